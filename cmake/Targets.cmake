@@ -1,0 +1,115 @@
+# Helpers that give every library the same shape:
+#   <dir>/include/<namespace>/...  public headers
+#   <dir>/src/...                  sources (any depth)
+#   <dir>/tests/*.cpp              one GoogleTest executable, <name>-tests
+#   <dir>/bench/*.cpp              one Google Benchmark executable, <name>-bench (not run by ctest)
+
+set(PROJECT_WARNINGS -Wall -Wextra)
+
+# project_library(<name> [LINK_PUBLIC ...] [LINK_PRIVATE ...])
+function(project_library name)
+  cmake_parse_arguments(ARG "" "" "LINK_PUBLIC;LINK_PRIVATE" ${ARGN})
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  if(_srcs)
+    add_library(${name} STATIC ${_srcs})
+    target_include_directories(${name}
+      PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_WARNINGS}>)
+    target_link_libraries(${name} PUBLIC ${ARG_LINK_PUBLIC} PRIVATE ${ARG_LINK_PRIVATE})
+  else()
+    # Header-only library.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${name} INTERFACE ${ARG_LINK_PUBLIC} ${ARG_LINK_PRIVATE})
+  endif()
+endfunction()
+
+# project_tests(<name> [LINK ...] [LABELS ...] [ENVIRONMENT ...])
+# Builds tests/*.cpp against <name> and registers each test case with ctest.
+function(project_tests name)
+  cmake_parse_arguments(ARG "" "" "LINK;LABELS;ENVIRONMENT" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  set(_exe ${name}-tests)
+  add_executable(${_exe} ${_srcs})
+  target_compile_options(${_exe} PRIVATE ${PROJECT_WARNINGS})
+  target_include_directories(${_exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_compile_definitions(${_exe} PRIVATE
+    TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  target_link_libraries(${_exe} PRIVATE ${name} ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(_props "")
+  if(ARG_LABELS)
+    list(APPEND _props LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_ENVIRONMENT)
+    list(APPEND _props ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${_exe}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${_props})
+endfunction()
+
+# project_bench(<name> [LINK ...]): bench/*.cpp as <name>-bench.
+function(project_bench name)
+  if(NOT BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${name}-bench ${_srcs})
+  target_compile_options(${name}-bench PRIVATE ${PROJECT_WARNINGS})
+  target_include_directories(${name}-bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name}-bench PRIVATE ${name} ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# project_embed(<target> <symbol> <file>)
+# Links the bytes of <file> into <target> as
+#   extern "C" const unsigned char <symbol>[]; extern "C" const unsigned long <symbol>_size;
+# through the assembler's .incbin, so large files (fonts) cost no generated C++.
+function(project_embed target symbol file)
+  set(_asm ${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.S)
+  file(WRITE ${_asm}.in
+"    .section .rodata
+    .global ${symbol}
+    .global ${symbol}_size
+    .balign 16
+${symbol}:
+    .incbin \"${file}\"
+${symbol}_end:
+    .byte 0
+    .balign 8
+${symbol}_size:
+    .quad ${symbol}_end - ${symbol}
+    .section .note.GNU-stack,\"\",@progbits
+")
+  configure_file(${_asm}.in ${_asm} COPYONLY)
+  set_source_files_properties(${_asm} PROPERTIES OBJECT_DEPENDS ${file})
+  target_sources(${target} PRIVATE ${_asm})
+endfunction()
+
+# project_shaders(<target> <symbol-prefix> <glsl files...>)
+# Compiles each GLSL file to SPIR-V with glslc at build time and embeds it as
+# <prefix>_<stem>_<stage> (for example gpu_blit_frag).
+function(project_shaders target prefix)
+  foreach(_src IN LISTS ARGN)
+    get_filename_component(_name ${_src} NAME)
+    string(REPLACE "." "_" _sym ${_name})
+    set(_spv ${CMAKE_CURRENT_BINARY_DIR}/shaders/${_name}.spv)
+    add_custom_command(OUTPUT ${_spv}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/shaders
+      COMMAND ${GLSLC} -O --target-env=vulkan1.1 -o ${_spv} ${_src}
+      DEPENDS ${_src}
+      VERBATIM)
+    add_custom_target(${target}_${_sym}_spv DEPENDS ${_spv})
+    add_dependencies(${target} ${target}_${_sym}_spv)
+    project_embed(${target} ${prefix}_${_sym} ${_spv})
+  endforeach()
+endfunction()
