@@ -1,0 +1,102 @@
+#include "veska_core/identity.hpp"
+
+#include <blake3/blake3.hpp>
+#include <sodium.h>
+
+#include <cstring>
+
+namespace veska_core::identity {
+namespace {
+
+// sodium_init is idempotent and thread-safe; every entry point that uses libsodium calls it.
+void ensure_sodium() {
+  static const int ready = sodium_init();
+  (void)ready;
+}
+
+constexpr char HEX[] = "0123456789abcdef";
+
+std::string hex_of(std::span<const std::uint8_t> bytes) {
+  std::string s;
+  s.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    s += HEX[b >> 4];
+    s += HEX[b & 15];
+  }
+  return s;
+}
+
+}  // namespace
+
+IdentityId IdentityId::from_public_key(const PublicKey& public_key) {
+  return IdentityId{blake3::hash(public_key)};
+}
+
+std::string IdentityId::corto() const {
+  return hex_of(std::span(bytes).first(6)) + "\u2026";
+}
+
+std::string IdentityId::hex() const { return hex_of(bytes); }
+
+Seed::Seed(std::span<const std::uint8_t, 32> bytes) { std::memcpy(bytes_.data(), bytes.data(), 32); }
+Seed::Seed(const Seed& other) : bytes_(other.bytes_) {}
+Seed& Seed::operator=(const Seed& other) {
+  bytes_ = other.bytes_;
+  return *this;
+}
+Seed::Seed(Seed&& other) noexcept : bytes_(other.bytes_) {
+  sodium_memzero(other.bytes_.data(), other.bytes_.size());
+}
+Seed& Seed::operator=(Seed&& other) noexcept {
+  if (this != &other) {
+    bytes_ = other.bytes_;
+    sodium_memzero(other.bytes_.data(), other.bytes_.size());
+  }
+  return *this;
+}
+Seed::~Seed() { sodium_memzero(bytes_.data(), bytes_.size()); }
+
+Keypair Keypair::from_seed(std::span<const std::uint8_t, 32> seed) {
+  ensure_sodium();
+  Keypair kp;
+  crypto_sign_seed_keypair(kp.public_key_.data(), kp.secret_.data(), seed.data());
+  return kp;
+}
+
+Keypair::Keypair(Keypair&& other) noexcept
+    : secret_(other.secret_), public_key_(other.public_key_) {
+  sodium_memzero(other.secret_.data(), other.secret_.size());
+}
+
+Keypair& Keypair::operator=(Keypair&& other) noexcept {
+  if (this != &other) {
+    secret_ = other.secret_;
+    public_key_ = other.public_key_;
+    sodium_memzero(other.secret_.data(), other.secret_.size());
+  }
+  return *this;
+}
+
+Keypair::~Keypair() { sodium_memzero(secret_.data(), secret_.size()); }
+
+Signature Keypair::sign(std::span<const std::uint8_t> message) const {
+  Signature sig{};
+  crypto_sign_detached(sig.data(), nullptr, message.data(), message.size(), secret_.data());
+  return sig;
+}
+
+tl::expected<void, VeskaError> verify_signature(const PublicKey& public_key,
+                                                std::span<const std::uint8_t> message,
+                                                const Signature& signature) {
+  ensure_sodium();
+  if (crypto_core_ed25519_is_valid_point(public_key.data()) != 1) {
+    return tl::unexpected(VeskaError::InvalidPublicKey);
+  }
+  if (crypto_sign_verify_detached(signature.data(), message.data(), message.size(),
+                                  public_key.data()) != 0) {
+    return tl::unexpected(VeskaError::InvalidSignature);
+  }
+  return {};
+}
+
+}  // namespace veska_core::identity
