@@ -1,0 +1,214 @@
+#include "veska_keystore/keystore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace veska_keystore;
+using veska_core::identity::Keypair;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/keystore-test-XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+Seed seed_of(std::uint8_t b) {
+  std::array<std::uint8_t, 32> s{};
+  s.fill(b);
+  return Seed(std::span<const std::uint8_t, 32>(s));
+}
+
+IdentityId id_of(const Seed& s) { return Keypair::from_seed(s).identity_id(); }
+
+std::vector<std::uint8_t> read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write(const fs::path& p, const std::vector<std::uint8_t>& b) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st{};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+// One real key file is written once; each damaged case is derived from its bytes.
+class KeystoreTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    auto ks = Keystore::open(dir_->path / "keys");
+    ASSERT_TRUE(ks);
+    ASSERT_TRUE(ks->save(id_of(seed_of(7)), seed_of(7), "correcta"));
+    good_ = new std::vector<std::uint8_t>(read(ks->file_for(id_of(seed_of(7)))));
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    delete good_;
+  }
+  static TempDir* dir_;
+  static std::vector<std::uint8_t>* good_;
+};
+TempDir* KeystoreTest::dir_ = nullptr;
+std::vector<std::uint8_t>* KeystoreTest::good_ = nullptr;
+
+TEST_F(KeystoreTest, SavedFileLoadsAndIsOwnerOnly) {
+  auto ks = Keystore::open(dir_->path / "keys");
+  ASSERT_TRUE(ks);
+  EXPECT_EQ(good_->size(), 88u);
+  auto seed = ks->load(id_of(seed_of(7)), "correcta");
+  ASSERT_TRUE(seed) << seed.error().mensaje();
+  EXPECT_EQ(*seed, seed_of(7));
+  EXPECT_EQ(mode_of(ks->file_for(id_of(seed_of(7)))), 0600u);
+  EXPECT_EQ(mode_of(dir_->path / "keys"), 0700u);
+}
+
+TEST_F(KeystoreTest, DamagedFilesGiveTheirErrors) {
+  const IdentityId id = id_of(seed_of(7));
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* passphrase;
+    IdentityId as;
+    ErrorKind kind;
+    std::string text;
+  };
+  auto with = [&](auto change) {
+    auto b = *good_;
+    change(b);
+    return b;
+  };
+  std::vector<Case> cases = {
+      {"87 bytes", with([](auto& b) { b.pop_back(); }), "correcta", id, ErrorKind::BadLength,
+       "largo de blob inválido: 87 bytes (se esperaba exactamente 88)"},
+      {"89 bytes", with([](auto& b) { b.push_back(0); }), "correcta", id, ErrorKind::BadLength,
+       "largo de blob inválido: 89 bytes (se esperaba exactamente 88)"},
+      {"bad magic", with([](auto& b) { b[0] = 'X'; }), "correcta", id, ErrorKind::BadMagic,
+       "magic inválido — el archivo no parece un keystore de veska"},
+      {"version 2", with([](auto& b) { b[8] = 2; }), "correcta", id, ErrorKind::UnknownVersion,
+       "versión de esquema desconocida: 2 (esta build soporta 1)"},
+      {"flipped bit", with([](auto& b) { b[50] ^= 0x10; }), "correcta", id, ErrorKind::AuthFailed,
+       "autenticación fallida — passphrase incorrecta o archivo manipulado"},
+      {"wrong passphrase", *good_, "incorrecta", id, ErrorKind::AuthFailed,
+       "autenticación fallida — passphrase incorrecta o archivo manipulado"},
+      // A valid file moved under another identity's name must not load as that identity.
+      {"other identity's seed", *good_, "correcta", id_of(seed_of(9)), ErrorKind::AuthFailed,
+       "autenticación fallida — passphrase incorrecta o archivo manipulado"},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    auto ks = Keystore::open(d.path);
+    ASSERT_TRUE(ks);
+    write(ks->file_for(c.as), c.bytes);
+    auto r = ks->load(c.as, c.passphrase);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().kind, c.kind) << c.name;
+    EXPECT_EQ(r.error().mensaje(), c.text) << c.name;
+  }
+}
+
+TEST(Keystore, MissingIdentityAndMissingFolder) {
+  TempDir d;
+  Keystore ks{d.path / "never-created"};
+  auto listed = ks.list();
+  ASSERT_TRUE(listed);
+  EXPECT_TRUE(listed->empty());
+  IdentityId id{};
+  id.bytes = {0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x67};
+  auto r = ks.load(id, "x");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ErrorKind::NotFound);
+  EXPECT_EQ(r.error().mensaje(), "identidad no encontrada en el keystore: abcdef012345\u2026");
+  EXPECT_FALSE(ks.exists(id));
+  EXPECT_TRUE(ks.remove(id));
+}
+
+TEST(Keystore, ListKeepsOnlyWellFormedNamesSortedAndAcceptsUpperCase) {
+  TempDir d;
+  auto ks = Keystore::open(d.path);
+  ASSERT_TRUE(ks);
+  IdentityId a{}, b{};
+  a.bytes.fill(0x11);
+  b.bytes.fill(0xab);
+  std::string upper = b.hex();
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  std::string not_hex = a.hex() + ".key";
+  not_hex[0] = 'g';
+  const std::string names[] = {
+      a.hex() + ".key",
+      upper + ".key",
+      "a.key",
+      a.hex() + ".kez",
+      a.hex() + "0.key",
+      not_hex,
+  };
+  for (const auto& n : names) write(d.path / n, {1});
+  auto listed = ks->list();
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ((*listed)[0], a);
+  EXPECT_EQ((*listed)[1], b);
+  EXPECT_TRUE(ks->exists(b));  // found through its upper-case name
+  auto r = ks->load(b, "x");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ErrorKind::BadLength);  // opened, then judged by its content
+  ASSERT_TRUE(ks->remove(b));
+  EXPECT_FALSE(ks->exists(b));
+}
+
+TEST(Keystore, TwoSavesDifferAndBothLoad) {
+  TempDir d;
+  auto ks = Keystore::open(d.path);
+  ASSERT_TRUE(ks);
+  const Seed s = seed_of(3);
+  const IdentityId id = id_of(s);
+  ASSERT_TRUE(ks->save(id, s, "pw"));
+  auto first = read(ks->file_for(id));
+  ASSERT_TRUE(ks->save(id, s, "pw"));
+  auto second = read(ks->file_for(id));
+  EXPECT_NE(first, second);
+  auto blob = EncryptedSeed::from_bytes(first);
+  ASSERT_TRUE(blob);
+  auto from_first = decrypt_seed(*blob, "pw");
+  ASSERT_TRUE(from_first);
+  EXPECT_EQ(*from_first, s);
+  auto loaded = ks->load(id, "pw");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(*loaded, s);
+  // Only the key file remains: no temporary is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator{}), 1);
+}
+
+TEST(Keystore, OpenDefaultUsesTheDataFolder) {
+  TempDir d;
+  ::setenv("XDG_DATA_HOME", d.path.c_str(), 1);
+  auto ks = Keystore::open_default();
+  ASSERT_TRUE(ks);
+  EXPECT_EQ(ks->dir, d.path / "veska" / "keys");
+  EXPECT_TRUE(fs::is_directory(ks->dir));
+  ::unsetenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::string saved = home ? home : "";
+  ::unsetenv("HOME");
+  auto none = Keystore::open_default();
+  if (home) ::setenv("HOME", saved.c_str(), 1);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().kind, ErrorKind::NoDataDir);
+}
+
+}  // namespace
