@@ -123,3 +123,37 @@ TEST_F(MultiSigTest, AllowedListIgnoresUnlistedForgers) {
 }
 
 }  // namespace
+
+#include "veska_core/registros.hpp"
+
+namespace {
+
+TEST(IdentityRecords, RoundTripAndNamedErrors) {
+  std::array<std::uint8_t, 32> s{};
+  s.fill(4);
+  auto k = veska_core::identity::Keypair::from_seed(std::span<const std::uint8_t, 32>(s));
+  veska_core::identity::Identity ident{veska_core::identity::IdentityKind::Agente, k.public_key()};
+  auto bytes = format::encode(ident);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->size(), 33u);  // variant index + raw key
+  auto back = veska_core::decodificar<veska_core::identity::Identity>(*bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, ident);
+
+  const veska_core::identity::Keypair* keys[] = {&k};
+  auto m = veska_core::multisig::MultiSignature::create(keys, bytes_of("m"));
+  auto mb = format::encode(m);
+  ASSERT_TRUE(mb);
+  EXPECT_EQ(veska_core::decodificar<veska_core::multisig::MultiSignature>(*mb).value(), m);
+
+  std::vector<std::uint8_t> short_id(31, 0);
+  auto bad = veska_core::decodificar<veska_core::identity::IdentityId>(short_id);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().rfind("tuple struct IdentityId: ", 0), 0u);
+  std::vector<std::uint8_t> bad_kind = {7};
+  auto kind = veska_core::decodificar<veska_core::identity::IdentityKind>(bad_kind);
+  ASSERT_FALSE(kind);
+  EXPECT_EQ(kind.error().rfind("enum IdentityKind: ", 0), 0u);
+}
+
+}  // namespace

@@ -11,6 +11,8 @@
 
 #include "veska_core/error.hpp"
 
+#include <format/codec.hpp>
+
 #include <tl/expected.hpp>
 
 #include <array>
@@ -35,6 +37,7 @@ struct IdentityId {
   [[nodiscard]] std::string hex() const;
 
   friend auto operator<=>(const IdentityId&, const IdentityId&) = default;
+  FORMAT_FIELDS(bytes)
 };
 
 // A 32-byte private seed that wipes itself.
@@ -82,6 +85,7 @@ enum class IdentityKind : std::uint8_t {
   Agente,
   Servicio,
 };
+FORMAT_ENUM(IdentityKind, Servicio)
 
 struct Identity {
   IdentityKind kind{IdentityKind::Persona};
@@ -89,6 +93,7 @@ struct Identity {
 
   [[nodiscard]] IdentityId id() const { return IdentityId::from_public_key(public_key); }
   friend bool operator==(const Identity&, const Identity&) = default;
+  FORMAT_FIELDS(kind, public_key)
 };
 
 [[nodiscard]] tl::expected<void, VeskaError> verify_signature(const PublicKey& public_key,

@@ -22,6 +22,7 @@ struct SingleSig {
   IdentityId signer{};
   PublicKey public_key{};
   friend bool operator==(const SingleSig&, const SingleSig&) = default;
+  FORMAT_FIELDS(signature, signer, public_key)
 };
 
 struct MultiSigError {
@@ -47,6 +48,7 @@ struct MultiSignature {
       std::span<const IdentityId> allowed) const;
 
   friend bool operator==(const MultiSignature&, const MultiSignature&) = default;
+  FORMAT_FIELDS(signatures)
 };
 
 }  // namespace veska_core::multisig
