@@ -1,0 +1,243 @@
+#include "brimtal_vozudaz_cli/fecha.hpp"
+#include "brimtal_vozudaz_cli/identidad.hpp"
+
+#include <veska_keystore/keystore.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace brimtal_vozudaz_cli;
+using veska_core::identity::Keypair;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/brimtal-id-test-XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+// A clean environment for one case: every variable the resolution reads is unset, then the
+// data folder points into a fresh temporary folder.
+class Entorno {
+ public:
+  Entorno() {
+    for (const char* v : {"BRIMTAL_ID", "VESKA_ID", "VESKA_PASSPHRASE", "XDG_DATA_HOME", "HOME"}) {
+      if (const char* old = std::getenv(v)) saved_.emplace_back(v, old);
+      ::unsetenv(v);
+    }
+    ::setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+  }
+  ~Entorno() {
+    for (const char* v : {"BRIMTAL_ID", "VESKA_ID", "VESKA_PASSPHRASE", "XDG_DATA_HOME", "HOME"}) ::unsetenv(v);
+    for (auto& [k, v] : saved_) ::setenv(k.c_str(), v.c_str(), 1);
+  }
+  fs::path id_file() const { return dir.path / "brimtal" / "vozudaz.id"; }
+  veska_keystore::Keystore store() const { return *veska_keystore::Keystore::open(dir.path / "veska" / "keys"); }
+  TempDir dir;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+Seed seed_of(std::uint8_t b) {
+  std::array<std::uint8_t, 32> s{};
+  s.fill(b);
+  return Seed(s);
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st{};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+struct Resultado {
+  std::optional<std::pair<Seed, Origen>> id;
+  std::string err;
+};
+
+Resultado resolver() {
+  testing::internal::CaptureStderr();
+  auto id = identidad_con_origen();
+  return {std::move(id), testing::internal::GetCapturedStderr()};
+}
+
+TEST(DeHex, AcceptsOnly64HexDigitsWithSurroundingWhiteSpace) {
+  const std::string h = hex(seed_of(0xAB).bytes());
+  EXPECT_EQ(h.substr(0, 4), "abab");
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {h, true},
+      {"  " + h + "\n", true},
+      {"\u3000" + h + "\t", true},
+      {std::string(64, 'A'), true},
+      {h.substr(1), false},
+      {h + "0", false},
+      {h.substr(0, 63) + "g", false},
+      {h.substr(0, 62) + "\u00e9", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(de_hex(c.text).has_value(), c.ok) << c.text;
+  EXPECT_EQ(*de_hex(h), seed_of(0xAB));
+}
+
+TEST(Identidad, BrimtalIdWinsAndBadValuesAreIgnoredSilently) {
+  Entorno e;
+  ::setenv("BRIMTAL_ID", ("  " + hex(seed_of(3).bytes()) + "\n").c_str(), 1);
+  auto r = resolver();
+  ASSERT_TRUE(r.id);
+  EXPECT_EQ(r.id->first, seed_of(3));
+  EXPECT_EQ(r.id->second, Origen::Local);
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(fs::exists(e.id_file()));
+
+  for (std::string bad : {hex(seed_of(3).bytes()).substr(1), hex(seed_of(3).bytes()) + "a",
+                          std::string("\xff\xfe")}) {
+    ::setenv("BRIMTAL_ID", bad.c_str(), 1);
+    auto next = resolver();
+    ASSERT_TRUE(next.id);
+    EXPECT_NE(next.id->first, seed_of(3));  // fell through to the identity file
+    EXPECT_EQ(next.id->second, Origen::Local);
+  }
+}
+
+TEST(Identidad, FirstUseCreatesAPrivateFileAndTheNextStartReadsIt) {
+  Entorno e;
+  auto first = resolver();
+  ASSERT_TRUE(first.id);
+  EXPECT_EQ(first.err, "identidad nueva en " + e.id_file().string() + "\n");
+  std::string text = read(e.id_file());
+  ASSERT_EQ(text.size(), 64u);
+  EXPECT_EQ(text.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(mode_of(e.id_file()), 0600u);
+  EXPECT_EQ(mode_of(e.id_file().parent_path()), 0700u);
+  EXPECT_EQ(text.find(hex(first.id->first.bytes())), 0u);
+
+  auto again = resolver();
+  ASSERT_TRUE(again.id);
+  EXPECT_EQ(again.id->first, first.id->first);
+  EXPECT_EQ(again.id->second, Origen::Local);
+  EXPECT_EQ(again.err, "");
+}
+
+TEST(Identidad, InvalidIdentityFileIsNeverReplaced) {
+  Entorno e;
+  fs::create_directories(e.id_file().parent_path());
+  std::ofstream(e.id_file()) << "not an identity";
+  auto r = resolver();
+  EXPECT_FALSE(r.id);
+  EXPECT_EQ(r.err.rfind("brimtal: ", 0), 0u);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+  EXPECT_EQ(read(e.id_file()), "not an identity");
+}
+
+TEST(Identidad, NoDataFolderGivesNone) {
+  Entorno e;
+  ::unsetenv("XDG_DATA_HOME");
+  auto r = resolver();
+  EXPECT_FALSE(r.id);
+  EXPECT_EQ(r.err, "");
+  // A data folder variable that is not valid Unicode counts as absent: HOME is used instead.
+  ::setenv("XDG_DATA_HOME", "/tmp/\xff", 1);
+  ::setenv("HOME", e.dir.path.c_str(), 1);
+  auto from_home = resolver();
+  ASSERT_TRUE(from_home.id);
+  EXPECT_TRUE(fs::exists(e.dir.path / ".local" / "share" / "brimtal" / "vozudaz.id"));
+}
+
+TEST(Identidad, KeyStoreChoosesByPrefixAndFallsThroughQuietly) {
+  Entorno e;
+  auto store = e.store();
+  const Seed real = seed_of(1);
+  const auto real_id = Keypair::from_seed(real).identity_id();
+  ASSERT_TRUE(store.save(real_id, real, "pw"));
+  const std::string p = real_id.hex();
+
+  // Without a passphrase the one identity is not used, and nothing is said.
+  auto no_pass = resolver();
+  ASSERT_TRUE(no_pass.id);
+  EXPECT_EQ(no_pass.id->second, Origen::Local);
+  EXPECT_EQ(no_pass.err.find("brimtal: "), std::string::npos);
+  fs::remove(e.id_file());
+
+  ::setenv("VESKA_PASSPHRASE", "pw", 1);
+  auto one = resolver();
+  ASSERT_TRUE(one.id);
+  EXPECT_EQ(one.id->first, real);
+  EXPECT_EQ(one.id->second, Origen::Veska);
+
+  // Two more identities that share the first two digits with the real one.
+  for (char third : {'0', '1', '2', '3'}) {
+    if (third == p[2]) continue;
+    std::string name = p.substr(0, 2) + third + p.substr(3) + ".key";
+    std::ofstream(store.dir / name) << "x";
+    if (std::distance(fs::directory_iterator(store.dir), fs::directory_iterator{}) == 3) break;
+  }
+  auto many = resolver();
+  EXPECT_EQ(many.err.substr(0, many.err.find('\n')),
+            "brimtal: hay 3 identidades en el keystore de veska; elegi una con VESKA_ID");
+
+  std::string upper2 = p.substr(0, 2);
+  for (char& c : upper2) c = char(std::toupper(static_cast<unsigned char>(c)));
+  ::setenv("VESKA_ID", (" " + upper2 + " ").c_str(), 1);
+  EXPECT_EQ(resolver().err.substr(0, 55), "brimtal: VESKA_ID no alcanza para elegir una identidad\n");
+
+  ::setenv("VESKA_ID", p.substr(0, 3).c_str(), 1);
+  auto chosen = resolver();
+  ASSERT_TRUE(chosen.id);
+  EXPECT_EQ(chosen.id->first, real);
+  EXPECT_EQ(chosen.id->second, Origen::Veska);
+
+  ::setenv("VESKA_ID", p[0] == 'f' ? "0000" : "ffff", 1);
+  auto none = resolver();
+  ASSERT_TRUE(none.id);
+  EXPECT_EQ(none.id->second, Origen::Local);
+  EXPECT_EQ(none.err.find("brimtal: "), std::string::npos);
+
+  ::setenv("VESKA_ID", p.c_str(), 1);
+  ::setenv("VESKA_PASSPHRASE", "mala", 1);
+  auto wrong = resolver();
+  ASSERT_TRUE(wrong.id);
+  EXPECT_EQ(wrong.id->second, Origen::Local);
+  EXPECT_EQ(wrong.err,
+            "brimtal: el keystore de veska no se abrio (autenticación fallida — passphrase incorrecta o "
+            "archivo manipulado); firmo con la identidad local\n");
+}
+
+TEST(Fecha, DateNumberInTheLocalZone) {
+  const char* old = std::getenv("TZ");
+  std::string saved = old ? old : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  EXPECT_EQ(dia_de(1772668800), 20260305u);  // 2026-03-05 00:00 UTC
+  ::setenv("TZ", "America/Buenos_Aires", 1);  // UTC-3: still the 4th there
+  ::tzset();
+  EXPECT_EQ(dia_de(1772668800), 20260304u);
+  if (old) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
+  ::tzset();
+  EXPECT_GE(hoy(), 20260101u);
+}
+
+}  // namespace
