@@ -54,14 +54,14 @@ TEST(AtomicFile, ReplaceWritesWholeContentWithModeAndLeavesNoTemporary) {
 }
 
 TEST(AtomicFile, FailedReplaceKeepsOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   TempDir d;
-  fs::path f = d.path / "score.obj";
-  ASSERT_TRUE(atomic_file::replace(f, std::string_view("old"), atomic_file::Mode::Shared));
-  fs::permissions(d.path, fs::perms::owner_read | fs::perms::owner_exec);
+  // A name that fits the file system but leaves no room for the temporary's longer name makes
+  // the write fail for any user, root included.
+  fs::path f = d.path / std::string(240, 's');
+  std::ofstream(f) << "old";
   auto r = atomic_file::replace(f, std::string_view("new"), atomic_file::Mode::Shared);
-  EXPECT_FALSE(r);
-  fs::permissions(d.path, fs::perms::owner_all);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), std::make_error_code(std::errc::filename_too_long));
   EXPECT_EQ(read(f), "old");
   EXPECT_EQ(entries(d.path), 1u);
 }
