@@ -1,0 +1,61 @@
+#pragma once
+// The CPU rasteriser: replays a scene's encoding into a premultiplied RGBA8 image.
+//
+// A Rasterizer keeps caches between frames (font faces by font identity and variation coords,
+// converted images by image identity), both bounded. One Rasterizer must not be used by two
+// threads at once; separate Rasterizers may run in parallel.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "vector/brush.hpp"
+#include "vector/scene.hpp"
+
+namespace vector {
+
+// Rows of width × 4 bytes (R, G, B, A, premultiplied), top row first.
+struct Pixmap {
+  std::uint32_t width { 0 };
+  std::uint32_t height { 0 };
+  std::vector<std::uint8_t> data;
+  [[nodiscard]] const std::uint8_t* pixel(std::uint32_t x, std::uint32_t y) const { return &data[(std::size_t(y) * width + x) * 4]; }
+};
+
+struct RenderParams {
+  Color base_color { 0, 0, 0, 0 };  // every pixel starts from this colour
+  std::uint32_t width { 0 };
+  std::uint32_t height { 0 };
+};
+
+enum class RenderError : std::uint8_t { InvalidSize, OutOfMemory, MalformedScene };
+[[nodiscard]] std::string_view message(RenderError e);
+
+inline constexpr std::uint32_t kMaxRenderSide = 16384;
+
+class Rasterizer {
+public:
+  Rasterizer();
+  ~Rasterizer();
+  Rasterizer(Rasterizer&&) noexcept;
+  Rasterizer& operator=(Rasterizer&&) noexcept;
+  Rasterizer(const Rasterizer&) = delete;
+  Rasterizer& operator=(const Rasterizer&) = delete;
+
+  // Renders into `out`, resizing it to the requested size (its storage is reused).
+  [[nodiscard]] tl::expected<void, RenderError> render(const Scene& scene, const RenderParams& params, Pixmap& out);
+  // Drops any converted copy of the image with this identity, so its pixels are read afresh.
+  void mark_image_dirty(std::uint64_t image_id);
+
+  [[nodiscard]] std::size_t cached_faces() const;
+  [[nodiscard]] std::size_t cached_images() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vector
