@@ -1,24 +1,14 @@
 #include "blake3/blake3.hpp"
 
+#include "compress.hpp"
+
 #include <algorithm>
 #include <cstring>
 
 namespace blake3 {
 namespace {
 
-constexpr std::size_t BLOCK_LEN = 64;
-constexpr std::size_t CHUNK_LEN = 1024;
-
-constexpr std::uint32_t CHUNK_START = 1u << 0;
-constexpr std::uint32_t CHUNK_END = 1u << 1;
-constexpr std::uint32_t PARENT = 1u << 2;
-constexpr std::uint32_t ROOT = 1u << 3;
-
-constexpr std::array<std::uint32_t, 8> IV = {0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A,
-                                             0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19};
-
-constexpr std::array<std::uint8_t, 16> PERMUTATION = {2, 6,  3,  10, 7, 0,  4,  13,
-                                                      1, 11, 12, 5,  9, 14, 15, 8};
+using namespace detail;
 
 using Words16 = std::array<std::uint32_t, 16>;
 using Cv = std::array<std::uint32_t, 8>;
@@ -36,40 +26,28 @@ inline void g(Words16& s, int a, int b, int c, int d, std::uint32_t mx, std::uin
   s[b] = rotr(s[b] ^ s[c], 7);
 }
 
-inline void round_fn(Words16& s, const Words16& m) {
-  g(s, 0, 4, 8, 12, m[0], m[1]);
-  g(s, 1, 5, 9, 13, m[2], m[3]);
-  g(s, 2, 6, 10, 14, m[4], m[5]);
-  g(s, 3, 7, 11, 15, m[6], m[7]);
-  g(s, 0, 5, 10, 15, m[8], m[9]);
-  g(s, 1, 6, 11, 12, m[10], m[11]);
-  g(s, 2, 7, 8, 13, m[12], m[13]);
-  g(s, 3, 4, 9, 14, m[14], m[15]);
-}
-
 inline Words16 load_block(const std::uint8_t* block) {
   Words16 m;
-  for (std::size_t i = 0; i < 16; ++i) {
-    m[i] = std::uint32_t(block[4 * i]) | std::uint32_t(block[4 * i + 1]) << 8 |
-           std::uint32_t(block[4 * i + 2]) << 16 | std::uint32_t(block[4 * i + 3]) << 24;
-  }
+  for (std::size_t i = 0; i < 16; ++i) m[i] = load_le32(block + 4 * i);
   return m;
 }
 
 // The compression function, returning the first eight output words (all the default mode uses).
 Cv compress(const Cv& cv, const std::uint8_t* block, std::uint32_t block_len,
             std::uint64_t counter, std::uint32_t flags) {
-  Words16 m = load_block(block);
+  const Words16 m = load_block(block);
   Words16 s = {cv[0], cv[1], cv[2], cv[3], cv[4], cv[5], cv[6], cv[7],
                IV[0], IV[1], IV[2], IV[3], std::uint32_t(counter), std::uint32_t(counter >> 32),
                block_len, flags};
-  for (int r = 0; r < 7; ++r) {
-    round_fn(s, m);
-    if (r < 6) {
-      Words16 p;
-      for (std::size_t i = 0; i < 16; ++i) p[i] = m[PERMUTATION[i]];
-      m = p;
-    }
+  for (const auto& sched : SCHEDULE) {
+    g(s, 0, 4, 8, 12, m[sched[0]], m[sched[1]]);
+    g(s, 1, 5, 9, 13, m[sched[2]], m[sched[3]]);
+    g(s, 2, 6, 10, 14, m[sched[4]], m[sched[5]]);
+    g(s, 3, 7, 11, 15, m[sched[6]], m[sched[7]]);
+    g(s, 0, 5, 10, 15, m[sched[8]], m[sched[9]]);
+    g(s, 1, 6, 11, 12, m[sched[10]], m[sched[11]]);
+    g(s, 2, 7, 8, 13, m[sched[12]], m[sched[13]]);
+    g(s, 3, 4, 9, 14, m[sched[14]], m[sched[15]]);
   }
   Cv out;
   for (std::size_t i = 0; i < 8; ++i) out[i] = s[i] ^ s[i + 8];
@@ -129,6 +107,15 @@ void Hasher::update(std::span<const std::uint8_t> input) {
       chunk_.cv = compress(chunk_.cv, chunk_.block.data(), BLOCK_LEN, chunk_.counter, flags);
       chunk_.blocks_compressed++;
       chunk_.block_len = 0;
+    }
+    if (chunk_.blocks_compressed == 0 && chunk_.block_len == 0 && n > WIDE_CHUNKS * CHUNK_LEN) {
+      // Whole chunks with input after them: none is the last, so hash them side by side.
+      std::array<Cv, WIDE_CHUNKS> cvs;
+      hash_chunks(p, chunk_.counter, cvs.data());
+      for (const Cv& cv : cvs) add_chunk_cv(cv, ++chunk_.counter);
+      p += WIDE_CHUNKS * CHUNK_LEN;
+      n -= WIDE_CHUNKS * CHUNK_LEN;
+      continue;
     }
     std::size_t take = std::min(n, BLOCK_LEN - chunk_.block_len);
     std::memcpy(chunk_.block.data() + chunk_.block_len, p, take);

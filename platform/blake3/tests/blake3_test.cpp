@@ -65,7 +65,9 @@ TEST(Blake3, KnownDigests) {
 
 TEST(Blake3, MatchesReferenceToolAcrossBlockChunkAndTreeBoundaries) {
   const std::size_t lengths[] = {0,    1,    63,   64,   65,    1023,  1024,  1025,
-                                 2048, 2049, 3072, 3073, 8193, 65537, (1u << 20) + 1};
+                                 2048, 2049, 3072, 3073, 8193, 65537, (1u << 20) + 1,
+                                 // around the batches of whole chunks hashed side by side
+                                 4096, 4097, 5120, 5121, 8192, 9217, 16384, 16385, 33793};
   for (std::size_t n : lengths) {
     auto data = bytes(n);
     EXPECT_EQ(to_hex(blake3::hash(data)), b3sum_of(data)) << "length " << n;
@@ -75,6 +77,18 @@ TEST(Blake3, MatchesReferenceToolAcrossBlockChunkAndTreeBoundaries) {
 TEST(Blake3, IncrementalUpdatesEqualOneShot) {
   auto data = bytes(5000);
   const std::size_t steps[] = {1, 7, 64, 100, 1024, 1500};
+  for (std::size_t step : steps) {
+    blake3::Hasher h;
+    for (std::size_t off = 0; off < data.size(); off += step) {
+      h.update(std::span(data).subspan(off, std::min(step, data.size() - off)));
+    }
+    EXPECT_EQ(h.finalize(), blake3::hash(data)) << "step " << step;
+  }
+}
+
+TEST(Blake3, IncrementalUpdatesAcrossChunkBatches) {
+  auto data = bytes(40000);
+  const std::size_t steps[] = {1000, 4096, 4097, 13000, 39999};
   for (std::size_t step : steps) {
     blake3::Hasher h;
     for (std::size_t off = 0; off < data.size(); off += step) {

@@ -1,8 +1,9 @@
 // BLAKE3 in its default (unkeyed) hashing mode with a 32-byte output.
 //
-// Portable code, no SIMD: inputs are split into 1024-byte chunks, each chunk is compressed
-// block by block, and chunk chaining values are merged pairwise into the parent tree; only the
-// final compression of the whole input carries the ROOT flag.
+// Portable code: inputs are split into 1024-byte chunks, each chunk is compressed block by
+// block (runs of whole chunks several at a time in the lanes of the compiler's generic vectors),
+// and chunk chaining values are merged pairwise into the parent tree; only the final
+// compression of the whole input carries the ROOT flag.
 //
 // Thread safety: `Hasher` is a plain value; distinct hashers may be used on distinct threads.
 #pragma once
@@ -38,7 +39,7 @@ class Hasher {
 
   ChunkState chunk_;
   // One chaining value per tree level at most: 2^54 chunks cover any 64-bit length.
-  std::array<std::array<std::uint32_t, 8>, 54> stack_{};
+  std::array<std::array<std::uint32_t, 8>, 54> stack_;  // only the first stack_len_ are set
   std::uint8_t stack_len_{0};
 };
 
