@@ -1,0 +1,36 @@
+#include "pyrn_config/entrada.hpp"
+
+#include "sections.hpp"
+#include "unicode/white_space.hpp"
+
+namespace pyrn_config {
+namespace {
+
+bool is_natural(std::string_view word) noexcept { return unicode::trim(word) == "natural"; }
+
+}  // namespace
+
+bool EntradaConfig::raton_natural() const noexcept { return is_natural(rueda_raton); }
+bool EntradaConfig::touchpad_natural() const noexcept { return is_natural(rueda_touchpad); }
+
+namespace detail {
+
+static const std::array ENTRADA_FIELDS{
+    field<&EntradaConfig::rueda_raton>("rueda_raton"),
+    field<&EntradaConfig::rueda_touchpad>("rueda_touchpad"),
+};
+
+ReadResult read_value(const Json& value, EntradaConfig& out, const ReadContext& ctx) {
+  out = EntradaConfig{};
+  return read_record(value, out, ENTRADA_FIELDS, "struct EntradaConfig", ctx);
+}
+
+Json to_json(const EntradaConfig& section) {
+  Json j = Json::object();
+  j["rueda_raton"] = section.rueda_raton;
+  j["rueda_touchpad"] = section.rueda_touchpad;
+  return j;
+}
+
+}  // namespace detail
+}  // namespace pyrn_config

@@ -1,0 +1,157 @@
+// The typed strict reader that every settings record uses.
+//
+// A record describes its fields once, in declaration order, as a table of `FieldSpec`s; that
+// table serves both the object form (keys) and the positional array form. Values are converted
+// by the `read_value` overloads: texts only from strings, booleans only from true/false,
+// integers only from JSON integers (no fraction or exponent) within range, never null unless
+// the field is an optional boolean. The first error ends the read and carries the key path.
+#pragma once
+
+#include "json_text.hpp"
+#include "pyrn_config/json_error.hpp"
+
+#include <tl/expected.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pyrn_config::detail {
+
+struct ReadContext {
+  // Set when the value came from JSON text: repeated keys of record objects are then errors.
+  const DuplicateKeys* duplicates{nullptr};
+};
+
+using ReadResult = tl::expected<void, JsonError>;
+
+[[nodiscard]] JsonError invalid_type(const Json& found, std::string_view expected);
+[[nodiscard]] JsonError out_of_range(std::string_view expected);
+[[nodiscard]] JsonError invalid_length(std::size_t length, std::string_view expected);
+[[nodiscard]] JsonError duplicate_field(std::string_view key);
+
+// Prefixes the error's path with a key or an index.
+[[nodiscard]] JsonError within_key(JsonError error, std::string_view key);
+[[nodiscard]] JsonError within_index(JsonError error, std::size_t index);
+
+ReadResult read_value(const Json& value, std::string& out, const ReadContext& ctx);
+ReadResult read_value(const Json& value, bool& out, const ReadContext& ctx);
+ReadResult read_value(const Json& value, std::optional<bool>& out, const ReadContext& ctx);
+ReadResult read_value(const Json& value, std::uint8_t& out, const ReadContext& ctx);
+ReadResult read_value(const Json& value, std::uint32_t& out, const ReadContext& ctx);
+ReadResult read_value(const Json& value, std::uint64_t& out, const ReadContext& ctx);
+
+template <class T>
+ReadResult read_value(const Json& value, std::vector<T>& out, const ReadContext& ctx) {
+  if (!value.is_array()) return tl::unexpected(invalid_type(value, "a sequence"));
+  const auto& elements = value.get_ref<const Json::array_t&>();
+  std::vector<T> list;
+  list.reserve(elements.size());
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    T element{};
+    if (auto r = read_value(elements[i], element, ctx); !r) {
+      return tl::unexpected(within_index(std::move(r.error()), i));
+    }
+    list.push_back(std::move(element));
+  }
+  out = std::move(list);
+  return {};
+}
+
+template <class V>
+ReadResult read_value(const Json& value, std::map<std::string, V>& out, const ReadContext& ctx) {
+  if (!value.is_object()) return tl::unexpected(invalid_type(value, "a map"));
+  // A map keeps the last of repeated keys, which is what the tree already holds.
+  std::map<std::string, V> map;
+  for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+    V element{};
+    if (auto r = read_value(member, element, ctx); !r) {
+      return tl::unexpected(within_key(std::move(r.error()), key));
+    }
+    map.emplace(key, std::move(element));
+  }
+  out = std::move(map);
+  return {};
+}
+
+template <class R>
+struct FieldSpec {
+  std::string_view key;
+  ReadResult (*read)(const Json& value, R& out, const ReadContext& ctx);
+};
+
+template <class M>
+struct MemberOf;
+template <class R, class T>
+struct MemberOf<T R::*> {
+  using Record = R;
+};
+
+// A field stored in the record member `Member`.
+template <auto Member>
+constexpr FieldSpec<typename MemberOf<decltype(Member)>::Record> field(std::string_view key) {
+  using R = typename MemberOf<decltype(Member)>::Record;
+  return {key, [](const Json& value, R& out, const ReadContext& ctx) {
+            return read_value(value, out.*Member, ctx);
+          }};
+}
+
+// A field stored in member `Inner` of the record's member `Outer` (a flattened sub-record).
+template <auto Outer, auto Inner>
+constexpr FieldSpec<typename MemberOf<decltype(Outer)>::Record> flat_field(std::string_view key) {
+  using R = typename MemberOf<decltype(Outer)>::Record;
+  return {key, [](const Json& value, R& out, const ReadContext& ctx) {
+            return read_value(value, (out.*Outer).*Inner, ctx);
+          }};
+}
+
+enum class Forms : std::uint8_t { ObjectOrArray, ObjectOnly };
+
+// Reads `value` into `out`, which holds the values of missing keys beforehand.
+template <class R, std::size_t N>
+ReadResult read_record(const Json& value, R& out, const std::array<FieldSpec<R>, N>& fields,
+                       std::string_view expectation, const ReadContext& ctx,
+                       Forms forms = Forms::ObjectOrArray) {
+  if (value.is_object()) {
+    const auto& object = value.get_ref<const Json::object_t&>();
+    if (ctx.duplicates != nullptr) {
+      if (const auto* repeated = ctx.duplicates->find(object)) {
+        for (const std::string& key : *repeated) {
+          for (const auto& f : fields) {
+            if (f.key == key) return tl::unexpected(duplicate_field(key));
+          }
+        }
+      }
+    }
+    for (const auto& [key, member] : object) {
+      for (const auto& f : fields) {
+        if (f.key != key) continue;
+        if (auto r = f.read(member, out, ctx); !r) {
+          return tl::unexpected(within_key(std::move(r.error()), key));
+        }
+        break;
+      }
+    }
+    return {};
+  }
+  if (value.is_array() && forms == Forms::ObjectOrArray) {
+    const auto& elements = value.get_ref<const Json::array_t&>();
+    if (elements.size() > N) {
+      return tl::unexpected(invalid_length(elements.size(), "fewer elements in array"));
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      if (auto r = fields[i].read(elements[i], out, ctx); !r) {
+        return tl::unexpected(within_key(std::move(r.error()), fields[i].key));
+      }
+    }
+    return {};
+  }
+  return tl::unexpected(invalid_type(value, expectation));
+}
+
+}  // namespace pyrn_config::detail
