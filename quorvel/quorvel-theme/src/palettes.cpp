@@ -1,0 +1,25 @@
+// The palette and look tables. Tokens are listed in the field order of `Theme`.
+#include "palettes.hpp"
+
+namespace quorvel_theme {
+
+const std::array<Paleta, 7> PALETAS = {{
+    {"Mirvel", {"0D0E0F", "17181B", "141116", "0A0B0C", "121417", "152F23", "1C4431", "1D5DCC", "372E08", "F5F2E9", "9CA2AD", "676C75", "FF5257", "423647", "337EFF", "337EFF"}},
+    {"Mirvel Light", {"FFFDF7", "F0F4FB", "F0E4F5", "FFFFFF", "F7FAFF", "B7EDD4", "93DBBA", "99BEFF", "FCECA9", "17191C", "575C66", "858C99", "C70A10", "C8B2D1", "0A53D1", "0A53D1"}},
+    {"Tarnu", {"141311", "1E1C1A", "191816", "181715", "201E1C", "2A2825", "383531", "1A4A40", "282623", "E8E6E0", "A09A90", "706B63", "E87461", "36332F", "2BD9A6", "2BD9A6"}},
+    {"Dark", {"0E1016", "161A24", "12161E", "10141C", "141A26", "242A38", "364056", "3A4E80", "242C3C", "D6DEE8", "8C98AA", "5F697A", "DC6E6E", "2E3646", "6E8CDC", "6E8CDC"}},
+    {"Light", {"F4F6FA", "E8ECF2", "E0E6F0", "FFFFFF", "FAFCFF", "DCE2EC", "C8D2E2", "A0B4DC", "D6DEEC", "18202D", "566274", "8C96A8", "A83030", "BEC7D6", "305CC4", "305CC4"}},
+    {"Aurora", {"081216", "0E1C22", "0C181E", "0A161C", "0E1E26", "142C34", "1E424E", "1E5A64", "142E38", "D6E8E8", "82A8A8", "5A7878", "DC6E6E", "26464E", "50C8C8", "50C8C8"}},
+    {"Sunset", {"160E0E", "221616", "1C1212", "1C1212", "241816", "36221C", "4E3226", "784026", "38241C", "EEDCC8", "AE8E78", "786050", "DC6464", "462E24", "E88C46", "E88C46"}},
+}};
+
+const std::array<Paleta, 6> LOOKS = {{
+    {"Print", {"FFFFFF", "FFFFFF", "F6F6F6", "FFFFFF", "F8F8F8", "EEEEEE", "E0E0E0", "DCDCDC", "F0F0F0", "000000", "5A5A5A", "8C8C8C", "000000", "000000", "000000", "000000"}},
+    {"WinXP", {"ECF0F9", "D6DFF7", "3C64BE", "FFFFFF", "F8FAFF", "DEE6F6", "C6D6F4", "316AC5", "D6E2F8", "141E32", "4E5C78", "828EA8", "B02020", "7A98CE", "316AC5", "245EDC"}},
+    {"macOS", {"F6F6F8", "ECECF0", "F2F2F5EB", "FFFFFF", "FCFCFF", "E4E4E9", "D6D6DD", "0A84FF", "E8EAF0", "1C1C20", "6E6E78", "A0A0AA", "D73A32", "D0D0D7", "0A84FF", "0A84FF"}},
+    {"Breeze", {"EFF0F1", "FCFCFC", "31363B", "FFFFFF", "F8FCFE", "E0E2E4", "D0D3D6", "3DAEE9", "E3E5E7", "232629", "63686D", "969BA0", "DA4453", "BCC0C4", "3DAEE9", "3DAEE9"}},
+    {"Win3.1", {"008080", "C0C0C0", "000080", "FFFFFF", "FFFFFF", "C0C0C0", "D0D0D0", "000080", "C8C8C8", "000000", "404040", "707070", "800000", "808080", "000080", "000080"}},
+    {"CDE", {"2D465A", "AEB2C3", "788296", "DCDEE6", "EBEDF4", "A0A6B9", "B0B6C8", "5A8282", "A8AEC0", "141820", "404854", "646C78", "8C2828", "6C7486", "408484", "408484"}},
+}};
+
+}  // namespace quorvel_theme
