@@ -1,0 +1,31 @@
+// The toolkit's one diagnostic writer.
+//
+// `escribir` renders its template and writes the text plus one line feed to standard error as
+// a single line: one write under a process-wide lock, so lines of different threads never
+// interleave. Once a write fails with a broken pipe the writer stays silent for the rest of
+// the run; any other failure is dropped and the next call tries again. Callers put their own
+// component prefix ("quorvel-hal: ") at the start of the text. Safe from any thread.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <string_view>
+#include <utility>
+
+namespace quorvel_hal::aviso {
+
+// True once standard error has turned out to be a broken pipe; never false again.
+[[nodiscard]] bool enmudecido();
+
+// Writes `text` and a line feed as one line (nothing when muted).
+void escribir_linea(std::string_view text);
+
+template <typename... Args>
+void escribir(fmt::format_string<Args...> plantilla, Args&&... args) {
+  if (enmudecido()) {
+    return;  // nothing is formatted once muted
+  }
+  escribir_linea(fmt::format(plantilla, std::forward<Args>(args)...));
+}
+
+}  // namespace quorvel_hal::aviso

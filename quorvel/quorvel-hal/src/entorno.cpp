@@ -1,0 +1,192 @@
+#include "quorvel_hal/entorno.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+#include "quorvel_hal/aviso.hpp"
+
+namespace quorvel_hal {
+
+namespace {
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) {
+      return false;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) {
+        return false;
+      }
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    const std::uint32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::optional<std::string_view> as_view(const std::optional<std::string>& s) {
+  if (!s) {
+    return std::nullopt;
+  }
+  return std::string_view(*s);
+}
+
+}  // namespace
+
+std::optional<std::string> leer_variable(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr || !valid_utf8(value)) {
+    return std::nullopt;
+  }
+  return std::string(value);
+}
+
+std::string normalizar(std::string_view raw) {
+  std::size_t begin = 0;
+  std::size_t end = raw.size();
+  while (begin < end && blank(raw[begin])) ++begin;
+  while (end > begin && blank(raw[end - 1])) --end;
+  std::string out(raw.substr(begin, end - begin));
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return out;
+}
+
+Eleccion<std::optional<gpu::Backends>> backend_desde(std::optional<std::string_view> raw) {
+  if (!raw) {
+    return {};
+  }
+  const std::string v = normalizar(*raw);
+  std::optional<gpu::Backends> chosen;
+  if (v == "vulkan" || v == "vk") {
+    chosen = gpu::Backends::vulkan();
+  } else if (v == "gl" || v == "gles" || v == "egl" || v == "opengl") {
+    chosen = gpu::Backends::gl();
+  } else if (v == "primary") {
+    chosen = gpu::Backends::primary();
+  } else if (v == "all") {
+    chosen = gpu::Backends::all();
+  }
+  if (chosen) {
+    return { .valor = chosen,
+             .linea = fmt::format("quorvel-hal: backend {} pedido por {}", gpu::debug_name(*chosen), VAR_BACKEND) };
+  }
+  return { .valor = std::nullopt,
+           .linea = fmt::format("quorvel-hal: backend «{}» ({}) no reconocido; uso el default (PRIMARY)", *raw,
+                                VAR_BACKEND) };
+}
+
+Eleccion<gpu::PowerPreference> power_desde(std::optional<std::string_view> raw) {
+  constexpr auto high = gpu::PowerPreference::HighPerformance;
+  if (!raw) {
+    return { .valor = high };
+  }
+  const std::string v = normalizar(*raw);
+  if (v.empty() || v == "high" || v == "alto" || v == "discreta") {
+    return { .valor = high };
+  }
+  if (v == "low" || v == "ahorro" || v == "integrada") {
+    return { .valor = gpu::PowerPreference::LowPower };
+  }
+  return { .valor = high, .linea = fmt::format("quorvel-hal: {}=«{}» no reconocido; uso HighPerformance", VAR_POWER, v) };
+}
+
+Eleccion<std::optional<gpu::MemoryHints>> memory_desde(std::optional<std::string_view> raw) {
+  if (!raw) {
+    return {};
+  }
+  const std::string v = normalizar(*raw);
+  if (v.empty()) {
+    return {};
+  }
+  if (v == "low" || v == "min" || v == "ram" || v == "memoria") {
+    return { .valor = gpu::MemoryHints::MemoryUsage };
+  }
+  if (v == "perf" || v == "performance" || v == "velocidad") {
+    return { .valor = gpu::MemoryHints::Performance };
+  }
+  return { .valor = std::nullopt, .linea = fmt::format("quorvel-hal: {}=«{}» no reconocido; autodetecto", VAR_MEM, v) };
+}
+
+gpu::MemoryHints memory_hint_para(std::optional<gpu::MemoryHints> elegido, gpu::DeviceType tipo) {
+  if (elegido) {
+    return *elegido;
+  }
+  return tipo == gpu::DeviceType::Cpu ? gpu::MemoryHints::MemoryUsage : gpu::MemoryHints::Performance;
+}
+
+gpu::Limits limites_desde(const gpu::Limits& adapter) {
+  gpu::Limits limits;
+  limits.max_texture_dimension_1d = adapter.max_texture_dimension_1d;
+  limits.max_texture_dimension_3d = adapter.max_texture_dimension_3d;
+  std::uint32_t two_d = adapter.max_texture_dimension_2d;
+  if (two_d != 0 && (two_d & (two_d - 1)) != 0) {
+    std::uint32_t power = 1;
+    while (power <= two_d / 2) {
+      power *= 2;
+    }
+    two_d = power;
+  }
+  limits.max_texture_dimension_2d = two_d;
+  return limits;
+}
+
+std::optional<gpu::Backends> backend_override() {
+  auto choice = backend_desde(as_view(leer_variable(VAR_BACKEND)));
+  if (choice.linea) {
+    aviso::escribir("{}", *choice.linea);
+  }
+  return choice.valor;
+}
+
+gpu::PowerPreference power_preference_override() {
+  auto choice = power_desde(as_view(leer_variable(VAR_POWER)));
+  if (choice.linea) {
+    aviso::escribir("{}", *choice.linea);
+  }
+  return choice.valor;
+}
+
+gpu::MemoryHints resolver_memory_hint(const gpu::Adapter& adapter) {
+  auto choice = memory_desde(as_view(leer_variable(VAR_MEM)));
+  if (choice.linea) {
+    aviso::escribir("{}", *choice.linea);
+  }
+  return memory_hint_para(choice.valor, adapter.info().device_type);
+}
+
+gpu::Limits limites_para(const gpu::Adapter& adapter) { return limites_desde(adapter.limits()); }
+
+}  // namespace quorvel_hal
