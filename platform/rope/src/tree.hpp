@@ -28,7 +28,7 @@ struct Node {
 };
 
 // Chunks are built at this size so that typing into a fresh text stays inside one leaf.
-inline constexpr std::size_t BUILD_CHUNK_BYTES = 768;
+inline constexpr std::size_t BUILD_CHUNK_BYTES = 384;
 
 [[nodiscard]] inline int height(const NodePtr& n) noexcept { return n ? n->height : -1; }
 [[nodiscard]] inline Summary summary(const NodePtr& n) noexcept { return n ? n->sum : Summary{}; }

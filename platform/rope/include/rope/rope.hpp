@@ -25,7 +25,7 @@
 
 namespace rope {
 
-inline constexpr std::size_t MAX_CHUNK_BYTES = 1024;
+inline constexpr std::size_t MAX_CHUNK_BYTES = 512;
 
 enum class Error {
   InvalidUtf8,

@@ -1,0 +1,19 @@
+// Character classes of the word operations.
+#pragma once
+
+#include <cstdint>
+
+namespace text_editor_core {
+
+enum class CharClass : std::uint8_t {
+  Word,      // Unicode Alphabetic or Numeric, and '_'
+  Space,     // Unicode White_Space except LF
+  LineFeed,  // LF
+  Other,     // punctuation, symbols, other controls
+};
+
+[[nodiscard]] bool is_word_char(char32_t c) noexcept;
+[[nodiscard]] bool is_white_space(char32_t c) noexcept;
+[[nodiscard]] CharClass char_class(char32_t c) noexcept;
+
+}  // namespace text_editor_core

@@ -1,0 +1,57 @@
+// The editing operations behind the editor's keys. Each works on one buffer and one cursor:
+// it changes the text, moves that cursor and returns the change, or nothing (text and cursor
+// untouched) when it does not apply. Every returned delta has `cursor_before` = the cursor as
+// passed in and `cursor_after` = the cursor as left. Line breaks written are LF only.
+#pragma once
+
+#include "text_editor_core/buffer.hpp"
+#include "text_editor_core/cursor.hpp"
+#include "text_editor_core/delta.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace text_editor_core {
+
+// Typing and pasting: the selection (or nothing, at the caret) replaced by `text`.
+[[nodiscard]] EditDelta replace_selection(Buffer& b, Cursor& c, std::string_view text);
+
+[[nodiscard]] std::optional<EditDelta> delete_backward(Buffer& b, Cursor& c);
+[[nodiscard]] std::optional<EditDelta> delete_forward(Buffer& b, Cursor& c);
+// Word deletion removes what the word moves pass over, so it never joins lines.
+[[nodiscard]] std::optional<EditDelta> delete_word_backward(Buffer& b, Cursor& c);
+[[nodiscard]] std::optional<EditDelta> delete_word_forward(Buffer& b, Cursor& c);
+
+[[nodiscard]] EditDelta duplicate_line(Buffer& b, Cursor& c);
+
+// Lines i and i + 1 swapped, as a replacement of `old_text` by `new_text` at `at`.
+struct LineSwap {
+  std::string old_text{};
+  std::size_t at{0};
+  std::string new_text{};
+};
+[[nodiscard]] std::optional<LineSwap> swap_lines_text(const Buffer& b, std::size_t i);
+
+// Only the caret's line moves; the selection is dropped.
+[[nodiscard]] std::optional<EditDelta> move_line_up(Buffer& b, Cursor& c);
+[[nodiscard]] std::optional<EditDelta> move_line_down(Buffer& b, Cursor& c);
+
+// Adds `prefix` and a space after each selected line's indentation, or takes them away when
+// every non-blank line already has the prefix there.
+[[nodiscard]] std::optional<EditDelta> toggle_line_comment(Buffer& b, Cursor& c,
+                                                           std::string_view prefix);
+
+// Indents every line of a selection spanning lines; otherwise types one indentation unit.
+[[nodiscard]] EditDelta indent_or_insert_tab(Buffer& b, Cursor& c, bool use_spaces,
+                                             std::size_t width);
+// LF followed by the leading spaces and tabs of the caret's line.
+[[nodiscard]] EditDelta insert_newline_auto_indent(Buffer& b, Cursor& c);
+[[nodiscard]] std::optional<EditDelta> dedent(Buffer& b, Cursor& c, bool use_spaces,
+                                              std::size_t width);
+
+// `width` spaces, or one TAB.
+[[nodiscard]] std::string indent_str(bool use_spaces, std::size_t width);
+
+}  // namespace text_editor_core

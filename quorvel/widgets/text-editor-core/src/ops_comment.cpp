@@ -1,0 +1,89 @@
+// Toggling line comments.
+#include "lines.hpp"
+#include "text_editor_core/chars.hpp"
+#include "text_editor_core/ops.hpp"
+
+#include <rope/utf8.hpp>
+
+#include <vector>
+
+namespace text_editor_core {
+namespace {
+
+// Bytes of the leading white space of a piece.
+std::size_t leading_white(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char32_t c = rope::utf8::decode_at(s, i);
+    if (!is_white_space(c)) break;
+    std::string one;
+    rope::utf8::append(one, c);
+    i += one.size();
+  }
+  return i;
+}
+
+bool is_blank(std::string_view s) { return leading_white(s) == s.size(); }
+
+// The region's text cut after every LF; each piece keeps its LF.
+std::vector<std::string_view> pieces(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t lf = text.find('\n', at);
+    std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+    out.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<EditDelta> toggle_line_comment(Buffer& b, Cursor& c, std::string_view prefix_in) {
+  if (prefix_in.empty()) return std::nullopt;
+  const std::string prefix_text = rope::utf8::to_valid(prefix_in);
+  const std::string_view prefix = prefix_text;
+  Range sel = c.selection_range(b);
+  std::size_t first = b.char_to_line(sel.start);
+  std::size_t last = sel.start < sel.end ? b.char_to_line(sel.end - 1) : first;
+  std::size_t from = lines::start(b, first);
+  std::string old = b.slice(from, lines::end_after(b, last));
+
+  std::vector<std::string_view> parts = pieces(old);
+  bool commented = true;
+  for (std::string_view p : parts) {
+    if (!is_blank(p) && p.substr(leading_white(p)).substr(0, prefix.size()) != prefix) {
+      commented = false;
+    }
+  }
+  std::string now;
+  for (std::string_view p : parts) {
+    if (is_blank(p)) {
+      now += p;
+      continue;
+    }
+    std::size_t ws = leading_white(p);
+    std::string_view rest = p.substr(ws);
+    now += p.substr(0, ws);
+    if (commented) {
+      rest.remove_prefix(prefix.size());
+      if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    } else {
+      now += prefix;
+      now += ' ';
+    }
+    now += rest;
+  }
+  if (now == old) return std::nullopt;
+
+  Cursor before = c;
+  lines::replace(b, from, rope::utf8::count_chars(old), now);
+  std::size_t line = std::min(c.caret.line, b.len_lines() - 1);
+  std::size_t col = std::min(c.caret.col, b.line_len_chars(line));
+  c = Cursor{.caret = Pos{.line = line, .col = col}, .preferred_col = col};
+  return EditDelta{.cursor_before = before, .cursor_after = c, .removed = std::move(old),
+                   .inserted = std::move(now), .at = from};
+}
+
+}  // namespace text_editor_core

@@ -1,0 +1,85 @@
+// Replacing the selection and deleting by character and by word.
+#include "text_editor_core/ops.hpp"
+
+#include <rope/utf8.hpp>
+
+#include <algorithm>
+
+namespace text_editor_core {
+namespace {
+
+// Removes [from, to) and leaves the caret at `caret`, anchor dropped.
+EditDelta remove_range(Buffer& b, Cursor& c, std::size_t from, std::size_t to,
+                       std::size_t caret) {
+  Cursor before = c;
+  std::string removed = b.slice(from, to);
+  b.erase(from, to);
+  c.anchor.reset();
+  c.caret = b.offset_to_pos(caret);
+  c.preferred_col = c.caret.col;
+  return EditDelta{.cursor_before = before, .cursor_after = c, .removed = std::move(removed),
+                   .at = from};
+}
+
+}  // namespace
+
+EditDelta replace_selection(Buffer& b, Cursor& c, std::string_view text) {
+  // What reaches the buffer is valid UTF-8, so the delta's character counts match the text.
+  std::string in = rope::utf8::to_valid(text);
+  Cursor before = c;
+  Range sel = c.selection_range(b);
+  std::string removed = b.slice(sel.start, sel.end);
+  b.erase(sel.start, sel.end);
+  if (!in.empty()) b.insert(sel.start, in);
+  std::size_t caret = std::min(sel.start + rope::utf8::count_chars(in), b.len_chars());
+  c.anchor.reset();
+  c.caret = b.offset_to_pos(caret);
+  c.preferred_col = c.caret.col;
+  return EditDelta{.cursor_before = before, .cursor_after = c, .removed = std::move(removed),
+                   .inserted = std::move(in), .at = sel.start};
+}
+
+std::optional<EditDelta> delete_backward(Buffer& b, Cursor& c) {
+  if (c.has_selection()) return replace_selection(b, c, "");
+  std::size_t p = b.pos_to_offset(c.caret);
+  if (p == 0) return std::nullopt;
+  return remove_range(b, c, p - 1, p, p - 1);
+}
+
+std::optional<EditDelta> delete_forward(Buffer& b, Cursor& c) {
+  if (c.has_selection()) return replace_selection(b, c, "");
+  std::size_t p = b.pos_to_offset(c.caret);
+  if (p >= b.len_chars()) return std::nullopt;
+  std::string removed = b.slice(p, p + 1);
+  b.erase(p, p + 1);
+  return EditDelta{.cursor_before = c, .cursor_after = c, .removed = std::move(removed), .at = p};
+}
+
+std::optional<EditDelta> delete_word_backward(Buffer& b, Cursor& c) {
+  if (c.has_selection()) return replace_selection(b, c, "");
+  std::size_t p = b.pos_to_offset(c.caret);
+  if (p == 0) return std::nullopt;
+  Cursor probe = c;
+  probe.move_word_left(b, Extend::No);
+  std::size_t q = b.pos_to_offset(probe.caret);
+  if (q == p) return std::nullopt;
+  return remove_range(b, c, q, p, q);
+}
+
+std::optional<EditDelta> delete_word_forward(Buffer& b, Cursor& c) {
+  if (c.has_selection()) return replace_selection(b, c, "");
+  std::size_t p = b.pos_to_offset(c.caret);
+  if (p >= b.len_chars()) return std::nullopt;
+  Cursor probe = c;
+  probe.move_word_right(b, Extend::No);
+  std::size_t q = b.pos_to_offset(probe.caret);
+  if (q == p) return std::nullopt;
+  Cursor before = c;
+  std::string removed = b.slice(p, q);
+  b.erase(p, q);
+  c.anchor.reset();
+  return EditDelta{.cursor_before = before, .cursor_after = c, .removed = std::move(removed),
+                   .at = p};
+}
+
+}  // namespace text_editor_core

@@ -1,0 +1,65 @@
+// Duplicating and moving lines.
+#include "lines.hpp"
+#include "text_editor_core/ops.hpp"
+
+#include <rope/utf8.hpp>
+
+namespace text_editor_core {
+namespace {
+
+// Replaces the two lines by their swap and puts the caret on `target`, at its old column.
+EditDelta apply_swap(Buffer& b, Cursor& c, LineSwap swap, std::size_t target) {
+  Cursor before = c;
+  lines::replace(b, swap.at, rope::utf8::count_chars(swap.old_text), swap.new_text);
+  std::size_t col = std::min(b.line_len_chars(target), c.caret.col);
+  c = Cursor{.caret = Pos{.line = target, .col = col}, .preferred_col = col};
+  return EditDelta{.cursor_before = before, .cursor_after = c,
+                   .removed = std::move(swap.old_text), .inserted = std::move(swap.new_text),
+                   .at = swap.at};
+}
+
+}  // namespace
+
+EditDelta duplicate_line(Buffer& b, Cursor& c) {
+  Cursor before = c;
+  std::size_t l = c.caret.line;
+  std::string t = b.line(l);
+  std::string copy = !t.empty() && t.back() == '\n' ? t : "\n" + t;
+  std::size_t at = std::min(lines::start(b, l) + rope::utf8::count_chars(t), b.len_chars());
+  b.insert(at, copy);
+  std::size_t col = std::min(b.line_len_chars(l + 1), c.caret.col);
+  c = Cursor{.caret = Pos{.line = l + 1, .col = col}, .preferred_col = col};
+  return EditDelta{.cursor_before = before, .cursor_after = c, .inserted = std::move(copy),
+                   .at = at};
+}
+
+std::optional<LineSwap> swap_lines_text(const Buffer& b, std::size_t i) {
+  if (i + 1 >= b.len_lines()) return std::nullopt;
+  std::string a = b.line(i);
+  std::string next = b.line(i + 1);
+  LineSwap out{.old_text = a + next, .at = lines::start(b, i)};
+  if (!next.empty() && next.back() == '\n') {
+    out.new_text = next + a;
+  } else {
+    if (!a.empty() && a.back() == '\n') a.pop_back();
+    out.new_text = next + "\n" + a;
+  }
+  return out;
+}
+
+std::optional<EditDelta> move_line_up(Buffer& b, Cursor& c) {
+  std::size_t l = c.caret.line;
+  if (l == 0) return std::nullopt;
+  auto swap = swap_lines_text(b, l - 1);
+  if (!swap) return std::nullopt;
+  return apply_swap(b, c, std::move(*swap), l - 1);
+}
+
+std::optional<EditDelta> move_line_down(Buffer& b, Cursor& c) {
+  std::size_t l = c.caret.line;
+  auto swap = swap_lines_text(b, l);
+  if (!swap) return std::nullopt;
+  return apply_swap(b, c, std::move(*swap), l + 1);
+}
+
+}  // namespace text_editor_core

@@ -1,0 +1,153 @@
+#include "text_editor_core/ops.hpp"
+#include "text_editor_core/undo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using text_editor_core::Buffer;
+using text_editor_core::Coalesce;
+using text_editor_core::Cursor;
+using text_editor_core::EditDelta;
+using text_editor_core::Pos;
+using text_editor_core::UndoStack;
+
+// Types each text at the cursor and records it as the editor does for plain typing.
+void type(Buffer& b, Cursor& c, UndoStack& s, const std::vector<std::string>& keys) {
+  for (const auto& k : keys) s.push_coalesce(text_editor_core::replace_selection(b, c, k), Coalesce::Yes);
+}
+
+TEST(Undo, TypingMergesIntoOneStep) {
+  Buffer b = Buffer::from_str("xy");
+  Cursor c{.caret = Pos{0, 1}, .preferred_col = 1};
+  UndoStack s;
+  type(b, c, s, {"a", "b", " ", "\u00e9", "."});
+  ASSERT_EQ(s.undo_entries().size(), 1u);
+  EXPECT_EQ(s.undo_entries()[0].inserted, "ab \u00e9.");
+  EXPECT_EQ(b.text(), "xab \u00e9.y");
+  EXPECT_TRUE(s.undo(b, c));
+  EXPECT_EQ(b.text(), "xy");
+  EXPECT_EQ(c.caret, (Pos{0, 1}));
+  EXPECT_TRUE(s.redo(b, c));
+  EXPECT_EQ(b.text(), "xab \u00e9.y");
+  EXPECT_EQ(c.caret, (Pos{0, 6}));
+}
+
+struct MergeCase {
+  const char* name;
+  EditDelta last;
+  EditDelta next;
+  Coalesce coalesce;
+  bool merged;
+};
+
+EditDelta ins(std::size_t at, std::string text) { return EditDelta{.inserted = std::move(text), .at = at}; }
+
+TEST(Undo, MergeRule) {
+  const std::vector<MergeCase> cases = {
+      {"continuing insertion", ins(3, "ab"), ins(5, "c"), Coalesce::Yes, true},
+      {"counted in characters", ins(0, "\u00f1\u00f1"), ins(2, "c"), Coalesce::Yes, true},
+      {"not asked to merge", ins(3, "ab"), ins(5, "c"), Coalesce::No, false},
+      {"line feed typed", ins(3, "\n"), ins(4, "c"), Coalesce::Yes, false},
+      {"line feed in next", ins(3, "a"), ins(4, "b\nc"), Coalesce::Yes, false},
+      {"indenting newline ends with space", ins(3, "\n  "), ins(6, "c"), Coalesce::Yes, true},
+      {"caret moved away", ins(3, "ab"), ins(9, "c"), Coalesce::Yes, false},
+      {"last removed text",
+       EditDelta{.removed = "z", .inserted = "a", .at = 3}, ins(4, "c"), Coalesce::Yes, false},
+      {"next removes text", ins(3, "a"), EditDelta{.removed = "q", .inserted = "b", .at = 4},
+       Coalesce::Yes, false},
+      {"next is empty", ins(3, "a"), ins(4, ""), Coalesce::Yes, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UndoStack s;
+    s.push(c.last);
+    s.push_coalesce(c.next, c.coalesce);
+    EXPECT_EQ(s.undo_entries().size(), c.merged ? 1u : 2u);
+    if (c.merged) {
+      EXPECT_EQ(s.undo_entries()[0].inserted, c.last.inserted + c.next.inserted);
+    }
+  }
+}
+
+TEST(Undo, MergeKeepsFirstCursorAndTakesLastAfter) {
+  UndoStack s;
+  EditDelta a = ins(0, "a");
+  a.cursor_before.caret = Pos{0, 0};
+  a.cursor_after.caret = Pos{0, 1};
+  EditDelta b = ins(1, "b");
+  b.cursor_before.caret = Pos{0, 1};
+  b.cursor_after.caret = Pos{0, 2};
+  s.push(a);
+  s.push_coalesce(b, Coalesce::Yes);
+  EXPECT_EQ(s.undo_entries()[0].cursor_before.caret, (Pos{0, 0}));
+  EXPECT_EQ(s.undo_entries()[0].cursor_after.caret, (Pos{0, 2}));
+  EXPECT_EQ(s.undo_entries()[0].at, 0u);
+}
+
+TEST(Undo, PushAndMergeEmptyRedo) {
+  Buffer b;
+  Cursor c;
+  UndoStack s;
+  type(b, c, s, {"a"});
+  s.push(text_editor_core::replace_selection(b, c, "\n"));
+  ASSERT_TRUE(s.undo(b, c));
+  ASSERT_EQ(s.redo_entries().size(), 1u);
+  type(b, c, s, {"b"});  // merges into "a"
+  EXPECT_EQ(s.undo_entries().size(), 1u);
+  EXPECT_FALSE(s.redo(b, c));
+  ASSERT_TRUE(s.undo(b, c));
+  s.push(text_editor_core::replace_selection(b, c, "z"));
+  EXPECT_FALSE(s.redo(b, c));
+}
+
+TEST(Undo, LimitDropsOldest) {
+  UndoStack s;
+  EXPECT_EQ(s.limit(), 256u);
+  for (std::size_t i = 0; i < 257; ++i) s.push(ins(i, "x"));
+  ASSERT_EQ(s.undo_entries().size(), 256u);
+  EXPECT_EQ(s.undo_entries().front().at, 1u);
+
+  UndoStack none = UndoStack::with_capacity(0);
+  none.push(ins(0, "x"));
+  none.push_coalesce(ins(1, "y"), Coalesce::Yes);
+  EXPECT_TRUE(none.undo_entries().empty());
+
+  UndoStack three = UndoStack::with_capacity(3);
+  for (std::size_t i = 0; i < 5; ++i) three.push(ins(i, "x"));
+  EXPECT_EQ(three.undo_entries().size(), 3u);
+  EXPECT_EQ(three.undo_entries().front().at, 2u);
+}
+
+TEST(Undo, EmptyStackAndClear) {
+  Buffer b = Buffer::from_str("t");
+  Cursor c;
+  UndoStack s;
+  EXPECT_FALSE(s.undo(b, c));
+  EXPECT_FALSE(s.redo(b, c));
+  s.push(text_editor_core::replace_selection(b, c, "x"));
+  ASSERT_TRUE(s.undo(b, c));
+  s.clear();
+  EXPECT_TRUE(s.undo_entries().empty());
+  EXPECT_TRUE(s.redo_entries().empty());
+  EXPECT_EQ(b.text(), "t");
+}
+
+// A delta replayed on a text that changed behind the history's back clamps its offsets.
+TEST(Undo, DeltaClampsOnChangedText) {
+  EditDelta d{.removed = "abcdef", .inserted = "X", .at = 2};
+  Buffer b = Buffer::from_str("abc");
+  Cursor c;
+  d.apply(b, c);
+  EXPECT_EQ(b.text(), "abX");
+  d.undo(b, c);
+  EXPECT_EQ(b.text(), "ababcdef");
+  EditDelta far{.inserted = "Q", .at = 50};
+  far.apply(b, c);
+  EXPECT_EQ(b.text(), "ababcdefQ");
+}
+
+}  // namespace
