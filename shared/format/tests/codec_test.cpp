@@ -200,7 +200,6 @@ TEST(Codec, DecodeFailuresTable) {
       {"string huge count", with(huge, {'a'}), as(format::Tag<std::string>{}), Error::UnexpectedEnd},
       {"sequence huge count", with(huge, {1, 2, 0}), as(format::Tag<std::vector<Enemigo>>{}),
        Error::UnexpectedEnd},
-      {"sequence of empty records huge count", huge, as(format::Tag<std::vector<Nada>>{}), Error::UnexpectedEnd},
       {"sequence short", {3, 1, 1}, as(format::Tag<std::vector<std::uint16_t>>{}), Error::UnexpectedEnd},
       {"option tag 2", {2, 0}, as(format::Tag<std::optional<std::uint8_t>>{}), Error::InvalidOptionTag},
       {"option cut", {1}, as(format::Tag<std::optional<std::uint8_t>>{}), Error::UnexpectedEnd},

@@ -168,19 +168,50 @@ template <typename V, std::size_t... I>
   return readers[index](decoder);
 }
 
+// The fewest bytes any value of T encodes to. Hand-written codecs count as one byte.
+template <typename T>
+consteval std::size_t min_size() {
+  if constexpr (CustomCodec<T>) {
+    return 1;
+  } else if constexpr (std::is_same_v<T, float>) {
+    return 4;
+  } else if constexpr (std::is_same_v<T, std::monostate>) {
+    return 0;
+  } else if constexpr (is_std_array<T>) {
+    return std::tuple_size_v<T> * min_size<typename T::value_type>();
+  } else if constexpr (is_instance<T, std::pair> || is_instance<T, std::tuple>) {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return (std::size_t{0} + ... + min_size<std::tuple_element_t<I, T>>());
+    }(std::make_index_sequence<std::tuple_size_v<T>>{});
+  } else if constexpr (Record<T>) {
+    using Fields = decltype(std::declval<T&>().format_fields());
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return (std::size_t{0} + ... + min_size<std::remove_cvref_t<std::tuple_element_t<I, Fields>>>());
+    }(std::make_index_sequence<std::tuple_size_v<Fields>>{});
+  } else {
+    return 1;  // one byte, or a varint, count, tag or index of at least one byte
+  }
+}
+
 template <typename T>
 [[nodiscard]] tl::expected<std::vector<T>, Error> read_sequence(Decoder& decoder) {
+  // A count of values that take no bytes would be bounded by nothing in the input.
+  static_assert(min_size<T>() > 0, "sequences of values that encode to no bytes cannot be decoded safely");
   auto count = decoder.varint();
   if (!count) return tl::unexpected(count.error());
   const std::uint64_t n = *count;
   const std::size_t left = decoder.remaining();
   std::vector<T> out;
-  if (n <= left) out.reserve(std::min<std::uint64_t>(n, std::max<std::size_t>(1, kReserveBytes / sizeof(T))));
+  // Reserve only what the bytes left could hold, and at most about a mebibyte of elements.
+  if (n <= left) {
+    const std::uint64_t fit = left / min_size<T>();
+    out.reserve(std::min<std::uint64_t>({n, fit, std::max<std::size_t>(1, kReserveBytes / sizeof(T))}));
+  }
   for (std::uint64_t i = 0; i < n; ++i) {
     const std::size_t before = decoder.consumed();
     auto v = read<T>(decoder);
     if (!v) return tl::unexpected(v.error());
-    // Values that take no bytes would let a forged count spin without end.
+    // A hand-written codec that reads nothing must not let a forged count spin without end.
     if (decoder.consumed() == before && n > left) return tl::unexpected(Error::UnexpectedEnd);
     out.push_back(std::move(*v));
   }
