@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "layout_impl.hpp"
+#include "unicode/white_space.hpp"
 #include "utf8.hpp"
 
 namespace text {
@@ -146,7 +147,7 @@ void shape(LayoutContext::Impl& ctx, FontCollection::Impl& fonts, std::string_vi
         const Decoded d = decode_utf8(text, i);
         i += d.len;
         if (is_newline(d.cp)) c.newline = true;
-        if (!is_white_space(d.cp)) all_white = false;
+        if (!unicode::is_white_space(d.cp)) all_white = false;
         if (d.cp == 0x20 || d.cp == 0xA0) space = true;
       }
       c.whitespace = all_white && c.end > c.start;

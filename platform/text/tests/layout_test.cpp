@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "fixture.hpp"
 #include "text/layout.hpp"
@@ -307,6 +309,45 @@ TEST(Robustness, InvalidUtf8AndControlsDoNotBreakTheLayout) {
   const text::Layout none = text::layout(ctx, empty, "no fonts at all", {});
   ASSERT_EQ(none.lines.size(), 1u);
   EXPECT_EQ(none.lines[0].text_end, 15u);
+}
+
+}  // namespace
+
+namespace {
+
+std::shared_ptr<const text::FontData> read_data_file(const char* name) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/" + name, std::ios::binary);
+  return text::font_data_owned(
+      std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+TEST(Shaping, VariationsAndWeightReachHarfBuzz) {
+  Fonts f;
+  // A weight axis from 100 to 900 around 400; "A" is 600 units wide, 1000 at full weight.
+  ASSERT_EQ(f.collection.register_font(read_data_file("variable-test.ttf")),
+            std::vector<std::string> { "Variable Test" });
+  struct Case {
+    float weight;
+    const char* variations;
+    std::int16_t coord;
+    float advance;
+  } cases[] = {
+    { 400, "", 0, 9.6f },
+    { 900, "", 16384, 16.0f },              // the style's weight drives the axis
+    { 400, "'wght' 900", 16384, 16.0f },    // an explicit setting wins
+    { 900, "\"wght\" 650", 8192, 12.8f },
+  };
+  for (const Case& k : cases) {
+    text::RangedStyles styles;
+    styles.defaults.families = text::parse_family_list("Variable Test");
+    styles.defaults.weight = k.weight;
+    styles.defaults.variations = text::parse_variations(k.variations);
+    const text::Layout l = f.lay("A", std::nullopt, Alignment::Start, styles);
+    const text::Run& run = l.lines[0].runs[0];
+    EXPECT_EQ(run.coords, std::vector<std::int16_t> { k.coord }) << k.weight << " " << k.variations;
+    EXPECT_NEAR(run.advance, k.advance, 0.05) << k.weight << " " << k.variations;
+    EXPECT_FALSE(run.synthesis.embolden);  // the axis does the bolding
+  }
 }
 
 }  // namespace
