@@ -13,19 +13,6 @@ using namespace detail;
 using Words16 = std::array<std::uint32_t, 16>;
 using Cv = std::array<std::uint32_t, 8>;
 
-inline std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-inline void g(Words16& s, int a, int b, int c, int d, std::uint32_t mx, std::uint32_t my) {
-  s[a] = s[a] + s[b] + mx;
-  s[d] = rotr(s[d] ^ s[a], 16);
-  s[c] = s[c] + s[d];
-  s[b] = rotr(s[b] ^ s[c], 12);
-  s[a] = s[a] + s[b] + my;
-  s[d] = rotr(s[d] ^ s[a], 8);
-  s[c] = s[c] + s[d];
-  s[b] = rotr(s[b] ^ s[c], 7);
-}
-
 inline Words16 load_block(const std::uint8_t* block) {
   Words16 m;
   for (std::size_t i = 0; i < 16; ++i) m[i] = load_le32(block + 4 * i);
@@ -39,16 +26,7 @@ Cv compress(const Cv& cv, const std::uint8_t* block, std::uint32_t block_len,
   Words16 s = {cv[0], cv[1], cv[2], cv[3], cv[4], cv[5], cv[6], cv[7],
                IV[0], IV[1], IV[2], IV[3], std::uint32_t(counter), std::uint32_t(counter >> 32),
                block_len, flags};
-  for (const auto& sched : SCHEDULE) {
-    g(s, 0, 4, 8, 12, m[sched[0]], m[sched[1]]);
-    g(s, 1, 5, 9, 13, m[sched[2]], m[sched[3]]);
-    g(s, 2, 6, 10, 14, m[sched[4]], m[sched[5]]);
-    g(s, 3, 7, 11, 15, m[sched[6]], m[sched[7]]);
-    g(s, 0, 5, 10, 15, m[sched[8]], m[sched[9]]);
-    g(s, 1, 6, 11, 12, m[sched[10]], m[sched[11]]);
-    g(s, 2, 7, 8, 13, m[sched[12]], m[sched[13]]);
-    g(s, 3, 4, 9, 14, m[sched[14]], m[sched[15]]);
-  }
+  rounds(s.data(), m.data());
   Cv out;
   for (std::size_t i = 0; i < 8; ++i) out[i] = s[i] ^ s[i + 8];
   return out;

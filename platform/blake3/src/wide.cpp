@@ -14,22 +14,6 @@ inline V splat(std::uint32_t x) {
   return v;
 }
 
-template <int N>
-inline V rotr(V x) {
-  return (x >> N) | (x << (32 - N));
-}
-
-inline void g(V* s, int a, int b, int c, int d, V mx, V my) {
-  s[a] = s[a] + s[b] + mx;
-  s[d] = rotr<16>(s[d] ^ s[a]);
-  s[c] = s[c] + s[d];
-  s[b] = rotr<12>(s[b] ^ s[c]);
-  s[a] = s[a] + s[b] + my;
-  s[d] = rotr<8>(s[d] ^ s[a]);
-  s[c] = s[c] + s[d];
-  s[b] = rotr<7>(s[b] ^ s[c]);
-}
-
 }  // namespace
 
 void hash_chunks(const std::uint8_t* input, std::uint64_t counter, std::array<std::uint32_t, 8>* out) {
@@ -50,16 +34,7 @@ void hash_chunks(const std::uint8_t* input, std::uint64_t counter, std::array<st
     V s[16] = {h[0],     h[1],     h[2],     h[3],       h[4],       h[5],       h[6],           h[7],
                splat(IV[0]), splat(IV[1]), splat(IV[2]), splat(IV[3]), counter_lo, counter_hi,
                splat(BLOCK_LEN), splat(flags)};
-    for (const auto& sched : SCHEDULE) {
-      g(s, 0, 4, 8, 12, m[sched[0]], m[sched[1]]);
-      g(s, 1, 5, 9, 13, m[sched[2]], m[sched[3]]);
-      g(s, 2, 6, 10, 14, m[sched[4]], m[sched[5]]);
-      g(s, 3, 7, 11, 15, m[sched[6]], m[sched[7]]);
-      g(s, 0, 5, 10, 15, m[sched[8]], m[sched[9]]);
-      g(s, 1, 6, 11, 12, m[sched[10]], m[sched[11]]);
-      g(s, 2, 7, 8, 13, m[sched[12]], m[sched[13]]);
-      g(s, 3, 4, 9, 14, m[sched[14]], m[sched[15]]);
-    }
+    rounds(s, m);
     for (std::size_t i = 0; i < 8; ++i) h[i] = s[i] ^ s[i + 8];
   }
   for (std::size_t l = 0; l < WIDE_CHUNKS; ++l) {
