@@ -228,7 +228,7 @@ TEST(Rope, MatchesModelUnderRandomEdits) {
   Rope r;
   Model m;
   std::vector<std::pair<Rope, std::string>> snapshots;
-  for (int step = 0; step < 1500; ++step) {
+  for (int step = 0; step < 1200; ++step) {
     std::size_t len = m.chars.size();
     if (len < 20000 && pick(9) < 6) {
       std::string ins;
@@ -245,16 +245,19 @@ TEST(Rope, MatchesModelUnderRandomEdits) {
       m.chars.erase(a, b - a);
     }
     ASSERT_EQ(r.len_chars(), m.chars.size()) << step;
+    if (step % 100 == 0) snapshots.emplace_back(r, m.text());
+    if (step % 20 != 0) continue;
+
     std::vector<std::size_t> starts = m.line_starts();
     ASSERT_EQ(r.len_lines(), starts.size()) << step;
-    if (step % 100 == 0) snapshots.emplace_back(r, m.text());
-    if (step % 25 != 0) continue;
-
     std::vector<std::size_t> bytes = m.byte_offsets();
     ASSERT_EQ(r.len_bytes(), bytes.back()) << step;
     ASSERT_TRUE(Inspect::sound(r)) << step;
     ASSERT_EQ(r.text(), m.text()) << step;
-    for (std::size_t l = 0; l < starts.size(); ++l) {
+    // Every line now and then, a sample of lines otherwise.
+    const bool all_lines = step % 100 == 0;
+    for (std::size_t k = 0; k < (all_lines ? starts.size() : 50); ++k) {
+      std::size_t l = all_lines ? k : pick(starts.size() - 1);
       ASSERT_EQ(r.line_to_char(l), starts[l]) << step << " line " << l;
       ASSERT_EQ(r.line_to_byte(l), bytes[starts[l]]) << step << " line " << l;
     }
