@@ -34,24 +34,24 @@ enum class Extend : std::uint8_t { Pad, Repeat, Reflect };
 
 struct ColorStop {
   float offset { 0 };
-  Color color;
+  Color color {};
   friend bool operator==(const ColorStop&, const ColorStop&) = default;
 };
 
 struct LinearGradient {
-  Point start;
-  Point end;
+  Point start {};
+  Point end {};
 };
 // Two-point conical gradient; a simple radial one has equal centres and start_radius 0.
 struct RadialGradient {
-  Point start_center;
+  Point start_center {};
   double start_radius { 0 };
-  Point end_center;
+  Point end_center {};
   double end_radius { 0 };
 };
 // Angles in radians, clockwise from +x on screen; colour offset 0 at start, 1 at end.
 struct SweepGradient {
-  Point center;
+  Point center {};
   double start_angle { 0 };
   double end_angle { 6.283185307179586 };
 };
@@ -59,7 +59,7 @@ struct SweepGradient {
 struct Gradient {
   std::variant<LinearGradient, RadialGradient, SweepGradient> kind;
   Extend extend { Extend::Pad };
-  std::vector<ColorStop> stops;  // sorted by offset
+  std::vector<ColorStop> stops {};  // sorted by offset
 
   static Gradient linear(Point a, Point b, std::vector<ColorStop> stops, Extend e = Extend::Pad) {
     return { LinearGradient { a, b }, e, std::move(stops) };
@@ -79,7 +79,7 @@ enum class ImageQuality : std::uint8_t { Nearest, Bilinear };
 // Pixel data: rows of width × 4 bytes, top row first. Shared between scenes; never changed after
 // creation (make a new one, with a new id, for new pixels).
 struct ImageData {
-  std::shared_ptr<const std::vector<std::uint8_t>> pixels;
+  std::shared_ptr<const std::vector<std::uint8_t>> pixels {};
   ImageFormat format { ImageFormat::Rgba8 };
   AlphaType alpha_type { AlphaType::Straight };
   std::uint32_t width { 0 };
@@ -93,7 +93,7 @@ struct ImageData {
 
 // An image used as paint: image space (0,0)-(width,height) mapped by the brush transform.
 struct ImageBrush {
-  std::shared_ptr<const ImageData> image;
+  std::shared_ptr<const ImageData> image {};
   Extend extend { Extend::Pad };
   ImageQuality quality { ImageQuality::Bilinear };
   float alpha { 1 };

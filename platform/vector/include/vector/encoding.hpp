@@ -78,11 +78,11 @@ struct Patch {
 struct GlyphRunRecord {
   std::uint64_t font_id { 0 };
   std::uint32_t font_index { 0 };
-  Transform transform;
-  std::optional<Transform> glyph_transform;
+  Transform transform {};
+  std::optional<Transform> glyph_transform {};
   float font_size { 0 };
   bool hint { false };
-  Style style;
+  Style style {};
   std::uint32_t glyphs_begin { 0 };
   std::uint32_t glyphs_end { 0 };
   std::uint32_t coords_begin { 0 };
@@ -92,7 +92,7 @@ struct GlyphRunRecord {
 struct Resources {
   std::vector<Patch> patches;
   std::vector<ColorStop> color_stops;
-  std::vector<Glyph> glyphs;
+  std::vector<Glyph> glyphs {};
   std::vector<GlyphRunRecord> glyph_runs;
   std::vector<std::int16_t> normalized_coords;
   // Owners of the data the ids above name: one image per Image patch, one font per glyph run.

@@ -84,27 +84,27 @@ struct RoundedRectRadii {
 // negative or non-finite ones become 0, and when two radii on one side add up to more than the
 // side, all four are scaled down by the same factor so the corners just meet.
 struct RoundedRect {
-  Rect rect;
-  RoundedRectRadii radii;
+  Rect rect {};
+  RoundedRectRadii radii {};
   static RoundedRect create(Rect r, RoundedRectRadii radii);
   static RoundedRect create(Rect r, double radius) { return create(r, RoundedRectRadii::uniform(radius)); }
   friend bool operator==(const RoundedRect&, const RoundedRect&) = default;
 };
 
 struct Circle {
-  Point center;
+  Point center {};
   double radius { 0 };
 };
 
 struct Ellipse {
-  Point center;
-  Vec2 radii;
+  Point center {};
+  Vec2 radii {};
   double rotation { 0 };  // radians
 };
 
 struct Line {
-  Point p0;
-  Point p1;
+  Point p0 {};
+  Point p1 {};
 };
 
 enum class PathVerb : std::uint8_t { MoveTo, LineTo, QuadTo, CubicTo, ClosePath };
@@ -154,7 +154,7 @@ struct Stroke {
   double miter_limit { 4 };
   Cap start_cap { Cap::Round };
   Cap end_cap { Cap::Round };
-  std::vector<double> dash_pattern;  // on/off lengths; empty means solid
+  std::vector<double> dash_pattern {};  // on/off lengths; empty means solid
   double dash_offset { 0 };
   friend bool operator==(const Stroke&, const Stroke&) = default;
 };

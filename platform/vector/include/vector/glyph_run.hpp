@@ -16,8 +16,8 @@ namespace vector {
 // any copy exists: `owner` keeps shared bytes alive; embedded bytes need no owner. `id` names
 // the bytes (equal ids mean equal bytes); faces are cached by id, index and variation coords.
 struct FontData {
-  std::span<const std::uint8_t> bytes;
-  std::shared_ptr<const void> owner;
+  std::span<const std::uint8_t> bytes {};
+  std::shared_ptr<const void> owner {};
   std::uint64_t id { 0 };
   std::uint32_t index { 0 };
 
@@ -42,17 +42,17 @@ struct Glyph {
 enum class GlyphStyle : std::uint8_t { Fill, Stroke };
 
 struct GlyphRun {
-  FontData font;
+  FontData font {};
   float font_size { 16 };                        // pixels per em in run space
-  std::vector<std::int16_t> normalized_coords;  // variation coords, F2Dot14, in the font's axis order
-  Affine transform;                              // run space → scene space
+  std::vector<std::int16_t> normalized_coords {};  // variation coords, F2Dot14, in the font's axis order
+  Affine transform {};                           // run space → scene space
   std::optional<Affine> glyph_transform;         // applied to each glyph outline about its origin (e.g. oblique)
   bool hint { false };
   Brush brush { Color {} };
   float brush_alpha { 1 };
   GlyphStyle style { GlyphStyle::Fill };
-  Stroke stroke;  // used with GlyphStyle::Stroke
-  std::vector<Glyph> glyphs;
+  Stroke stroke {};  // used with GlyphStyle::Stroke
+  std::vector<Glyph> glyphs {};
 };
 
 }  // namespace vector

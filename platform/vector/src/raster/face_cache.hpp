@@ -1,0 +1,48 @@
+#pragma once
+// FreeType faces made from a glyph run's font bytes, cached by font identity, face index and
+// variation coordinates, least recently used first out. Each face keeps the outlines it has
+// produced (in em units, y down), also bounded.
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "raster/path.hpp"
+#include "vector/glyph_run.hpp"
+
+namespace vector::raster {
+
+struct GlyphImage {
+  std::vector<Seg> outline;             // em units, y down; empty for a bitmap or blank glyph
+  cairo_surface_t* bitmap { nullptr };  // colour bitmap glyph (premultiplied ARGB32)
+  double bitmap_left { 0 };             // em units from the pen position, y down
+  double bitmap_top { 0 };
+  double bitmap_scale { 0 };  // em units per bitmap pixel
+};
+
+class FaceCache {
+public:
+  explicit FaceCache(std::size_t capacity = 16, std::size_t glyphs_per_face = 4096);
+  ~FaceCache();
+  FaceCache(const FaceCache&) = delete;
+  FaceCache& operator=(const FaceCache&) = delete;
+
+  struct Face;
+  // nullptr when FreeType cannot open the bytes.
+  [[nodiscard]] Face* get(const FontData& font, std::span<const std::int16_t> coords);
+  [[nodiscard]] const GlyphImage& glyph(Face& face, std::uint32_t glyph_id);
+  [[nodiscard]] std::size_t size() const { return lru_.size(); }
+
+private:
+  void* library_ { nullptr };
+  std::size_t capacity_;
+  std::size_t glyphs_per_face_;
+  std::list<std::unique_ptr<Face>> lru_;  // most recent first
+};
+
+}  // namespace vector::raster

@@ -1,0 +1,30 @@
+#pragma once
+// Decoded path segments and their replay into a Cairo context.
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "vector/encoding.hpp"
+#include "vector/geometry.hpp"
+
+namespace vector::raster {
+
+struct Seg {
+  PathTag tag { PathTag::MoveTo };
+  float p[6] {};
+};
+
+// Emits the segments as Cairo's current path, each point mapped by `pre` first (before the
+// context's matrix). Quadratic curves become cubics. Returns false when a point is not finite.
+bool emit_path(cairo_t* cr, const std::vector<Seg>& segs, const Affine& pre = Affine::identity());
+// The same, added to Cairo's current path instead of replacing it.
+bool append_path(cairo_t* cr, const std::vector<Seg>& segs, const Affine& pre);
+
+// Bounding box of the segments' points mapped by `xf` (control points included).
+[[nodiscard]] Rect segs_bounds(const std::vector<Seg>& segs, const Affine& xf);
+
+[[nodiscard]] cairo_matrix_t to_cairo(const Affine& a);
+
+}  // namespace vector::raster

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+
+#include "raster/blur_rect.hpp"
+#include "vector/rasterizer.hpp"
+
+namespace vector {
+namespace {
+
+constexpr Color kWhite { 1, 1, 1, 1 };
+constexpr Color kRed { 1, 0, 0, 1 };
+constexpr Color kBlue { 0, 0, 1, 1 };
+
+Pixmap render(const Scene& s, std::uint32_t w, std::uint32_t h, Color base = { 0, 0, 0, 0 }) {
+  Rasterizer r;
+  Pixmap out;
+  const auto ok = r.render(s, { base, w, h }, out);
+  EXPECT_TRUE(ok.has_value());
+  return out;
+}
+
+double alpha(const Pixmap& p, int x, int y) { return p.pixel(x, y)[3] / 255.0; }
+double channel(const Pixmap& p, int x, int y, int c) { return p.pixel(x, y)[c] / 255.0; }
+
+double total_alpha(const Pixmap& p) {
+  double sum = 0;
+  for (std::uint32_t y = 0; y < p.height; ++y)
+    for (std::uint32_t x = 0; x < p.width; ++x) sum += alpha(p, x, y);
+  return sum;
+}
+
+TEST(Raster, BaseColourAndByteOrder) {
+  Scene s;
+  s.fill(FillRule::NonZero, Affine::identity(), Color { 1, 0.5f, 0, 1 }, std::nullopt, Rect { 0, 0, 2, 2 });
+  const Pixmap p = render(s, 4, 4, Color { 0, 0, 1, 0.5f });
+  EXPECT_EQ(p.width, 4u);
+  EXPECT_EQ(p.data.size(), 64u);
+  const std::uint8_t* in = p.pixel(0, 0);
+  EXPECT_EQ(in[0], 255);
+  EXPECT_NEAR(in[1], 128, 1);
+  EXPECT_EQ(in[2], 0);
+  EXPECT_EQ(in[3], 255);
+  const std::uint8_t* base = p.pixel(3, 3);  // premultiplied half-transparent blue
+  EXPECT_EQ(base[0], 0);
+  EXPECT_EQ(base[2], 128);
+  EXPECT_EQ(base[3], 128);
+}
+
+TEST(Raster, InvalidSizesAreErrors) {
+  Rasterizer r;
+  Pixmap out;
+  for (auto [w, h] : { std::pair { 0u, 10u }, { 10u, 0u }, { kMaxRenderSide + 1, 1u } }) {
+    const auto res = r.render(Scene {}, { .width = w, .height = h }, out);
+    ASSERT_FALSE(res.has_value());
+    EXPECT_EQ(res.error(), RenderError::InvalidSize);
+  }
+}
+
+TEST(Raster, FilledCircleCoverageMatchesItsArea) {
+  for (double radius : { 3.3, 10.0, 20.5 }) {
+    Scene s;
+    s.fill(FillRule::NonZero, Affine::identity(), kWhite, std::nullopt, Circle { { 32.2, 31.7 }, radius });
+    const Pixmap p = render(s, 64, 64);
+    const double area = std::numbers::pi * radius * radius;
+    EXPECT_NEAR(total_alpha(p), area, area * 0.01 + 1) << radius;
+    EXPECT_NEAR(alpha(p, 32, 31), 1.0, 1e-9);
+    EXPECT_EQ(alpha(p, 0, 0), 0.0);
+  }
+}
+
+TEST(Raster, StrokeWidthUnderAScale) {
+  struct Case {
+    double width;
+    double scale;
+  };
+  for (const Case c : { Case { 2, 1 }, Case { 3, 1 }, Case { 1.5, 2 } }) {
+    Scene s;
+    s.stroke(Stroke { .width = c.width, .start_cap = Cap::Butt, .end_cap = Cap::Butt }, Affine::scale(c.scale), kWhite,
+        std::nullopt, Line { { 2, 16 / c.scale }, { 30 / c.scale, 16 / c.scale } });
+    const Pixmap p = render(s, 32, 32);
+    double column = 0;
+    for (int y = 0; y < 32; ++y) column += alpha(p, 16, y);
+    EXPECT_NEAR(column, c.width * c.scale, 0.05) << c.width << " x" << c.scale;
+  }
+}
+
+TEST(Raster, LinearGradientMidpoint) {
+  Scene s;
+  s.fill(FillRule::NonZero, Affine::identity(), Gradient::linear({ 0, 0 }, { 100, 0 }, { { 0, kRed }, { 1, kBlue } }),
+      std::nullopt, Rect { 0, 0, 100, 4 });
+  const Pixmap p = render(s, 100, 4);
+  // Pixel 49's centre is at 49.5, the middle of the ramp.
+  EXPECT_NEAR(channel(p, 49, 1, 0), 0.5, 0.02);
+  EXPECT_NEAR(channel(p, 49, 1, 2), 0.5, 0.02);
+  EXPECT_NEAR(channel(p, 0, 1, 0), 1.0, 0.02);
+  EXPECT_NEAR(channel(p, 99, 1, 2), 1.0, 0.02);
+  // A brush transform scales the ramp: the midpoint moves to x = 25.
+  Scene t;
+  t.fill(FillRule::NonZero, Affine::identity(), Gradient::linear({ 0, 0 }, { 100, 0 }, { { 0, kRed }, { 1, kBlue } }),
+      Affine::scale(0.5, 1), Rect { 0, 0, 100, 4 });
+  EXPECT_NEAR(channel(render(t, 100, 4), 24, 1, 0), 0.5, 0.03);
+}
+
+TEST(Raster, SweepGradientFollowsTheAngle) {
+  Scene s;
+  s.fill(FillRule::NonZero, Affine::identity(),
+      Gradient::sweep({ 32, 32 }, 0, 2 * std::numbers::pi, { { 0, { 0, 0, 0, 1 } }, { 1, kWhite } }), std::nullopt,
+      Rect { 0, 0, 64, 64 });
+  const Pixmap p = render(s, 64, 64);
+  // Clockwise from +x on screen: below the centre is a quarter turn, left half, above three quarters.
+  EXPECT_NEAR(channel(p, 32, 60, 0), 0.25, 0.03);
+  EXPECT_NEAR(channel(p, 4, 32, 0), 0.5, 0.03);
+  EXPECT_NEAR(channel(p, 32, 4, 0), 0.75, 0.03);
+  EXPECT_NEAR(alpha(p, 1, 1), 1.0, 1e-9);
+}
+
+TEST(Raster, RoundedClipCutsTheCorners) {
+  Scene s;
+  s.push_clip_layer(Affine::identity(), RoundedRect::create({ 0, 0, 40, 40 }, 16));
+  s.fill(FillRule::NonZero, Affine::identity(), kWhite, std::nullopt, Rect { -10, -10, 60, 60 });
+  s.pop_layer();
+  const Pixmap p = render(s, 48, 48);
+  EXPECT_EQ(alpha(p, 1, 1), 0.0);    // outside the rounded corner
+  EXPECT_EQ(alpha(p, 38, 38), 0.0);
+  EXPECT_EQ(alpha(p, 20, 20), 1.0);
+  EXPECT_EQ(alpha(p, 20, 0), 1.0);   // straight edge kept
+  EXPECT_EQ(alpha(p, 44, 20), 0.0);  // beyond the clip
+  const double area = 40 * 40 - (4 - std::numbers::pi) * 16 * 16;
+  EXPECT_NEAR(total_alpha(p), area, area * 0.01);
+}
+
+TEST(Raster, LayerAlphaAndBlendModes) {
+  struct Case {
+    const char* name;
+    BlendMode mode;
+    float alpha;
+    std::array<double, 4> expect;  // premultiplied RGBA in the middle
+  };
+  // Backdrop: opaque (0.2, 0.4, 0.8); layer content: opaque (1, 0.5, 0).
+  const Case cases[] = {
+    { "half alpha", {}, 0.5f, { 0.6, 0.45, 0.4, 1 } },
+    { "multiply", { Mix::Multiply, Compose::SrcOver }, 1, { 0.2, 0.2, 0, 1 } },
+    { "dest-out", { Mix::Normal, Compose::DestOut }, 1, { 0, 0, 0, 0 } },
+    { "multiply with src-atop", { Mix::Multiply, Compose::SrcAtop }, 1, { 0.2, 0.2, 0, 1 } },
+    { "screen with xor", { Mix::Screen, Compose::Xor }, 1, { 0, 0, 0, 0 } },
+    { "difference with plus", { Mix::Difference, Compose::Plus }, 0.5f, { 0.6, 0.45, 1, 1 } },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    s.fill(FillRule::NonZero, Affine::identity(), Color { 0.2f, 0.4f, 0.8f, 1 }, std::nullopt, Rect { 0, 0, 16, 16 });
+    s.push_layer(c.mode, c.alpha, Affine::identity(), Rect { 4, 4, 12, 12 });
+    s.fill(FillRule::NonZero, Affine::identity(), Color { 1, 0.5f, 0, 1 }, std::nullopt, Rect { 0, 0, 16, 16 });
+    s.pop_layer();
+    const Pixmap p = render(s, 16, 16);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(channel(p, 8, 8, i), c.expect[i], 0.02) << "channel " << i;
+    }
+    // Outside the layer's clip the backdrop is untouched.
+    EXPECT_NEAR(channel(p, 1, 1, 2), 0.8, 0.01);
+  }
+}
+
+TEST(Raster, LuminanceMaskKeepsWhiteAndRemovesBlack) {
+  Scene s;
+  s.push_clip_layer(Affine::identity(), Rect { 0, 0, 32, 16 });
+  s.fill(FillRule::NonZero, Affine::identity(), kRed, std::nullopt, Rect { 0, 0, 32, 16 });
+  s.push_luminance_mask_layer(1, Affine::identity(), Rect { 0, 0, 32, 16 });
+  s.fill(FillRule::NonZero, Affine::identity(), kWhite, std::nullopt, Rect { 0, 0, 8, 16 });
+  s.fill(FillRule::NonZero, Affine::identity(), Color { 0, 0, 0, 1 }, std::nullopt, Rect { 8, 0, 16, 16 });
+  s.fill(FillRule::NonZero, Affine::identity(), Color { 0.5f, 0.5f, 0.5f, 1 }, std::nullopt, Rect { 16, 0, 24, 16 });
+  // x 24..32: nothing drawn in the mask, which hides like black.
+  s.pop_layer();
+  s.pop_layer();
+  const Pixmap p = render(s, 32, 16);
+  EXPECT_NEAR(alpha(p, 4, 8), 1.0, 0.01);
+  EXPECT_NEAR(channel(p, 4, 8, 0), 1.0, 0.01);
+  EXPECT_NEAR(alpha(p, 12, 8), 0.0, 0.01);
+  EXPECT_NEAR(alpha(p, 20, 8), 0.5, 0.02);
+  EXPECT_NEAR(alpha(p, 28, 8), 0.0, 0.01);
+}
+
+TEST(Raster, EvenOddAgainstNonZero) {
+  BezPath nested;
+  for (const Rect& r : { Rect { 2, 2, 30, 30 }, Rect { 10, 10, 22, 22 } }) {  // same direction
+    nested.move_to({ r.x0, r.y0 });
+    nested.line_to({ r.x1, r.y0 });
+    nested.line_to({ r.x1, r.y1 });
+    nested.line_to({ r.x0, r.y1 });
+    nested.close_path();
+  }
+  for (auto [rule, hole] : { std::pair { FillRule::NonZero, 1.0 }, { FillRule::EvenOdd, 0.0 } }) {
+    Scene s;
+    s.fill(rule, Affine::identity(), kWhite, std::nullopt, nested);
+    const Pixmap p = render(s, 32, 32);
+    EXPECT_EQ(alpha(p, 16, 16), hole);
+    EXPECT_EQ(alpha(p, 5, 5), 1.0);
+  }
+}
+
+// Reference: the blurred rounded rectangle integrated numerically on a fine grid.
+double reference_blur(const Rect& r, double radius, double sigma, Point p) {
+  const RoundedRect rr = RoundedRect::create(r, radius);
+  auto inside = [&](double x, double y) {
+    if (x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1) return false;
+    const double k = rr.radii.top_left;
+    const double cx = std::clamp(x, r.x0 + k, r.x1 - k);
+    const double cy = std::clamp(y, r.y0 + k, r.y1 - k);
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= k * k;
+  };
+  const double step = sigma / 12;
+  double sum = 0, norm = 0;
+  for (double dy = -5 * sigma; dy <= 5 * sigma; dy += step)
+    for (double dx = -5 * sigma; dx <= 5 * sigma; dx += step) {
+      const double g = std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma));
+      norm += g;
+      if (inside(p.x + dx, p.y + dy)) sum += g;
+    }
+  return sum / norm;
+}
+
+TEST(Raster, BlurredRoundedRectFollowsTheGaussianProfile) {
+  const Rect rect { 20, 20, 80, 60 };
+  const double sigma = 4;
+  Scene s;
+  s.draw_blurred_rounded_rect(Affine::identity(), rect, kWhite, 10, sigma);
+  const Pixmap p = render(s, 100, 80);
+  // Across the straight top edge, the profile is the Gaussian's cumulative distribution.
+  for (int y = 8; y < 32; ++y) {
+    const double expected = 0.5 * (1 + std::erf((y + 0.5 - 20) / (sigma * std::sqrt(2.0))));
+    EXPECT_NEAR(alpha(p, 50, y), expected, 0.006) << "row " << y;
+  }
+  // Near the corner, against a brute-force convolution.
+  for (Point q : { Point { 24, 24 }, Point { 20, 20 }, Point { 28, 18 }, Point { 16, 30 }, Point { 77, 57 } }) {
+    const double ref = reference_blur(rect, 10, sigma, q);
+    EXPECT_NEAR(alpha(p, int(q.x), int(q.y)), raster::blurred_rounded_rect_coverage(rect, 10, sigma, { q.x + 0.5, q.y + 0.5 }), 0.005);
+    EXPECT_NEAR(raster::blurred_rounded_rect_coverage(rect, 10, sigma, q), ref, 0.01) << q.x << "," << q.y;
+  }
+  EXPECT_NEAR(alpha(p, 50, 40), 1.0, 0.005);
+  EXPECT_EQ(alpha(p, 2, 2), 0.0);
+}
+
+TEST(Raster, BlurredRectUnderRotationMatchesTheAxisAlignedOne) {
+  const Rect rect { -20, -10, 20, 10 };
+  Scene flat, turned;
+  flat.draw_blurred_rounded_rect(Affine::translate(32, 32), rect, kWhite, 4, 3);
+  turned.draw_blurred_rounded_rect(Affine::translate(32, 32) * Affine::rotate(std::numbers::pi / 2), rect, kWhite, 4, 3);
+  const Pixmap a = render(flat, 64, 64);
+  const Pixmap b = render(turned, 64, 64);
+  EXPECT_NEAR(total_alpha(a), total_alpha(b), total_alpha(a) * 0.01);
+  EXPECT_NEAR(alpha(a, 32 + 18, 32), alpha(b, 32, 32 + 18), 0.01);
+}
+
+TEST(Raster, ImageBrushAndDirtyMarking) {
+  std::vector<std::uint8_t> px = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128 };
+  auto img = ImageData::create(px, 2, 2);
+  ASSERT_TRUE(img);
+  EXPECT_FALSE(ImageData::create(std::vector<std::uint8_t>(3), 2, 2));
+  Scene s;
+  s.draw_image(ImageBrush { img, Extend::Pad, ImageQuality::Nearest }, Affine::scale(8));
+  Rasterizer r;
+  Pixmap p;
+  ASSERT_TRUE(r.render(s, { .width = 16, .height = 16 }, p));
+  EXPECT_EQ(p.pixel(4, 4)[0], 255);
+  EXPECT_EQ(p.pixel(12, 4)[1], 255);
+  EXPECT_EQ(p.pixel(4, 12)[2], 255);
+  EXPECT_EQ(p.pixel(12, 12)[3], 128);
+  EXPECT_NEAR(p.pixel(12, 12)[0], 128, 1);  // premultiplied
+  EXPECT_EQ(r.cached_images(), 1u);
+  r.mark_image_dirty(img->id);
+  EXPECT_EQ(r.cached_images(), 0u);
+  ASSERT_TRUE(r.render(s, { .width = 16, .height = 16 }, p));
+  EXPECT_EQ(r.cached_images(), 1u);
+  // A frame without the image lets it go.
+  ASSERT_TRUE(r.render(Scene {}, { .width = 16, .height = 16 }, p));
+  EXPECT_EQ(r.cached_images(), 0u);
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> load_font(const char* path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return nullptr;
+  return std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+TEST(Raster, GlyphRunsDrawOutlinesAndBoundTheFaceCache) {
+  auto bytes = load_font(kFontPath);
+  if (!bytes) GTEST_SKIP() << "no DejaVu Sans on this machine";
+  const FontData font = FontData::from_shared(bytes, new_resource_id());
+  GlyphRun run;
+  run.font = font;
+  run.font_size = 24;
+  run.transform = Affine::translate(4, 28);
+  run.brush = kWhite;
+  // DejaVu Sans glyph 36 is "A"; draw it twice side by side.
+  run.glyphs = { { 36, 0, 0 }, { 36, 20, 0 } };
+  Scene s;
+  s.draw_glyphs(run);
+  Rasterizer r;
+  Pixmap p;
+  ASSERT_TRUE(r.render(s, { .width = 48, .height = 32 }, p));
+  double left = 0, right = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 48; ++x) (x < 24 ? left : right) += alpha(p, x, y);
+  EXPECT_GT(left, 40);
+  EXPECT_NEAR(left, right, left * 0.05);
+  // Nothing above the cap height or below the baseline.
+  for (int x = 0; x < 48; ++x) {
+    EXPECT_EQ(alpha(p, x, 2), 0.0);
+    EXPECT_EQ(alpha(p, x, 30), 0.0);
+  }
+  // Distinct variation coordinates are distinct faces; the cache stays bounded.
+  for (int i = 0; i < 40; ++i) {
+    GlyphRun v = run;
+    v.normalized_coords = { std::int16_t(i * 100) };
+    Scene t;
+    t.draw_glyphs(v);
+    ASSERT_TRUE(r.render(t, { .width = 48, .height = 32 }, p));
+  }
+  EXPECT_LE(r.cached_faces(), 16u);
+  EXPECT_GE(r.cached_faces(), 2u);
+  // Bytes that are no font draw nothing and fail nothing.
+  GlyphRun junk = run;
+  junk.font = FontData::from_shared(std::make_shared<const std::vector<std::uint8_t>>(100, 7), new_resource_id());
+  Scene j;
+  j.draw_glyphs(junk);
+  ASSERT_TRUE(r.render(j, { .width = 48, .height = 32 }, p));
+  EXPECT_EQ(total_alpha(p), 0.0);
+}
+
+TEST(Raster, AppendedSceneDrawsUnderItsTransform) {
+  Scene inner;
+  inner.fill(FillRule::NonZero, Affine::identity(), kWhite, std::nullopt, Rect { 0, 0, 4, 4 });
+  Scene outer;
+  outer.fill(FillRule::NonZero, Affine::translate(2, 2), kRed, std::nullopt, Rect { 0, 0, 2, 2 });
+  outer.append(inner, Affine::translate(10, 10));
+  outer.fill(FillRule::NonZero, Affine::identity(), kBlue, std::nullopt, Rect { 0, 20, 2, 22 });
+  const Pixmap p = render(outer, 24, 24);
+  EXPECT_EQ(channel(p, 2, 2, 0), 1.0);
+  EXPECT_EQ(alpha(p, 1, 1), 0.0);
+  EXPECT_EQ(alpha(p, 11, 11), 1.0);
+  EXPECT_EQ(channel(p, 11, 11, 1), 1.0);
+  EXPECT_EQ(alpha(p, 9, 9), 0.0);
+  EXPECT_EQ(channel(p, 1, 21, 2), 1.0);
+}
+
+}  // namespace
+}  // namespace vector
