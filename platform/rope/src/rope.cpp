@@ -58,6 +58,35 @@ Start line_start(const NodePtr& root, std::size_t line) {
   return s;
 }
 
+// The leaf holding a character offset (below the tree's length), what comes before that leaf,
+// and the offset inside it.
+struct Found {
+  const Node* leaf{nullptr};
+  std::size_t index{0};
+  std::size_t bytes_before{0};
+  std::size_t lines_before{0};
+};
+
+Found find_char(const Node* n, std::size_t char_idx) {
+  Found f;
+  while (!n->is_leaf()) {
+    const Summary& l = n->left->sum;
+    if (char_idx < l.chars) {
+      n = n->left.get();
+    } else {
+      // A CR ending the left part and the LF starting the right part are one break, counted
+      // on the right once the LF has been passed.
+      f.lines_before += l.breaks - (straddles(l, n->right->sum) ? 1 : 0);
+      f.bytes_before += l.bytes;
+      char_idx -= l.chars;
+      n = n->right.get();
+    }
+  }
+  f.leaf = n;
+  f.index = char_idx;
+  return f;
+}
+
 void append_range(const Node* n, std::size_t start, std::size_t end, std::string& out) {
   if (start >= end) return;
   if (n->is_leaf()) {
@@ -95,39 +124,15 @@ std::size_t Rope::len_breaks() const noexcept { return summary(root_).breaks; }
 std::size_t Rope::char_to_byte(std::size_t char_idx) const noexcept {
   if (!root_) return 0;
   if (char_idx >= root_->sum.chars) return root_->sum.bytes;
-  std::size_t bytes = 0;
-  const Node* n = root_.get();
-  while (!n->is_leaf()) {
-    const Summary& l = n->left->sum;
-    if (char_idx < l.chars) {
-      n = n->left.get();
-    } else {
-      char_idx -= l.chars;
-      bytes += l.bytes;
-      n = n->right.get();
-    }
-  }
-  return bytes + utf8::byte_of_char(n->text, char_idx);
+  Found f = find_char(root_.get(), char_idx);
+  return f.bytes_before + utf8::byte_of_char(f.leaf->text, f.index);
 }
 
 std::size_t Rope::char_to_line(std::size_t char_idx) const noexcept {
   if (!root_) return 0;
   if (char_idx >= root_->sum.chars) return root_->sum.breaks;
-  std::size_t line = 0;
-  const Node* n = root_.get();
-  while (!n->is_leaf()) {
-    const Summary& l = n->left->sum;
-    if (char_idx < l.chars) {
-      n = n->left.get();
-    } else {
-      // A CR ending the left part and the LF starting the right part are one break, counted
-      // on the right once the LF has been passed.
-      line += l.breaks - (straddles(l, n->right->sum) ? 1 : 0);
-      char_idx -= l.chars;
-      n = n->right.get();
-    }
-  }
-  return line + breaks_before(n->text, utf8::byte_of_char(n->text, char_idx));
+  Found f = find_char(root_.get(), char_idx);
+  return f.lines_before + breaks_before(f.leaf->text, utf8::byte_of_char(f.leaf->text, f.index));
 }
 
 std::size_t Rope::line_to_char(std::size_t line_idx) const noexcept {
@@ -140,17 +145,8 @@ std::size_t Rope::line_to_byte(std::size_t line_idx) const noexcept {
 
 std::optional<char32_t> Rope::char_at(std::size_t char_idx) const noexcept {
   if (!root_ || char_idx >= root_->sum.chars) return std::nullopt;
-  const Node* n = root_.get();
-  while (!n->is_leaf()) {
-    const Summary& l = n->left->sum;
-    if (char_idx < l.chars) {
-      n = n->left.get();
-    } else {
-      char_idx -= l.chars;
-      n = n->right.get();
-    }
-  }
-  return utf8::decode_at(n->text, utf8::byte_of_char(n->text, char_idx));
+  Found f = find_char(root_.get(), char_idx);
+  return utf8::decode_at(f.leaf->text, utf8::byte_of_char(f.leaf->text, f.index));
 }
 
 std::string Rope::slice(std::size_t start, std::size_t end) const {
