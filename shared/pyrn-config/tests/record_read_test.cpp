@@ -9,13 +9,7 @@
 namespace pyrn_config {
 namespace {
 
-PyrnConfig missing_key_values() {
-  PyrnConfig c;
-  c.wallpaper_kind.clear();
-  c.wallpaper_procedural.clear();
-  c.ai.llm.backend.clear();
-  return c;
-}
+using testing::missing_key_values;
 
 struct ReadCase {
   const char* json;

@@ -3,9 +3,26 @@
 
 #include "pyrn_config/config.hpp"
 
+#include <ostream>
 #include <string>
 
+namespace pyrn_config {
+
+// Lets gtest show a record as its JSON form.
+inline void PrintTo(const PyrnConfig& c, std::ostream* os) { *os << c.to_json_value().dump(); }
+
+}  // namespace pyrn_config
+
 namespace pyrn_config::testing {
+
+// What a reader gives for a JSON object without any key.
+inline PyrnConfig missing_key_values() {
+  PyrnConfig c;
+  c.wallpaper_kind.clear();
+  c.wallpaper_procedural.clear();
+  c.ai.llm.backend.clear();
+  return c;
+}
 
 // A record in which every field differs from both default sets.
 inline PyrnConfig unusual_record() {
@@ -26,7 +43,10 @@ inline PyrnConfig unusual_record() {
   c.lang = "de-DE";
   c.timefmt_24h = false;
   c.confirmar_destructivas = false;
-  c.modules = {{"tolsen", false}, {"nuevo", true}};
+  // A sparse save cannot drop map entries that the defaults hold, so all six stay.
+  c.modules = default_modules();
+  c.modules["tolsen"] = false;
+  c.modules["nuevo"] = true;
   c.dientes_outside = true;
   c.sidebar_docked = false;
   c.prask_opacidad = 255;

@@ -12,16 +12,20 @@
 
 #include "pyrn_config/agente.hpp"
 #include "pyrn_config/ai.hpp"
+#include "pyrn_config/config_error.hpp"
 #include "pyrn_config/cuota.hpp"
 #include "pyrn_config/entrada.hpp"
 #include "pyrn_config/json_error.hpp"
+#include "pyrn_config/layer.hpp"
 #include "pyrn_config/lumeth.hpp"
 
 #include <tl/expected.hpp>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +103,33 @@ struct PyrnConfig {
   // twice in one record object is an error (in a map the last one wins), nesting deeper than
   // 128 levels and a byte-order mark are errors.
   [[nodiscard]] static tl::expected<PyrnConfig, JsonError> from_json_text(std::string_view text);
+
+  // Files (see paths.hpp): "config.json" of the configuration folder; `path_for` gives none
+  // for the system layer and when no folder is known.
+  [[nodiscard]] static std::optional<std::filesystem::path> path();
+  [[nodiscard]] static std::optional<std::filesystem::path> path_for(ConfigLayer layer);
+
+  // The effective record of all layers. Never fails: a record that cannot be read from the
+  // merged settings gives the default record (load_report in load.hpp says why).
+  [[nodiscard]] static PyrnConfig load();
+
+  // The record held by one layer's file alone, keys it lacks at their missing-key values;
+  // none for the system layer, a missing folder or file, or a file that cannot be read.
+  [[nodiscard]] static std::optional<PyrnConfig> load_layer(ConfigLayer layer);
+
+  // The record of <home>/.config/pyrn/config.json alone, or the default record; silent.
+  [[nodiscard]] static PyrnConfig de_casa(const std::filesystem::path& home);
+
+  // Saves what differs from the layers beneath `layer` to its file; for the user layer the
+  // secret members go to "credenciales.json" (deleted when there are none). Every file is
+  // written owner-only through a unique temporary, synced and renamed. Refuses, leaving
+  // every file as it is, while the current settings do not load cleanly.
+  [[nodiscard]] tl::expected<void, ConfigError> save_to(ConfigLayer layer) const;
+  [[nodiscard]] tl::expected<void, ConfigError> save() const;
+
+  // An application without an entry in `modules` counts as switched on.
+  [[nodiscard]] bool module_enabled(std::string_view app) const;
+  void toggle_module(std::string_view app);
 
   bool operator==(const PyrnConfig&) const = default;
 };
