@@ -1,0 +1,172 @@
+#include "fixture.hpp"
+
+#include <cmath>
+#include <set>
+
+namespace layout_test {
+namespace {
+
+TEST(Tree, StaleAndForeignHandlesAreRefused) {
+  Tree tree;
+  const NodeId a = *tree.new_leaf({});
+  const NodeId parent = *tree.new_node({}, std::vector<NodeId>{ a });
+  EXPECT_EQ(*tree.child_at(parent, 0), a);
+  EXPECT_EQ(tree.child_at(parent, 1).error(), Error::ChildIndexOutOfRange);
+
+  tree.clear();
+  EXPECT_EQ(tree.node_count(), 0u);
+  for (const NodeId old : { a, parent }) {
+    EXPECT_FALSE(tree.contains(old));
+    EXPECT_EQ(tree.style(old).error(), Error::StaleNode);
+    EXPECT_EQ(tree.mark_dirty(old).error(), Error::StaleNode);
+    EXPECT_EQ(tree.set_style(old, {}).error(), Error::StaleNode);
+    EXPECT_EQ(tree.layout(old).error(), Error::StaleNode);
+    EXPECT_EQ(tree.children(old).error(), Error::StaleNode);
+    EXPECT_EQ(tree.compute_layout(old, definite(10, 10)).error(), Error::StaleNode);
+  }
+  // The slot is reused under a new generation; the old handle stays refused.
+  const NodeId b = *tree.new_leaf({});
+  EXPECT_EQ(b.slot(), a.slot());
+  EXPECT_NE(b.generation(), a.generation());
+  EXPECT_TRUE(tree.contains(b));
+  EXPECT_FALSE(tree.contains(a));
+  EXPECT_EQ(tree.new_node({}, std::vector<NodeId>{ a }).error(), Error::StaleNode);
+  // A handle from a bigger tree points past this one's slots.
+  EXPECT_FALSE(tree.contains(NodeId::make(500, 0)));
+  EXPECT_EQ(std::string(message(Error::StaleNode)), "stale or foreign node handle");
+}
+
+TEST(Tree, ChildrenMustBeFreeAndDistinct) {
+  Tree tree;
+  const NodeId a = *tree.new_leaf({});
+  const NodeId b = *tree.new_leaf({});
+  EXPECT_EQ(tree.new_node({}, std::vector<NodeId>{ a, a }).error(), Error::ChildHasParent);
+  // The refused call changed nothing: `a` is still free.
+  const NodeId p = *tree.new_node({}, std::vector<NodeId>{ a, b });
+  EXPECT_EQ(tree.new_node({}, std::vector<NodeId>{ b }).error(), Error::ChildHasParent);
+  const auto kids = *tree.children(p);
+  ASSERT_EQ(kids.size(), 2u);
+  EXPECT_EQ(kids[0], a);
+  EXPECT_EQ(kids[1], b);
+}
+
+// A panel of rows, each with three text labels.
+Spec panel(int rows) {
+  Style column;
+  column.flex_direction = FlexDirection::Column;
+  column.size.width = px(300);
+  std::vector<Spec> row_specs;
+  for (int r = 0; r < rows; ++r) {
+    Style row_style;
+    row_style.gap.width = px(4);
+    row_style.padding = { px(2), px(2), px(2), px(2) };
+    row_specs.push_back(node(row_style, { text("name " + std::to_string(r)), text("value"), text("x") }));
+  }
+  return node(column, std::move(row_specs));
+}
+
+TEST(Tree, DirtyMarkingRemeasuresOnlyTheChangedPath) {
+  Built b;
+  build(b, panel(5));
+  b.compute(definite(800, 600));
+  EXPECT_GT(b.measure_calls, 0);
+  const Layout before = *b.tree.layout(b.ids[0]);
+
+  // Nothing dirty: nothing is measured again.
+  b.measure_calls = 0;
+  b.compute(definite(800, 600));
+  EXPECT_EQ(b.measure_calls, 0);
+
+  // ids: 0 panel, then per row r: 1 + 4r the row, 2 + 4r .. 4 + 4r its labels.
+  const NodeId changed = b.ids[2 + 4 * 2];
+  ASSERT_TRUE(b.tree.mark_dirty(changed));
+  for (std::size_t i = 0; i < b.ids.size(); ++i) {
+    const bool on_path = i == 0 || i == 1 + 4 * 2 || b.ids[i] == changed;
+    EXPECT_EQ(*b.tree.dirty(b.ids[i]), on_path) << i;
+  }
+  std::set<NodeId> measured;
+  auto m = [&](KnownSize k, AvailableSize a, NodeId id) {
+    measured.insert(id);
+    return b.measure(k, a, id);
+  };
+  ASSERT_TRUE(b.tree.compute_layout(b.ids[0], definite(800, 600), m));
+  EXPECT_EQ(measured, std::set<NodeId>{ changed });
+  EXPECT_EQ(*b.tree.layout(b.ids[0]), before);
+  for (const NodeId id : b.ids) EXPECT_FALSE(*b.tree.dirty(id));
+
+  // A longer text after marking its leaf dirty moves its right-hand neighbours only.
+  b.contents[changed].text = "a much longer name";
+  const Layout neighbour = *b.tree.layout(b.ids[3 + 4 * 2]);
+  const Layout other_row = *b.tree.layout(b.ids[3 + 4 * 1]);
+  ASSERT_TRUE(b.tree.mark_dirty(changed));
+  b.compute(definite(800, 600));
+  EXPECT_GT(b.tree.layout(b.ids[3 + 4 * 2])->location.x, neighbour.location.x);
+  EXPECT_EQ(*b.tree.layout(b.ids[3 + 4 * 1]), other_row);
+
+  // A style change dirties like a mark and takes effect.
+  Style wide = **b.tree.style(b.ids[4]);
+  wide.size.width = px(77);
+  ASSERT_TRUE(b.tree.set_style(b.ids[4], wide));
+  EXPECT_TRUE(*b.tree.dirty(b.ids[0]));
+  b.compute(definite(800, 600));
+  EXPECT_EQ(b.tree.layout(b.ids[4])->size.width, 77.0f);
+}
+
+TEST(Tree, SwitchingBetweenMeasuredAndUnmeasuredDropsCaches) {
+  Built b;
+  build(b, node(Style{}, { text("abc") }));
+  b.compute(definite(100, 100));
+  EXPECT_EQ(b.tree.layout(b.ids[1])->size.width, 30.0f);
+  ASSERT_TRUE(b.tree.compute_layout(b.ids[0], definite(100, 100)));
+  EXPECT_EQ(b.tree.layout(b.ids[1])->size.width, 0.0f);
+  b.compute(definite(100, 100));
+  EXPECT_EQ(b.tree.layout(b.ids[1])->size.width, 30.0f);
+}
+
+// Absolute rectangles from the parent-relative layouts.
+void absolute(const Tree& tree, NodeId id, float px_, float py, std::vector<Rect>& out) {
+  const Layout l = *tree.layout(id);
+  const Rect r{ px_ + l.location.x, py + l.location.y, l.size.width, l.size.height };
+  out.push_back(r);
+  const std::span<const NodeId> kids = *tree.children(id);
+  for (const NodeId child : kids) absolute(tree, child, r.x, r.y, out);
+}
+
+TEST(Tree, RoundingKeepsEdgesWholeAndTouching) {
+  // Three equal columns of a 100.5 px row, nested twice, at a fractional offset.
+  Style outer = sized(301, 50);
+  outer.padding.left = px(0.3f);
+  Style row;
+  row.size = { px(100.5f), px(20) };
+  row.margin.left = px(0.4f);
+  Style third;
+  third.flex_grow = 1;
+  auto make_row = [&] { return node(row, { leaf(third), leaf(third), leaf(third) }); };
+  const Spec spec = node(outer, { make_row(), make_row() });
+
+  for (const Rounding rounding : { Rounding::On, Rounding::Off }) {
+    Built b;
+    b.tree.set_rounding(rounding);
+    build(b, spec);
+    b.compute(definite(800, 600));
+    std::vector<Rect> rects;
+    absolute(b.tree, b.ids[0], 0, 0, rects);
+    bool any_fraction = false;
+    for (const Rect& r : rects) {
+      for (const float v : { r.x, r.y, r.x + r.w, r.y + r.h }) {
+        any_fraction |= v != std::round(v);
+      }
+    }
+    EXPECT_EQ(any_fraction, rounding == Rounding::Off);
+    if (rounding == Rounding::On) {
+      // Siblings in each row touch: one's right edge is the next one's left edge.
+      for (const std::size_t first : { 2u, 6u }) {
+        EXPECT_EQ(rects[first].x + rects[first].w, rects[first + 1].x);
+        EXPECT_EQ(rects[first + 1].x + rects[first + 1].w, rects[first + 2].x);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace layout_test
