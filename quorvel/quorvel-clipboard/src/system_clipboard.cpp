@@ -18,8 +18,13 @@ SystemClipboard::SystemClipboard(const SystemClipboard& /*other*/)
     : text_editor_core::Clipboard(), handle_(acquire()) {}
 
 SystemClipboard& SystemClipboard::operator=(const SystemClipboard& other) {
-  // Each adapter keeps its own handle: assignment changes nothing that is held.
-  (void)other;
+  // Like a copy, take a fresh handle; it is taken before the old one goes, so the service is
+  // never shut down in between (which would drop what this process put on the clipboard).
+  if (this != &other) {
+    bool fresh = acquire();
+    release();
+    handle_ = fresh;
+  }
   return *this;
 }
 

@@ -32,6 +32,10 @@ TEST(SystemClipboard, CopiesShareOnlyTheSystemClipboard) {
   }
   // The copy's handle is gone; the first adapter still has its own.
   EXPECT_EQ(first.get(), "from the second");
+  SystemClipboard third;
+  third = first;
+  third.set("from the third");
+  EXPECT_EQ(first.get(), "from the third");
 }
 
 TEST(SystemClipboard, EmptyTextIsNone) {
