@@ -1,0 +1,46 @@
+// `text_width` through a thread-local typesetter, created on first use in each thread.
+#include "fatal/fatal.hpp"
+#include "quorvel_text/typesetter.hpp"
+
+namespace quorvel_text {
+
+namespace {
+
+// Trivially destructible, so it can still be read while the thread's other locals are torn
+// down.
+thread_local bool measure_ts_gone = false;
+
+struct MeasureSlot {
+  std::optional<Typesetter> typesetter;
+  bool borrowed { false };
+  ~MeasureSlot() { measure_ts_gone = true; }
+};
+
+thread_local MeasureSlot measure_ts;
+
+struct Borrow {
+  MeasureSlot& slot;
+  explicit Borrow(MeasureSlot& s) : slot(s) { slot.borrowed = true; }
+  ~Borrow() { slot.borrowed = false; }
+  Borrow(const Borrow&) = delete;
+  Borrow& operator=(const Borrow&) = delete;
+};
+
+}  // namespace
+
+float text_width_with(Typesetter& typesetter, std::string_view text, float size) {
+  if (text.empty()) return 0;
+  return typesetter.layout(text, size, std::nullopt, 0, 1.2f, false, std::nullopt, 400.0f, false, false, 0, 0)->width;
+}
+
+float text_width(std::string_view text, float size) {
+  if (text.empty()) return 0;
+  if (measure_ts_gone) fatal::fail("quorvel-text: MEASURE_TS used after the thread's locals were destroyed");
+  MeasureSlot& slot = measure_ts;
+  if (slot.borrowed) fatal::fail("quorvel-text: MEASURE_TS borrowed twice");
+  Borrow borrow(slot);
+  if (!slot.typesetter) slot.typesetter.emplace();
+  return text_width_with(*slot.typesetter, text, size);
+}
+
+}  // namespace quorvel_text
