@@ -3,6 +3,7 @@
 #include "algorithm.hpp"
 
 #include <cmath>
+#include <cstdint>
 
 namespace layout {
 
@@ -23,15 +24,27 @@ std::uint32_t next_generation(std::uint32_t g) {
   return g == 0xFFFFFFFFu ? 0u : g;
 }
 
+// Rounds half away from zero without a library call (this runs for every node of every
+// layout).
+float round_px(float v) {
+  if (!(std::fabs(v) < 8388608.0f)) return v;  // already whole (or not a number)
+  float t = static_cast<float>(static_cast<std::int32_t>(v));
+  const float d = v - t;
+  if (d >= 0.5f) t += 1.0f;
+  else if (d <= -0.5f) t -= 1.0f;
+  return t;
+}
+
 void round_layout(std::vector<detail::Node>& nodes, std::uint32_t slot, float parent_x,
                   float parent_y) {
   detail::Node& n = nodes[slot];
   const Layout& u = n.unrounded;
   const float x = parent_x + u.location.x;
   const float y = parent_y + u.location.y;
-  n.rounded.location = { std::round(x) - std::round(parent_x), std::round(y) - std::round(parent_y) };
-  n.rounded.size = { std::round(x + u.size.width) - std::round(x),
-                     std::round(y + u.size.height) - std::round(y) };
+  const float rx = round_px(x);
+  const float ry = round_px(y);
+  n.rounded.location = { rx - round_px(parent_x), ry - round_px(parent_y) };
+  n.rounded.size = { round_px(x + u.size.width) - rx, round_px(y + u.size.height) - ry };
   for (const NodeId child : n.children) round_layout(nodes, child.slot(), x, y);
 }
 

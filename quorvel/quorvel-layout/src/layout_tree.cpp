@@ -1,0 +1,98 @@
+#include "quorvel_layout/layout_tree.hpp"
+
+#include <fatal/fatal.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace quorvel_layout {
+
+namespace {
+
+LayoutError engine_error(layout::Error e) { return LayoutError::engine(std::string(layout::message(e))); }
+
+layout::AvailableSize definite(float width, float height) {
+  return { AvailableSpace::definite(width), AvailableSpace::definite(height) };
+}
+
+}  // namespace
+
+tl::expected<LayoutNodeId, LayoutError> LayoutTree::leaf(LayoutStyle style) {
+  auto id = tree_.new_leaf(std::move(style));
+  if (!id) return tl::unexpected(engine_error(id.error()));
+  return LayoutNodeId::from_engine(*id);
+}
+
+tl::expected<LayoutNodeId, LayoutError> LayoutTree::node(LayoutStyle style,
+                                                         std::span<const LayoutNodeId> children) {
+  std::vector<layout::NodeId> ids;
+  ids.reserve(children.size());
+  for (const LayoutNodeId c : children) ids.push_back(c.engine());
+  auto id = tree_.new_node(std::move(style), ids);
+  if (!id) return tl::unexpected(engine_error(id.error()));
+  return LayoutNodeId::from_engine(*id);
+}
+
+tl::expected<ComputedLayout, LayoutError> LayoutTree::compute(LayoutNodeId root, float width,
+                                                              float height) {
+  if (auto done = tree_.compute_layout(root.engine(), definite(width, height)); !done) {
+    return tl::unexpected(engine_error(done.error()));
+  }
+  ComputedLayout map;
+  if (auto flat = flatten(*this, root, 0.0f, 0.0f, map); !flat) return tl::unexpected(flat.error());
+  return map;
+}
+
+tl::expected<ComputedLayout, LayoutError> LayoutTree::run(LayoutNodeId root, float width,
+                                                          float height, layout::MeasureRef measure,
+                                                          std::optional<ComputedLayout> previous) {
+  // 1–2. Lay out with the callback; the engine rounds when its flag is on.
+  if (auto done = tree_.compute_layout(root.engine(), definite(width, height), measure); !done) {
+    return tl::unexpected(engine_error(done.error()));
+  }
+  // 3. Reuse the previous table.
+  ComputedLayout map = previous ? std::move(*previous) : ComputedLayout{};
+  map.limpiar();
+  // 4. Absolute rectangles.
+  if (auto flat = flatten(*this, root, 0.0f, 0.0f, map); !flat) return tl::unexpected(flat.error());
+  return map;
+}
+
+tl::expected<void, LayoutError> flatten(const LayoutTree& tree, LayoutNodeId id, float parent_x,
+                                        float parent_y, ComputedLayout& out) {
+  const layout::Tree& engine = tree.engine();
+  // The engine's layout is the rounded one when rounding is on.
+  const auto l = engine.layout(id.engine());
+  if (!l) fatal::fail("layout flatten: stale node id");
+  const Rect rect{ parent_x + l->location.x, parent_y + l->location.y, l->size.width, l->size.height };
+  out.insert_or_assign(id, rect);
+  const auto children = engine.children(id.engine());
+  if (!children) return tl::unexpected(engine_error(children.error()));
+  for (const layout::NodeId child : *children) {
+    if (auto r = flatten(tree, LayoutNodeId::from_engine(child), rect.x, rect.y, out); !r) return r;
+  }
+  return {};
+}
+
+MeasuredSize measure_intrinsic(KnownSize known, AvailableSize available, float iw, float ih) {
+  iw = std::max(iw, 0.0f);
+  ih = std::max(ih, 0.0f);
+  float width = 0.0f;
+  if (known.width) {
+    width = *known.width;
+  } else {
+    switch (available.width.kind) {
+      case AvailableSpace::Kind::MaxContent: width = iw; break;
+      case AvailableSpace::Kind::MinContent: width = 0.0f; break;
+      case AvailableSpace::Kind::Definite: width = std::max(std::min(available.width.value, iw), 0.0f); break;
+    }
+  }
+  float height;
+  if (known.height) height = *known.height;
+  else if (iw > 0.0f) height = ih / iw * width;
+  else height = ih;
+  return { width, height };
+}
+
+}  // namespace quorvel_layout
