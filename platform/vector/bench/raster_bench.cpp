@@ -17,7 +17,9 @@ std::shared_ptr<const std::vector<std::uint8_t>> load(const char* path) {
   return std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-Scene main_screen() {
+enum Parts : unsigned { kShadows = 1, kBoard = 2, kPanels = 4, kLabels = 8, kAll = 15 };
+
+Scene main_screen(unsigned parts = kAll) {
   static const FontData font = FontData::from_shared(load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), new_resource_id());
   Scene s;
   s.fill(FillRule::NonZero, Affine::identity(), Color::rgba8(24, 26, 32), std::nullopt, Rect { 0, 0, 1080, 760 });
@@ -25,10 +27,11 @@ Scene main_screen() {
   const Rect shadowed[] = { { 40, 60, 640, 660 }, { 700, 40, 1040, 720 }, { 8, 60, 32, 400 }, { 200, 8, 880, 40 },
     { 720, 620, 860, 680 }, { 880, 620, 1020, 680 } };
   for (const Rect& r : shadowed) {
+    if (!(parts & kShadows)) break;
     s.draw_blurred_rounded_rect(Affine::identity(), { r.x0, r.y0 + 4, r.x1, r.y1 + 4 }, Color { 0, 0, 0, 0.45f }, 12, 10);
   }
   // The board: 36 cells in gradients.
-  for (int row = 0; row < 6; ++row) {
+  for (int row = 0; row < 6 && (parts & kBoard); ++row) {
     for (int col = 0; col < 6; ++col) {
       const Rect cell = Rect::from_origin_size({ 50.0 + col * 98, 70.0 + row * 98 }, { 90, 90 });
       const Color a = Color::rgba8(60 + row * 20, 80 + col * 15, 140);
@@ -39,6 +42,7 @@ Scene main_screen() {
     }
   }
   // Panels, buttons, badges: about 40 rounded rectangles, some with borders, inside a clip.
+  if (parts & kPanels) {
   s.push_clip_layer(Affine::identity(), RoundedRect::create({ 700, 40, 1040, 720 }, 14));
   s.fill(FillRule::NonZero, Affine::identity(), Color::rgba8(40, 44, 54), std::nullopt, Rect { 700, 40, 1040, 720 });
   for (int i = 0; i < 36; ++i) {
@@ -54,8 +58,9 @@ Scene main_screen() {
     s.fill(FillRule::NonZero, Affine::identity(), Color::rgba8(90, 120, 200), std::nullopt,
         RoundedRect::create(Rect::from_origin_size({ 10, 70.0 + i * 80 }, { 20, 60 }), 6));
   }
+  }
   // 60 labels of 4 to 9 glyphs at 14 px.
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 60 && (parts & kLabels); ++i) {
     GlyphRun run;
     run.font = font;
     run.font_size = 14;
@@ -73,7 +78,7 @@ Scene main_screen() {
 }
 
 void BM_RasteriseMainScreen(benchmark::State& state) {
-  const Scene scene = main_screen();
+  const Scene scene = main_screen(static_cast<unsigned>(state.range(0)));
   Rasterizer r;
   Pixmap out;
   const RenderParams params { Color { 0, 0, 0, 1 }, 1080, 760 };
@@ -84,7 +89,9 @@ void BM_RasteriseMainScreen(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data.data());
   }
 }
-BENCHMARK(BM_RasteriseMainScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// Argument: which parts are drawn (15 = the whole screen; 1 shadows, 2 board, 4 panels, 8 labels).
+BENCHMARK(BM_RasteriseMainScreen)->Arg(kAll)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RasteriseMainScreen)->Arg(0)->Arg(kShadows)->Arg(kBoard)->Arg(kPanels)->Arg(kLabels)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeMainScreen(benchmark::State& state) {
   for (auto _ : state) {

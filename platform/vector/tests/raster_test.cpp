@@ -314,6 +314,14 @@ TEST(Raster, GlyphRunsDrawOutlinesAndBoundTheFaceCache) {
     EXPECT_EQ(alpha(p, x, 2), 0.0);
     EXPECT_EQ(alpha(p, x, 30), 0.0);
   }
+  // Turned a quarter, the glyphs go through the outline path and keep their ink.
+  GlyphRun turned = run;
+  turned.transform = Affine::translate(4, 4) * Affine::rotate(std::numbers::pi / 2);
+  Scene ts;
+  ts.draw_glyphs(turned);
+  Pixmap tp;
+  ASSERT_TRUE(r.render(ts, { .width = 48, .height = 48 }, tp));
+  EXPECT_NEAR(total_alpha(tp), left + right, (left + right) * 0.05);
   // Distinct variation coordinates are distinct faces; the cache stays bounded.
   for (int i = 0; i < 40; ++i) {
     GlyphRun v = run;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace vector::raster {
@@ -10,12 +11,12 @@ namespace {
 
 constexpr int kErfSteps = 2048;
 constexpr double kErfRange = 4.0;
-constexpr int kCornerSamples = 12;
-// Beyond this many standard deviations the Gaussian's mass is negligible (below 1e-4).
-constexpr double kReach = 4.0;
+constexpr int kCornerSamples = 8;
+// Beyond this many standard deviations the Gaussian's mass is below 0.0014, invisible in 8 bits.
+constexpr double kReach = 3.0;
 // Distance (in standard deviations) from a rounded corner beyond which the separable product is
-// exact to within 5e-4.
-constexpr double kBand = 3.5;
+// exact to within 0.0014.
+constexpr double kBand = 3.0;
 
 struct ErfTable {
   std::array<float, kErfSteps + 2> v {};
@@ -31,9 +32,23 @@ const ErfTable& erf_table() {
   return table;
 }
 
+const float* const kErf = erf_table().v.data();
+
+inline double erf_fast(double x) {
+  const double ax = std::abs(x);
+  if (!(ax < kErfRange)) {
+    return x < 0 ? -1.0 : 1.0;
+  }
+  const double f = ax * (kErfSteps / kErfRange);
+  const int i = static_cast<int>(f);
+  const double v = kErf[i] + (kErf[i + 1] - kErf[i]) * (f - i);
+  return x < 0 ? -v : v;
+}
+
 // The shape centred at the origin, with everything needed by the evaluators.
 struct Model {
   double cx, cy, hw, hh, r, sigma, inv_s, band_x, band_y;
+  bool far_edge_saturated;
 
   Model(const Rect& rect, double radius, double s) {
     const Rect a = rect.abs();
@@ -46,11 +61,13 @@ struct Model {
     inv_s = 1.0 / (s * std::sqrt(2.0));
     band_x = hw - r - kBand * s;
     band_y = hh - r - kBand * s;
+    // Near a corner the opposite edge is at least 2 (hw - r) - kBand σ away: its erf is 1.
+    far_edge_saturated = (2 * (hw - r) - kBand * s) * inv_s >= kErfRange;
   }
 
   // Blurred extent of a centred interval of half-length h, at distance u from its centre.
   [[nodiscard]] double axis(double h, double u) const {
-    return 0.5 * (fast_erf((h - u) * inv_s) + fast_erf((h + u) * inv_s));
+    return 0.5 * (erf_fast((h - u) * inv_s) + erf_fast((h + u) * inv_s));
   }
   [[nodiscard]] double half_extent(double t) const {
     const double d = std::abs(t) - (hh - r);
@@ -75,9 +92,9 @@ struct Model {
       return;
     }
     const double dt = (hi - lo) / kCornerSamples;
-    double prev = fast_erf((lo - uy) * inv_s);
+    double prev = erf_fast((lo - uy) * inv_s);
     for (int k = 0; k < kCornerSamples; ++k) {
-      const double cur = fast_erf((lo + (k + 1) * dt - uy) * inv_s);
+      const double cur = erf_fast((lo + (k + 1) * dt - uy) * inv_s);
       out.weight[k] = 0.5 * (cur - prev);
       out.extent[k] = half_extent(lo + (k + 0.5) * dt);
       prev = cur;
@@ -86,39 +103,58 @@ struct Model {
   }
   [[nodiscard]] double corner(const Rows& rows, double ux) const {
     double sum = 0;
+    if (far_edge_saturated) {
+      for (int k = 0; k < rows.n; ++k) {
+        sum += rows.weight[k] * 0.5 * (1.0 - erf_fast((ux - rows.extent[k]) * inv_s));
+      }
+      return sum;
+    }
     for (int k = 0; k < rows.n; ++k) {
       const double e = rows.extent[k];
-      sum += rows.weight[k] * 0.5 * (fast_erf((ux + e) * inv_s) - fast_erf((ux - e) * inv_s));
+      sum += rows.weight[k] * 0.5 * (erf_fast((ux + e) * inv_s) - erf_fast((ux - e) * inv_s));
     }
     return sum;
+  }
+
+  // Signed distance to the rounded rectangle's outline (negative inside).
+  [[nodiscard]] double distance(double ux, double uy) const {
+    const double qx = ux - (hw - r);
+    const double qy = uy - (hh - r);
+    const double ox = std::max(qx, 0.0);
+    const double oy = std::max(qy, 0.0);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - r;
+  }
+  // Near a corner: 0 far outside, the separable product far inside, else the integral.
+  enum class Zone { Outside, Product, Corner };
+  [[nodiscard]] Zone zone(double ux, double uy) const {
+    if (!(ux > band_x && uy > band_y)) {
+      return Zone::Product;
+    }
+    const double d = distance(ux, uy);
+    if (d > kReach * sigma) {
+      return Zone::Outside;
+    }
+    return d < -kBand * sigma ? Zone::Product : Zone::Corner;
   }
 
   [[nodiscard]] double at(double ux, double uy) const {
     if (ux > hw + kReach * sigma || uy > hh + kReach * sigma) {
       return 0;
     }
-    if (ux > band_x && uy > band_y) {
-      Rows rows;
-      rows_for(uy, rows);
-      return corner(rows, ux);
+    switch (zone(ux, uy)) {
+    case Zone::Outside: return 0;
+    case Zone::Product: return axis(hw, ux) * axis(hh, uy);
+    case Zone::Corner: break;
     }
-    return axis(hw, ux) * axis(hh, uy);
+    Rows rows;
+    rows_for(uy, rows);
+    return corner(rows, ux);
   }
 };
 
 }  // namespace
 
-double fast_erf(double x) {
-  const double ax = std::abs(x);
-  if (!(ax < kErfRange)) {
-    return x < 0 ? -1.0 : 1.0;
-  }
-  const auto& t = erf_table().v;
-  const double f = ax * (kErfSteps / kErfRange);
-  const int i = static_cast<int>(f);
-  const double v = t[i] + (t[i + 1] - t[i]) * (f - i);
-  return x < 0 ? -v : v;
-}
+double fast_erf(double x) { return erf_fast(x); }
 
 double blurred_rounded_rect_coverage(const Rect& rect, double radius, double sigma, Point p) {
   if (!(sigma > 0)) {
@@ -156,31 +192,73 @@ void draw_blurred_rounded_rect(const PixelTarget& target, const Affine& to_targe
   if (x0 >= x1 || y0 >= y1) {
     return;
   }
-  constexpr double kInvisible = 1.0 / 1024.0;
+  constexpr double kInvisible = 1.0 / 512.0;
+  const std::uint32_t src = pack(color);
   const bool axis_aligned = std::abs(inv.m[1]) < 1e-12 && std::abs(inv.m[2]) < 1e-12;
   if (axis_aligned) {
-    // Local x depends only on the column and local y only on the row: tabulate both.
+    // Local x depends only on the column and local y only on the row: tabulate both, build each
+    // row's coverage, then composite the row in one branch-free pass.
     const int w = x1 - x0;
-    std::vector<double> ux(w), fx(w);
+    std::vector<double> ux(w);
+    std::vector<float> fx(w);
+    std::vector<std::uint8_t> cov(w);
+    // The four corners are mirror images: columns (and rows) at equal distance from the centre
+    // share one slot, so each corner value is integrated once.
+    std::vector<int> col_slot(w, -1);
+    std::unordered_map<long long, int> slots;
+    auto key = [](double u) { return std::llround(u * 1e6); };
     for (int i = 0; i < w; ++i) {
       ux[i] = std::abs(inv.m[0] * (x0 + i + 0.5) + inv.m[4] - m.cx);
-      fx[i] = m.axis(m.hw, ux[i]);
+      fx[i] = static_cast<float>(std::clamp(m.axis(m.hw, ux[i]), 0.0, 1.0));
+      if (ux[i] > m.band_x) {
+        col_slot[i] = slots.try_emplace(key(ux[i]), int(slots.size())).first->second;
+      }
     }
+    const int n_cols = int(slots.size());
+    std::unordered_map<long long, int> row_slots;
+    std::vector<std::uint16_t> memo;  // n rows × n_cols, 0xffff = not yet integrated
     Model::Rows rows;
     for (int y = y0; y < y1; ++y) {
       const double uy = std::abs(inv.m[3] * (y + 0.5) + inv.m[5] - m.cy);
-      const double fy = m.axis(m.hh, uy);
-      const bool corner_row = uy > m.band_y;
-      if (corner_row) {
-        m.rows_for(uy, rows);
+      const float fy = static_cast<float>(m.axis(m.hh, uy));
+      if (fy <= kInvisible) {
+        continue;
       }
-      std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.stride;
+      // Both factors are at most 1, so the product fits a byte; kept branch-free to vectorise.
+      const float fy255 = std::min(fy, 1.0f) * 255.0f;
       for (int i = 0; i < w; ++i) {
-        const double c = corner_row && ux[i] > m.band_x ? m.corner(rows, ux[i]) : fx[i] * fy;
-        if (c > kInvisible) {
-          row[x0 + i] = over(row[x0 + i], color, static_cast<float>(std::min(c, 1.0)));
+        cov[i] = static_cast<std::uint8_t>(static_cast<int>(fx[i] * fy255 + 0.5f));
+      }
+      if (uy > m.band_y && n_cols > 0) {
+        const auto [it, fresh] = row_slots.try_emplace(key(uy), int(row_slots.size()));
+        if (fresh) {
+          memo.resize(memo.size() + n_cols, 0xffff);
+        }
+        std::uint16_t* memo_row = memo.data() + std::size_t(it->second) * n_cols;
+        bool rows_ready = false;
+        for (int i = 0; i < w; ++i) {
+          if (col_slot[i] < 0) {
+            continue;
+          }
+          std::uint16_t& v = memo_row[col_slot[i]];
+          if (v == 0xffff) {
+            const auto z = m.zone(ux[i], uy);
+            if (z == Model::Zone::Product) {
+              v = cov[i];
+            } else if (z == Model::Zone::Outside) {
+              v = 0;
+            } else {
+              if (!rows_ready) {
+                m.rows_for(uy, rows);
+                rows_ready = true;
+              }
+              v = static_cast<std::uint16_t>(std::clamp(m.corner(rows, ux[i]), 0.0, 1.0) * 255.0 + 0.5);
+            }
+          }
+          cov[i] = static_cast<std::uint8_t>(v);
         }
       }
+      over8_row(target.pixels + std::ptrdiff_t(y) * target.stride + x0, src, cov.data(), w);
     }
     return;
   }
@@ -190,7 +268,7 @@ void draw_blurred_rounded_rect(const PixelTarget& target, const Affine& to_targe
       const Point p = inv.apply(Point { x + 0.5, y + 0.5 });
       const double c = m.at(std::abs(p.x - m.cx), std::abs(p.y - m.cy));
       if (c > kInvisible) {
-        row[x] = over(row[x], color, static_cast<float>(std::min(c, 1.0)));
+        row[x] = over8(row[x], src, static_cast<std::uint32_t>(std::min(c, 1.0) * 255.0 + 0.5));
       }
     }
   }

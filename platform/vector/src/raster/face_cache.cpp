@@ -5,6 +5,8 @@
 #include FT_MULTIPLE_MASTERS_H
 #include FT_OUTLINE_H
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace vector::raster {
@@ -17,6 +19,7 @@ struct FaceCache::Face {
   FT_Face ft { nullptr };
   double em_units { 1 };  // outline units per em
   std::unordered_map<std::uint32_t, GlyphImage> glyphs;
+  std::unordered_map<std::uint64_t, GlyphMask> masks;  // key: size bits, glyph id, sub-pixel offsets
 
   ~Face() {
     for (auto& [id, g] : glyphs) {
@@ -202,6 +205,49 @@ const GlyphImage& FaceCache::glyph(Face& face, std::uint32_t glyph_id) {
     }
   }
   return face.glyphs.emplace(glyph_id, std::move(img)).first->second;
+}
+
+const GlyphMask& FaceCache::mask(Face& face, std::uint32_t glyph_id, const GlyphImage& glyph, float pixel_size,
+    int sub_x, int sub_y) {
+  const std::uint64_t key = std::uint64_t(std::bit_cast<std::uint32_t>(pixel_size)) << 32 ^
+      std::uint64_t(glyph_id) << 4 ^ std::uint64_t(sub_x & 3) << 2 ^ std::uint64_t(sub_y & 3);
+  if (auto it = face.masks.find(key); it != face.masks.end()) {
+    return it->second;
+  }
+  if (face.masks.size() >= glyphs_per_face_) {
+    face.masks.clear();
+  }
+  GlyphMask m;
+  const Affine place = Affine::translate(sub_x / 4.0, sub_y / 4.0) * Affine::scale(pixel_size);
+  const Rect box = segs_bounds(glyph.outline, place);
+  if (!glyph.outline.empty() && std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) &&
+      std::isfinite(box.y1) && box.width() < 4096 && box.height() < 4096) {
+    m.left = static_cast<int>(std::floor(box.x0)) - 1;
+    m.top = static_cast<int>(std::floor(box.y0)) - 1;
+    m.w = static_cast<int>(std::ceil(box.x1)) + 1 - m.left;
+    m.h = static_cast<int>(std::ceil(box.y1)) + 1 - m.top;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, m.w, m.h);
+    cairo_t* cr = cairo_create(s);
+    cairo_translate(cr, -m.left, -m.top);
+    if (append_path(cr, glyph.outline, place)) {
+      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+      cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+      const unsigned char* data = cairo_image_surface_get_data(s);
+      const int stride = cairo_image_surface_get_stride(s);
+      m.coverage.resize(std::size_t(m.w) * m.h);
+      for (int y = 0; y < m.h; ++y) {
+        std::memcpy(m.coverage.data() + std::size_t(y) * m.w, data + std::ptrdiff_t(y) * stride, std::size_t(m.w));
+      }
+    } else {
+      m = {};
+    }
+    cairo_surface_destroy(s);
+  }
+  return face.masks.emplace(key, std::move(m)).first->second;
 }
 
 }  // namespace vector::raster

@@ -25,6 +25,16 @@ struct GlyphImage {
   double bitmap_scale { 0 };  // em units per bitmap pixel
 };
 
+// A glyph's coverage at one pixel size and quarter-pixel offset, placed relative to the pen's
+// whole-pixel position.
+struct GlyphMask {
+  std::vector<std::uint8_t> coverage;  // w × h bytes, top row first
+  int w { 0 };
+  int h { 0 };
+  int left { 0 };
+  int top { 0 };
+};
+
 class FaceCache {
 public:
   explicit FaceCache(std::size_t capacity = 16, std::size_t glyphs_per_face = 4096);
@@ -36,6 +46,10 @@ public:
   // nullptr when FreeType cannot open the bytes.
   [[nodiscard]] Face* get(const FontData& font, std::span<const std::int16_t> coords);
   [[nodiscard]] const GlyphImage& glyph(Face& face, std::uint32_t glyph_id);
+  // The coverage of an outline glyph drawn at `pixel_size` pixels per em, shifted by
+  // (sub_x, sub_y) quarters of a pixel; cached per face and bounded.
+  [[nodiscard]] const GlyphMask& mask(Face& face, std::uint32_t glyph_id, const GlyphImage& glyph, float pixel_size,
+      int sub_x, int sub_y);
   [[nodiscard]] std::size_t size() const { return lru_.size(); }
 
 private:

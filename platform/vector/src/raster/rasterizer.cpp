@@ -617,14 +617,16 @@ struct Rasterizer::Impl {
     raster::FaceCache::Face* face = faces.get(res.fonts[patch->glyph_run], coords);
     if (!face) return true;
     const Affine glyph_xf = run.glyph_transform ? to_affine(*run.glyph_transform) : Affine::identity();
+    // Upright text in a solid colour, the usual case, goes through cached coverage masks.
+    const bool upright = m.m[1] == 0 && m.m[2] == 0 && m.m[0] > 0 && m.m[0] == m.m[3];
+    if (upright && !run.glyph_transform && brush->kind == BrushKind::Solid && !style_is_stroke(run.style)) {
+      draw_glyph_masks(c, r.e.resources, run, *face, m, premul(brush->solid));
+      return true;
+    }
     cairo_t* cr = c.cr;
     const cairo_matrix_t cm = raster::to_cairo(m);
     cairo_set_matrix(cr, &cm);
     cairo_new_path(cr);
-    struct Bitmap {
-      cairo_surface_t* s;
-      Affine at;
-    };
     std::vector<Bitmap> bitmaps;
     const double size = run.font_size;
     for (std::uint32_t i = run.glyphs_begin; i < run.glyphs_end; ++i) {
@@ -666,10 +668,55 @@ struct Rasterizer::Impl {
     cairo_path_destroy(path);
     cairo_new_path(cr);
     finish_source(cr, temp);
-    // Colour bitmaps keep their own colours; only the brush's opacity applies.
     const float alpha = brush->kind == BrushKind::Solid ? brush->solid.a : brush->alpha;
+    draw_bitmaps(cr, bitmaps, Affine::identity(), m, alpha);
+    return true;
+  }
+
+  void draw_glyph_masks(Canvas& c, const Resources& res, const GlyphRunRecord& run, raster::FaceCache::Face& face,
+      const Affine& m, const raster::PremulF& color) {
+    const float pixel_size = static_cast<float>(run.font_size * m.m[0]);
+    const std::uint32_t src = raster::pack(color);
+    if ((src >> 24) == 0) return;
+    cairo_surface_flush(c.surface);
+    const raster::PixelTarget t = c.pixels();
+    std::vector<Bitmap> bitmaps;
+    for (std::uint32_t i = run.glyphs_begin; i < run.glyphs_end; ++i) {
+      const Glyph& g = res.glyphs[i];
+      const raster::GlyphImage& img = faces.glyph(face, g.id);
+      const Point pen = m.apply(Point { g.x, g.y });
+      if (!std::isfinite(pen.x) || !std::isfinite(pen.y) || std::abs(pen.x) > 1e7 || std::abs(pen.y) > 1e7) continue;
+      if (img.bitmap) {
+        bitmaps.push_back({ img.bitmap, Affine::translate(g.x, g.y) * Affine::scale(run.font_size) *
+                Affine::translate(img.bitmap_left, img.bitmap_top) * Affine::scale(img.bitmap_scale) });
+        continue;
+      }
+      if (img.outline.empty()) continue;
+      // Quarter-pixel pen positions keep spacing even at small sizes.
+      const double qx = std::floor(pen.x * 4 + 0.5), qy = std::floor(pen.y * 4 + 0.5);
+      const int ix = int(std::floor(qx / 4)), iy = int(std::floor(qy / 4));
+      const raster::GlyphMask& mask = faces.mask(face, g.id, img, pixel_size, int(qx) - ix * 4, int(qy) - iy * 4);
+      const int gx0 = std::max(ix + mask.left, 0), gy0 = std::max(iy + mask.top, 0);
+      const int gx1 = std::min(ix + mask.left + mask.w, t.width), gy1 = std::min(iy + mask.top + mask.h, t.height);
+      for (int y = gy0; y < gy1; ++y) {
+        const std::uint8_t* row = mask.coverage.data() + std::size_t(y - iy - mask.top) * mask.w + (gx0 - ix - mask.left);
+        raster::over8_row(t.pixels + std::ptrdiff_t(y) * t.stride + gx0, src, row, gx1 - gx0);
+      }
+    }
+    cairo_surface_mark_dirty(c.surface);
+    draw_bitmaps(c.cr, bitmaps, to_affine(run.transform), c.base(), color.a);
+  }
+
+  struct Bitmap {
+    cairo_surface_t* s;
+    Affine at;
+  };
+
+  // Colour bitmaps keep their own colours; only the brush's opacity applies.
+  static void draw_bitmaps(cairo_t* cr, const std::vector<Bitmap>& bitmaps, const Affine& run_transform,
+      const Affine& base, float alpha) {
     for (const Bitmap& b : bitmaps) {
-      const Affine full = m * b.at;
+      const Affine full = base * run_transform * b.at;
       if (!invertible(full)) continue;
       cairo_save(cr);
       const cairo_matrix_t bm = raster::to_cairo(full);
@@ -681,7 +728,6 @@ struct Rasterizer::Impl {
       cairo_paint_with_alpha(cr, std::clamp(alpha, 0.0f, 1.0f));
       cairo_restore(cr);
     }
-    return true;
   }
 
   bool replay(const Encoding& e) {
