@@ -26,6 +26,8 @@
 
 namespace gpu::detail {
 
+struct SwapchainCore;
+
 struct InstanceCore {
   VkInstance instance { VK_NULL_HANDLE };
   Backends backends;
@@ -94,6 +96,8 @@ struct TextureCore {
   VkImage image { VK_NULL_HANDLE };
   VkDeviceMemory memory { VK_NULL_HANDLE };
   bool owns_image { true };  // swap-chain images belong to their swap chain
+  SwapchainCore* swapchain { nullptr };  // set for swap-chain images
+  std::uint32_t image_index { 0 };
   TextureDescriptor descriptor;
   VkFormat vk_format { VK_FORMAT_UNDEFINED };
   ~TextureCore();
@@ -172,6 +176,7 @@ struct EncoderCore {
   bool invalid { false };
   TextureFormat pass_format { TextureFormat::Rgba8Unorm };  // of the open render pass
   std::uint32_t groups_set { 0 };                            // bind group slots set in it
+  std::vector<std::shared_ptr<TextureCore>> swapchain_targets;  // moved to the present layout at finish
   ~EncoderCore();
 };
 
@@ -194,10 +199,36 @@ struct QueueCore {
   VkCommandBuffer pending_commands();  // with `mutex` held
 };
 
-struct SurfaceCore {
+// The window-system surface itself; outlives every swap chain made on it.
+struct SurfaceKhr {
   std::shared_ptr<InstanceCore> instance;
   VkSurfaceKHR surface { VK_NULL_HANDLE };
-  ~SurfaceCore();
+  ~SurfaceKhr();
+};
+
+struct SwapchainCore {
+  std::shared_ptr<DeviceCore> device;
+  std::shared_ptr<SurfaceKhr> khr;
+  VkSwapchainKHR swapchain { VK_NULL_HANDLE };
+  VkFence acquire_fence { VK_NULL_HANDLE };
+  std::vector<std::shared_ptr<TextureCore>> images;
+  std::vector<bool> presentable;         // the image is in the present layout
+  std::optional<std::uint32_t> held;     // acquired, dropped unpresented: handed out next
+  std::mutex mutex;
+  ~SwapchainCore();
+};
+
+struct SurfaceCore {
+  std::shared_ptr<SurfaceKhr> khr;
+  std::mutex mutex;
+  std::shared_ptr<SwapchainCore> swapchain;
+};
+
+struct AcquiredCore {
+  std::shared_ptr<SwapchainCore> swapchain;
+  std::uint32_t index { 0 };
+  bool presented { false };
+  ~AcquiredCore();
 };
 
 struct BlitterCore {
@@ -215,5 +246,9 @@ void full_barrier(VkCommandBuffer buffer);
 std::shared_ptr<BufferCore> make_buffer(const std::shared_ptr<DeviceCore>& device,
                                         const BufferDescriptor& descriptor, bool host_visible);
 std::uint64_t next_device_id();
+// Swap-chain images: into the general layout before drawing, into the present layout after.
+void begin_swapchain_use(VkCommandBuffer cmd, TextureCore& texture);
+void end_swapchain_use(VkCommandBuffer cmd, TextureCore& texture);
+void mark_presentable(TextureCore& texture);
 
 }  // namespace gpu::detail

@@ -3,6 +3,8 @@
 // at submit and never reaches the driver.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core.hpp"
 
 namespace gpu {
@@ -121,6 +123,12 @@ RenderPass CommandEncoder::begin_render_pass(const std::string& label, const Col
                                 .renderArea = { { 0, 0 }, { size.width, size.height } },
                                 .clearValueCount = 1,
                                 .pClearValues = &clear };
+  if (texture.swapchain != nullptr &&
+      std::find(e->swapchain_targets.begin(), e->swapchain_targets.end(), attachment.view.impl->texture) ==
+          e->swapchain_targets.end()) {
+    detail::begin_swapchain_use(e->command_buffer, *attachment.view.impl->texture);
+    e->swapchain_targets.push_back(attachment.view.impl->texture);
+  }
   vkCmdBeginRenderPass(e->command_buffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
   VkViewport viewport { 0.0F, 0.0F, static_cast<float>(size.width), static_cast<float>(size.height), 0.0F, 1.0F };
   vkCmdSetViewport(e->command_buffer, 0, 1, &viewport);
@@ -342,6 +350,9 @@ CommandBuffer CommandEncoder::finish() {
     e->in_pass = false;
   }
   if (e->command_buffer != VK_NULL_HANDLE) {
+    for (const auto& target : e->swapchain_targets) {
+      detail::end_swapchain_use(e->command_buffer, *target);
+    }
     // Make the results visible to the host for readback once the fence signals.
     VkMemoryBarrier barrier { .sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER,
                               .srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT,

@@ -14,7 +14,7 @@ InstanceCore::~InstanceCore() {
   }
 }
 
-SurfaceCore::~SurfaceCore() {
+SurfaceKhr::~SurfaceKhr() {
   if (surface != VK_NULL_HANDLE && instance && instance->instance != VK_NULL_HANDLE) {
     vkDestroySurfaceKHR(instance->instance, surface, nullptr);
   }
@@ -234,8 +234,9 @@ tl::expected<Surface, std::string> Instance::create_surface(const WindowSource& 
     return tl::unexpected(std::string("the window system returned no surface"));
   }
   auto core = std::make_shared<detail::SurfaceCore>();
-  core->instance = impl;
-  core->surface = reinterpret_cast<VkSurfaceKHR>(static_cast<std::uintptr_t>(*raw));
+  core->khr = std::make_shared<detail::SurfaceKhr>();
+  core->khr->instance = impl;
+  core->khr->surface = reinterpret_cast<VkSurfaceKHR>(static_cast<std::uintptr_t>(*raw));
   Surface surface;
   surface.impl = std::move(core);
   return surface;
@@ -245,11 +246,11 @@ AdapterInfo Adapter::info() const { return impl->info; }
 Limits Adapter::limits() const { return impl->limits; }
 
 bool Adapter::is_surface_supported(const Surface& surface) const {
-  if (!surface.impl || surface.impl->instance != impl->instance || !impl->has_swapchain) {
+  if (!surface.impl || surface.impl->khr->instance != impl->instance || !impl->has_swapchain) {
     return false;
   }
   VkBool32 supported = VK_FALSE;
-  if (vkGetPhysicalDeviceSurfaceSupportKHR(impl->physical, impl->family, surface.impl->surface,
+  if (vkGetPhysicalDeviceSurfaceSupportKHR(impl->physical, impl->family, surface.impl->khr->surface,
                                            &supported) != VK_SUCCESS) {
     return false;
   }

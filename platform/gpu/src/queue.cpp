@@ -151,6 +151,9 @@ void Queue::submit(std::vector<CommandBuffer> buffers) const {
       continue;
     }
     e->submitted = true;
+    for (const auto& target : e->swapchain_targets) {
+      detail::mark_presentable(*target);
+    }
     vk_buffers.push_back(e->command_buffer);
     submission.retained.command_buffers.push_back(e->command_buffer);
     e->command_buffer = VK_NULL_HANDLE;

@@ -46,6 +46,7 @@ struct ShaderCore;
 struct PipelineCore;
 struct EncoderCore;
 struct SurfaceCore;
+struct AcquiredCore;
 struct BlitterCore;
 }  // namespace detail
 
@@ -334,9 +335,53 @@ class TextureBlitter {
   std::shared_ptr<detail::BlitterCore> impl {};
 };
 
+struct SurfaceCapabilities {
+  std::vector<TextureFormat> formats {};
+  std::vector<PresentMode> present_modes {};
+  std::vector<CompositeAlphaMode> alpha_modes {};
+};
+
+struct SurfaceConfiguration {
+  std::uint32_t usage { texture_usage::RENDER_ATTACHMENT };
+  TextureFormat format { TextureFormat::Bgra8Unorm };
+  std::uint32_t width { 0 };
+  std::uint32_t height { 0 };
+  PresentMode present_mode { PresentMode::Fifo };
+  CompositeAlphaMode alpha_mode { CompositeAlphaMode::Opaque };
+  std::uint32_t desired_maximum_frame_latency { 2 };
+  std::vector<TextureFormat> view_formats {};
+};
+
+// What asking a surface for its next image gave.
+enum class SurfaceStatus : std::uint8_t { Success, Suboptimal, Timeout, Outdated, Lost, Occluded, Validation };
+[[nodiscard]] std::string_view debug_name(SurfaceStatus status);
+
+// One acquired swap-chain image. `present` shows it; dropping it unpresented hands the image
+// back to the surface, which returns it again from the next acquisition, so nothing leaks and
+// the next acquisition never waits for it.
+class SurfaceTexture {
+ public:
+  Texture texture {};
+  void present();
+
+  std::shared_ptr<detail::AcquiredCore> impl {};
+};
+
+struct AcquireResult {
+  SurfaceStatus status { SurfaceStatus::Validation };
+  std::optional<SurfaceTexture> texture {};  // with Success and Suboptimal
+};
+
+// A presentable surface of one window, created by `Instance::create_surface`. Its swap chain
+// is made by `configure` and replaced by the next `configure`. A configuration that does not
+// fit the surface is reported to the device's error scopes and changes nothing.
 class Surface {
  public:
   [[nodiscard]] bool valid() const { return impl != nullptr; }
+  [[nodiscard]] SurfaceCapabilities capabilities(const Adapter& adapter) const;
+  void configure(const Device& device, const SurfaceConfiguration& config) const;
+  [[nodiscard]] AcquireResult get_current_texture() const;
+
   std::shared_ptr<detail::SurfaceCore> impl {};
 };
 

@@ -1,0 +1,136 @@
+// Presentable surfaces and their frames.
+//
+// A surface owns a swap chain and two offscreen textures of its size, intermediates A and B
+// (Rgba8Unorm, usable as sampled, storage and render target, and as copy source and
+// destination so CPU-rendered pixels can be uploaded). Each frame the renderer draws into A,
+// post-passes use B as spare, and `present` draws A into the swap-chain image and shows it.
+// Everything here runs on the UI thread.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "gpu/gpu.hpp"
+#include "quorvel_hal/entorno.hpp"
+#include "quorvel_hal/hal.hpp"
+
+namespace quorvel_hal {
+
+enum class SurfaceErrorKind : std::uint8_t { Lost, Outdated, OutOfMemory, Timeout, Occluded, DeviceLost, Other };
+
+struct SurfaceError {
+  SurfaceErrorKind kind { SurfaceErrorKind::Other };
+  std::string texto {};  // for Other
+};
+[[nodiscard]] std::string display(const SurfaceError& error);
+// The variant's name; Other("text") for Other.
+[[nodiscard]] std::string debug(const SurfaceError& error);
+
+// One acquired image with the surface's intermediates; lives from `acquire` to `present`.
+// Dropping it unpresented discards the image (the surface hands it out again next time).
+struct Frame {
+  gpu::SurfaceTexture texture {};
+  gpu::TextureView view {};
+  gpu::TextureView intermediate_a {};
+  gpu::TextureView intermediate_b {};
+  std::uint32_t width { 0 };
+  std::uint32_t height { 0 };
+};
+
+// The contract of a presentable surface, used through templates only.
+template <typename S>
+concept Surface = requires(S surface, Frame frame, const Hal& hal, std::uint32_t size) {
+  surface.resize(size, size);
+  { surface.acquire() } -> std::same_as<tl::expected<Frame, SurfaceError>>;
+  surface.present(std::move(frame), hal);
+};
+
+enum class ColorTarget : std::uint8_t { Srgb8, Rgb10, Float16 };
+[[nodiscard]] std::string_view nombre(ColorTarget target);  // "srgb8", "rgb10", "float16"
+
+inline constexpr std::string_view VAR_COLOR = "QUORVEL_COLOR";
+inline constexpr std::string_view VAR_PRESENT_MODE = "QUORVEL_PRESENT_MODE";
+inline constexpr std::string_view VAR_SIMULATE_DEVICE_LOSS = "QUORVEL_SIMULATE_DEVICE_LOSS";
+
+// QUORVEL_COLOR as a pure function of its value, and the reader.
+[[nodiscard]] Eleccion<std::optional<ColorTarget>> objetivo_desde(std::optional<std::string_view> raw);
+[[nodiscard]] std::optional<ColorTarget> objetivo_pedido();
+
+// The first candidate of the target's chain that the surface offers.
+[[nodiscard]] std::optional<gpu::TextureFormat> elegir_formato(const std::vector<gpu::TextureFormat>& offered,
+                                                               ColorTarget target);
+[[nodiscard]] std::string informe_formato(ColorTarget target, std::optional<gpu::TextureFormat> chosen,
+                                          const std::vector<gpu::TextureFormat>& offered);
+// The swap-chain format for a requested target (none: srgb8, and no report line).
+[[nodiscard]] Eleccion<std::optional<gpu::TextureFormat>> formato_desde(
+    const std::vector<gpu::TextureFormat>& offered, std::optional<ColorTarget> requested, std::string_view kind);
+// Reads QUORVEL_COLOR and writes the report line when a target was requested.
+[[nodiscard]] std::optional<gpu::TextureFormat> formato_de_swapchain(const std::vector<gpu::TextureFormat>& offered,
+                                                                     std::string_view kind);
+
+[[nodiscard]] gpu::PresentMode present_mode_desde(std::optional<std::string_view> raw,
+                                                  const std::vector<gpu::PresentMode>& offered);
+[[nodiscard]] gpu::PresentMode choose_present_mode(const std::vector<gpu::PresentMode>& offered);
+
+// Configures the surface inside a validation error scope; the captured error's text.
+[[nodiscard]] std::optional<std::string> configure_checked(const gpu::Device& device, const gpu::Surface& surface,
+                                                           const gpu::SurfaceConfiguration& config);
+
+struct Intermediate {
+  gpu::Texture texture {};
+  gpu::TextureView view {};
+};
+[[nodiscard]] Intermediate create_intermediate(const gpu::Device& device, std::uint32_t width, std::uint32_t height);
+[[nodiscard]] tl::expected<Intermediate, std::string> create_intermediate_checked(const gpu::Device& device,
+                                                                                  std::uint32_t width,
+                                                                                  std::uint32_t height);
+
+// QUORVEL_SIMULATE_DEVICE_LOSS: a whole decimal number above 0 with an optional "+".
+[[nodiscard]] std::optional<std::uint64_t> periodo_desde(std::optional<std::string_view> raw);
+// Counts one acquisition while a period is set; true when it must report a lost device.
+[[nodiscard]] bool simular_perdida();
+
+class WindowSurface {
+ public:
+  [[nodiscard]] static tl::expected<WindowSurface, HalError> create(const Hal& hal, const Window& window);
+  [[nodiscard]] static tl::expected<WindowSurface, HalError> from_surface(const Hal& hal, const Window& window,
+                                                                          gpu::Surface surface);
+
+  // Releases the swap-chain surface now, so a new one can be made for the same window.
+  void soltar_vk_surface();
+  void resize(std::uint32_t width, std::uint32_t height);
+  [[nodiscard]] tl::expected<Frame, SurfaceError> acquire();
+  void present(Frame frame, const Hal& hal);
+
+  [[nodiscard]] const gpu::SurfaceConfiguration& config() const { return config_; }
+  [[nodiscard]] bool has_surface() const { return surface_.has_value(); }
+  [[nodiscard]] bool device_lost() const { return device_lost_; }
+
+ private:
+  WindowSurface() = default;
+  [[nodiscard]] gpu::AcquireResult ask();
+  [[nodiscard]] std::optional<std::string> repair(gpu::SurfaceStatus status);
+
+  Window window_ {};
+  std::optional<gpu::Surface> surface_ {};
+  gpu::SurfaceConfiguration config_ {};
+  gpu::Device device_ {};
+  Intermediate intermediate_a_ {};
+  Intermediate intermediate_b_ {};
+  gpu::TextureBlitter blitter_ {};
+  gpu::Instance instance_ {};
+  bool device_lost_ { false };
+};
+
+static_assert(Surface<WindowSurface>);
+
+// A complete new context and window surface for a window whose device was lost.
+[[nodiscard]] tl::expected<std::pair<Hal, WindowSurface>, HalError> recreate_for_window(const Window& window);
+
+}  // namespace quorvel_hal

@@ -1,0 +1,34 @@
+#include "display/pixel.hpp"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace prueba {
+
+// Reads one pixel of the window back from the display server.
+std::optional<Rgb> pixel_de_ventana(SDL_Window* window, int x, int y) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return std::nullopt;
+  }
+  XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) {
+        return std::nullopt;
+  }
+  const unsigned long value = XGetPixel(image, 0, 0);
+  auto channel = [&](unsigned long mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+      mask >>= 1;
+      ++shift;
+    }
+    return static_cast<int>((value >> shift) & mask);
+  };
+  Rgb out { channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask) };
+  XDestroyImage(image);
+  return out;
+}
+
+}  // namespace prueba

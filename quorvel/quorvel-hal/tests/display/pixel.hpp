@@ -1,0 +1,18 @@
+// Reads pixels of a window back from the display server (kept apart: Xlib's macros clash).
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+
+namespace prueba {
+
+struct Rgb {
+  int r { 0 };
+  int g { 0 };
+  int b { 0 };
+};
+
+std::optional<Rgb> pixel_de_ventana(SDL_Window* window, int x, int y);
+
+}  // namespace prueba

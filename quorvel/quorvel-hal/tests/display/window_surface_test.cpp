@@ -1,0 +1,175 @@
+// A real window under the test display server, drawn through the GPU.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "captura.hpp"
+#include "display/pixel.hpp"
+#include "quorvel_hal/surface.hpp"
+#include "quorvel_hal/ventana_sdl.hpp"
+
+using namespace quorvel_hal;
+
+namespace {
+
+class VentanaReal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) {
+      GTEST_SKIP() << "no display server";
+    }
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    sdl_ = SDL_CreateWindow("quorvel-hal", 0, 0, 1080, 760, SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN);
+    ASSERT_NE(sdl_, nullptr) << SDL_GetError();
+    window_ = ventana_de_sdl(sdl_);
+    auto hal = Hal::new_con_display(window_, nullptr);
+    ASSERT_TRUE(hal.has_value()) << display(hal.error());
+    hal_ = std::move(*hal);
+    auto surface = WindowSurface::create(hal_, window_);
+    ASSERT_TRUE(surface.has_value()) << display(surface.error());
+    surface_.emplace(std::move(*surface));
+    DEVICE_PERDIDO_GLOBAL.store(false);
+  }
+
+  void TearDown() override {
+    surface_.reset();
+    hal_ = Hal {};
+    window_.reset();
+    if (sdl_ != nullptr) {
+      SDL_DestroyWindow(sdl_);
+    }
+    SDL_Quit();
+  }
+
+  void clear(const Hal& hal, const gpu::TextureView& target, gpu::Color color) {
+    gpu::CommandEncoder encoder = hal.device.create_command_encoder("test-clear");
+    encoder.begin_render_pass("test-clear", { .view = target, .load = gpu::LoadOp::Clear, .clear = color }).end();
+    hal.queue.submit({ encoder.finish() });
+  }
+
+  // Presents frames whose intermediate A is cleared to `color` until the window shows it at
+  // (x, y): an image presented before the server has mapped the window is not kept, so the
+  // first one may be lost. Gives up after a few seconds; returns the last pixel read.
+  std::optional<prueba::Rgb> presentar_hasta_ver(int x, int y, gpu::Color color, prueba::Rgb expected) {
+    std::optional<prueba::Rgb> pixel;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      auto frame = surface_->acquire();
+      if (!frame) {
+        ADD_FAILURE() << debug(frame.error());
+        return std::nullopt;
+      }
+      clear(hal_, frame->intermediate_a, color);
+      surface_->present(std::move(*frame), hal_);
+      pump();
+      SDL_Delay(20);
+      pixel = prueba::pixel_de_ventana(sdl_, x, y);
+      if (pixel && std::abs(pixel->r - expected.r) <= 2 && std::abs(pixel->g - expected.g) <= 2 &&
+          std::abs(pixel->b - expected.b) <= 2) {
+        break;
+      }
+    }
+    return pixel;
+  }
+
+  void pump() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+    }
+  }
+
+  SDL_Window* sdl_ { nullptr };
+  Window window_;
+  Hal hal_;
+  std::optional<WindowSurface> surface_;
+};
+
+TEST_F(VentanaReal, PresentsIntermediateAIntoTheWindow) {
+  EXPECT_EQ(surface_->config().width, 1080U);
+  EXPECT_EQ(surface_->config().height, 760U);
+  auto frame = surface_->acquire();
+  ASSERT_TRUE(frame.has_value()) << debug(frame.error());
+  EXPECT_EQ(frame->width, 1080U);
+  EXPECT_EQ(frame->height, 760U);
+  frame = {};  // dropped unpresented
+  ASSERT_TRUE(presentar_hasta_ver(540, 380, { 0.2, 0.4, 0.6, 1.0 }, { 51, 102, 153 }).has_value());
+  for (auto [x, y] : { std::pair { 540, 380 }, std::pair { 2, 2 }, std::pair { 1077, 757 } }) {
+    auto pixel = prueba::pixel_de_ventana(sdl_, x, y);
+    ASSERT_TRUE(pixel.has_value());
+    EXPECT_NEAR(pixel->r, 51, 2) << x << "," << y;
+    EXPECT_NEAR(pixel->g, 102, 2) << x << "," << y;
+    EXPECT_NEAR(pixel->b, 153, 2) << x << "," << y;
+  }
+}
+
+TEST_F(VentanaReal, DroppedFramesNeitherLeakNorBlockTheNextAcquire) {
+  for (int i = 0; i < 10; ++i) {
+    auto frame = surface_->acquire();
+    ASSERT_TRUE(frame.has_value()) << i << " " << debug(frame.error());
+  }  // each frame dropped without present
+  auto frame = surface_->acquire();
+  ASSERT_TRUE(frame.has_value());
+  surface_->present(std::move(*frame), hal_);
+}
+
+TEST_F(VentanaReal, ResizeToZeroConfiguresOneByOne) {
+  surface_->resize(0, 0);
+  EXPECT_EQ(surface_->config().width, 1U);
+  EXPECT_EQ(surface_->config().height, 1U);
+  prueba::CapturaStderr captura;
+  surface_->resize(1, 1);  // same size: nothing happens, nothing is written
+  EXPECT_EQ(captura.terminar(), "");
+  surface_->resize(1080, 760);
+  auto frame = surface_->acquire();
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(frame->width, 1080U);
+  surface_->present(std::move(*frame), hal_);
+}
+
+TEST_F(VentanaReal, HiddenWindowIsOccluded) {
+  SDL_HideWindow(sdl_);
+  pump();
+  auto frame = surface_->acquire();
+  ASSERT_FALSE(frame.has_value());
+  EXPECT_EQ(frame.error().kind, SurfaceErrorKind::Occluded);
+  SDL_ShowWindow(sdl_);
+  pump();
+  EXPECT_TRUE(surface_->acquire().has_value());
+}
+
+TEST_F(VentanaReal, SurvivesADeviceLossByRebuilding) {
+  auto frame = surface_->acquire();
+  ASSERT_TRUE(frame.has_value());
+  prueba::CapturaStderr captura;
+  hal_.device.lose_for_testing("simulada");
+  ASSERT_TRUE(DEVICE_PERDIDO_GLOBAL.load());
+  surface_->present(std::move(*frame), hal_);
+  EXPECT_EQ(captura.terminar(),
+            "quorvel-hal: DEVICE PERDIDO (Unknown): simulada\n"
+            "quorvel-hal: device perdido — no presento este frame; DeviceLost en el próximo acquire\n");
+  for (int i = 0; i < 2; ++i) {
+    auto again = surface_->acquire();
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().kind, SurfaceErrorKind::DeviceLost);
+  }
+
+  // The runtime's rebuild: release the old swap-chain surface, then build everything anew.
+  surface_->soltar_vk_surface();
+  auto rebuilt = recreate_for_window(window_);
+  ASSERT_TRUE(rebuilt.has_value()) << display(rebuilt.error());
+  EXPECT_FALSE(DEVICE_PERDIDO_GLOBAL.load());
+  surface_.reset();
+  hal_ = std::move(rebuilt->first);
+  surface_.emplace(std::move(rebuilt->second));
+
+  // The rebuild cleared the flag: the new surface presents again.
+  auto pixel = presentar_hasta_ver(540, 380, { 1.0, 0.0, 0.0, 1.0 }, { 255, 0, 0 });
+  EXPECT_FALSE(surface_->device_lost());
+  ASSERT_TRUE(pixel.has_value());
+  EXPECT_NEAR(pixel->r, 255, 2);
+  EXPECT_NEAR(pixel->g, 0, 2);
+  EXPECT_NEAR(pixel->b, 0, 2);
+}
+
+}  // namespace
