@@ -4,6 +4,7 @@
 #include "layout/tree.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -89,8 +90,15 @@ inline OptSize clamp(const OptSize& v, const OptSize& lo, const OptSize& hi) {
   return { clamp(v.width, lo.width, hi.width), clamp(v.height, lo.height, hi.height) };
 }
 
+// The aspect ratio when it is a usable positive, finite number.
+inline std::optional<float> usable_ratio(std::optional<float> ratio) {
+  if (!ratio || !(*ratio > 0.0f) || !std::isfinite(*ratio)) return std::nullopt;
+  return ratio;
+}
+
 inline OptSize apply_aspect_ratio(OptSize s, std::optional<float> ratio) {
-  if (!ratio || *ratio <= 0.0f) return s;
+  ratio = usable_ratio(ratio);
+  if (!ratio) return s;
   if (s.width && !s.height) s.height = *s.width / *ratio;
   else if (s.height && !s.width) s.width = *s.height * *ratio;
   return s;
@@ -167,6 +175,20 @@ inline AvailableSize content_available(const Box& b, const AvailableSize& availa
            axis(b.known.height, b.max.height, available.height, vertical(b.margin),
                 vertical(b.pb)) };
 }
+
+// The shift of a relatively positioned box by its insets (left over right, top over
+// bottom), percentages of the container's content box.
+inline Point<float> relative_offset(const Style& s, Size<float> inner) {
+  if (s.position != Position::Relative) return {};
+  Point<float> p;
+  if (const auto left = resolve(s.inset.left, inner.width)) p.x = *left;
+  else if (const auto right = resolve(s.inset.right, inner.width)) p.x = -*right;
+  if (const auto top = resolve(s.inset.top, inner.height)) p.y = *top;
+  else if (const auto bottom = resolve(s.inset.bottom, inner.height)) p.y = -*bottom;
+  return p;
+}
+
+inline Point<float> operator+(Point<float> a, Point<float> b) { return { a.x + b.x, a.y + b.y }; }
 
 inline bool is_row(FlexDirection d) {
   return d == FlexDirection::Row || d == FlexDirection::RowReverse;

@@ -68,7 +68,9 @@ Size<float> block_layout(Context& ctx, std::uint32_t slot, const Input& in) {
       float x = m.left;
       if (cs.margin.left.is_auto() && cs.margin.right.is_auto()) x = std::max(free, 0.0f) / 2.0f;
       else if (cs.margin.left.is_auto()) x = std::max(free, 0.0f);
-      ctx.nodes[c].unrounded = Layout{ .location = { b.pb.left + x, b.pb.top + y }, .size = got };
+      const Point<float> shift = relative_offset(cs, { inner_w, inner_known.height.value_or(0.0f) });
+      ctx.nodes[c].unrounded =
+          Layout{ .location = Point<float>{ b.pb.left + x, b.pb.top + y } + shift, .size = got };
     }
     y += h + m.bottom;
   }

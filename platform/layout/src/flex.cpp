@@ -208,8 +208,9 @@ Size<float> flex_layout(Context& ctx, std::uint32_t slot, const Input& in) {
 
     std::optional<float> basis = resolve(cs.flex_basis, main_of(inner_known, row));
     if (!basis) basis = main_of(it.size, row);
-    if (!basis && cross_known && cs.aspect_ratio && *cs.aspect_ratio > 0.0f) {
-      basis = row ? *cross_known * *cs.aspect_ratio : *cross_known / *cs.aspect_ratio;
+    const std::optional<float> ratio = usable_ratio(cs.aspect_ratio);
+    if (!basis && cross_known && ratio) {
+      basis = row ? *cross_known * *ratio : *cross_known / *ratio;
     }
     const bool content_basis = !basis;
     if (basis) {
@@ -239,9 +240,8 @@ Size<float> flex_layout(Context& ctx, std::uint32_t slot, const Input& in) {
       if (const auto max_main = main_of(it.max, row)) content = std::min(content, *max_main);
       if (const auto specified = main_of(it.size, row)) {
         content = std::min(content, *specified);
-      } else if (cross_known && cs.aspect_ratio && *cs.aspect_ratio > 0.0f) {
-        const float transferred =
-            row ? *cross_known * *cs.aspect_ratio : *cross_known / *cs.aspect_ratio;
+      } else if (cross_known && ratio) {
+        const float transferred = row ? *cross_known * *ratio : *cross_known / *ratio;
         content = std::min(content, transferred);
       }
       min_main = content;
@@ -447,7 +447,9 @@ Size<float> flex_layout(Context& ctx, std::uint32_t slot, const Input& in) {
       const float pos_cross = ax.wrap_reverse ? inner_cross - flow_cross - it.cross : flow_cross;
       const Point<float> loc = row ? Point<float>{ origin_main + pos_main, origin_cross + pos_cross }
                                    : Point<float>{ origin_cross + pos_cross, origin_main + pos_main };
-      ctx.nodes[it.slot].unrounded = Layout{ .location = loc, .size = got };
+      const Point<float> shift =
+          relative_offset(ctx.nodes[it.slot].style, from_axes(inner_main, inner_cross, row));
+      ctx.nodes[it.slot].unrounded = Layout{ .location = loc + shift, .size = got };
     }
   }
   if (has_absolute) layout_absolute_children(ctx, slot, size);

@@ -75,7 +75,11 @@ std::vector<Track> explicit_tracks(const std::vector<TrackEntry>& entries,
         }
         one += gap * static_cast<float>(r.tracks.size());
         const float room = *space - others - gap * static_cast<float>(other_count) + gap;
-        if (one > 0.0f && room > 0.0f) count = std::max<std::size_t>(1, std::size_t(room / one));
+        // Bounded so that an absurd size cannot ask for millions of tracks.
+        const float fits = room / one;
+        if (one > 0.0f && room > 0.0f && std::isfinite(fits)) {
+          count = std::clamp<std::size_t>(static_cast<std::size_t>(std::min(fits, 10000.0f)), 1, 10000);
+        }
       }
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -617,7 +621,9 @@ Size<float> grid_layout(Context& ctx, std::uint32_t slot, const Input& in) {
     const Input final_in{ RunMode::PerformLayout, SizingMode::InherentSize, { it.width, it.height }, percent_base,
                           { AvailableSpace::definite(it.width), AvailableSpace::definite(it.height) } };
     const Size<float> got = compute(ctx, it.slot, final_in);
-    ctx.nodes[it.slot].unrounded = Layout{ .location = { b.pb.left + x, b.pb.top + y }, .size = got };
+    const Point<float> shift = relative_offset(cs, { inner_w, inner_h });
+    ctx.nodes[it.slot].unrounded =
+        Layout{ .location = Point<float>{ b.pb.left + x, b.pb.top + y } + shift, .size = got };
   }
   if (has_absolute) layout_absolute_children(ctx, slot, size);
   return size;

@@ -133,6 +133,14 @@ std::vector<Case> flex_cases() {
                 definite(800, 600),
                 { { 0, 0, 200, 200 }, { 11, 21, 50, 50 }, { 139, 129.2f, 50, 50 }, { 1, 6, 198, 10 },
                   { 11, 11, 30, 30 } } });
+  c.push_back({ "relative insets shift an item without moving its neighbours",
+                node(row(300, 100), { leaf(with(sized(50, 10), [](Style& s) {
+                                        s.inset.left = px(5);
+                                        s.inset.bottom = pct(10);
+                                      })),
+                                      leaf(sized(50, 10)) }),
+                definite(800, 600),
+                { { 0, 0, 300, 100 }, { 5, -10, 50, 10 }, { 50, 0, 50, 10 } } });
   c.push_back({ "percent sizes resolve against the content box",
                 node(with(row(400, 200), [](Style& s) { s.padding = { px(20), px(20), px(0), px(0) }; }),
                      { leaf(with(Style{}, [](Style& s) { s.size = { pct(50), pct(25) }; })) }),

@@ -1,6 +1,7 @@
 #include "fixture.hpp"
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace layout_test {
@@ -164,6 +165,46 @@ TEST(Tree, RoundingKeepsEdgesWholeAndTouching) {
         EXPECT_EQ(rects[first].x + rects[first].w, rects[first + 1].x);
         EXPECT_EQ(rects[first + 1].x + rects[first + 1].w, rects[first + 2].x);
       }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST(Tree, HostileStylesLayOutWithoutFailing) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<Style> styles;
+  styles.push_back(with(Style{}, [&](Style& s) { s.size = { px(inf), px(nan) }; }));
+  styles.push_back(with(Style{}, [&](Style& s) {
+    s.size = { px(-50), pct(-20) };
+    s.padding = { px(-5), px(nan), pct(inf), px(3) };
+    s.flex_grow = nan;
+    s.flex_shrink = -1;
+  }));
+  styles.push_back(with(Style{}, [&](Style& s) { s.aspect_ratio = nan; s.size.width = px(10); }));
+  styles.push_back(with(Style{}, [&](Style& s) {
+    s.display = Display::Grid;
+    s.size.width = px(1e30f);
+    s.grid_template_columns = { TrackRepeat{ TrackRepeat::Count::AutoFill, 0, { TrackSize::px(1e-30f) } } };
+  }));
+  styles.push_back(with(Style{}, [&](Style& s) {
+    s.display = Display::Grid;
+    s.grid_template_rows = { TrackRepeat{ TrackRepeat::Count::Fixed, 0, {} }, TrackSize::fr(nan) };
+  }));
+  for (const Style& parent : styles) {
+    Style child = parent;
+    child.grid_column = { GridPlacement::line(-32768), GridPlacement::span(3) };
+    child.grid_row = { GridPlacement::line(300), GridPlacement::line(-300) };
+    Built b;
+    build(b, node(parent, { text("some words here", child), leaf(parent) }));
+    for (const AvailableSize a : { definite(nan, inf), definite(800, 600),
+                                   AvailableSize{ AvailableSpace::min_content(), AvailableSpace::max_content() } }) {
+      b.compute(a);
     }
   }
 }
