@@ -17,7 +17,7 @@ std::vector<LineSpan> break_lines(LayoutContext::Impl& ctx, std::string_view tex
                                   const std::optional<float>& max_width) {
   std::vector<ShapedCluster>& clusters = ctx.shaped.clusters;
   const std::size_t n = clusters.size();
-  if (max_width && n > 0 && ctx.line_breaks) {
+  if (max_width && n > 0 && ctx.segmentation_ready) {
     std::vector<std::uint8_t> opportunity(text.size() + 1, 0);
     for (std::int32_t b = ubrk_first(ctx.line_breaks); b != UBRK_DONE; b = ubrk_next(ctx.line_breaks)) {
       if (b >= 0 && static_cast<std::size_t>(b) <= text.size()) opportunity[static_cast<std::size_t>(b)] = 1;

@@ -1,6 +1,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "layout_impl.hpp"
 #include "utf8.hpp"
@@ -39,6 +40,17 @@ void resolve_styles(std::string_view text, const RangedStyles& ranged, float sca
   styles.clear();
   segments.clear();
   auto scaled = [scale](Style s) {
+    // Sizes that would overflow the shaper's fixed-point scale, or are no number at all, are
+    // clamped; a negative size draws nothing.
+    auto sane = [](float v, float lo, float hi, float fallback) {
+      return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+    };
+    s.size = sane(s.size, 0.0f, 10000.0f, 0.0f);
+    s.line_height = sane(s.line_height, 0.0f, 1000.0f, 1.2f);
+    s.letter_spacing = sane(s.letter_spacing, -10000.0f, 10000.0f, 0.0f);
+    s.word_spacing = sane(s.word_spacing, -10000.0f, 10000.0f, 0.0f);
+    s.weight = sane(s.weight, 1.0f, 1000.0f, 400.0f);
+    s.width = sane(s.width, 1.0f, 1000.0f, 100.0f);
     if (scale != 1.0f) {
       s.size *= scale;
       s.letter_spacing *= scale;
@@ -134,13 +146,15 @@ Layout layout(LayoutContext& context, FontCollection& fonts, std::string_view te
   FontCollection::Impl& fc = fonts.impl();
   Layout out;
   out.text_length = text.size();
-  resolve_styles(text, styles, options.scale, out.styles, ctx.segments);
-  ctx.set_text(text);
+  const float scale = std::isfinite(options.scale) && options.scale > 0 ? options.scale : 1.0f;
+  resolve_styles(text, styles, scale, out.styles, ctx.segments);
+  ctx.segmentation_ready = ctx.set_text(text);
   out.direction = resolve_bidi(ctx, text);
   itemize(ctx, fc, text, out.styles);
   shape(ctx, fc, text, out.styles);
   std::optional<float> max_width = options.max_width;
-  if (max_width) *max_width *= options.scale;
+  if (max_width && !std::isfinite(*max_width)) max_width.reset();  // no usable width: no wrapping
+  if (max_width) *max_width *= scale;
   const std::vector<LineSpan> spans = break_lines(ctx, text, out.styles, max_width);
   LayoutOptions scaled = options;
   scaled.max_width = max_width;

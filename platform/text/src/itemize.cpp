@@ -24,9 +24,8 @@ std::uint32_t script_tag(UScriptCode script) {
   return name ? make_tag(name) : make_tag("Zyyy");
 }
 
-FaceId choose_face(FontCollection::Impl& fonts, const Style& style, UScriptCode script, const char32_t* cps,
-                   std::size_t n) {
-  const std::vector<FaceId>& chain = fonts.chain(style);
+FaceId choose_face(FontCollection::Impl& fonts, const std::vector<FaceId>& chain, const Style& style,
+                   UScriptCode script, const char32_t* cps, std::size_t n) {
   for (FaceId f : chain) {
     if (covers_all(fonts, f, cps, n)) return f;
   }
@@ -40,7 +39,7 @@ FaceId choose_face(FontCollection::Impl& fonts, const Style& style, UScriptCode 
   for (FaceId f = 0; f < fonts.faces.size(); ++f) {
     if (covers_all(fonts, f, cps, n)) return f;
   }
-  if (n > 1) return choose_face(fonts, style, script, cps, 1);
+  if (n > 1) return choose_face(fonts, chain, style, script, cps, 1);
   if (!chain.empty()) return chain.front();
   return fonts.faces.empty() ? no_face : 0;
 }
@@ -69,15 +68,23 @@ void itemize(LayoutContext::Impl& ctx, FontCollection::Impl& fonts, std::string_
     }
   }
 
+  // The face list of each style, looked up once per layout.
+  std::vector<const std::vector<FaceId>*> chains;
+  chains.reserve(styles.size());
+  for (const Style& style : styles) chains.push_back(&fonts.chain(style));
+  UScriptCode hb_script_of = USCRIPT_INVALID_CODE;
+  hb_script_t hb_script = HB_SCRIPT_COMMON;
+
   std::size_t segment = 0;
   std::size_t pos = 0;
   std::int32_t next_boundary = 0;
-  if (!ascii) next_boundary = ubrk_first(ctx.characters);
+  const bool icu = !ascii && ctx.segmentation_ready;
+  if (icu) next_boundary = ubrk_first(ctx.characters);
   char32_t cps[32];
   while (pos < len) {
     std::size_t end;
-    if (ascii) {
-      end = pos + 1;
+    if (!icu) {
+      end = pos + decode_utf8(text, pos).len;
       if (text[pos] == '\r' && end < len && text[end] == '\n') ++end;
     } else {
       next_boundary = ubrk_following(ctx.characters, static_cast<std::int32_t>(pos));
@@ -107,13 +114,17 @@ void itemize(LayoutContext::Impl& ctx, FontCollection::Impl& fonts, std::string_
     FaceId face = no_face;
     if (n == 0) {
       // Controls and line breaks keep the face of what precedes them.
-      face = !ctx.items.empty() && ctx.items.back().style == style ? ctx.items.back().face
-                                                                   : choose_face(fonts, styles[style], script, cps, 0);
+      face = !ctx.items.empty() && ctx.items.back().style == style
+                 ? ctx.items.back().face
+                 : choose_face(fonts, *chains[style], styles[style], script, cps, 0);
     } else {
-      face = choose_face(fonts, styles[style], script, cps, n);
+      face = choose_face(fonts, *chains[style], styles[style], script, cps, n);
     }
     const std::uint8_t level = ctx.levels.empty() ? 0 : ctx.levels[pos];
-    const hb_script_t hb_script = hb_script_from_string(uscript_getShortName(script), -1);
+    if (script != hb_script_of) {
+      hb_script_of = script;
+      hb_script = hb_script_from_string(uscript_getShortName(script), -1);
+    }
 
     if (!ctx.items.empty()) {
       Item& last = ctx.items.back();

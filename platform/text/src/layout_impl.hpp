@@ -79,6 +79,7 @@ struct LayoutContext::Impl {
   UBiDi* bidi { nullptr };
   UText* utext { nullptr };
   hb_buffer_t* buffer { nullptr };
+  bool segmentation_ready { false };  // the break iterators hold the current text
   std::vector<std::uint8_t> levels;  // per byte
   std::u16string utf16;
   std::vector<std::uint32_t> utf16_to_byte;

@@ -304,6 +304,21 @@ TEST(Robustness, InvalidUtf8AndControlsDoNotBreakTheLayout) {
   ASSERT_FALSE(l.lines.empty());
   EXPECT_EQ(l.lines.front().text_start, 0u);
   EXPECT_EQ(l.lines.back().text_end, bad.size());
+  // Sizes and spacings that are no number, negative or huge lay out without harm.
+  for (float v : { std::nanf(""), -5.0f, 1e30f, INFINITY }) {
+    text::RangedStyles odd;
+    odd.defaults.size = v;
+    odd.defaults.line_height = v;
+    odd.defaults.letter_spacing = v;
+    odd.defaults.weight = v;
+    const text::Layout l = f.lay("odd sizes", 50.0f, Alignment::Justified, odd);
+    EXPECT_FALSE(l.lines.empty()) << v;
+    EXPECT_TRUE(std::isfinite(l.height)) << v;
+    const text::Layout w = f.lay("odd widths", v, Alignment::Middle);
+    ASSERT_FALSE(w.lines.empty());
+    ASSERT_FALSE(w.lines[0].runs.empty());
+    EXPECT_TRUE(std::isfinite(w.lines[0].runs[0].offset)) << v;
+  }
   text::FontCollection empty { text::SystemFonts::Skip };
   text::LayoutContext ctx;
   const text::Layout none = text::layout(ctx, empty, "no fonts at all", {});
