@@ -170,6 +170,17 @@ TEST(Fallback, CharactersInterLacksComeFromDejaVuSans) {
   EXPECT_EQ(l.lines[0].runs.size(), 3u);
 }
 
+TEST(Fallback, AScriptsOwnListComesBeforeCommon) {
+  Fonts f;
+  const std::string_view s = "a\u05D0";  // Hebrew alef: not in Inter
+  EXPECT_EQ(run_covering(f.lay(s), 1).font.data, f.dejavu);  // from the Common list
+  f.collection.set_fallback_families("Hebr", { "Liberation Mono" });
+  EXPECT_EQ(run_covering(f.lay(s), 1).font.data, f.mono);
+  // A generic family list can be changed too.
+  f.collection.set_generic_families(text::GenericFamily::SansSerif, { "DejaVu Sans" });
+  EXPECT_EQ(run_covering(f.lay(s), 0).font.data, f.dejavu);
+}
+
 TEST(Fallback, EmojiClusterTakesTheEmojiFamily) {
   Fonts f;
   if (!f.emoji) GTEST_SKIP() << "no colour emoji font installed";
