@@ -190,6 +190,43 @@ inline Point<float> relative_offset(const Style& s, Size<float> inner) {
 
 inline Point<float> operator+(Point<float> a, Point<float> b) { return { a.x + b.x, a.y + b.y }; }
 
+// What every container algorithm starts from: its box, its known content size and the
+// space its content may take. `sized` when a size query is answered by the box alone.
+struct Container {
+  Box box;
+  OptSize inner_known;
+  AvailableSize avail;
+  bool sized;
+};
+
+inline Container open_container(const Style& s, const Input& in) {
+  Container c;
+  c.box = resolve_box(s, in);
+  c.inner_known = { minus(c.box.known.width, horizontal(c.box.pb)),
+                    minus(c.box.known.height, vertical(c.box.pb)) };
+  c.avail = content_available(c.box, in.available);
+  c.sized = in.mode == RunMode::ComputeSize && c.box.known.width && c.box.known.height;
+  return c;
+}
+
+// Calls `f(child_slot)` for each in-flow child in order; hides children with display none
+// (when laying out) and skips absolutely positioned ones. Returns whether any was absolute.
+template <class F>
+bool for_each_in_flow(Context& ctx, std::uint32_t slot, RunMode mode, F&& f) {
+  bool has_absolute = false;
+  for (const NodeId child : ctx.nodes[slot].children) {
+    const Style& cs = ctx.nodes[child.slot()].style;
+    if (cs.display == Display::None) {
+      if (mode == RunMode::PerformLayout) hide(ctx, child.slot());
+    } else if (cs.position == Position::Absolute) {
+      has_absolute = true;
+    } else {
+      f(child.slot());
+    }
+  }
+  return has_absolute;
+}
+
 inline bool is_row(FlexDirection d) {
   return d == FlexDirection::Row || d == FlexDirection::RowReverse;
 }

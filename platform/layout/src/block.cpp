@@ -6,20 +6,13 @@ namespace layout::detail {
 
 Size<float> block_layout(Context& ctx, std::uint32_t slot, const Input& in) {
   const Style& s = ctx.nodes[slot].style;
-  const Box b = resolve_box(s, in);
-  if (in.mode == RunMode::ComputeSize && b.known.width && b.known.height) {
-    return { *b.known.width, *b.known.height };
-  }
+  const Container container = open_container(s, in);
+  const Box& b = container.box;
+  if (container.sized) return { *b.known.width, *b.known.height };
   const float pbw = horizontal(b.pb);
   const float pbh = vertical(b.pb);
-  const OptSize inner_known{ minus(b.known.width, pbw), minus(b.known.height, pbh) };
-  const AvailableSize avail = content_available(b, in.available);
-  const std::vector<NodeId>& children = ctx.nodes[slot].children;
-
-  auto in_flow = [&](std::uint32_t c) {
-    const Style& cs = ctx.nodes[c].style;
-    return cs.display != Display::None && cs.position != Position::Absolute;
-  };
+  const OptSize& inner_known = container.inner_known;
+  const AvailableSize& avail = container.avail;
 
   // 1. The content width: known, the available width, or the widest child under the probe.
   float inner_w;
@@ -29,27 +22,20 @@ Size<float> block_layout(Context& ctx, std::uint32_t slot, const Input& in) {
     inner_w = std::max(clamp(avail.width.value + pbw, b.min.width, b.max.width) - pbw, 0.0f);
   } else {
     float widest = 0.0f;
-    for (const NodeId child : children) {
-      if (!in_flow(child.slot())) continue;
-      const Edges<float> m = resolve_edges(ctx.nodes[child.slot()].style.margin, std::nullopt);
+    for_each_in_flow(ctx, slot, RunMode::ComputeSize, [&](std::uint32_t child) {
+      const Edges<float> m = resolve_edges(ctx.nodes[child].style.margin, std::nullopt);
       const Input probe{ RunMode::ComputeSize, SizingMode::InherentSize, {}, inner_known,
                          { avail.width, avail.height } };
-      widest = std::max(widest, compute(ctx, child.slot(), probe).width + horizontal(m));
-    }
+      widest = std::max(widest, compute(ctx, child, probe).width + horizontal(m));
+    });
     inner_w = std::max(clamp(widest + pbw, b.min.width, b.max.width) - pbw, 0.0f);
   }
   const OptSize child_parent{ inner_w, inner_known.height };
 
   // 2. Children top to bottom.
   float y = 0.0f;
-  for (const NodeId child : children) {
-    const std::uint32_t c = child.slot();
+  const bool has_absolute = for_each_in_flow(ctx, slot, in.mode, [&](std::uint32_t c) {
     const Style& cs = ctx.nodes[c].style;
-    if (cs.display == Display::None) {
-      if (in.mode == RunMode::PerformLayout) hide(ctx, c);
-      continue;
-    }
-    if (cs.position == Position::Absolute) continue;
     const Edges<float> m = resolve_edges(cs.margin, inner_w);
     const OptSize min = apply_aspect_ratio(resolve_size(cs.min_size, child_parent), cs.aspect_ratio);
     const OptSize max = apply_aspect_ratio(resolve_size(cs.max_size, child_parent), cs.aspect_ratio);
@@ -73,13 +59,13 @@ Size<float> block_layout(Context& ctx, std::uint32_t slot, const Input& in) {
           Layout{ .location = Point<float>{ b.pb.left + x, b.pb.top + y } + shift, .size = got };
     }
     y += h + m.bottom;
-  }
+  });
 
   const float inner_h = inner_known.height
                             ? *inner_known.height
                             : std::max(clamp(y + pbh, b.min.height, b.max.height) - pbh, 0.0f);
   const Size<float> size{ inner_w + pbw, inner_h + pbh };
-  if (in.mode == RunMode::PerformLayout) layout_absolute_children(ctx, slot, size);
+  if (has_absolute && in.mode == RunMode::PerformLayout) layout_absolute_children(ctx, slot, size);
   return size;
 }
 

@@ -144,15 +144,13 @@ Size<float> flex_layout(Context& ctx, std::uint32_t slot, const Input& in) {
   const bool row = ax.row;
   const bool wrap = s.flex_wrap != FlexWrap::NoWrap;
 
-  const Box b = resolve_box(s, in);
-  if (in.mode == RunMode::ComputeSize && b.known.width && b.known.height) {
-    return { *b.known.width, *b.known.height };
-  }
+  const Container container = open_container(s, in);
+  const Box& b = container.box;
+  if (container.sized) return { *b.known.width, *b.known.height };
   const float pb_main = row ? horizontal(b.pb) : vertical(b.pb);
   const float pb_cross = row ? vertical(b.pb) : horizontal(b.pb);
-  const OptSize inner_known{ minus(b.known.width, horizontal(b.pb)),
-                             minus(b.known.height, vertical(b.pb)) };
-  const AvailableSize avail = content_available(b, in.available);
+  const OptSize& inner_known = container.inner_known;
+  const AvailableSize& avail = container.avail;
   const AvailableSpace avail_main = main_of(avail, row);
   const AvailableSpace avail_cross = cross_of(avail, row);
   const float gap_main = resolve_or_zero(main_of(s.gap, row), main_of(inner_known, row));
@@ -161,19 +159,10 @@ Size<float> flex_layout(Context& ctx, std::uint32_t slot, const Input& in) {
   // 1. Flex items: in-flow children in order.
   std::vector<Item> items;
   items.reserve(ctx.nodes[slot].children.size());
-  bool has_absolute = false;
-  for (const NodeId child : ctx.nodes[slot].children) {
-    const Style& cs = ctx.nodes[child.slot()].style;
-    if (cs.display == Display::None) {
-      if (in.mode == RunMode::PerformLayout) hide(ctx, child.slot());
-      continue;
-    }
-    if (cs.position == Position::Absolute) {
-      has_absolute = true;
-      continue;
-    }
+  const bool has_absolute = for_each_in_flow(ctx, slot, in.mode, [&](std::uint32_t child) {
+    const Style& cs = ctx.nodes[child].style;
     Item it;
-    it.slot = child.slot();
+    it.slot = child;
     it.size = apply_aspect_ratio(resolve_size(cs.size, inner_known), cs.aspect_ratio);
     it.min = apply_aspect_ratio(resolve_size(cs.min_size, inner_known), cs.aspect_ratio);
     it.max = apply_aspect_ratio(resolve_size(cs.max_size, inner_known), cs.aspect_ratio);
@@ -185,7 +174,7 @@ Size<float> flex_layout(Context& ctx, std::uint32_t slot, const Input& in) {
     it.grow = std::max(cs.flex_grow, 0.0f);
     it.shrink = std::max(cs.flex_shrink, 0.0f);
     items.push_back(it);
-  }
+  });
 
   // 2. Flex base sizes, automatic minimum sizes and hypothetical main sizes.
   const std::optional<float> inner_cross_known = cross_of(inner_known, row);

@@ -433,14 +433,13 @@ std::vector<Track> axis_tracks(std::vector<Track> explicit_list, const std::vect
 
 Size<float> grid_layout(Context& ctx, std::uint32_t slot, const Input& in) {
   const Style& s = ctx.nodes[slot].style;
-  const Box b = resolve_box(s, in);
-  if (in.mode == RunMode::ComputeSize && b.known.width && b.known.height) {
-    return { *b.known.width, *b.known.height };
-  }
+  const Container container = open_container(s, in);
+  const Box& b = container.box;
+  if (container.sized) return { *b.known.width, *b.known.height };
   const float pbw = horizontal(b.pb);
   const float pbh = vertical(b.pb);
-  OptSize inner_known{ minus(b.known.width, pbw), minus(b.known.height, pbh) };
-  const AvailableSize avail = content_available(b, in.available);
+  const OptSize& inner_known = container.inner_known;
+  const AvailableSize& avail = container.avail;
   // A grid with an auto width fills a definite available width, like a block.
   std::optional<float> col_space = inner_known.width;
   if (!col_space && avail.width.is_definite()) col_space = avail.width.value;
@@ -456,20 +455,11 @@ Size<float> grid_layout(Context& ctx, std::uint32_t slot, const Input& in) {
 
   // 2. Items and their definite placements.
   std::vector<Item> items;
-  bool has_absolute = false;
   int min_col = 0, min_row = 0;
-  for (const NodeId child : ctx.nodes[slot].children) {
-    const Style& cs = ctx.nodes[child.slot()].style;
-    if (cs.display == Display::None) {
-      if (in.mode == RunMode::PerformLayout) hide(ctx, child.slot());
-      continue;
-    }
-    if (cs.position == Position::Absolute) {
-      has_absolute = true;
-      continue;
-    }
+  const bool has_absolute = for_each_in_flow(ctx, slot, in.mode, [&](std::uint32_t child) {
+    const Style& cs = ctx.nodes[child].style;
     Item it;
-    it.slot = child.slot();
+    it.slot = child;
     const AxisPlacement c = resolve_placement(cs.grid_column, n_cols);
     const AxisPlacement r = resolve_placement(cs.grid_row, n_rows);
     it.col_span = c.span;
@@ -483,7 +473,7 @@ Size<float> grid_layout(Context& ctx, std::uint32_t slot, const Input& in) {
     it.justify = cs.justify_self.value_or(s.justify_items.value_or(Align::Stretch));
     it.align = cs.align_self.value_or(s.align_items.value_or(Align::Stretch));
     items.push_back(it);
-  }
+  });
   // Implicit tracks before the explicit grid shift every index.
   const int col_shift = -min_col;
   const int row_shift = -min_row;

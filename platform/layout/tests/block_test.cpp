@@ -8,15 +8,9 @@ Style block(Style s = {}) {
   return s;
 }
 
-struct Case {
-  const char* name;
-  Spec root;
-  AvailableSize available;
-  std::vector<Rect> expected;
-};
 
 TEST(Block, SmallTreesLayOutAsExpected) {
-  const std::vector<Case> cases = {
+  const std::vector<LayoutCase> cases = {
     { "children stack and fill the width; margins do not collapse",
       node(block(with(Style{}, [](Style& s) { s.padding = { px(10), px(10), px(5), px(5) }; })),
            { leaf(with(Style{}, [](Style& s) {
@@ -52,13 +46,7 @@ TEST(Block, SmallTreesLayOutAsExpected) {
       definite(800, 600),
       { { 0, 0, 50, 100 }, { 0, 80, 10, 20 }, { 0, 50, 10, 30 } } },
   };
-  for (const Case& c : cases) {
-    Built b;
-    b.tree.set_rounding(Rounding::Off);
-    build(b, c.root);
-    b.compute(c.available);
-    expect_layouts(b, c.expected, false, c.name);
-  }
+  check_cases(cases);
 }
 
 }  // namespace

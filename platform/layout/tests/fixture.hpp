@@ -127,6 +127,25 @@ inline void expect_layouts(const Built& b, const std::vector<Rect>& expected, bo
   }
 }
 
+// One row of a layout table: a tree, the space it is laid out in and every node's expected
+// parent-relative rectangle in pre-order.
+struct LayoutCase {
+  const char* name;
+  Spec root;
+  AvailableSize available;
+  std::vector<Rect> expected;
+};
+
+inline void check_cases(const std::vector<LayoutCase>& cases) {
+  for (const LayoutCase& c : cases) {
+    Built b;
+    b.tree.set_rounding(Rounding::Off);
+    build(b, c.root);
+    b.compute(c.available);
+    expect_layouts(b, c.expected, false, c.name);
+  }
+}
+
 // Style helpers for the tables.
 inline Style sized(float w, float h) {
   Style s;

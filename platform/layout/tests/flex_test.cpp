@@ -3,12 +3,6 @@
 namespace layout_test {
 namespace {
 
-struct Case {
-  const char* name;
-  Spec root;
-  AvailableSize available;
-  std::vector<Rect> expected;  // parent-relative, pre-order
-};
 
 Style row(float w, float h) { return sized(w, h); }
 Style column(float w, float h) {
@@ -17,8 +11,8 @@ Style column(float w, float h) {
 Style grow(Style s, float g) { return with(std::move(s), [g](Style& x) { x.flex_grow = g; }); }
 Style shrink(Style s, float f) { return with(std::move(s), [f](Style& x) { x.flex_shrink = f; }); }
 
-std::vector<Case> flex_cases() {
-  std::vector<Case> c;
+std::vector<LayoutCase> flex_cases() {
+  std::vector<LayoutCase> c;
   c.push_back({ "row places children in order and stretches auto heights",
                 node(row(300, 100), { leaf(sized(100, 50)), leaf(with(Style{}, [](Style& s) { s.size.width = px(50); })) }),
                 definite(800, 600),
@@ -197,15 +191,7 @@ std::vector<Case> flex_cases() {
   return c;
 }
 
-TEST(Flex, SmallTreesLayOutAsExpected) {
-  for (const Case& c : flex_cases()) {
-    Built b;
-    b.tree.set_rounding(Rounding::Off);
-    build(b, c.root);
-    b.compute(c.available);
-    expect_layouts(b, c.expected, false, c.name);
-  }
-}
+TEST(Flex, SmallTreesLayOutAsExpected) { check_cases(flex_cases()); }
 
 }  // namespace
 }  // namespace layout_test

@@ -22,14 +22,8 @@ Style placed(GridLine column, GridLine row = {}) {
   return s;
 }
 
-struct Case {
-  const char* name;
-  Spec root;
-  std::vector<Rect> expected;
-};
-
-std::vector<Case> grid_cases() {
-  std::vector<Case> c;
+std::vector<LayoutCase> grid_cases() {
+  std::vector<LayoutCase> c;
   c.push_back({ "fixed, fr and auto tracks with a spanning item",
                 node(with(grid({ TrackSize::px(100), TrackSize::fr(1), TrackSize::automatic() },
                                { TrackSize::px(50), TrackSize::automatic() }),
@@ -39,12 +33,14 @@ std::vector<Case> grid_cases() {
                           }),
                      { sized_leaf(0, 0), sized_leaf(30, 20), sized_leaf(60, 10),
                        sized_leaf(0, 30, placed({ GridPlacement::automatic(), GridPlacement::span(2) })) }),
+                definite(800, 600),
                 { { 0, 0, 400, 85 }, { 0, 0, 100, 50 }, { 110, 0, 220, 50 }, { 340, 0, 60, 50 },
                   { 0, 55, 330, 30 } } });
   c.push_back({ "fr tracks share what fixed tracks leave, by factor",
                 node(with(grid({ TrackSize::fr(1), TrackSize::fr(3), TrackSize::px(40) }, {}),
                           [](Style& s) { s.size = { px(240), px(30) }; }),
                      { sized_leaf(0, 0), sized_leaf(0, 0), sized_leaf(0, 0) }),
+                definite(800, 600),
                 { { 0, 0, 240, 30 }, { 0, 0, 50, 30 }, { 50, 0, 150, 30 }, { 200, 0, 40, 30 } } });
   c.push_back({ "definite lines and spans, auto items flow around them",
                 node(with(grid({ TrackSize::px(50), TrackSize::px(50), TrackSize::px(50) }, {}),
@@ -52,11 +48,13 @@ std::vector<Case> grid_cases() {
                      { sized_leaf(0, 0, placed({ GridPlacement::line(2), GridPlacement::span(2) },
                                                { GridPlacement::line(2), GridPlacement::automatic() })),
                        sized_leaf(0, 0), sized_leaf(0, 0), sized_leaf(0, 0), sized_leaf(0, 0) }),
+                definite(800, 600),
                 { { 0, 0, 800, 40 }, { 50, 20, 100, 20 }, { 0, 0, 50, 20 }, { 50, 0, 50, 20 },
                   { 100, 0, 50, 20 }, { 0, 20, 50, 20 } } });
   c.push_back({ "negative lines count from the explicit end",
                 node(grid({ TrackSize::px(30), TrackSize::px(40) }, { TrackSize::px(10) }),
                      { sized_leaf(0, 0, placed({ GridPlacement::line(-2), GridPlacement::line(-1) })) }),
+                definite(800, 600),
                 { { 0, 0, 800, 10 }, { 30, 0, 40, 10 } } });
   c.push_back({ "column flow fills columns first",
                 node(with(grid({}, { TrackSize::px(10), TrackSize::px(10) }),
@@ -65,12 +63,14 @@ std::vector<Case> grid_cases() {
                             s.grid_auto_columns = { TrackSize::px(25) };
                           }),
                      { sized_leaf(0, 0), sized_leaf(0, 0), sized_leaf(0, 0) }),
+                definite(800, 600),
                 { { 0, 0, 800, 20 }, { 0, 0, 25, 10 }, { 0, 10, 25, 10 }, { 25, 0, 25, 10 } } });
   c.push_back({ "repeat auto-fill makes as many tracks as fit",
                 node(with(grid({ TrackRepeat{ TrackRepeat::Count::AutoFill, 0, { TrackSize::px(100) } } },
                                {}),
                           [](Style& s) { s.size.width = px(350); }),
                      { sized_leaf(0, 5), sized_leaf(0, 5), sized_leaf(0, 5), sized_leaf(0, 5) }),
+                definite(800, 600),
                 { { 0, 0, 350, 10 }, { 0, 0, 100, 5 }, { 100, 0, 100, 5 }, { 200, 0, 100, 5 },
                   { 0, 5, 100, 5 } } });
   c.push_back({ "alignment within the area and a max-content track",
@@ -78,19 +78,12 @@ std::vector<Case> grid_cases() {
                           [](Style& s) { s.align_items = Align::Center; }),
                      { text("ab cd"),
                        sized_leaf(20, 10, with(Style{}, [](Style& s) { s.justify_self = Align::End; })) }),
+                definite(800, 600),
                 { { 0, 0, 800, 40 }, { 0, 10, 50, 20 }, { 130, 15, 20, 10 } } });
   return c;
 }
 
-TEST(Grid, SmallTreesLayOutAsExpected) {
-  for (const Case& c : grid_cases()) {
-    Built b;
-    b.tree.set_rounding(Rounding::Off);
-    build(b, c.root);
-    b.compute(definite(800, 600));
-    expect_layouts(b, c.expected, false, c.name);
-  }
-}
+TEST(Grid, SmallTreesLayOutAsExpected) { check_cases(grid_cases()); }
 
 }  // namespace
 }  // namespace layout_test
