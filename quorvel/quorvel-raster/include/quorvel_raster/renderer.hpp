@@ -1,0 +1,105 @@
+#pragma once
+// The toolkit's vector-scene renderer: creates the vector renderer on a context's device, says
+// once on standard error what it runs on, and renders finished scenes into texture views (by
+// default a frame's intermediate A).
+//
+// The vector renderer rasterises a scene on the CPU and uploads the pixels into the target
+// view. It keeps its caches (faces, converted images, the upload texture) between frames; one
+// renderer is used by one thread at a time.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "gpu/gpu.hpp"
+#include "quorvel_hal/hal.hpp"
+#include "quorvel_hal/surface.hpp"
+#include "vector/rasterizer.hpp"
+#include "vector/scene.hpp"
+
+namespace quorvel_raster {
+
+enum class RasterErrorKind : std::uint8_t { Init, Render };
+
+struct RasterError {
+  RasterErrorKind kind { RasterErrorKind::Init };
+  std::string texto {};
+};
+// "raster init: {}" / "raster render: {}"
+[[nodiscard]] std::string display(const RasterError& e);
+// "Init(text)" / "Render(text)"
+[[nodiscard]] std::string debug(const RasterError& e);
+
+enum class AaConfig : std::uint8_t { Area, Msaa8, Msaa16 };
+
+struct AaSupport {
+  bool area { true };
+  bool msaa8 { false };
+  bool msaa16 { false };
+  static AaSupport area_only() { return {}; }
+};
+
+struct RendererOptions {
+  bool use_cpu { false };  // no fallback path: the GPU path uploads into the target
+  AaSupport antialiasing_support { AaSupport::area_only() };
+  std::optional<std::size_t> num_init_threads {};  // none: the renderer's default
+  bool pipeline_cache { false };
+};
+
+struct RenderParams {
+  vector::Color base_color { 0, 0, 0, 0 };
+  std::uint32_t width { 0 };
+  std::uint32_t height { 0 };
+  AaConfig antialiasing_method { AaConfig::Area };
+};
+
+// The fixed label of the banner line.
+inline constexpr std::string_view ETIQUETA_RENDERER = "rasterizador vectorial (CPU, subida a textura)";
+
+// The vector renderer: a CPU rasteriser plus the upload into the target view.
+class VectorRenderer {
+public:
+  [[nodiscard]] static tl::expected<VectorRenderer, std::string> create(const gpu::Device& device,
+      const RendererOptions& options);
+
+  // Makes the next render take this image's pixels afresh.
+  void mark_image_dirty(std::uint64_t image_id) { raster_.mark_image_dirty(image_id); }
+
+  // The target must be an Rgba8Unorm view of at least width × height; pixels beyond that size
+  // are left transparent.
+  [[nodiscard]] tl::expected<void, std::string> render_to_texture(const gpu::Device& device, const gpu::Queue& queue,
+      const vector::Scene& scene, const gpu::TextureView& target, const RenderParams& params);
+
+  // The last rendered pixels (premultiplied RGBA rows), for diagnostics and tests.
+  [[nodiscard]] const vector::Pixmap& pixels() const { return pixels_; }
+
+private:
+  vector::Rasterizer raster_;
+  vector::Pixmap pixels_;
+  gpu::TextureBlitter blitter_ {};
+  gpu::Texture upload_ {};
+  gpu::TextureView upload_view_ {};
+  std::uint64_t upload_device_ { 0 };
+};
+
+// What a scene asks of the image bookkeeping: the identities to mark dirty, in order. Empties
+// `known` when the scene uses no image; otherwise keeps in `known` exactly the identities the
+// scene uses, so it cannot grow beyond one scene's images.
+[[nodiscard]] std::vector<std::uint64_t> imagenes_nuevas(std::vector<std::uint64_t>& known, const vector::Scene& scene);
+
+struct Renderer {
+  VectorRenderer renderer;
+  std::vector<std::uint64_t> known_images {};
+
+  [[nodiscard]] static tl::expected<Renderer, RasterError> create(const quorvel_hal::Hal& hal);
+
+  [[nodiscard]] tl::expected<void, RasterError> render(const quorvel_hal::Hal& hal, const vector::Scene& scene,
+      const quorvel_hal::Frame& frame, vector::Color base);
+  [[nodiscard]] tl::expected<void, RasterError> render_to_view(const quorvel_hal::Hal& hal, const vector::Scene& scene,
+      const gpu::TextureView& target, std::uint32_t width, std::uint32_t height, vector::Color base);
+};
+
+}  // namespace quorvel_raster

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "quorvel_raster/atlas.hpp"
+#include "quorvel_raster/renderer.hpp"
+
+namespace quorvel_raster {
+namespace {
+
+using namespace vector;
+
+quorvel_hal::Hal headless() {
+  auto hal = quorvel_hal::Hal::new_con_display(nullptr, nullptr);
+  EXPECT_TRUE(hal.has_value()) << (hal ? "" : quorvel_hal::display(hal.error()));
+  return hal ? std::move(*hal) : quorvel_hal::Hal {};
+}
+
+gpu::Texture target(const quorvel_hal::Hal& hal, std::uint32_t w, std::uint32_t h) {
+  using namespace gpu::texture_usage;
+  return hal.device.create_texture({ .label = "test-target",
+      .size = { w, h },
+      .format = gpu::TextureFormat::Rgba8Unorm,
+      .usage = STORAGE_BINDING | RENDER_ATTACHMENT | TEXTURE_BINDING | COPY_SRC });
+}
+
+TEST(RendererGpu, RendersIntoAViewAndReadsBack) {
+  const quorvel_hal::Hal hal = headless();
+  ASSERT_TRUE(hal.device.valid());
+  testing::internal::CaptureStderr();
+  auto renderer = Renderer::create(hal);
+  const std::string banner = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(renderer.has_value()) << debug(renderer.error());
+  EXPECT_EQ(banner.rfind("quorvel-raster: ", 0), 0u) << banner;
+  EXPECT_NE(banner.find(" sobre "), std::string::npos);
+  EXPECT_EQ(std::count(banner.begin(), banner.end(), '\n'), 1);
+
+  const gpu::Texture tex = target(hal, 300, 200);
+  Scene scene;
+  scene.fill(FillRule::NonZero, Affine::identity(), Color { 1, 0, 0, 1 }, std::nullopt, Rect { 10, 20, 110, 70 });
+  quorvel_hal::Frame frame;
+  frame.intermediate_a = tex.create_view();
+  frame.width = 300;
+  frame.height = 200;
+  auto ok = renderer->render(hal, scene, frame, Color { 0, 0, 1, 1 });
+  ASSERT_TRUE(ok.has_value()) << debug(ok.error());
+  auto pixels = gpu::read_texture(hal.device, hal.queue, tex);
+  ASSERT_TRUE(pixels.has_value());
+  ASSERT_EQ(pixels->size(), 300u * 200 * 4);
+  auto at = [&](int x, int y) { return &(*pixels)[(std::size_t(y) * 300 + x) * 4]; };
+  EXPECT_EQ(at(50, 40)[0], 255);
+  EXPECT_EQ(at(50, 40)[2], 0);
+  EXPECT_EQ(at(299, 199)[2], 255);  // the last pixel is rendered too
+  EXPECT_EQ(at(299, 199)[3], 255);
+  EXPECT_EQ(at(5, 5)[2], 255);
+  EXPECT_EQ(at(5, 5)[0], 0);
+}
+
+TEST(RendererGpu, RejectsTargetsThatDoNotFit) {
+  const quorvel_hal::Hal hal = headless();
+  ASSERT_TRUE(hal.device.valid());
+  testing::internal::CaptureStderr();
+  auto renderer = Renderer::create(hal);
+  (void)testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(renderer.has_value());
+  const gpu::TextureView small = target(hal, 32, 32).create_view();
+  auto too_big = renderer->render_to_view(hal, Scene {}, small, 64, 16, Color {});
+  ASSERT_FALSE(too_big.has_value());
+  EXPECT_EQ(too_big.error().kind, RasterErrorKind::Render);
+  EXPECT_EQ(display(too_big.error()).rfind("raster render: ", 0), 0u);
+  using namespace gpu::texture_usage;
+  const gpu::Texture wrong = hal.device.create_texture(
+      { .label = "bgra", .size = { 8, 8 }, .format = gpu::TextureFormat::Bgra8Unorm, .usage = RENDER_ATTACHMENT });
+  EXPECT_FALSE(renderer->render_to_view(hal, Scene {}, wrong.create_view(), 8, 8, Color {}).has_value());
+  // A smaller render into a larger view leaves the rest transparent.
+  const gpu::Texture big = target(hal, 16, 16);
+  ASSERT_TRUE(renderer->render_to_view(hal, Scene {}, big.create_view(), 8, 8, Color { 1, 1, 1, 1 }).has_value());
+  auto pixels = gpu::read_texture(hal.device, hal.queue, big);
+  ASSERT_TRUE(pixels.has_value());
+  EXPECT_EQ((*pixels)[(3 * 16 + 3) * 4 + 3], 255);
+  EXPECT_EQ((*pixels)[(12 * 16 + 12) * 4 + 3], 0);
+}
+
+TEST(AtlasGpu, ZeroSizeMakesOnePixelAndShortImagesWriteOneLine) {
+  const quorvel_hal::Hal hal = headless();
+  ASSERT_TRUE(hal.device.valid());
+  const gpu::BindGroupLayout layout = hal.device.create_bind_group_layout("test-atlas-bgl",
+      { { .binding = 0, .visibility = gpu::shader_stage::FRAGMENT, .kind = gpu::BindingKind::SampledTexture },
+          { .binding = 1, .visibility = gpu::shader_stage::FRAGMENT, .kind = gpu::BindingKind::Sampler } });
+  const gpu::Sampler sampler = hal.device.create_sampler({ .label = "test-atlas-sampler" });
+  const AtlasTextura one = AtlasTextura::create(hal.device, layout, sampler, 0);
+  EXPECT_EQ(one.size, 1u);
+  EXPECT_EQ(one.texture.size().width, 1u);
+  EXPECT_EQ(one.texture.format(), gpu::TextureFormat::R8Unorm);
+  EXPECT_TRUE(one.bind_group.valid());
+
+  const AtlasTextura atlas = AtlasTextura::create(hal.device, layout, sampler, 256);
+  hal.device.push_error_scope(gpu::ErrorFilter::Validation);
+  testing::internal::CaptureStderr();
+  atlas.subir(hal.queue, std::vector<std::uint8_t>(256 * 256), 250, 0, 20, 4);
+  atlas.subir(hal.queue, std::vector<std::uint8_t>(100), 0, 0, 16, 16);  // too short
+  atlas.subir(hal.queue, std::vector<std::uint8_t>(100), 256, 0, 1, 1);  // outside: nothing, silently
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(hal.device.pop_error_scope().has_value());
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err.rfind("quorvel-raster: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace quorvel_raster
