@@ -101,6 +101,15 @@ std::vector<LayoutCase> flex_cases() {
                      { leaf(sized(60, 20)), leaf(sized(60, 30)), leaf(sized(60, 20)) }),
                 definite(800, 600),
                 { { 0, 0, 130, 55 }, { 0, 0, 60, 20 }, { 70, 0, 60, 30 }, { 0, 35, 60, 20 } } });
+  c.push_back({ "wrap reverse stacks lines from the cross end; align-content centres them",
+                node(with(Style{}, [](Style& s) {
+                       s.size = { px(100), px(100) };
+                       s.flex_wrap = FlexWrap::WrapReverse;
+                       s.align_content = AlignContent::Center;
+                     }),
+                     { leaf(sized(60, 20)), leaf(sized(60, 30)) }),
+                definite(800, 600),
+                { { 0, 0, 100, 100 }, { 0, 55, 60, 20 }, { 0, 25, 60, 30 } } });
   c.push_back({ "absolute children use insets against the padding box",
                 node(with(row(200, 200), [](Style& s) {
                        s.padding = { px(10), px(10), px(10), px(10) };

@@ -80,6 +80,15 @@ std::vector<LayoutCase> grid_cases() {
                        sized_leaf(20, 10, with(Style{}, [](Style& s) { s.justify_self = Align::End; })) }),
                 definite(800, 600),
                 { { 0, 0, 800, 40 }, { 0, 10, 50, 20 }, { 130, 15, 20, 10 } } });
+  c.push_back({ "fit-content, minmax and percent tracks",
+                node(with(grid({ TrackSize::fit_content(px(60)),
+                                 TrackSize::minmax({ MinTrack::Kind::Px, 30 }, { MaxTrack::Kind::MaxContent, 0, {} }),
+                                 TrackSize::percent(25) },
+                               {}),
+                          [](Style& s) { s.size.width = px(400); }),
+                     { text("aaaa bbbb"), text("cc"), sized_leaf(0, 0) }),
+                definite(800, 600),
+                { { 0, 0, 400, 40 }, { 0, 0, 60, 40 }, { 60, 0, 30, 40 }, { 90, 0, 100, 40 } } });
   return c;
 }
 
