@@ -88,6 +88,16 @@ TEST(Raster, StrokeWidthUnderAScale) {
   }
 }
 
+TEST(Raster, DashedStrokeCoversItsOnParts) {
+  Scene s;
+  Stroke dashed { .width = 2, .start_cap = Cap::Butt, .end_cap = Cap::Butt, .dash_pattern = { 4, 4 } };
+  s.stroke(dashed, Affine::identity(), kWhite, std::nullopt, Line { { 0, 8 }, { 32, 8 } });
+  const Pixmap p = render(s, 32, 16);
+  EXPECT_NEAR(total_alpha(p), 32.0, 0.5);  // half of 32 × 2
+  EXPECT_EQ(alpha(p, 2, 8), 1.0);
+  EXPECT_EQ(alpha(p, 6, 8), 0.0);
+}
+
 TEST(Raster, LinearGradientMidpoint) {
   Scene s;
   s.fill(FillRule::NonZero, Affine::identity(), Gradient::linear({ 0, 0 }, { 100, 0 }, { { 0, kRed }, { 1, kBlue } }),
@@ -103,6 +113,16 @@ TEST(Raster, LinearGradientMidpoint) {
   t.fill(FillRule::NonZero, Affine::identity(), Gradient::linear({ 0, 0 }, { 100, 0 }, { { 0, kRed }, { 1, kBlue } }),
       Affine::scale(0.5, 1), Rect { 0, 0, 100, 4 });
   EXPECT_NEAR(channel(render(t, 100, 4), 24, 1, 0), 0.5, 0.03);
+}
+
+TEST(Raster, RadialGradientFromCentreToRim) {
+  Scene s;
+  s.fill(FillRule::NonZero, Affine::identity(), Gradient::radial({ 32, 32 }, 30, { { 0, kWhite }, { 1, { 0, 0, 0, 1 } } }),
+      std::nullopt, Rect { 0, 0, 64, 64 });
+  const Pixmap p = render(s, 64, 64);
+  EXPECT_NEAR(channel(p, 32, 32, 0), 1.0, 0.03);
+  EXPECT_NEAR(channel(p, 47, 32, 0), 0.5, 0.03);  // pixel centre 15.5 from the centre
+  EXPECT_NEAR(channel(p, 2, 32, 0), 0.0, 0.02);    // padded beyond the rim
 }
 
 TEST(Raster, SweepGradientFollowsTheAngle) {
@@ -339,6 +359,29 @@ TEST(Raster, GlyphRunsDrawOutlinesAndBoundTheFaceCache) {
   j.draw_glyphs(junk);
   ASSERT_TRUE(r.render(j, { .width = 48, .height = 32 }, p));
   EXPECT_EQ(total_alpha(p), 0.0);
+}
+
+TEST(Raster, ColourBitmapGlyphsKeepTheirColours) {
+  auto bytes = load_font("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+  if (!bytes) GTEST_SKIP() << "no colour emoji font on this machine";
+  GlyphRun run;
+  run.font = FontData::from_shared(bytes, new_resource_id());
+  run.font_size = 32;
+  run.transform = Affine::translate(4, 36);
+  run.brush = kWhite;
+  run.glyphs = { { 50, 0, 0 } };
+  Scene s;
+  s.draw_glyphs(run);
+  const Pixmap p = render(s, 48, 48);
+  bool coloured = false;
+  for (std::uint32_t y = 0; y < 48; ++y)
+    for (std::uint32_t x = 0; x < 48; ++x) {
+      const std::uint8_t* px = p.pixel(x, y);
+      coloured = coloured || (px[3] > 128 && (px[0] != px[1] || px[1] != px[2]));
+    }
+  EXPECT_TRUE(coloured);
+  EXPECT_GT(total_alpha(p), 200);   // about an em square of ink
+  EXPECT_LT(total_alpha(p), 48 * 48);
 }
 
 TEST(Raster, AppendedSceneDrawsUnderItsTransform) {

@@ -15,6 +15,13 @@ template <class T>
 std::span<const std::uint8_t> as_bytes(const std::vector<T>& v) {
   return { reinterpret_cast<const std::uint8_t*>(v.data()), v.size() * sizeof(T) };
 }
+
+// A list of padding-free records: its length, then its elements.
+template <class T>
+void feed_list(Hasher& h, const std::vector<T>& v) {
+  h.len(v.size());
+  h.bytes(as_bytes(v));
+}
 }  // namespace
 
 Hasher::Hasher() {
@@ -111,30 +118,21 @@ bool resources_empty(const vector::Resources& r) {
 void hash_resources(Hasher& h, const vector::Resources& r) {
   h.len(r.patches.size());
   for (const auto& p : r.patches) hash_patch(h, p);
-  h.len(r.color_stops.size());
-  h.bytes(as_bytes(r.color_stops));
-  h.len(r.glyphs.size());
-  h.bytes(as_bytes(r.glyphs));
+  feed_list(h, r.color_stops);
+  feed_list(h, r.glyphs);
   h.len(r.glyph_runs.size());
   for (const auto& run : r.glyph_runs) hash_run(h, run);
-  h.len(r.normalized_coords.size());
-  h.bytes(as_bytes(r.normalized_coords));
+  feed_list(h, r.normalized_coords);
 }
 
 std::uint64_t huella_escena(const vector::Encoding& e) {
   Hasher h;
-  h.len(e.path_tags.size());
-  h.bytes(as_bytes(e.path_tags));
-  h.len(e.path_data.size());
-  h.bytes(as_bytes(e.path_data));
-  h.len(e.draw_tags.size());
-  h.bytes(as_bytes(e.draw_tags));
-  h.len(e.draw_data.size());
-  h.bytes(as_bytes(e.draw_data));
-  h.len(e.transforms.size());
-  h.bytes(as_bytes(e.transforms));
-  h.len(e.styles.size());
-  h.bytes(as_bytes(e.styles));
+  feed_list(h, e.path_tags);
+  feed_list(h, e.path_data);
+  feed_list(h, e.draw_tags);
+  feed_list(h, e.draw_data);
+  feed_list(h, e.transforms);
+  feed_list(h, e.styles);
   hash_resources(h, e.resources);
   for (std::uint32_t c : { e.n_paths, e.n_path_segments, e.n_clips, e.n_open_clips, e.flags }) {
     h.u32(c);

@@ -175,59 +175,60 @@ std::array<float, 2> factors(Compose c, float as, float ab) {
 
 }  // namespace
 
-void blend_layer(const LayerRegion& r, BlendMode mode, float alpha) {
+namespace {
+
+// Calls fn(backdrop pixel, layer pixel, coverage 0..1) for every pixel the clip touches.
+template <class Fn>
+void for_each_covered(const LayerRegion& r, Fn&& fn) {
   for (int y = 0; y < r.h; ++y) {
     std::uint32_t* d = r.dst + std::ptrdiff_t(y) * r.dst_stride;
     const std::uint32_t* s = r.src + std::ptrdiff_t(y) * r.src_stride;
     const std::uint8_t* m = r.mask + std::ptrdiff_t(y) * r.mask_stride;
     for (int x = 0; x < r.w; ++x) {
-      if (m[x] == 0) {
-        continue;
+      if (m[x] != 0) {
+        fn(d[x], s[x], m[x] / 255.0f);
       }
-      const float cov = m[x] / 255.0f;
-      PremulF src = unpack(s[x]);
-      src = { src.r * alpha, src.g * alpha, src.b * alpha, src.a * alpha };
-      const PremulF dst = unpack(d[x]);
-      const float as = src.a;
-      const float ab = dst.a;
-      const C3 cs = as > 0 ? C3 { src.r / as, src.g / as, src.b / as } : C3 { 0, 0, 0 };
-      const C3 cb = ab > 0 ? C3 { dst.r / ab, dst.g / ab, dst.b / ab } : C3 { 0, 0, 0 };
-      const C3 mixed = mix_color(mode.mix, cb, cs);
-      const auto [fa, fb] = factors(mode.compose, as, ab);
-      PremulF out;
-      float* o = &out.r;
-      for (int i = 0; i < 3; ++i) {
-        const float csp = (1 - ab) * cs[i] + ab * mixed[i];
-        o[i] = as * fa * csp + ab * fb * cb[i];
-      }
-      out.a = as * fa + ab * fb;
-      if (cov < 1.0f) {
-        out = { dst.r + (out.r - dst.r) * cov, dst.g + (out.g - dst.g) * cov, dst.b + (out.b - dst.b) * cov,
-          dst.a + (out.a - dst.a) * cov };
-      }
-      d[x] = pack(out);
     }
   }
 }
 
-void apply_luminance_mask(const LayerRegion& r, float alpha) {
-  for (int y = 0; y < r.h; ++y) {
-    std::uint32_t* d = r.dst + std::ptrdiff_t(y) * r.dst_stride;
-    const std::uint32_t* s = r.src + std::ptrdiff_t(y) * r.src_stride;
-    const std::uint8_t* m = r.mask + std::ptrdiff_t(y) * r.mask_stride;
-    for (int x = 0; x < r.w; ++x) {
-      if (m[x] == 0) {
-        continue;
-      }
-      const float cov = m[x] / 255.0f;
-      const PremulF src = unpack(s[x]);
-      // Luminance of the premultiplied colour: a transparent mask pixel counts as black.
-      const float l = std::clamp(0.2126f * src.r + 0.7152f * src.g + 0.0722f * src.b, 0.0f, 1.0f) * alpha;
-      const float k = 1.0f - cov + cov * l;
-      const PremulF dst = unpack(d[x]);
-      d[x] = pack({ dst.r * k, dst.g * k, dst.b * k, dst.a * k });
+}  // namespace
+
+void blend_layer(const LayerRegion& r, BlendMode mode, float alpha) {
+  for_each_covered(r, [&](std::uint32_t& d, std::uint32_t s, float cov) {
+    PremulF src = unpack(s);
+    src = { src.r * alpha, src.g * alpha, src.b * alpha, src.a * alpha };
+    const PremulF dst = unpack(d);
+    const float as = src.a;
+    const float ab = dst.a;
+    const C3 cs = as > 0 ? C3 { src.r / as, src.g / as, src.b / as } : C3 { 0, 0, 0 };
+    const C3 cb = ab > 0 ? C3 { dst.r / ab, dst.g / ab, dst.b / ab } : C3 { 0, 0, 0 };
+    const C3 mixed = mix_color(mode.mix, cb, cs);
+    const auto [fa, fb] = factors(mode.compose, as, ab);
+    PremulF out;
+    float* o = &out.r;
+    for (int i = 0; i < 3; ++i) {
+      const float csp = (1 - ab) * cs[i] + ab * mixed[i];
+      o[i] = as * fa * csp + ab * fb * cb[i];
     }
-  }
+    out.a = as * fa + ab * fb;
+    if (cov < 1.0f) {
+      out = { dst.r + (out.r - dst.r) * cov, dst.g + (out.g - dst.g) * cov, dst.b + (out.b - dst.b) * cov,
+        dst.a + (out.a - dst.a) * cov };
+    }
+    d = pack(out);
+  });
+}
+
+void apply_luminance_mask(const LayerRegion& r, float alpha) {
+  for_each_covered(r, [&](std::uint32_t& d, std::uint32_t s, float cov) {
+    const PremulF src = unpack(s);
+    // Luminance of the premultiplied colour: a transparent mask pixel counts as black.
+    const float l = std::clamp(0.2126f * src.r + 0.7152f * src.g + 0.0722f * src.b, 0.0f, 1.0f) * alpha;
+    const float k = 1.0f - cov + cov * l;
+    const PremulF dst = unpack(d);
+    d = pack({ dst.r * k, dst.g * k, dst.b * k, dst.a * k });
+  });
 }
 
 }  // namespace vector::raster
