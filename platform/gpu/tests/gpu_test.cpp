@@ -316,6 +316,33 @@ TEST(GpuAdapters, CpuAdapterIsKeptAndDescribed) {
   EXPECT_NE(refused.error().find("max_texture_dimension_2d"), std::string::npos);
 }
 
+TEST(GpuRawHandles, CheckedForPresenceAndKind) {
+  int dummy = 0;
+  using K = gpu::RawDisplayKind;
+  struct Case {
+    gpu::RawDisplayHandle display;
+    gpu::RawWindowHandle window;
+    const char* problem;  // empty: usable
+  };
+  const Case cases[] = {
+    { { K::Xlib, &dummy }, { K::Xlib, 42, nullptr }, "" },
+    { { K::Xcb, &dummy }, { K::Xcb, 42, nullptr }, "" },
+    { { K::Wayland, &dummy }, { K::Wayland, 0, &dummy }, "" },
+    { { K::Xlib, nullptr }, { K::Xlib, 42, nullptr }, "the display handle is missing" },
+    { { K::Xlib, &dummy }, { K::Xlib, 0, nullptr }, "the window handle is missing" },
+    { { K::Wayland, &dummy }, { K::Wayland, 42, nullptr }, "the window handle is missing" },
+    { { K::Xlib, &dummy }, { K::Xcb, 42, nullptr }, "the display handle is Xlib but the window handle is Xcb" },
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gpu::check_raw_handles(c.display, c.window).value_or(""), c.problem);
+  }
+  // Nothing reaches the driver with bad handles, whatever the instance.
+  gpu::Instance instance = gpu::Instance::create({ .backends = gpu::Backends::vulkan() });
+  auto refused = instance.create_surface_from_raw({ K::Xlib, nullptr }, { K::Xlib, 42, nullptr });
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "the display handle is missing");
+}
+
 TEST(GpuNames, DebugForms) {
   EXPECT_EQ(gpu::debug_name(gpu::Backends::vulkan()), "VULKAN");
   EXPECT_EQ(gpu::debug_name(gpu::Backends::primary()), "VULKAN | METAL | DX12 | BROWSER_WEBGPU");

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "contexto.hpp"
+#include "frames.hpp"
 #include "quorvel_hal/aviso.hpp"
 #include "quorvel_hal/surface.hpp"
 
@@ -34,9 +35,9 @@ std::string debug(const SurfaceError& error) {
   return {};
 }
 
-namespace {
+namespace detail {
 
-SurfaceError error_of(SurfaceErrorKind kind, std::string texto = {}) {
+SurfaceError error_of(SurfaceErrorKind kind, std::string texto) {
   return SurfaceError { .kind = kind, .texto = std::move(texto) };
 }
 
@@ -44,6 +45,39 @@ std::string sin_formatos(const gpu::AdapterInfo& info) {
   return fmt::format("la superficie no expone formatos (adapter {}/{}): el compositor no la soporta por {} WSI",
                      gpu::debug_name(info.backend), gpu::debug_name(info.device_type), gpu::debug_name(info.backend));
 }
+
+Frame frame_de(gpu::SurfaceTexture texture, const Intermediate& a, const Intermediate& b,
+               const gpu::SurfaceConfiguration& config) {
+  Frame frame;
+  frame.view = texture.texture.create_view();
+  frame.texture = std::move(texture);
+  frame.intermediate_a = a.view;
+  frame.intermediate_b = b.view;
+  frame.width = config.width;
+  frame.height = config.height;
+  return frame;
+}
+
+void blit(const Hal& hal, const gpu::TextureBlitter& blitter, const Frame& frame, const std::string& label) {
+  gpu::CommandEncoder encoder = hal.device.create_command_encoder(label);
+  blitter.copy(hal.device, encoder, frame.intermediate_a, frame.view);
+  hal.queue.submit({ encoder.finish() });
+}
+
+bool saltar_si_perdido(bool& device_lost) {
+  if (!DEVICE_PERDIDO_GLOBAL.load()) {
+    return false;
+  }
+  device_lost = true;
+  aviso::escribir("quorvel-hal: device perdido — no presento este frame; DeviceLost en el próximo acquire");
+  return true;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::error_of;
 
 std::uint32_t at_least_one(std::uint32_t v) { return v == 0 ? 1 : v; }
 
@@ -69,7 +103,7 @@ tl::expected<WindowSurface, HalError> WindowSurface::from_surface(const Hal& hal
   const gpu::SurfaceCapabilities caps = surface.capabilities(hal.adapter);
   const std::optional<gpu::TextureFormat> format = formato_de_swapchain(caps.formats, "ventana");
   if (!format) {
-    return tl::unexpected(HalError { .kind = HalErrorKind::CreateSurface, .texto = sin_formatos(hal.adapter.info()) });
+    return tl::unexpected(HalError { .kind = HalErrorKind::CreateSurface, .texto = detail::sin_formatos(hal.adapter.info()) });
   }
   WindowSurface out;
   out.config_ = { .usage = gpu::texture_usage::RENDER_ATTACHMENT,
@@ -176,23 +210,12 @@ tl::expected<Frame, SurfaceError> WindowSurface::acquire() {
     case S::Occluded: return tl::unexpected(error_of(SurfaceErrorKind::Occluded));
     default: return tl::unexpected(error_of(SurfaceErrorKind::Other, std::string(gpu::debug_name(got.status))));
   }
-  Frame frame;
-  frame.view = got.texture->texture.create_view();
-  frame.texture = std::move(*got.texture);
-  frame.intermediate_a = intermediate_a_.view;
-  frame.intermediate_b = intermediate_b_.view;
-  frame.width = config_.width;
-  frame.height = config_.height;
-  return frame;
+  return detail::frame_de(std::move(*got.texture), intermediate_a_, intermediate_b_, config_);
 }
 
 void WindowSurface::present(Frame frame, const Hal& hal) {
-  gpu::CommandEncoder encoder = hal.device.create_command_encoder("quorvel-blit");
-  blitter_.copy(hal.device, encoder, frame.intermediate_a, frame.view);
-  hal.queue.submit({ encoder.finish() });
-  if (DEVICE_PERDIDO_GLOBAL.load()) {
-    device_lost_ = true;
-    aviso::escribir("quorvel-hal: device perdido — no presento este frame; DeviceLost en el próximo acquire");
+  detail::blit(hal, blitter_, frame, "quorvel-blit");
+  if (detail::saltar_si_perdido(device_lost_)) {
     return;  // the frame is dropped unpresented
   }
   frame.texture.present();

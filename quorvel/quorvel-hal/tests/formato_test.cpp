@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "captura.hpp"
+#include "quorvel_hal/raw_surface.hpp"
 #include "quorvel_hal/surface.hpp"
 
 using namespace quorvel_hal;
@@ -184,6 +185,25 @@ TEST(Formato, SurfaceErrorTexts) {
   for (const auto& [error, texts] : cases) {
     EXPECT_EQ(display(error), texts.first);
     EXPECT_EQ(debug(error), texts.second);
+  }
+}
+
+TEST(Formato, LayerAlphaPrefersPremultiplied) {
+  using A = gpu::CompositeAlphaMode;
+  struct Case {
+    std::vector<A> offered;
+    A expected;
+  };
+  const Case cases[] = {
+    { { A::Opaque }, A::Opaque },
+    { { A::Opaque, A::PreMultiplied }, A::PreMultiplied },
+    { { A::PostMultiplied, A::PreMultiplied }, A::PreMultiplied },
+    { { A::Opaque, A::Inherit, A::PostMultiplied }, A::PostMultiplied },
+    { { A::Opaque, A::Inherit }, A::Inherit },
+    { {}, A::Auto },
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(alpha_para_layer(c.offered), c.expected) << c.offered.size();
   }
 }
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -63,6 +64,27 @@ struct WindowSource {
   std::function<tl::expected<std::uint64_t, std::string>(std::uintptr_t instance)> create_surface;
 };
 
+// Raw window-system handles handed over by a program that embeds the toolkit.
+enum class RawDisplayKind : std::uint8_t { Xlib, Xcb, Wayland };
+[[nodiscard]] std::string_view debug_name(RawDisplayKind kind);
+
+struct RawDisplayHandle {
+  RawDisplayKind kind { RawDisplayKind::Xlib };
+  void* display { nullptr };  // Display*, xcb_connection_t* or wl_display*
+};
+
+struct RawWindowHandle {
+  RawDisplayKind kind { RawDisplayKind::Xlib };
+  std::uint64_t window { 0 };  // the X window id (Xlib and Xcb)
+  void* surface { nullptr };   // the wl_surface* (Wayland)
+};
+
+// Why the handles cannot make a surface (missing, or not of one kind), or none when they can.
+[[nodiscard]] std::optional<std::string> check_raw_handles(const RawDisplayHandle& display,
+                                                           const RawWindowHandle& window);
+// The instance extensions a surface of that kind needs.
+[[nodiscard]] std::vector<std::string> raw_surface_extensions(RawDisplayKind kind);
+
 struct InstanceDescriptor {
   Backends backends { Backends::primary() };
   // Extra instance extensions, for example those a window system needs for its surfaces.
@@ -86,6 +108,9 @@ class Instance {
   // (software) adapters last but kept; none when the set has no Vulkan or no device fits.
   [[nodiscard]] std::optional<Adapter> request_adapter(const RequestAdapterOptions& options) const;
   [[nodiscard]] tl::expected<Surface, std::string> create_surface(const WindowSource& window) const;
+  // The handles are checked first; the instance needs the kind's extensions.
+  [[nodiscard]] tl::expected<Surface, std::string> create_surface_from_raw(const RawDisplayHandle& display,
+                                                                           const RawWindowHandle& window) const;
 
   std::shared_ptr<detail::InstanceCore> impl {};
 };

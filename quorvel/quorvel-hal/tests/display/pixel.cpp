@@ -31,4 +31,14 @@ std::optional<Rgb> pixel_de_ventana(SDL_Window* window, int x, int y) {
   return out;
 }
 
+std::optional<std::pair<gpu::RawDisplayHandle, gpu::RawWindowHandle>> handles_x11(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return std::nullopt;
+  }
+  return std::make_pair(gpu::RawDisplayHandle { .kind = gpu::RawDisplayKind::Xlib, .display = info.info.x11.display },
+                        gpu::RawWindowHandle { .kind = gpu::RawDisplayKind::Xlib, .window = info.info.x11.window });
+}
+
 }  // namespace prueba

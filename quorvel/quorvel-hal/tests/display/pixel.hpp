@@ -4,6 +4,9 @@
 #include <SDL.h>
 
 #include <optional>
+#include <utility>
+
+#include "gpu/gpu.hpp"
 
 namespace prueba {
 
@@ -14,5 +17,8 @@ struct Rgb {
 };
 
 std::optional<Rgb> pixel_de_ventana(SDL_Window* window, int x, int y);
+
+// The window's X display and window as raw handles.
+std::optional<std::pair<gpu::RawDisplayHandle, gpu::RawWindowHandle>> handles_x11(SDL_Window* window);
 
 }  // namespace prueba
