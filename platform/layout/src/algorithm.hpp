@@ -15,6 +15,7 @@ using OptSize = Size<std::optional<float>>;
 
 struct Context {
   std::vector<Node>& nodes;
+  std::vector<Cache>& caches;
   const MeasureRef* measure;  // null: leaves measure as zero
 };
 

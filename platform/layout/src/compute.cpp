@@ -22,11 +22,11 @@ bool matches(const CacheEntry& e, const Input& in, bool uses_parent) {
                       e.size.height);
 }
 
-const CacheEntry* lookup(const Node& n, const Input& in) {
+const CacheEntry* lookup(const Cache& cache, const Node& n, const Input& in) {
   // A full layout's size answers a size query with the same input too.
-  if (matches(n.cache.final_layout, in, n.uses_parent_size)) return &n.cache.final_layout;
+  if (matches(cache.final_layout, in, n.uses_parent_size)) return &cache.final_layout;
   if (in.mode == RunMode::PerformLayout) return nullptr;
-  for (const CacheEntry& e : n.cache.sizes) {
+  for (const CacheEntry& e : cache.sizes) {
     if (matches(e, in, n.uses_parent_size)) return &e;
   }
   return nullptr;
@@ -49,7 +49,7 @@ Size<float> compute(Context& ctx, std::uint32_t slot, const Input& in) {
   if (in.mode == RunMode::ComputeSize && in.known.width && in.known.height) {
     return { *in.known.width, *in.known.height };
   }
-  if (const CacheEntry* hit = lookup(n, in)) return hit->size;
+  if (const CacheEntry* hit = lookup(ctx.caches[slot], n, in)) return hit->size;
 
   Size<float> size;
   if (n.style.display == Display::None) {
@@ -66,14 +66,16 @@ Size<float> compute(Context& ctx, std::uint32_t slot, const Input& in) {
     }
   }
   Node& after = ctx.nodes[slot];
-  store(after.cache, in, size);
+  store(ctx.caches[slot], in, size);
   after.dirty = false;
+  if (in.mode == RunMode::PerformLayout) after.relaid = true;
   return size;
 }
 
 void hide(Context& ctx, std::uint32_t slot) {
   Node& n = ctx.nodes[slot];
   n.unrounded = Layout{};
+  n.relaid = true;
   for (const NodeId child : n.children) hide(ctx, child.slot());
 }
 

@@ -35,17 +35,26 @@ float round_px(float v) {
   return t;
 }
 
+// Rounds by cumulative position. A subtree whose root starts from the same unrounded layout
+// and absolute position as last time, and was not laid out again, is already rounded: only
+// relaying a node moves its children.
 void round_layout(std::vector<detail::Node>& nodes, std::uint32_t slot, float parent_x,
-                  float parent_y) {
+                  float parent_y, bool everything) {
   detail::Node& n = nodes[slot];
   const Layout& u = n.unrounded;
   const float x = parent_x + u.location.x;
   const float y = parent_y + u.location.y;
+  if (!everything && !n.relaid && n.rounded_from == u && n.rounded_at == Point<float>{ x, y }) {
+    return;
+  }
+  n.rounded_from = u;
+  n.rounded_at = { x, y };
+  n.relaid = false;
   const float rx = round_px(x);
   const float ry = round_px(y);
   n.rounded.location = { rx - round_px(parent_x), ry - round_px(parent_y) };
   n.rounded.size = { round_px(x + u.size.width) - rx, round_px(y + u.size.height) - ry };
-  for (const NodeId child : n.children) round_layout(nodes, child.slot(), x, y);
+  for (const NodeId child : n.children) round_layout(nodes, child.slot(), x, y, everything);
 }
 
 void copy_unrounded(std::vector<detail::Node>& nodes, std::uint32_t slot) {
@@ -67,7 +76,10 @@ bool uses_parent_size(const Style& s) {
 
 }  // namespace
 
-Tree::Tree(std::size_t capacity) { nodes_.reserve(capacity); }
+Tree::Tree(std::size_t capacity) {
+  nodes_.reserve(capacity);
+  caches_.reserve(capacity);
+}
 
 detail::Node* Tree::live_node(NodeId id) {
   if (id.slot() >= nodes_.size()) return nullptr;
@@ -89,6 +101,7 @@ std::uint32_t Tree::allocate(Style&& style) {
   } else {
     slot = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back();
+    caches_.emplace_back();
   }
   detail::Node& n = nodes_[slot];
   const std::uint32_t generation = n.generation;
@@ -97,6 +110,7 @@ std::uint32_t Tree::allocate(Style&& style) {
   n = detail::Node{};
   n.children = std::move(children);  // keeps the allocation of a recycled slot
   n.generation = generation;
+  caches_[slot] = detail::Cache{};
   n.style = std::move(style);
   n.uses_parent_size = uses_parent_size(n.style);
   n.live = true;
@@ -153,17 +167,16 @@ void Tree::dirty_to_root(std::uint32_t slot) {
     detail::Node& n = nodes_[slot];
     if (!n.dirty) {
       n.dirty = true;
-      n.cache = detail::Cache{};
+      caches_[slot] = detail::Cache{};
     }
     slot = n.parent;
   }
 }
 
 void Tree::invalidate_all() {
-  for (detail::Node& n : nodes_) {
-    n.dirty = true;
-    n.cache = detail::Cache{};
-  }
+  for (detail::Node& n : nodes_) n.dirty = true;
+  rounding_current_ = false;
+  for (detail::Cache& c : caches_) c = detail::Cache{};
 }
 
 tl::expected<void, Error> Tree::set_style(NodeId id, Style style) {
@@ -227,7 +240,7 @@ tl::expected<void, Error> Tree::run(NodeId root, AvailableSize available,
   if (measured_ && *measured_ != (measure != nullptr)) invalidate_all();
   measured_ = measure != nullptr;
 
-  detail::Context ctx{ nodes_, measure };
+  detail::Context ctx{ nodes_, caches_, measure };
   const detail::Input in{
     .mode = detail::RunMode::PerformLayout,
     .sizing = detail::SizingMode::InherentSize,
@@ -237,8 +250,12 @@ tl::expected<void, Error> Tree::run(NodeId root, AvailableSize available,
   };
   const Size<float> size = detail::compute(ctx, root.slot(), in);
   nodes_[root.slot()].unrounded = Layout{ .location = { 0.0f, 0.0f }, .size = size };
-  if (rounding_ == Rounding::On) round_layout(nodes_, root.slot(), 0.0f, 0.0f);
-  else copy_unrounded(nodes_, root.slot());
+  if (rounding_ == Rounding::On) {
+    round_layout(nodes_, root.slot(), 0.0f, 0.0f, !rounding_current_);
+    rounding_current_ = true;
+  } else {
+    copy_unrounded(nodes_, root.slot());
+  }
   return {};
 }
 

@@ -103,6 +103,18 @@ TEST(Tree, DirtyMarkingRemeasuresOnlyTheChangedPath) {
   b.compute(definite(800, 600));
   EXPECT_GT(b.tree.layout(b.ids[3 + 4 * 2])->location.x, neighbour.location.x);
   EXPECT_EQ(*b.tree.layout(b.ids[3 + 4 * 1]), other_row);
+  // The re-layout, rounding included, equals a layout of the changed tree from scratch.
+  Built fresh;
+  build(fresh, panel(5));
+  fresh.contents.clear();
+  for (std::size_t i = 0; i < b.ids.size(); ++i) {
+    if (const auto it = b.contents.find(b.ids[i]); it != b.contents.end()) fresh.contents[fresh.ids[i]] = it->second;
+  }
+  fresh.compute(definite(800, 600));
+  for (std::size_t i = 0; i < b.ids.size(); ++i) {
+    EXPECT_EQ(*b.tree.layout(b.ids[i]), *fresh.tree.layout(fresh.ids[i])) << i;
+    EXPECT_EQ(*b.tree.unrounded_layout(b.ids[i]), *fresh.tree.unrounded_layout(fresh.ids[i])) << i;
+  }
 
   // A style change dirties like a mark and takes effect.
   Style wide = **b.tree.style(b.ids[4]);

@@ -11,6 +11,10 @@
 // Not thread-safe; one owner at a time, like a standard container.
 #pragma once
 
+// The hash inlined: a per-entry call into the shared library costs more than hashing 8 bytes.
+#ifndef XXH_INLINE_ALL
+#define XXH_INLINE_ALL
+#endif
 #include <xxhash.h>
 
 #include <cstddef>

@@ -111,8 +111,9 @@ struct Cache {
   std::uint8_t next { 0 };
 };
 
+// What every walk of the tree touches comes first; the style after it. Caches live in a
+// separate array so that walks stay within few cache lines per node.
 struct Node {
-  Style style {};
   std::vector<NodeId> children {};
   std::uint32_t parent { NO_PARENT };
   std::uint32_t generation { 0 };
@@ -121,9 +122,14 @@ struct Node {
   // Whether the style has percentages that resolve against the containing block; only then
   // does a cached answer depend on it.
   bool uses_parent_size { false };
+  // Laid out (not served from the cache) since the last rounding: its children moved.
+  bool relaid { true };
   Layout unrounded {};
   Layout rounded {};
-  Cache cache {};
+  // What the last rounding started from: the unrounded layout and absolute position.
+  Layout rounded_from {};
+  Point<float> rounded_at {};
+  Style style {};
 
   static constexpr std::uint32_t NO_PARENT = 0xFFFFFFFFu;
 };
@@ -163,7 +169,10 @@ class Tree {
   [[nodiscard]] tl::expected<Layout, Error> layout(NodeId id) const;
   [[nodiscard]] tl::expected<Layout, Error> unrounded_layout(NodeId id) const;
 
-  void set_rounding(Rounding rounding) { rounding_ = rounding; }
+  void set_rounding(Rounding rounding) {
+    rounding_ = rounding;
+    rounding_current_ = false;
+  }
   [[nodiscard]] Rounding rounding() const { return rounding_; }
 
  private:
@@ -175,11 +184,14 @@ class Tree {
   void invalidate_all();
 
   std::vector<detail::Node> nodes_;
+  std::vector<detail::Cache> caches_;  // by slot
   std::vector<std::uint32_t> free_;
   std::size_t live_count_ { 0 };
   Rounding rounding_ { Rounding::On };
   // Whether the cached sizes were computed with a measure callback; switching drops them.
   std::optional<bool> measured_ {};
+  // Whether every node's rounded layout matches its `rounded_from` (else round everything).
+  bool rounding_current_ { false };
 };
 
 }  // namespace layout
