@@ -1,0 +1,245 @@
+#include "caminata.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <numeric>
+
+namespace brimtal_vozudaz_core::generador {
+
+namespace {
+
+inline constexpr std::uint32_t PACIENCIA = 12;
+inline constexpr std::uint8_t QUIETO = 4;
+inline constexpr std::size_t FILAS_DE_TABLA = 64;  // the cells and the FUERA pseudo-cell
+
+constexpr std::uint64_t bit(std::uint8_t c) { return std::uint64_t{1} << c; }
+constexpr bool en(std::uint64_t mascara, std::uint8_t c) { return ((mascara >> c) & 1U) != 0; }
+
+struct Tablas {
+  // The neighbour of a cell up, down, left and right; FUERA off the board and from FUERA.
+  std::array<std::array<std::uint8_t, 4>, FILAS_DE_TABLA> vecino{};
+  std::array<std::array<std::uint8_t, CELDAS>, CELDAS> distancia{};
+  // For the player on p and an enemy on c, the cells that bring the enemy closer, in the order
+  // the enemy tries them (the vertical step first), without the player's own cell; FUERA pads.
+  std::array<std::array<std::array<std::uint8_t, 2>, CELDAS>, CELDAS> hacia{};
+  // The k-th set bit of a four-bit mask of directions.
+  std::array<std::array<std::uint8_t, 4>, 16> enesimo{};
+};
+
+constexpr Tablas construir_tablas() {
+  Tablas t;
+  const auto dx = [](int a, int b) { return a > b ? a - b : b - a; };
+  for (auto& v : t.vecino) v = {FUERA, FUERA, FUERA, FUERA};
+  for (int c = 0; c < static_cast<int>(CELDAS); ++c) {
+    const int x = c % LADO;
+    const int y = c / LADO;
+    t.vecino[c] = {
+        static_cast<std::uint8_t>(y > 0 ? c - LADO : FUERA),
+        static_cast<std::uint8_t>(y < LADO - 1 ? c + LADO : FUERA),
+        static_cast<std::uint8_t>(x > 0 ? c - 1 : FUERA),
+        static_cast<std::uint8_t>(x < LADO - 1 ? c + 1 : FUERA),
+    };
+    for (int o = 0; o < static_cast<int>(CELDAS); ++o) {
+      t.distancia[c][o] = static_cast<std::uint8_t>(dx(x, o % LADO) + dx(y, o / LADO));
+    }
+  }
+  for (int p = 0; p < static_cast<int>(CELDAS); ++p) {
+    for (int c = 0; c < static_cast<int>(CELDAS); ++c) {
+      const int px = p % LADO;
+      const int py = p / LADO;
+      const int ex = c % LADO;
+      const int ey = c / LADO;
+      std::array<std::uint8_t, 2> h{FUERA, FUERA};
+      std::size_t k = 0;
+      const int vertical = py < ey ? c - LADO : py > ey ? c + LADO : -1;
+      const int horizontal = px < ex ? c - 1 : px > ex ? c + 1 : -1;
+      if (vertical >= 0 && vertical != p) h[k++] = static_cast<std::uint8_t>(vertical);
+      if (horizontal >= 0 && horizontal != p) h[k++] = static_cast<std::uint8_t>(horizontal);
+      t.hacia[p][c] = h;
+    }
+  }
+  for (unsigned m = 0; m < 16; ++m) {
+    std::uint8_t k = 0;
+    for (std::uint8_t d = 0; d < 4; ++d) {
+      if ((m >> d) & 1U) t.enesimo[m][k++] = d;
+    }
+  }
+  return t;
+}
+
+constexpr Tablas TABLAS = construir_tablas();
+
+// Every free enemy, in sequence order, steps to the first free cell that brings it closer.
+// Written without branches on the board: the steps depend on the walk's random choices.
+void mover_enemigos(Tablero& t) {
+  // Locals: the byte stores below would otherwise make the compiler reload the masks.
+  const auto& hacia = TABLAS.hacia[t.jugador];
+  std::uint64_t ocupado = t.ocupado;
+  for (std::uint8_t a = 0; a < t.libres; ++a) {
+    const std::uint8_t i = t.activos[a];
+    const std::uint8_t c = t.pos[i];
+    for (std::uint8_t candidata : hacia[c]) {
+      if (!en(ocupado, candidata)) {
+        ocupado ^= bit(c) | bit(candidata);
+        t.quien[candidata] = i;
+        t.pos[i] = candidata;
+        break;
+      }
+    }
+  }
+  t.ocupado = ocupado;
+}
+
+}  // namespace
+
+Tablero Tablero::de(const Piso& piso) {
+  Tablero t;
+  t.jugador = static_cast<std::uint8_t>(piso.jugador.celda());
+  t.n = static_cast<std::uint8_t>(piso.enemigos.size());
+  for (std::uint8_t i = 0; i < t.n; ++i) {
+    const auto c = static_cast<std::uint8_t>(piso.enemigos[i].pos.celda());
+    t.pos[i] = c;
+    t.quien[c] = i;
+    t.ocupado |= bit(c);
+    if (piso.enemigos[i].congelado) {
+      t.helado |= bit(c);
+    } else {
+      t.activos[t.libres++] = i;
+    }
+  }
+  return t;
+}
+
+Piso Tablero::a_piso() const {
+  const auto pos_de = [](std::uint8_t c) {
+    return Pos{static_cast<std::uint8_t>(c % LADO), static_cast<std::uint8_t>(c / LADO)};
+  };
+  std::vector<Enemigo> enemigos;
+  enemigos.reserve(n);
+  for (std::uint8_t i = 0; i < n; ++i) enemigos.push_back({.pos = pos_de(pos[i]), .congelado = en(helado, pos[i])});
+  const Pos p = pos_de(jugador);
+  return Piso::sembrado(p.x, p.y, std::move(enemigos));
+}
+
+Celdas Tablero::figura() const {
+  Celdas c{};
+  for (std::uint8_t i = 0; i < CELDAS; ++i) c[i] = en(helado, i);
+  return c;
+}
+
+Tablero sembrar(SplitMix64& rng, std::uint32_t lo, std::uint32_t span) {
+  const auto n = static_cast<std::uint8_t>(lo + rng.indice(span));
+  std::array<std::uint8_t, CELDAS> celdas{};
+  std::iota(celdas.begin(), celdas.end(), std::uint8_t{0});
+  rng.barajar(std::span<std::uint8_t>(celdas));
+  Tablero t;
+  t.jugador = celdas[0];
+  t.n = n;
+  t.libres = n;
+  for (std::uint8_t i = 0; i < n; ++i) {
+    const std::uint8_t c = celdas[i + 1];
+    t.pos[i] = c;
+    t.activos[i] = i;
+    t.quien[c] = i;
+    t.ocupado |= bit(c);
+  }
+  return t;
+}
+
+tl::expected<Paseo, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, SplitMix64& rng) {
+  Paseo paseo;
+  paseo.jugadas.reserve(std::min<std::uint32_t>(largo, 128));
+  bool con_objetivo = false;
+  std::uint8_t objetivo = 0;
+  std::uint32_t paciencia = 0;
+  for (std::uint32_t m = 0; m < largo && t.libres > 0; ++m) {
+    // The target: kept until it freezes or the patience runs out.
+    if (!con_objetivo || paciencia == 0 || en(t.helado, t.pos[objetivo])) {
+      objetivo = t.activos[rng.indice(t.libres)];
+      con_objetivo = true;
+      paciencia = PACIENCIA;
+    }
+    const std::uint8_t blanco = t.pos[objetivo];
+    const std::uint8_t p = t.jugador;
+    const auto& destino = TABLAS.vecino[p];
+
+    // What each direction would do, as four-bit masks of directions.
+    unsigned bloqueado = 0;
+    unsigned mueve = 0;
+    unsigned congela = 0;
+    unsigned al_blanco = 0;
+    for (std::uint8_t d = 0; d < 4; ++d) {
+      const std::uint8_t c = destino[d];
+      const std::uint8_t mas_alla = TABLAS.vecino[c][d];
+      const bool helado = en(t.helado, c);
+      const bool ocupado = en(t.ocupado, c);
+      const bool tope = en(t.helado, mas_alla);
+      bloqueado |= static_cast<unsigned>(helado || (ocupado && !tope && en(t.ocupado, mas_alla))) << d;
+      mueve |= static_cast<unsigned>(!ocupado) << d;
+      congela |= static_cast<unsigned>(ocupado && !helado && tope) << d;
+      al_blanco |= static_cast<unsigned>(c == blanco) << d;
+    }
+    const unsigned legales = ~bloqueado & 0xFU;
+    const unsigned empuja = legales & ~mueve & ~congela;
+
+    // The first rule that yields a move decides: push the target, approach it, push another
+    // enemy (freezing pushes first), or the first legal move.
+    std::uint8_t elegida = QUIETO;
+    if (const unsigned r1 = al_blanco & legales; r1 != 0) {
+      elegida = static_cast<std::uint8_t>(std::countr_zero(r1));
+    } else {
+      std::uint8_t mejor = FUERA;
+      unsigned cerca = 0;
+      for (std::uint8_t d = 0; d < 4; ++d) {
+        if (((mueve >> d) & 1U) == 0) continue;
+        const std::uint8_t dist = TABLAS.distancia[destino[d]][blanco];
+        if (dist < mejor) {
+          mejor = dist;
+          cerca = 0;
+        }
+        cerca |= static_cast<unsigned>(dist == mejor) << d;
+      }
+      const auto tomar = [&](unsigned grupo) {
+        return TABLAS.enesimo[grupo][rng.indice(static_cast<std::uint64_t>(std::popcount(grupo)))];
+      };
+      if (cerca != 0 && mejor < TABLAS.distancia[p][blanco]) {
+        elegida = tomar(cerca);
+      } else if (congela != 0) {
+        elegida = tomar(congela);
+      } else if (empuja != 0) {
+        elegida = tomar(empuja);
+      } else if (legales != 0) {
+        elegida = static_cast<std::uint8_t>(std::countr_zero(legales));
+      }
+    }
+
+    if (elegida == QUIETO || destino[elegida] != blanco) --paciencia;
+    if (elegida != QUIETO) {
+      const std::uint8_t c = destino[elegida];
+      if ((mueve >> elegida) & 1U) {
+        t.jugador = c;
+      } else if ((congela >> elegida) & 1U) {
+        t.helado |= bit(c);
+        const auto fin = t.activos.begin() + t.libres;
+        const auto congelado = std::find(t.activos.begin(), fin, t.quien[c]);
+        std::copy(congelado + 1, fin, congelado);  // keeps sequence order
+        --t.libres;
+      } else if ((empuja >> elegida) & 1U) {
+        const std::uint8_t mas_alla = TABLAS.vecino[c][elegida];
+        const std::uint8_t k = t.quien[c];
+        t.ocupado ^= bit(c) | bit(mas_alla);
+        t.quien[mas_alla] = k;
+        t.pos[k] = mas_alla;
+        t.jugador = c;
+      } else {
+        return tl::unexpected(ErrorGenerador::MovidaIlegal);
+      }
+    }
+    mover_enemigos(t);
+    paseo.jugadas.push_back(static_cast<Jugada>(elegida));
+  }
+  paseo.exito = t.libres == 0;
+  return paseo;
+}
+
+}  // namespace brimtal_vozudaz_core::generador

@@ -1,0 +1,57 @@
+// The generator's attempt: seeding the pieces at random and the solving walk, a random but
+// goal-directed sequence of moves that tries to freeze every enemy.
+//
+// Thousands of attempts run per floor, most of them walks that fail, so this works on a compact
+// board of its own (cell indices and bit masks) that follows the board rules move for move:
+// the same moves, the same enemy steps and the same draws as the rules on a `Piso` would give.
+#pragma once
+
+#include "brimtal_vozudaz_core/generador.hpp"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace brimtal_vozudaz_core::generador {
+
+// Off the board: a pseudo-cell whose bit is set in both masks, so it reads as a block.
+inline constexpr std::uint8_t FUERA = 63;
+// A board holds the player and at most 35 enemies.
+inline constexpr std::size_t MAX_ENEMIGOS = CELDAS - 1;
+
+struct Tablero {
+  std::uint8_t jugador{0};
+  std::uint8_t n{0};                              // enemies
+  std::uint8_t libres{0};                         // enemies not frozen
+  std::array<std::uint8_t, MAX_ENEMIGOS> pos{};   // cell of each enemy
+  std::array<std::uint8_t, MAX_ENEMIGOS> activos{};  // the first `libres`: unfrozen enemies in order
+  std::array<std::uint8_t, 64> quien{};           // enemy on a cell, valid where `ocupado` is set
+  std::uint64_t ocupado{std::uint64_t{1} << FUERA};  // cells holding an enemy, frozen or not
+  std::uint64_t helado{std::uint64_t{1} << FUERA};   // cells holding a frozen enemy
+
+  // The starting board of `piso` (player on the board, enemies on distinct cells).
+  [[nodiscard]] static Tablero de(const Piso& piso);
+  [[nodiscard]] Piso a_piso() const;
+  [[nodiscard]] Celdas figura() const;
+};
+
+// The level's enemy range clamped to 6 ... 10: n = lo + indice(span).
+struct Rango {
+  std::uint32_t lo{0};
+  std::uint32_t span{1};
+  bool operator==(const Rango&) const = default;
+};
+[[nodiscard]] Rango rango_de_enemigos(const Nivel& nivel);
+
+// `sembrar`: the number of enemies, then the shuffled cells (player first, then the enemies).
+[[nodiscard]] Tablero sembrar(SplitMix64& rng, std::uint32_t lo, std::uint32_t span);
+
+struct Paseo {
+  bool exito{false};            // every enemy froze within the walk length
+  std::vector<Jugada> jugadas;  // the moves played
+};
+
+// Plays at most `largo` moves on `tablero` (left where the walk ended), drawing from `rng`.
+[[nodiscard]] tl::expected<Paseo, ErrorGenerador> caminar(Tablero& tablero, std::uint32_t largo, SplitMix64& rng);
+
+}  // namespace brimtal_vozudaz_core::generador

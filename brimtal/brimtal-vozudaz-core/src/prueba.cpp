@@ -1,0 +1,48 @@
+#include "brimtal_vozudaz_core/prueba.hpp"
+
+#include "brimtal_vozudaz_core/splitmix.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+namespace brimtal_vozudaz_core::prueba {
+
+namespace {
+
+void little_endian(std::vector<std::uint8_t>& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+}  // namespace
+
+MotorContador MotorContador::nuevo(std::uint64_t semilla) {
+  MotorContador m;
+  std::iota(m.permutacion.begin(), m.permutacion.end(), std::uint8_t{1});
+  SplitMix64 rng(semilla);
+  rng.barajar(std::span<std::uint8_t>(m.permutacion));
+  return m;
+}
+
+std::vector<std::uint8_t> MotorContador::huella() const {
+  std::vector<std::uint8_t> out;
+  out.reserve(17 + permutacion.size());
+  little_endian(out, aplicadas);
+  little_endian(out, rechazadas);
+  out.push_back(terminada ? 1 : 0);
+  out.insert(out.end(), permutacion.begin(), permutacion.end());
+  return out;
+}
+
+std::uint8_t MotorContador::aplicar(const Jugada& jugada) {
+  if (terminada) return desenlace::TERMINADA;
+  if (jugada.a >= permutacion.size() || jugada.b >= permutacion.size() || jugada.a == jugada.b) {
+    ++rechazadas;
+    return desenlace::RECHAZADA;
+  }
+  std::swap(permutacion[jugada.a], permutacion[jugada.b]);
+  ++aplicadas;
+  terminada = std::is_sorted(permutacion.begin(), permutacion.end());
+  return desenlace::APLICADA;
+}
+
+}  // namespace brimtal_vozudaz_core::prueba

@@ -1,0 +1,58 @@
+#include "brimtal_vozudaz_core/vozudaz.hpp"
+
+#include <fatal/fatal.hpp>
+
+namespace brimtal_vozudaz_core {
+
+Piso piso_de_juego(std::uint64_t vozudaz, std::uint32_t n) {
+  auto g = generador::generar_piso(generador::semilla_de_piso(vozudaz, n), generador::LARGO_CAMINATA,
+                                   generador::nivel_de(generador::indice_de_nivel(vozudaz, n)));
+  if (!g) fatal::fail(generador::texto(g.error()));
+  return std::move(g->piso);
+}
+
+Vozudaz Vozudaz::nuevo(std::uint64_t semilla) {
+  Vozudaz v;
+  v.vozudaz = semilla;
+  v.piso = piso_de_juego(semilla, 0);
+  v.piso_inicial = v.piso;
+  return v;
+}
+
+std::vector<std::uint8_t> Vozudaz::huella() const {
+  auto bytes = format::encode(*this);
+  if (!bytes) fatal::fail("el estado del juego serializa");
+  return std::move(*bytes);
+}
+
+std::uint8_t Vozudaz::aplicar(Jugada jugada) {
+  if (terminada) return desenlace::TERMINADA;
+  if (jugada == Jugada::Reiniciar) {
+    piso = piso_inicial;
+    if (turnos <= COSTE_REINICIO) terminada = true;
+    turnos = turnos > COSTE_REINICIO ? turnos - COSTE_REINICIO : 0;
+    return desenlace::APLICADA;
+  }
+  if (piso.aplicar_jugador(jugada) == resultado::IMPOSIBLE) return desenlace::RECHAZADA;
+  piso.mover_enemigos();
+  if (turnos <= 1) terminada = true;
+  turnos = turnos > 0 ? turnos - 1 : 0;
+  if (!piso.todos_congelados() || !piso.pistas.cumplidas_por(piso.celdas_congeladas())) return desenlace::APLICADA;
+
+  ganados += 1;
+  puntaje += turnos;
+  piso_n += 1;
+  piso = piso_de_juego(vozudaz, piso_n);
+  piso_inicial = piso;
+  turnos = TURNOS_POR_PISO;
+  terminada = false;
+  return desenlace::APLICADA;
+}
+
+Resonancia Vozudaz::resonancia() const { return piso.pistas.filas_que_resuenan(piso.celdas_congeladas()); }
+
+const Nivel& Vozudaz::nivel() const { return generador::nivel_de(generador::indice_de_nivel(vozudaz, piso_n)); }
+
+std::vector<Aviso> Vozudaz::avisos() const { return diagnosticar(piso); }
+
+}  // namespace brimtal_vozudaz_core
