@@ -18,12 +18,6 @@ std::string_view message(Error error) {
 
 namespace {
 
-// Generation 0xFFFFFFFF is reserved for callers; skip it when a slot's generation wraps.
-std::uint32_t next_generation(std::uint32_t g) {
-  ++g;
-  return g == 0xFFFFFFFFu ? 0u : g;
-}
-
 // Rounds half away from zero without a library call (this runs for every node of every
 // layout).
 float round_px(float v) {
@@ -144,7 +138,7 @@ void Tree::clear() {
   free_.clear();
   for (std::size_t i = nodes_.size(); i-- > 0;) {
     detail::Node& n = nodes_[i];
-    if (n.live) n.generation = next_generation(n.generation);
+    if (n.live) n.generation = detail::next_generation(n.generation);
     n.live = false;
     n.parent = detail::Node::NO_PARENT;
     n.children.clear();

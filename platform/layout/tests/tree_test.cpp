@@ -37,6 +37,13 @@ TEST(Tree, StaleAndForeignHandlesAreRefused) {
   EXPECT_EQ(std::string(message(Error::StaleNode)), "stale or foreign node handle");
 }
 
+TEST(Tree, ReservedGenerationIsNeverIssued) {
+  static_assert(detail::next_generation(0) == 1);
+  static_assert(detail::next_generation(0xFFFFFFFDu) == 0xFFFFFFFEu);
+  static_assert(detail::next_generation(0xFFFFFFFEu) == 0u);
+  SUCCEED();
+}
+
 TEST(Tree, ChildrenMustBeFreeAndDistinct) {
   Tree tree;
   const NodeId a = *tree.new_leaf({});

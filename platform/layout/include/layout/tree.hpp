@@ -113,6 +113,12 @@ struct Cache {
 
 // What every walk of the tree touches comes first; the style after it. Caches live in a
 // separate array so that walks stay within few cache lines per node.
+// Generation 0xFFFFFFFF is reserved for callers; a slot's generation skips it when it wraps.
+constexpr std::uint32_t next_generation(std::uint32_t g) {
+  ++g;
+  return g == 0xFFFFFFFFu ? 0u : g;
+}
+
 struct Node {
   std::vector<NodeId> children {};
   std::uint32_t parent { NO_PARENT };
