@@ -28,6 +28,35 @@ struct Borrow {
 
 }  // namespace
 
+std::pair<float, float> Typesetter::medir_peticion(const quorvel_wire_escena::PeticionMedida& p,
+                                                   std::optional<float> max_width) {
+  const std::optional<std::string_view> family =
+      p.familia ? std::optional<std::string_view>(*p.familia) : std::nullopt;
+  PlainLayout l;
+  if (p.rangos) {
+    std::vector<TextSpan> spans;
+    spans.reserve(p.rangos->size());
+    for (const auto& r : *p.rangos) {
+      spans.push_back(TextSpan{.family = r.familia,
+                               .size = r.tamano,
+                               .weight = r.peso,
+                               .brush = std::nullopt,
+                               .italic = r.cursiva,
+                               .underline = r.subrayado,
+                               .strikethrough = r.tachado,
+                               .start = r.inicio,
+                               .end = r.fin});
+    }
+    l = layout_spans(p.texto, p.tamano, RunBrush{}, p.peso, p.alto_linea, p.cursiva, family, p.subrayado, p.tachado,
+                     spans, max_width, p.alineacion);
+  } else {
+    l = layout_clamped(p.texto, p.tamano, max_width, p.alineacion, p.alto_linea, p.cursiva, family, p.peso,
+                       p.subrayado, p.tachado, p.espaciado_letras, p.espaciado_palabras, p.romper_donde_sea,
+                       p.rasgos, p.variaciones, p.ancho, p.max_lineas, p.elipsis);
+  }
+  return {l->width, l->height};
+}
+
 float text_width_with(Typesetter& typesetter, std::string_view text, float size) {
   if (text.empty()) return 0;
   return typesetter.layout(text, size, std::nullopt, 0, 1.2f, false, std::nullopt, 400.0f, false, false, 0, 0)->width;

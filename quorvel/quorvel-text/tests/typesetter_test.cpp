@@ -217,3 +217,35 @@ TEST(Typesetter, EmojiTakeTheEmojiFamily) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Typesetter, WireMeasureRequestsTakeSpansOrClamping) {
+  Typesetter ts;
+  quorvel_wire_escena::PeticionMedida p;
+  p.texto = "aa bb cc";
+  p.tamano = 14;
+  const float width = plain(ts, "aa\u2026")->width + 1;
+  // Without ranges: the clamped layout, so the line limit and ellipsis apply.
+  p.max_lineas = 1;
+  p.elipsis = true;
+  const auto [w1, h1] = ts.medir_peticion(p, width);
+  const PlainLayout one = clamped(ts, "aa bb cc", width, 1, true);
+  EXPECT_FLOAT_EQ(w1, one->width);
+  EXPECT_FLOAT_EQ(h1, one->height);
+  // With ranges: the spanned layout, where a larger range makes the text taller.
+  p.max_lineas.reset();
+  p.rangos = std::vector<quorvel_wire_escena::RangoWire>{};
+  const auto [w2, h2] = ts.medir_peticion(p, std::nullopt);
+  EXPECT_FLOAT_EQ(w2, plain(ts, "aa bb cc")->width);
+  p.rangos->push_back({.inicio = 0, .fin = 2, .familia = std::nullopt, .tamano = 40.0f, .peso = std::nullopt,
+                       .cursiva = std::nullopt, .subrayado = std::nullopt, .tachado = std::nullopt});
+  p.rangos->push_back({.inicio = 5, .fin = 999, .familia = std::nullopt, .tamano = 80.0f, .peso = std::nullopt,
+                       .cursiva = std::nullopt, .subrayado = std::nullopt, .tachado = std::nullopt});  // ignored
+  const auto [w3, h3] = ts.medir_peticion(p, std::nullopt);
+  EXPECT_GT(w3, w2);
+  EXPECT_GT(h3, h2);
+  EXPECT_LT(h3, plain(ts, "aa bb cc", 80)->height);
+}
+
+}  // namespace

@@ -19,6 +19,8 @@
 #include "text/collection.hpp"
 #include "text/layout.hpp"
 
+#include <quorvel_wire_escena/medida.hpp>
+
 namespace quorvel_text {
 
 // A finished layout: plain (one style) or coloured (a brush per range, read from the
@@ -150,6 +152,10 @@ public:
   [[nodiscard]] PlainLayout layout_block(const TextBlock& block);
   // Width (trailing white space not counted) and height of the block's layout.
   [[nodiscard]] std::pair<float, float> measure(const TextBlock& block);
+  // Width and height of a wire text-measure request: through `layout_spans` (default colour,
+  // ranges without brush) when it carries ranges, else through `layout_clamped`.
+  [[nodiscard]] std::pair<float, float> medir_peticion(const quorvel_wire_escena::PeticionMedida& peticion,
+                                                       std::optional<float> max_width);
 
   [[nodiscard]] bool hay_familia(std::string_view name) const;
   [[nodiscard]] std::vector<std::string> familias_disponibles() const;

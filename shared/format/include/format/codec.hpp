@@ -333,11 +333,16 @@ tl::expected<T, Error> read(Decoder& decoder) {
     if (!nest.ok()) return tl::unexpected(Error::TooDeep);
     auto tag = decoder.u8();
     if (!tag) return tl::unexpected(tag.error());
-    if (*tag == 0) return T{};
-    if (*tag != 1) return tl::unexpected(Error::InvalidOptionTag);
-    auto v = read<typename T::value_type>(decoder);
-    if (!v) return tl::unexpected(v.error());
-    return T{std::move(*v)};
+    if (*tag != 0 && *tag != 1) return tl::unexpected(Error::InvalidOptionTag);
+    // Built in place in the result: g++ 12 warns (wrongly) about copying an empty optional's
+    // unset payload when one is returned by value.
+    tl::expected<T, Error> out{std::in_place};
+    if (*tag == 1) {
+      auto v = read<typename T::value_type>(decoder);
+      if (!v) return tl::unexpected(v.error());
+      out->emplace(std::move(*v));
+    }
+    return out;
   } else if constexpr (detail::is_instance<T, std::variant>) {
     detail::Nest nest(decoder);
     if (!nest.ok()) return tl::unexpected(Error::TooDeep);
