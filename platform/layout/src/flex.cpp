@@ -171,8 +171,9 @@ Size<float> flex_layout(Context& ctx, std::uint32_t slot, const Input& in) {
                        cs.margin.top.is_auto(), cs.margin.bottom.is_auto() };
     it.pb = resolve_edges(cs.padding, inner_known.width) + resolve_edges(cs.border, inner_known.width);
     it.align = cs.align_self.value_or(s.align_items.value_or(Align::Stretch));
-    it.grow = std::max(cs.flex_grow, 0.0f);
-    it.shrink = std::max(cs.flex_shrink, 0.0f);
+    // Negative or non-numeric factors count as zero.
+    it.grow = cs.flex_grow > 0.0f && std::isfinite(cs.flex_grow) ? cs.flex_grow : 0.0f;
+    it.shrink = cs.flex_shrink > 0.0f && std::isfinite(cs.flex_shrink) ? cs.flex_shrink : 0.0f;
     items.push_back(it);
   });
 
