@@ -115,6 +115,24 @@ TEST(Raster, LinearGradientMidpoint) {
   EXPECT_NEAR(channel(render(t, 100, 4), 24, 1, 0), 0.5, 0.03);
 }
 
+TEST(Raster, GradientExtendModes) {
+  struct Case {
+    Extend extend;
+    double at_15;  // t = 1.55 at the centre of pixel 15
+  };
+  for (const Case c : { Case { Extend::Pad, 1.0 }, Case { Extend::Repeat, 0.55 }, Case { Extend::Reflect, 0.45 } }) {
+    for (bool sweep : { false, true }) {
+      Scene s;
+      const std::vector<ColorStop> stops { { 0, { 0, 0, 0, 1 } }, { 1, kWhite } };
+      // The sweep's angle grows along a circle of radius 1000 round a far centre, nearly linearly in x.
+      const Gradient g = sweep ? Gradient::sweep({ 0, 1000 }, 1.5 * std::numbers::pi, 1.5 * std::numbers::pi + 0.01, stops, c.extend)
+                               : Gradient::linear({ 0, 0 }, { 10, 0 }, stops, c.extend);
+      s.fill(FillRule::NonZero, Affine::identity(), g, std::nullopt, Rect { 0, 0, 40, 2 });
+      EXPECT_NEAR(channel(render(s, 40, 2), 15, 0, 0), c.at_15, 0.02) << int(c.extend) << (sweep ? " sweep" : " linear");
+    }
+  }
+}
+
 TEST(Raster, RadialGradientFromCentreToRim) {
   Scene s;
   s.fill(FillRule::NonZero, Affine::identity(), Gradient::radial({ 32, 32 }, 30, { { 0, kWhite }, { 1, { 0, 0, 0, 1 } } }),

@@ -73,6 +73,32 @@ void paint_sweep(const PixelTarget& target, int x0, int y0, int x1, int y1, cons
   }
 }
 
+void paint_linear(const PixelTarget& target, int x0, int y0, int x1, int y1, const Affine& target_to_gradient,
+    const LinearGradient& g, Extend extend, const Ramp& ramp) {
+  const Vec2 d = g.end - g.start;
+  const double len2 = d.x * d.x + d.y * d.y;
+  // t(p) = (p − start) · d / |d|², with p = target_to_gradient(x + 0.5, y + 0.5).
+  const Affine& m = target_to_gradient;
+  const double tx = len2 > 0 ? (m.m[0] * d.x + m.m[1] * d.y) / len2 : 0;
+  const double ty = len2 > 0 ? (m.m[2] * d.x + m.m[3] * d.y) / len2 : 0;
+  const Point origin = m.apply(Point { 0.5, 0.5 });
+  const double t00 = len2 > 0 ? ((origin.x - g.start.x) * d.x + (origin.y - g.start.y) * d.y) / len2 : 0;
+  for (int y = y0; y < y1; ++y) {
+    std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.stride;
+    const double t_row = t00 + ty * y;
+    if (extend == Extend::Pad) {
+      for (int x = x0; x < x1; ++x) {
+        const double t = std::clamp(t_row + tx * x, 0.0, 1.0);
+        row[x] = ramp[static_cast<int>(t * 255.0 + 0.5)];
+      }
+    } else {
+      for (int x = x0; x < x1; ++x) {
+        row[x] = ramp[static_cast<int>(apply_extend(t_row + tx * x, extend) * 255.0 + 0.5)];
+      }
+    }
+  }
+}
+
 namespace {
 
 using C3 = std::array<float, 3>;

@@ -22,6 +22,10 @@ using Ramp = std::array<std::uint32_t, 256>;
 void paint_sweep(const PixelTarget& target, int x0, int y0, int x1, int y1, const Affine& target_to_gradient,
     const SweepGradient& g, Extend extend, const Ramp& ramp);
 
+// The same for a linear gradient: t is affine in the pixel position, so it steps by a constant.
+void paint_linear(const PixelTarget& target, int x0, int y0, int x1, int y1, const Affine& target_to_gradient,
+    const LinearGradient& g, Extend extend, const Ramp& ramp);
+
 // One pixel region of a layer and where it lands: `dst`, `src` and the clip coverage `mask`
 // (A8, one byte per pixel) all cover the same w × h pixels.
 struct LayerRegion {

@@ -325,14 +325,10 @@ struct Rasterizer::Impl {
     case BrushKind::Solid:
       cairo_set_source_rgba(cr, b.solid.r, b.solid.g, b.solid.b, std::clamp(b.solid.a, 0.0f, 1.0f));
       return b.solid.a > 0;
-    case BrushKind::Linear:
     case BrushKind::Radial: {
       if (!invertible(b.transform)) return false;
-      cairo_pattern_t* p = b.kind == BrushKind::Linear
-          ? cairo_pattern_create_linear(b.geom[0], b.geom[1], b.geom[2], b.geom[3])
-          : cairo_pattern_create_radial(b.geom[0], b.geom[1], b.geom[2], b.geom[3], b.geom[4], b.geom[5]);
-      const auto& stops = b.patch->stops_begin;
-      for (std::uint32_t i = stops; i < b.patch->stops_end; ++i) {
+      cairo_pattern_t* p = cairo_pattern_create_radial(b.geom[0], b.geom[1], b.geom[2], b.geom[3], b.geom[4], b.geom[5]);
+      for (std::uint32_t i = b.patch->stops_begin; i < b.patch->stops_end; ++i) {
         const ColorStop& s = resources_->color_stops[i];
         cairo_pattern_add_color_stop_rgba(p, s.offset, s.color.r, s.color.g, s.color.b, s.color.a * b.alpha);
       }
@@ -343,10 +339,14 @@ struct Rasterizer::Impl {
       cairo_pattern_destroy(p);
       return true;
     }
+    case BrushKind::Linear:
     case BrushKind::Sweep: {
+      // Painted per pixel into a scratch image over what the shape can touch: for linear ramps
+      // this beats Cairo's gradient walker several times over, and Cairo has no sweep at all.
       const Affine to_gradient = (shape_to_canvas * b.transform);
       if (!invertible(to_gradient)) return false;
       const Rect box = device_box.intersect({ 0, 0, double(c.w), double(c.h) });
+      if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1)) return false;
       const int x0 = int(std::floor(box.x0)), y0 = int(std::floor(box.y0));
       const int x1 = int(std::ceil(box.x1)), y1 = int(std::ceil(box.y1));
       if (x1 <= x0 || y1 <= y0) return false;
@@ -362,9 +362,15 @@ struct Rasterizer::Impl {
         cairo_image_surface_get_stride(temp) / 4, w, h };
       const std::span<const ColorStop> stops { resources_->color_stops.data() + b.patch->stops_begin,
         resources_->color_stops.data() + b.patch->stops_end };
-      const SweepGradient g { { b.geom[0], b.geom[1] }, b.geom[2], b.geom[3] };
-      raster::paint_sweep(t, 0, 0, w, h, to_gradient.inverse() * Affine::translate(x0, y0), g, b.patch->extend,
-          raster::build_ramp(stops, b.alpha));
+      const raster::Ramp ramp = raster::build_ramp(stops, b.alpha);
+      const Affine to_local = to_gradient.inverse() * Affine::translate(x0, y0);
+      if (b.kind == BrushKind::Linear) {
+        raster::paint_linear(t, 0, 0, w, h, to_local, LinearGradient { { b.geom[0], b.geom[1] }, { b.geom[2], b.geom[3] } },
+            b.patch->extend, ramp);
+      } else {
+        raster::paint_sweep(t, 0, 0, w, h, to_local, SweepGradient { { b.geom[0], b.geom[1] }, b.geom[2], b.geom[3] },
+            b.patch->extend, ramp);
+      }
       cairo_surface_mark_dirty(temp);
       cairo_matrix_t keep;
       cairo_get_matrix(cr, &keep);
@@ -810,11 +816,11 @@ tl::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Ren
   if (!ok) {
     return tl::unexpected(RenderError::MalformedScene);
   }
-  // Cairo's native-endian ARGB words to R, G, B, A bytes.
+  // Cairo's native-endian ARGB words (B, G, R, A bytes here) to R, G, B, A bytes.
+  static_assert(std::endian::native == std::endian::little);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t p = words[i];
-    const std::uint32_t rgba = (p >> 16 & 0xffu) | (p & 0xff00u) | (p & 0xffu) << 16 | (p & 0xff000000u);
-    std::memcpy(&words[i], &rgba, 4);
+    words[i] = (p >> 16 & 0xffu) | (p & 0xff00ff00u) | (p & 0xffu) << 16;
   }
   return {};
 }
