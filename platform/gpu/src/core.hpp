@@ -222,6 +222,8 @@ struct SurfaceCore {
   std::shared_ptr<SurfaceKhr> khr;
   std::mutex mutex;
   std::shared_ptr<SwapchainCore> swapchain;
+  std::deque<SurfaceStatus> injected;  // test hook
+  int failing_configures { 0 };        // test hook
 };
 
 struct AcquiredCore {

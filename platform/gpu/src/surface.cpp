@@ -155,6 +155,13 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
   if (!impl) {
     return fail("the surface is invalid");
   }
+  {
+    std::lock_guard lock(impl->mutex);
+    if (impl->failing_configures > 0) {
+      --impl->failing_configures;
+      return fail("failure injected for testing");
+    }
+  }
   Adapter adapter;
   adapter.impl = d.adapter;
   const SurfaceCapabilities caps = capabilities(adapter);
@@ -258,8 +265,17 @@ AcquireResult Surface::get_current_texture() const {
     return result;
   }
   std::shared_ptr<detail::SwapchainCore> chain;
+  std::optional<SurfaceStatus> forced;  // an injected image status still acquires a real image
   {
     std::lock_guard lock(impl->mutex);
+    if (!impl->injected.empty()) {
+      forced = impl->injected.front();
+      impl->injected.pop_front();
+      if (*forced != SurfaceStatus::Success && *forced != SurfaceStatus::Suboptimal) {
+        result.status = *forced;
+        return result;
+      }
+    }
     chain = impl->swapchain;
   }
   if (!chain) {
@@ -308,9 +324,19 @@ AcquireResult Surface::get_current_texture() const {
   SurfaceTexture texture;
   texture.texture.impl = chain->images[index];
   texture.impl = std::move(acquired);
-  result.status = suboptimal ? SurfaceStatus::Suboptimal : SurfaceStatus::Success;
+  result.status = forced.value_or(suboptimal ? SurfaceStatus::Suboptimal : SurfaceStatus::Success);
   result.texture = std::move(texture);
   return result;
+}
+
+void Surface::inject_statuses_for_testing(std::vector<SurfaceStatus> statuses) const {
+  std::lock_guard lock(impl->mutex);
+  impl->injected.insert(impl->injected.end(), statuses.begin(), statuses.end());
+}
+
+void Surface::fail_configure_for_testing(int count) const {
+  std::lock_guard lock(impl->mutex);
+  impl->failing_configures = count;
 }
 
 void SurfaceTexture::present() {

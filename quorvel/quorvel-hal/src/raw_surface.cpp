@@ -98,6 +98,9 @@ tl::expected<Frame, SurfaceError> RawSurface::acquire() {
   switch (got.status) {
     case S::Success:
     case S::Suboptimal:
+      if (!got.texture) {
+        return tl::unexpected(error_of(SurfaceErrorKind::Other, "Validation"));
+      }
       return detail::frame_de(std::move(*got.texture), intermediate_a_, intermediate_b_, config_);
     case S::Timeout: return tl::unexpected(error_of(SurfaceErrorKind::Timeout));
     case S::Occluded: return tl::unexpected(error_of(SurfaceErrorKind::Occluded));
@@ -115,7 +118,7 @@ tl::expected<Frame, SurfaceError> RawSurface::acquire() {
   }
   // On the second request anything but an image means the stack must be rebuilt.
   got = surface_.get_current_texture();
-  if (got.status != S::Success && got.status != S::Suboptimal) {
+  if ((got.status != S::Success && got.status != S::Suboptimal) || !got.texture) {
     return tl::unexpected(error_of(SurfaceErrorKind::DeviceLost));
   }
   return detail::frame_de(std::move(*got.texture), intermediate_a_, intermediate_b_, config_);

@@ -205,7 +205,11 @@ tl::expected<Frame, SurfaceError> WindowSurface::acquire() {
   }
   switch (got.status) {
     case S::Success:
-    case S::Suboptimal: break;
+    case S::Suboptimal:
+      if (got.texture) {
+        break;
+      }
+      return tl::unexpected(error_of(SurfaceErrorKind::Other, "Validation"));
     case S::Timeout: return tl::unexpected(error_of(SurfaceErrorKind::Timeout));
     case S::Occluded: return tl::unexpected(error_of(SurfaceErrorKind::Occluded));
     default: return tl::unexpected(error_of(SurfaceErrorKind::Other, std::string(gpu::debug_name(got.status))));

@@ -407,6 +407,11 @@ class Surface {
   void configure(const Device& device, const SurfaceConfiguration& config) const;
   [[nodiscard]] AcquireResult get_current_texture() const;
 
+  // Test hooks: the next acquisitions report these statuses without asking the driver; the
+  // next `count` configurations fail validation.
+  void inject_statuses_for_testing(std::vector<SurfaceStatus> statuses) const;
+  void fail_configure_for_testing(int count) const;
+
   std::shared_ptr<detail::SurfaceCore> impl {};
 };
 

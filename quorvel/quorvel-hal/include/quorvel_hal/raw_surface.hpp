@@ -28,6 +28,7 @@ class RawSurface {
 
   [[nodiscard]] const gpu::SurfaceConfiguration& config() const { return config_; }
   [[nodiscard]] bool device_lost() const { return device_lost_; }
+  [[nodiscard]] const gpu::Surface& surface() const { return surface_; }
 
  private:
   RawSurface() = default;

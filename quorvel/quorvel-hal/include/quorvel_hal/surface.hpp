@@ -110,6 +110,8 @@ class WindowSurface {
 
   [[nodiscard]] const gpu::SurfaceConfiguration& config() const { return config_; }
   [[nodiscard]] bool has_surface() const { return surface_.has_value(); }
+  // The swap-chain surface, while there is one (for tests and diagnostics).
+  [[nodiscard]] const gpu::Surface* surface() const { return surface_ ? &*surface_ : nullptr; }
   [[nodiscard]] bool device_lost() const { return device_lost_; }
 
  private:

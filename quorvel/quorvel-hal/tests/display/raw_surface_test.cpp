@@ -100,6 +100,31 @@ TEST_F(SuperficieCruda, LostDeviceIsNotPresented) {
   EXPECT_EQ(next.error().kind, SurfaceErrorKind::DeviceLost);
 }
 
+TEST_F(SuperficieCruda, AnyFailureAfterRepairIsADeviceLoss) {
+  using S = gpu::SurfaceStatus;
+  auto raw = crear();
+  ASSERT_TRUE(raw.has_value()) << display(raw.error());
+  raw->surface().inject_statuses_for_testing({ S::Timeout });
+  auto first = raw->acquire();
+  ASSERT_FALSE(first.has_value());
+  EXPECT_EQ(first.error().kind, SurfaceErrorKind::Timeout);
+  // Unlike the window surface, a timeout on the request after a repair is a lost device.
+  raw->surface().inject_statuses_for_testing({ S::Outdated, S::Timeout });
+  auto second = raw->acquire();
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error().kind, SurfaceErrorKind::DeviceLost);
+  // A failed reconfigure is repaired by recreating the surface from the kept handles.
+  raw->surface().inject_statuses_for_testing({ S::Lost });
+  raw->surface().fail_configure_for_testing(1);
+  prueba::CapturaStderr captura;
+  auto third = raw->acquire();
+  EXPECT_EQ(captura.terminar(),
+            "quorvel-hal: surface RECREADA tras Lost (reconfigure falló: Validation Error: configure: failure "
+            "injected for testing)\n");
+  ASSERT_TRUE(third.has_value());
+  raw->present(std::move(*third), hal_);
+}
+
 TEST_F(SuperficieCruda, HandlesAreCheckedBeforeUse) {
   auto surface = hal_.instance.create_surface_from_raw(display_, window_);
   ASSERT_TRUE(surface.has_value());

@@ -23,7 +23,16 @@ class VentanaReal : public ::testing::Test {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     sdl_ = SDL_CreateWindow("quorvel-hal", 0, 0, 1080, 760, SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN);
     ASSERT_NE(sdl_, nullptr) << SDL_GetError();
-    window_ = ventana_de_sdl(sdl_);
+    // The window as the library gives it, with a switch that makes surface creation fail.
+    Window base = ventana_de_sdl(sdl_);
+    auto ventana = std::make_shared<Ventana>(*base);
+    ventana->source.create_surface = [base, this](std::uintptr_t instance) -> tl::expected<std::uint64_t, std::string> {
+      if (fallar_creacion_) {
+        return tl::unexpected(std::string("creación fallida a propósito"));
+      }
+      return base->source.create_surface(instance);
+    };
+    window_ = ventana;
     auto hal = Hal::new_con_display(window_, nullptr);
     ASSERT_TRUE(hal.has_value()) << display(hal.error());
     hal_ = std::move(*hal);
@@ -80,6 +89,7 @@ class VentanaReal : public ::testing::Test {
   }
 
   SDL_Window* sdl_ { nullptr };
+  bool fallar_creacion_ { false };
   Window window_;
   Hal hal_;
   std::optional<WindowSurface> surface_;
@@ -100,6 +110,62 @@ TEST_F(VentanaReal, PresentsIntermediateAIntoTheWindow) {
     EXPECT_NEAR(pixel->r, 51, 2) << x << "," << y;
     EXPECT_NEAR(pixel->g, 102, 2) << x << "," << y;
     EXPECT_NEAR(pixel->b, 153, 2) << x << "," << y;
+  }
+}
+
+TEST_F(VentanaReal, AcquireStatusTableWithRepair) {
+  using S = gpu::SurfaceStatus;
+  using K = SurfaceErrorKind;
+  const std::string injected = "Validation Error: configure: failure injected for testing";
+  struct Case {
+    const char* name;
+    std::vector<S> statuses;
+    int failing_configures;
+    bool creation_fails;
+    std::optional<SurfaceError> error;  // none: a frame
+    std::string line;
+    bool keeps_surface;
+  };
+  const Case cases[] = {
+    { "outdated, repaired quietly", { S::Outdated }, 0, false, std::nullopt, "", true },
+    { "lost, repaired quietly", { S::Lost }, 0, false, std::nullopt, "", true },
+    { "suboptimal is a frame", { S::Suboptimal }, 0, false, std::nullopt, "", true },
+    { "outdated twice", { S::Outdated, S::Outdated }, 0, false, SurfaceError { K::DeviceLost }, "", true },
+    { "outdated then lost", { S::Outdated, S::Lost }, 0, false, SurfaceError { K::DeviceLost }, "", true },
+    { "timeout", { S::Timeout }, 0, false, SurfaceError { K::Timeout }, "", true },
+    { "timeout after repair", { S::Outdated, S::Timeout }, 0, false, SurfaceError { K::Timeout }, "", true },
+    { "occluded after repair", { S::Lost, S::Occluded }, 0, false, SurfaceError { K::Occluded }, "", true },
+    { "validation", { S::Validation }, 0, false, SurfaceError { K::Other, "Validation" }, "", true },
+    { "recreated after a failed reconfigure", { S::Outdated }, 1, false, std::nullopt,
+      "quorvel-hal: WindowSurface RECREADA tras Outdated (reconfigure falló: " + injected + ")\n", true },
+    { "recreation fails too", { S::Lost }, 1, true, SurfaceError { K::DeviceLost },
+      "quorvel-hal: reconfigurar tras Lost falló (" + injected +
+          "); recrear también falló (create_surface: creación fallida a propósito) → DeviceLost\n",
+      false },
+  };
+  surface_.reset();  // one swap chain per window at a time
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fallar_creacion_ = false;
+    auto made = WindowSurface::create(hal_, window_);
+    ASSERT_TRUE(made.has_value()) << display(made.error());
+    WindowSurface surface = std::move(*made);
+    surface.surface()->inject_statuses_for_testing(c.statuses);
+    surface.surface()->fail_configure_for_testing(c.failing_configures);
+    fallar_creacion_ = c.creation_fails;
+    prueba::CapturaStderr captura;
+    auto frame = surface.acquire();
+    EXPECT_EQ(captura.terminar(), c.line);
+    EXPECT_EQ(frame.has_value(), !c.error.has_value());
+    if (!frame && c.error) {
+      EXPECT_EQ(debug(frame.error()), debug(*c.error));
+    }
+    EXPECT_EQ(surface.has_surface(), c.keeps_surface);
+    if (frame) {
+      prueba::CapturaStderr quiet;
+      surface.present(std::move(*frame), hal_);
+      EXPECT_EQ(quiet.terminar(), "") << "presenting the frame reported an error";
+    }
   }
 }
 
