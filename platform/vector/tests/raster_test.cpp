@@ -360,6 +360,25 @@ TEST(Raster, GlyphRunsDrawOutlinesAndBoundTheFaceCache) {
   Pixmap tp;
   ASSERT_TRUE(r.render(ts, { .width = 48, .height = 48 }, tp));
   EXPECT_NEAR(total_alpha(tp), left + right, (left + right) * 0.05);
+  // Cached coverage masks (upright runs) and outlines (any other transform) agree pixel for
+  // pixel, obliqued glyphs included; a hair of rotation forces the outline path.
+  for (bool oblique : { false, true }) {
+    GlyphRun a = run;
+    if (oblique) a.glyph_transform = Affine { { 1, 0, -0.2, 1, 0, 0 } };
+    GlyphRun b = a;
+    b.transform = a.transform * Affine::rotate(1e-9);
+    Scene sa, sb;
+    sa.draw_glyphs(a);
+    sb.draw_glyphs(b);
+    Pixmap pa, pb;
+    ASSERT_TRUE(r.render(sa, { .width = 48, .height = 32 }, pa));
+    ASSERT_TRUE(r.render(sb, { .width = 48, .height = 32 }, pb));
+    double worst = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 48; ++x) worst = std::max(worst, std::abs(alpha(pa, x, y) - alpha(pb, x, y)));
+    EXPECT_LT(worst, 0.3) << (oblique ? "oblique" : "upright");
+    EXPECT_NEAR(total_alpha(pa), total_alpha(pb), total_alpha(pb) * 0.02);
+  }
   // Distinct variation coordinates are distinct faces; the cache stays bounded.
   for (int i = 0; i < 40; ++i) {
     GlyphRun v = run;

@@ -19,7 +19,18 @@ struct FaceCache::Face {
   FT_Face ft { nullptr };
   double em_units { 1 };  // outline units per em
   std::unordered_map<std::uint32_t, GlyphImage> glyphs;
-  std::unordered_map<std::uint64_t, GlyphMask> masks;  // key: size bits, glyph id, sub-pixel offsets
+  struct KeyHash {
+    std::size_t operator()(const MaskKey& k) const {
+      std::uint64_t h = 0x9e3779b97f4a7c15ull;
+      auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+      mix(k.glyph);
+      mix(std::bit_cast<std::uint32_t>(k.pixel_size));
+      for (float f : k.shape) mix(std::bit_cast<std::uint32_t>(f));
+      mix(std::uint64_t(k.sub_x) << 8 | k.sub_y);
+      return static_cast<std::size_t>(h);
+    }
+  };
+  std::unordered_map<MaskKey, GlyphMask, KeyHash> masks;
 
   ~Face() {
     for (auto& [id, g] : glyphs) {
@@ -207,10 +218,7 @@ const GlyphImage& FaceCache::glyph(Face& face, std::uint32_t glyph_id) {
   return face.glyphs.emplace(glyph_id, std::move(img)).first->second;
 }
 
-const GlyphMask& FaceCache::mask(Face& face, std::uint32_t glyph_id, const GlyphImage& glyph, float pixel_size,
-    int sub_x, int sub_y) {
-  const std::uint64_t key = std::uint64_t(std::bit_cast<std::uint32_t>(pixel_size)) << 32 ^
-      std::uint64_t(glyph_id) << 4 ^ std::uint64_t(sub_x & 3) << 2 ^ std::uint64_t(sub_y & 3);
+const GlyphMask& FaceCache::mask(Face& face, const MaskKey& key, const GlyphImage& glyph) {
   if (auto it = face.masks.find(key); it != face.masks.end()) {
     return it->second;
   }
@@ -218,7 +226,8 @@ const GlyphMask& FaceCache::mask(Face& face, std::uint32_t glyph_id, const Glyph
     face.masks.clear();
   }
   GlyphMask m;
-  const Affine place = Affine::translate(sub_x / 4.0, sub_y / 4.0) * Affine::scale(pixel_size);
+  const Affine shape { { key.shape[0], key.shape[1], key.shape[2], key.shape[3], 0, 0 } };
+  const Affine place = Affine::translate(key.sub_x / 4.0, key.sub_y / 4.0) * shape * Affine::scale(key.pixel_size);
   const Rect box = segs_bounds(glyph.outline, place);
   if (!glyph.outline.empty() && std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) &&
       std::isfinite(box.y1) && box.width() < 4096 && box.height() < 4096) {

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -46,10 +47,18 @@ public:
   // nullptr when FreeType cannot open the bytes.
   [[nodiscard]] Face* get(const FontData& font, std::span<const std::int16_t> coords);
   [[nodiscard]] const GlyphImage& glyph(Face& face, std::uint32_t glyph_id);
-  // The coverage of an outline glyph drawn at `pixel_size` pixels per em, shifted by
-  // (sub_x, sub_y) quarters of a pixel; cached per face and bounded.
-  [[nodiscard]] const GlyphMask& mask(Face& face, std::uint32_t glyph_id, const GlyphImage& glyph, float pixel_size,
-      int sub_x, int sub_y);
+  // The coverage of an outline glyph drawn at `pixel_size` pixels per em under the linear map
+  // `shape` (a, b, c, d; the identity for upright glyphs), shifted by (sub_x, sub_y) quarters of
+  // a pixel; cached per face and bounded.
+  struct MaskKey {
+    std::uint32_t glyph { 0 };
+    float pixel_size { 0 };
+    std::array<float, 4> shape { 1, 0, 0, 1 };
+    std::uint8_t sub_x { 0 };
+    std::uint8_t sub_y { 0 };
+    friend bool operator==(const MaskKey&, const MaskKey&) = default;
+  };
+  [[nodiscard]] const GlyphMask& mask(Face& face, const MaskKey& key, const GlyphImage& glyph);
   [[nodiscard]] std::size_t size() const { return lru_.size(); }
 
 private:

@@ -623,10 +623,11 @@ struct Rasterizer::Impl {
     raster::FaceCache::Face* face = faces.get(res.fonts[patch->glyph_run], coords);
     if (!face) return true;
     const Affine glyph_xf = run.glyph_transform ? to_affine(*run.glyph_transform) : Affine::identity();
-    // Upright text in a solid colour, the usual case, goes through cached coverage masks.
+    // Upright (or obliqued) text in a solid colour, the usual case, goes through cached coverage
+    // masks.
     const bool upright = m.m[1] == 0 && m.m[2] == 0 && m.m[0] > 0 && m.m[0] == m.m[3];
-    if (upright && !run.glyph_transform && brush->kind == BrushKind::Solid && !style_is_stroke(run.style)) {
-      draw_glyph_masks(c, r.e.resources, run, *face, m, premul(brush->solid));
+    if (upright && brush->kind == BrushKind::Solid && !style_is_stroke(run.style)) {
+      draw_glyph_masks(c, r.e.resources, run, *face, m, glyph_xf, premul(brush->solid));
       return true;
     }
     cairo_t* cr = c.cr;
@@ -680,7 +681,9 @@ struct Rasterizer::Impl {
   }
 
   void draw_glyph_masks(Canvas& c, const Resources& res, const GlyphRunRecord& run, raster::FaceCache::Face& face,
-      const Affine& m, const raster::PremulF& color) {
+      const Affine& m, const Affine& glyph_xf, const raster::PremulF& color) {
+    const std::array<float, 4> shape { float(glyph_xf.m[0]), float(glyph_xf.m[1]), float(glyph_xf.m[2]), float(glyph_xf.m[3]) };
+    const Vec2 shift { glyph_xf.m[4], glyph_xf.m[5] };
     const float pixel_size = static_cast<float>(run.font_size * m.m[0]);
     const std::uint32_t src = raster::pack(color);
     if ((src >> 24) == 0) return;
@@ -690,10 +693,10 @@ struct Rasterizer::Impl {
     for (std::uint32_t i = run.glyphs_begin; i < run.glyphs_end; ++i) {
       const Glyph& g = res.glyphs[i];
       const raster::GlyphImage& img = faces.glyph(face, g.id);
-      const Point pen = m.apply(Point { g.x, g.y });
+      const Point pen = m.apply(Point { g.x + shift.x, g.y + shift.y });
       if (!std::isfinite(pen.x) || !std::isfinite(pen.y) || std::abs(pen.x) > 1e7 || std::abs(pen.y) > 1e7) continue;
       if (img.bitmap) {
-        bitmaps.push_back({ img.bitmap, Affine::translate(g.x, g.y) * Affine::scale(run.font_size) *
+        bitmaps.push_back({ img.bitmap, Affine::translate(g.x, g.y) * glyph_xf * Affine::scale(run.font_size) *
                 Affine::translate(img.bitmap_left, img.bitmap_top) * Affine::scale(img.bitmap_scale) });
         continue;
       }
@@ -701,7 +704,8 @@ struct Rasterizer::Impl {
       // Quarter-pixel pen positions keep spacing even at small sizes.
       const double qx = std::floor(pen.x * 4 + 0.5), qy = std::floor(pen.y * 4 + 0.5);
       const int ix = int(std::floor(qx / 4)), iy = int(std::floor(qy / 4));
-      const raster::GlyphMask& mask = faces.mask(face, g.id, img, pixel_size, int(qx) - ix * 4, int(qy) - iy * 4);
+      const raster::GlyphMask& mask = faces.mask(face,
+          { g.id, pixel_size, shape, std::uint8_t(int(qx) - ix * 4), std::uint8_t(int(qy) - iy * 4) }, img);
       const int gx0 = std::max(ix + mask.left, 0), gy0 = std::max(iy + mask.top, 0);
       const int gx1 = std::min(ix + mask.left + mask.w, t.width), gy1 = std::min(iy + mask.top + mask.h, t.height);
       for (int y = gy0; y < gy1; ++y) {
