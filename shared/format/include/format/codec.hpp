@@ -336,7 +336,7 @@ tl::expected<T, Error> read(Decoder& decoder) {
     if (*tag != 0 && *tag != 1) return tl::unexpected(Error::InvalidOptionTag);
     // Built in place in the result: g++ 12 warns (wrongly) about copying an empty optional's
     // unset payload when one is returned by value.
-    tl::expected<T, Error> out{std::in_place};
+    tl::expected<T, Error> out(tl::in_place, std::nullopt);
     if (*tag == 1) {
       auto v = read<typename T::value_type>(decoder);
       if (!v) return tl::unexpected(v.error());
