@@ -1,0 +1,66 @@
+// The worlds (seeds) the player has tried, most recently started first, at most 200.
+//
+// The file "historial.obj" holds the compact encoding of a `Historial`. Loading never fails: a
+// missing, unreadable, undecodable or other-version file reads as the empty history. Saving
+// replaces the file atomically, so a failed save leaves the previous history intact.
+#pragma once
+
+#include "brimtal_vozudaz_core/piso.hpp"
+
+#include <format/codec.hpp>
+#include <tl/expected.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace brimtal_vozudaz_core {
+
+inline constexpr std::size_t MAX_INTENTOS = 200;
+
+struct Miniatura {
+  std::uint8_t jugador{0};    // y * 6 + x
+  std::uint64_t enemigos{0};  // bit y * 6 + x for every enemy, frozen or not
+  std::uint64_t figura{0};    // bit i for every figure cell i
+  FORMAT_FIELDS(jugador, enemigos, figura)
+  bool operator==(const Miniatura&) const = default;
+
+  [[nodiscard]] static Miniatura de_piso(const Piso& piso);
+};
+
+struct Intento {
+  std::uint64_t vozudaz{0};
+  std::uint32_t primer_dia{0};
+  std::uint32_t ultimo_dia{0};
+  std::uint32_t reintentos{0};
+  std::uint32_t ganados{0};
+  Miniatura miniatura;
+  FORMAT_FIELDS(vozudaz, primer_dia, ultimo_dia, reintentos, ganados, miniatura)
+  bool operator==(const Intento&) const = default;
+};
+
+struct Historial {
+  std::uint16_t version{1};
+  std::vector<Intento> intentos;
+  bool operator==(const Historial&) const = default;
+
+  // "brimtal/historial.obj" under XDG_DATA_HOME (any value), else HOME/.local/share, else ".".
+  [[nodiscard]] static std::filesystem::path ruta();
+  [[nodiscard]] static Historial cargar();
+  [[nodiscard]] static Historial cargar_de(const std::filesystem::path& ruta);
+  [[nodiscard]] tl::expected<void, std::error_code> guardar_en(const std::filesystem::path& ruta) const;
+
+  void empezar(std::uint64_t vozudaz, std::uint32_t dia, const Piso& piso);
+  void ganados(std::uint64_t vozudaz, std::uint32_t n);
+  void reintento(std::uint64_t vozudaz);
+  [[nodiscard]] const Intento* de(std::uint64_t vozudaz) const;
+};
+
+// The history's encoding; decoding keeps at most 200 entries and ignores what follows them.
+void format_encode(format::Encoder& encoder, const Historial& h);
+[[nodiscard]] tl::expected<Historial, format::Error> format_decode(format::Decoder& decoder,
+                                                                   format::Tag<Historial>);
+
+}  // namespace brimtal_vozudaz_core

@@ -1,0 +1,144 @@
+#include "brimtal_vozudaz_core/historial.hpp"
+
+#include <atomic_file/atomic_file.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace brimtal_vozudaz_core {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Enough for 200 entries of the largest encoding, with room to spare; more is never read.
+constexpr std::size_t MAX_BYTES = 64 * 1024;
+
+std::vector<std::uint8_t> leer(const fs::path& ruta) {
+  std::vector<std::uint8_t> out;
+  int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  out.resize(MAX_BYTES);
+  std::size_t got = 0;
+  while (got < out.size()) {
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      got = 0;
+      break;
+    }
+    if (n == 0) break;
+    got += std::size_t(n);
+  }
+  ::close(fd);
+  out.resize(got);
+  return out;
+}
+
+}  // namespace
+
+Miniatura Miniatura::de_piso(const Piso& piso) {
+  Miniatura m;
+  m.jugador = std::uint8_t(piso.jugador.celda());
+  for (const auto& e : piso.enemigos) m.enemigos |= std::uint64_t{1} << e.pos.celda();
+  for (std::size_t i = 0; i < piso.figura.size(); ++i) {
+    if (piso.figura[i]) m.figura |= std::uint64_t{1} << i;
+  }
+  return m;
+}
+
+void format_encode(format::Encoder& encoder, const Historial& h) {
+  format::write(encoder, h.version);
+  format::write(encoder, h.intentos);
+}
+
+tl::expected<Historial, format::Error> format_decode(format::Decoder& decoder, format::Tag<Historial>) {
+  auto version = format::read<std::uint16_t>(decoder);
+  if (!version) return tl::unexpected(version.error());
+  auto cuenta = decoder.varint();
+  if (!cuenta) return tl::unexpected(cuenta.error());
+  Historial h{.version = *version, .intentos = {}};
+  const std::uint64_t guardar = std::min<std::uint64_t>(*cuenta, MAX_INTENTOS);
+  for (std::uint64_t i = 0; i < guardar; ++i) {
+    auto e = format::read<Intento>(decoder);
+    if (!e) return tl::unexpected(e.error());
+    h.intentos.push_back(*e);
+  }
+  return h;
+}
+
+fs::path Historial::ruta() {
+  fs::path base = ".";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME")) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME")) {
+    base = fs::path(home) / ".local" / "share";
+  }
+  return base / "brimtal" / "historial.obj";
+}
+
+Historial Historial::cargar() { return cargar_de(ruta()); }
+
+Historial Historial::cargar_de(const fs::path& ruta) {
+  auto bytes = leer(ruta);
+  auto h = format::decode<Historial>(bytes);
+  if (!h || h->version != 1) return Historial{};
+  return std::move(*h);
+}
+
+tl::expected<void, std::error_code> Historial::guardar_en(const fs::path& ruta) const {
+  // The game's data folder also holds the identity file: create it owner-only.
+  if (ruta.has_parent_path()) {
+    if (auto r = atomic_file::ensure_private_dir(ruta.parent_path()); !r) return tl::unexpected(r.error());
+  }
+  auto bytes = format::encode(*this);
+  if (!bytes) return tl::unexpected(std::make_error_code(std::errc::invalid_argument));
+  return atomic_file::replace(ruta, *bytes, atomic_file::Mode::Shared);
+}
+
+void Historial::empezar(std::uint64_t vozudaz, std::uint32_t dia, const Piso& piso) {
+  auto it = std::find_if(intentos.begin(), intentos.end(), [&](const Intento& i) { return i.vozudaz == vozudaz; });
+  if (it != intentos.end()) {
+    Intento e = *it;
+    e.ultimo_dia = dia;
+    intentos.erase(it);
+    intentos.insert(intentos.begin(), e);
+  } else {
+    intentos.insert(intentos.begin(), Intento{.vozudaz = vozudaz,
+                                              .primer_dia = dia,
+                                              .ultimo_dia = dia,
+                                              .reintentos = 0,
+                                              .ganados = 0,
+                                              .miniatura = Miniatura::de_piso(piso)});
+  }
+  if (intentos.size() > MAX_INTENTOS) intentos.resize(MAX_INTENTOS);
+}
+
+void Historial::ganados(std::uint64_t vozudaz, std::uint32_t n) {
+  for (auto& i : intentos) {
+    if (i.vozudaz == vozudaz) {
+      i.ganados = std::max(i.ganados, n);
+      return;
+    }
+  }
+}
+
+void Historial::reintento(std::uint64_t vozudaz) {
+  for (auto& i : intentos) {
+    if (i.vozudaz == vozudaz) {
+      i.reintentos += 1;  // unsigned: wraps at 2^32
+      return;
+    }
+  }
+}
+
+const Intento* Historial::de(std::uint64_t vozudaz) const {
+  for (const auto& i : intentos) {
+    if (i.vozudaz == vozudaz) return &i;
+  }
+  return nullptr;
+}
+
+}  // namespace brimtal_vozudaz_core
