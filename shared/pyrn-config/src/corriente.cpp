@@ -1,0 +1,70 @@
+// The power source, from the kernel's power-supply class folder.
+#include <chrono>
+#include <mutex>
+#include <string>
+
+#include "layer_files.hpp"
+#include "pyrn_config/deriva.hpp"
+#include "unicode/white_space.hpp"
+
+namespace pyrn_config {
+namespace {
+
+constexpr std::chrono::seconds VIGENCIA{10};
+
+std::string leer_recortado(const std::filesystem::path& file) {
+  auto bytes = detail::read_file(file);
+  if (!bytes || !*bytes) return {};
+  return std::string(unicode::trim(**bytes));
+}
+
+struct CacheDeCorriente {
+  std::mutex mutex;
+  std::optional<std::pair<std::chrono::steady_clock::time_point, bool>> lectura;
+};
+
+CacheDeCorriente& cache() {
+  // Never destroyed: threads that outlive the statics may still consult it at exit.
+  static auto* instance = new CacheDeCorriente;
+  return *instance;
+}
+
+}  // namespace
+
+bool en_corriente_en(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return true;
+  bool bateria = false;
+  bool red_en_linea = false;
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    const std::filesystem::path entrada = it->path();
+    const std::string tipo = leer_recortado(entrada / "type");
+    if (tipo == "Mains") {
+      if (leer_recortado(entrada / "online") == "1") red_en_linea = true;
+    } else if (tipo == "Battery") {
+      bateria = true;
+    }
+  }
+  return !(bateria && !red_en_linea);
+}
+
+bool en_corriente_ahora() { return en_corriente_en("/sys/class/power_supply"); }
+
+bool en_corriente() {
+  CacheDeCorriente& c = cache();
+  {
+    std::lock_guard lock(c.mutex);
+    if (c.lectura && std::chrono::steady_clock::now() - c.lectura->first < VIGENCIA) {
+      return c.lectura->second;
+    }
+  }
+  // The folder is read without the lock; a concurrent reader's later store wins.
+  const bool flag = en_corriente_ahora();
+  std::lock_guard lock(c.mutex);
+  c.lectura = std::pair{std::chrono::steady_clock::now(), flag};
+  return flag;
+}
+
+}  // namespace pyrn_config

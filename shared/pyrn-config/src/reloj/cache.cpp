@@ -1,0 +1,26 @@
+#include "reloj/cache.hpp"
+
+namespace pyrn_config::reloj {
+namespace detail {
+
+RelojDeGrabacion CacheDelReloj::estado() {
+  const Instante ahora = ahora_();
+  std::lock_guard lock(mutex_);
+  // A read stamped later than `ahora` (by a caller that took the lock first) counts as fresh.
+  if (lectura_ && ahora - lectura_->first < VIGENCIA) return lectura_->second;
+  RelojDeGrabacion leido = leer_();
+  lectura_ = std::pair{ahora, leido};
+  return leido;
+}
+
+}  // namespace detail
+
+RelojDeGrabacion reloj_de_grabacion() {
+  // Never destroyed: a thread still running at exit may read through it.
+  static auto* cache =
+      new detail::CacheDelReloj([] { return std::chrono::steady_clock::now(); },
+                                [] { return reloj_de_grabacion_en(std::nullopt); });
+  return cache->estado();
+}
+
+}  // namespace pyrn_config::reloj
