@@ -250,14 +250,20 @@ double reference_blur(const Rect& r, double radius, double sigma, Point p) {
     const double cy = std::clamp(y, r.y0 + k, r.y1 - k);
     return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= k * k;
   };
-  const double step = sigma / 12;
+  // Midpoint rule on a grid fine enough that a straight edge's error stays near 0.1 %.
+  constexpr int n = 360;
+  const double reach = 4.5 * sigma;
+  const double step = 2 * reach / n;
   double sum = 0, norm = 0;
-  for (double dy = -5 * sigma; dy <= 5 * sigma; dy += step)
-    for (double dx = -5 * sigma; dx <= 5 * sigma; dx += step) {
+  for (int j = 0; j < n; ++j) {
+    const double dy = -reach + (j + 0.5) * step;
+    for (int i = 0; i < n; ++i) {
+      const double dx = -reach + (i + 0.5) * step;
       const double g = std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma));
       norm += g;
       if (inside(p.x + dx, p.y + dy)) sum += g;
     }
+  }
   return sum / norm;
 }
 
@@ -280,6 +286,18 @@ TEST(Raster, BlurredRoundedRectFollowsTheGaussianProfile) {
   }
   EXPECT_NEAR(alpha(p, 50, 40), 1.0, 0.005);
   EXPECT_EQ(alpha(p, 2, 2), 0.0);
+}
+
+TEST(Raster, BlurredCornersAcrossRadiiAndDeviations) {
+  const Rect rect { 0, 0, 60, 40 };
+  for (double sigma : { 0.7, 2.0, 6.0, 15.0 }) {
+    for (double radius : { 0.0, 4.0, 12.0, 20.0 }) {
+      for (Point q : { Point { 1, 1 }, Point { -2, 3 }, Point { radius / 3, radius / 3 }, Point { 3, -1 }, Point { 8, 8 } }) {
+        EXPECT_NEAR(raster::blurred_rounded_rect_coverage(rect, radius, sigma, q), reference_blur(rect, radius, sigma, q), 0.006)
+            << "sigma " << sigma << " radius " << radius << " at " << q.x << "," << q.y;
+      }
+    }
+  }
 }
 
 TEST(Raster, BlurredRectUnderRotationMatchesTheAxisAlignedOne) {

@@ -47,7 +47,7 @@ struct GlyphRun {
   std::vector<std::int16_t> normalized_coords {};  // variation coords, F2Dot14, in the font's axis order
   Affine transform {};                           // run space → scene space
   std::optional<Affine> glyph_transform;         // applied to each glyph outline about its origin (e.g. oblique)
-  bool hint { false };
+  bool hint { false };  // kept in the encoding; outlines are drawn unhinted
   Brush brush { Color {} };
   float brush_alpha { 1 };
   GlyphStyle style { GlyphStyle::Fill };
