@@ -4,6 +4,7 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <format/utf8.hpp>
+#include <veska_core/desafio.hpp>
 #include <veska_keystore/keystore.hpp>
 
 #include <sodium.h>
@@ -115,34 +116,15 @@ std::optional<fs::path> carpeta_de_datos() {
   return std::nullopt;
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char D[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    s += D[b >> 4];
-    s += D[b & 15];
-  }
-  return s;
-}
+std::string hex(std::span<const std::uint8_t> bytes) { return veska_core::desafio::hex(bytes); }
 
 std::optional<Seed> de_hex(std::string_view text) {
   std::string_view t = recortar(text);
   if (t.size() != 64) return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  Seed seed;
-  auto out = seed.mutable_bytes();
-  for (std::size_t i = 0; i < 32; ++i) {
-    int hi = digit(t[2 * i]);
-    int lo = digit(t[2 * i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out[i] = std::uint8_t(hi << 4 | lo);
-  }
+  auto bytes = veska_core::desafio::de_hex(t);
+  if (!bytes) return std::nullopt;
+  Seed seed(std::span<const std::uint8_t, 32>(bytes->data(), 32));
+  sodium_memzero(bytes->data(), bytes->size());
   return seed;
 }
 

@@ -1,6 +1,7 @@
 #include "veska_core/desafio.hpp"
 
 #include "espacios.hpp"
+#include "hex.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -105,35 +106,9 @@ std::vector<std::pair<std::string, std::string>> parametros(std::string_view lis
   return out;
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char D[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    s += D[b >> 4];
-    s += D[b & 15];
-  }
-  return s;
-}
+std::string hex(std::span<const std::uint8_t> bytes) { return detail::a_hex(bytes); }
 
-std::optional<std::vector<std::uint8_t>> de_hex(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::vector<std::uint8_t> out;
-  out.reserve(text.size() / 2);
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    int hi = digit(text[i]);
-    int lo = digit(text[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(std::uint8_t(hi << 4 | lo));
-  }
-  return out;
-}
+std::optional<std::vector<std::uint8_t>> de_hex(std::string_view text) { return detail::de_hex(text); }
 
 std::optional<std::string> Desafio::cabecera() const {
   std::string r = sin_comillas(realm);

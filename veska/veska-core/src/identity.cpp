@@ -1,5 +1,7 @@
 #include "veska_core/identity.hpp"
 
+#include "hex.hpp"
+
 #include <blake3/blake3.hpp>
 #include <sodium.h>
 
@@ -14,18 +16,6 @@ void ensure_sodium() {
   (void)ready;
 }
 
-constexpr char HEX[] = "0123456789abcdef";
-
-std::string hex_of(std::span<const std::uint8_t> bytes) {
-  std::string s;
-  s.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    s += HEX[b >> 4];
-    s += HEX[b & 15];
-  }
-  return s;
-}
-
 }  // namespace
 
 IdentityId IdentityId::from_public_key(const PublicKey& public_key) {
@@ -33,10 +23,10 @@ IdentityId IdentityId::from_public_key(const PublicKey& public_key) {
 }
 
 std::string IdentityId::corto() const {
-  return hex_of(std::span(bytes).first(6)) + "\u2026";
+  return detail::a_hex(std::span(bytes).first(6)) + "\u2026";
 }
 
-std::string IdentityId::hex() const { return hex_of(bytes); }
+std::string IdentityId::hex() const { return detail::a_hex(bytes); }
 
 Seed::Seed(std::span<const std::uint8_t, 32> bytes) { std::memcpy(bytes_.data(), bytes.data(), 32); }
 Seed::Seed(const Seed& other) : bytes_(other.bytes_) {}
