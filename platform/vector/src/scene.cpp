@@ -189,9 +189,9 @@ void Scene::stroke(const Stroke& style, const Affine& transform, const Brush& br
   enc_.draw_tags.push_back(draw_tag(DrawKind::Stroke, kind));
 }
 
-void Scene::push_layer(BlendMode blend, float alpha, const Affine& transform, ShapeRef clip) {
+void Scene::push_layer(BlendMode blend, float alpha, const Affine& transform, ShapeRef clip, FillRule clip_rule) {
   set_transform(to_transform(transform));
-  set_style(fill_style(FillRule::NonZero));
+  set_style(fill_style(clip_rule));
   encode_shape(clip);
   enc_.draw_data.push_back(static_cast<std::uint32_t>(blend.mix));
   enc_.draw_data.push_back(static_cast<std::uint32_t>(blend.compose));

@@ -237,6 +237,18 @@ TEST(Raster, EvenOddAgainstNonZero) {
     const Pixmap p = render(s, 32, 32);
     EXPECT_EQ(alpha(p, 16, 16), hole);
     EXPECT_EQ(alpha(p, 5, 5), 1.0);
+    // The same rule applies to a clip shape, through Cairo's clip and through a blended layer.
+    for (BlendMode mode : { BlendMode {}, BlendMode { Mix::Multiply, Compose::SrcAtop } }) {
+      Scene c;
+      c.fill(FillRule::NonZero, Affine::identity(), kWhite, std::nullopt, Rect { 0, 0, 32, 32 });
+      c.push_layer(mode, 1, Affine::identity(), nested, rule);
+      c.fill(FillRule::NonZero, Affine::identity(), Color { 0, 0, 0, 1 }, std::nullopt, Rect { 0, 0, 32, 32 });
+      c.pop_layer();
+      const Pixmap q = render(c, 32, 32);
+      EXPECT_EQ(channel(q, 16, 16, 0), 1.0 - hole);
+      EXPECT_EQ(channel(q, 5, 5, 0), 0.0);
+      EXPECT_EQ(channel(q, 0, 0, 0), 1.0);
+    }
   }
 }
 

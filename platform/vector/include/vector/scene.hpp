@@ -38,10 +38,13 @@ public:
   void stroke(const Stroke& style, const Affine& transform, const Brush& brush,
       const std::optional<Affine>& brush_transform, ShapeRef shape);
 
-  // Everything drawn until the matching pop_layer is clipped to `clip` (non-zero rule), then
-  // mixed and composed onto what is below with `alpha`.
-  void push_layer(BlendMode blend, float alpha, const Affine& transform, ShapeRef clip);
-  void push_clip_layer(const Affine& transform, ShapeRef clip) { push_layer({}, 1.0f, transform, clip); }
+  // Everything drawn until the matching pop_layer is clipped to `clip` (filled by `clip_rule`),
+  // then mixed and composed onto what is below with `alpha`.
+  void push_layer(BlendMode blend, float alpha, const Affine& transform, ShapeRef clip,
+      FillRule clip_rule = FillRule::NonZero);
+  void push_clip_layer(const Affine& transform, ShapeRef clip, FillRule clip_rule = FillRule::NonZero) {
+    push_layer({}, 1.0f, transform, clip, clip_rule);
+  }
   // On pop, the layer's luminance (times its alpha and `alpha`) masks what is below it inside
   // the clip: white keeps the backdrop, black or transparent removes it.
   void push_luminance_mask_layer(float alpha, const Affine& transform, ShapeRef clip);

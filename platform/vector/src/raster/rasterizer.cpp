@@ -71,6 +71,7 @@ struct OpenLayer {
   float alpha { 1 };
   std::vector<Seg> clip;
   Affine clip_transform;
+  cairo_fill_rule_t clip_rule { CAIRO_FILL_RULE_WINDING };
   bool empty { false };
 };
 
@@ -481,6 +482,7 @@ struct Rasterizer::Impl {
     layer.alpha = std::clamp(r.f(), 0.0f, 1.0f);
     layer.clip = segs;
     layer.clip_transform = r.transform();
+    layer.clip_rule = style_fill_rule(r.style()) == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
     const Canvas& parent = top();
     Rect box { 0, 0, 0, 0 };
     if (!drawing_discarded() && !segs.empty() && invertible(layer.clip_transform)) {
@@ -517,6 +519,7 @@ struct Rasterizer::Impl {
     const cairo_matrix_t m = raster::to_cairo(l.canvas.base() * l.clip_transform);
     cairo_set_matrix(cr, &m);
     if (raster::emit_path(cr, l.clip)) {
+      cairo_set_fill_rule(cr, l.clip_rule);
       cairo_fill(cr);
     }
     cairo_destroy(cr);
@@ -538,7 +541,7 @@ struct Rasterizer::Impl {
         const cairo_matrix_t m = raster::to_cairo(p.base() * l.clip_transform);
         cairo_set_matrix(cr, &m);
         if (raster::emit_path(cr, l.clip)) {
-          cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+          cairo_set_fill_rule(cr, l.clip_rule);
           cairo_clip(cr);
           cairo_identity_matrix(cr);
           cairo_set_source_surface(cr, l.canvas.surface, l.canvas.ox - p.ox, l.canvas.oy - p.oy);
