@@ -262,6 +262,12 @@ TextureFormat TextureView::format() const {
   return impl ? impl->texture->descriptor.format : TextureFormat::Rgba8Unorm;
 }
 
+Texture TextureView::texture() const {
+  Texture t;
+  if (impl) t.impl = impl->texture;
+  return t;
+}
+
 Buffer Device::create_buffer(const BufferDescriptor& d) const {
   Buffer result;
   if (d.size > impl->limits.max_buffer_size) {

@@ -24,7 +24,7 @@ void BM_RenderToViewEmptyScene(benchmark::State& state) {
   const gpu::Texture tex = hal->device.create_texture({ .label = "bench-target",
       .size = { kW, kH },
       .format = gpu::TextureFormat::Rgba8Unorm,
-      .usage = STORAGE_BINDING | RENDER_ATTACHMENT | TEXTURE_BINDING | COPY_SRC });
+      .usage = STORAGE_BINDING | RENDER_ATTACHMENT | TEXTURE_BINDING | COPY_SRC | COPY_DST });  // as a frame's intermediate A
   const gpu::TextureView view = tex.create_view();
   const Scene scene;
   for (auto _ : state) {

@@ -56,6 +56,18 @@ tl::expected<void, std::string> VectorRenderer::render_to_texture(const gpu::Dev
     return tl::unexpected(std::string(vector::message(ok.error())));
   }
   device.push_error_scope(gpu::ErrorFilter::Validation);
+  // A frame-sized render into a texture that takes copies goes straight in: one queued write,
+  // no extra pass.
+  const gpu::Texture direct = target.texture();
+  if (params.width == size.width && params.height == size.height &&
+      (direct.usage() & gpu::texture_usage::COPY_DST) != 0) {
+    queue.write_texture(direct, { 0, 0, params.width, params.height }, pixels_.data, params.width * 4);
+    queue.submit({});
+    if (auto err = device.pop_error_scope()) {
+      return tl::unexpected(gpu::display(*err));
+    }
+    return {};
+  }
   // The upload texture matches the target, so the copy is one texel per pixel; what lies beyond
   // the rendered size stays as created, transparent.
   if (!upload_.valid() || upload_device_ != device.id() || upload_.size().width != size.width ||

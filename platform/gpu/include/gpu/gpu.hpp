@@ -134,11 +134,15 @@ class Adapter {
   std::shared_ptr<detail::AdapterCore> impl {};
 };
 
+class Texture;
+
 class TextureView {
  public:
   [[nodiscard]] bool valid() const { return impl != nullptr; }
   [[nodiscard]] Extent size() const;
   [[nodiscard]] TextureFormat format() const;
+  // The texture the view shows (views cover a whole texture, mip 0).
+  [[nodiscard]] Texture texture() const;
 
   std::shared_ptr<detail::ViewCore> impl {};
 };

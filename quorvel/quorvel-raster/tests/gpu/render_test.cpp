@@ -14,12 +14,12 @@ quorvel_hal::Hal headless() {
   return hal ? std::move(*hal) : quorvel_hal::Hal {};
 }
 
-gpu::Texture target(const quorvel_hal::Hal& hal, std::uint32_t w, std::uint32_t h) {
+gpu::Texture target(const quorvel_hal::Hal& hal, std::uint32_t w, std::uint32_t h, std::uint32_t extra_usage = 0) {
   using namespace gpu::texture_usage;
   return hal.device.create_texture({ .label = "test-target",
       .size = { w, h },
       .format = gpu::TextureFormat::Rgba8Unorm,
-      .usage = STORAGE_BINDING | RENDER_ATTACHMENT | TEXTURE_BINDING | COPY_SRC });
+      .usage = STORAGE_BINDING | RENDER_ATTACHMENT | TEXTURE_BINDING | COPY_SRC | extra_usage });
 }
 
 TEST(RendererGpu, RendersIntoAViewAndReadsBack) {
@@ -33,7 +33,11 @@ TEST(RendererGpu, RendersIntoAViewAndReadsBack) {
   EXPECT_NE(banner.find(" sobre "), std::string::npos);
   EXPECT_EQ(std::count(banner.begin(), banner.end(), '\n'), 1);
 
-  const gpu::Texture tex = target(hal, 300, 200);
+  // A target that takes copies (as a frame's intermediate does) is written directly; one that
+  // does not goes through the copy pass. Both must show the same pixels.
+  for (std::uint32_t extra : { 0u, gpu::texture_usage::COPY_DST }) {
+  SCOPED_TRACE(extra);
+  const gpu::Texture tex = target(hal, 300, 200, extra);
   Scene scene;
   scene.fill(FillRule::NonZero, Affine::identity(), Color { 1, 0, 0, 1 }, std::nullopt, Rect { 10, 20, 110, 70 });
   quorvel_hal::Frame frame;
@@ -52,6 +56,7 @@ TEST(RendererGpu, RendersIntoAViewAndReadsBack) {
   EXPECT_EQ(at(299, 199)[3], 255);
   EXPECT_EQ(at(5, 5)[2], 255);
   EXPECT_EQ(at(5, 5)[0], 0);
+  }
 }
 
 TEST(RendererGpu, RejectsTargetsThatDoNotFit) {
