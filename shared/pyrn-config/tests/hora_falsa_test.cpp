@@ -1,38 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 
 #include "pyrn_config/reloj.hpp"
+#include "zone.hpp"
 
 namespace pyrn_config::reloj {
 namespace {
 
-// Runs the body with TZ set, restoring the old zone afterwards.
-class Zone {
- public:
-  explicit Zone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~Zone() {
-    if (saved_) {
-      ::setenv("TZ", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
 TEST(HoraFalsa, FormsInUtc) {
-  const Zone zone("UTC0");
+  const testing::Zone zone("UTC0");
   struct Case {
     const char* text;
     std::optional<double> seconds;
@@ -61,7 +39,7 @@ TEST(HoraFalsa, FormsInUtc) {
 TEST(HoraFalsa, LocalTimeWithClockChanges) {
   // Central European rules: forward at 02:00 on the last Sunday of March, back at 03:00 on the
   // last Sunday of October.
-  const Zone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const testing::Zone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   struct Case {
     const char* text;
     std::optional<double> seconds;

@@ -12,6 +12,7 @@
 
 #include "pyrn_config/config.hpp"
 #include "reloj/cache.hpp"
+#include "zone.hpp"
 
 namespace pyrn_config::reloj {
 namespace {
@@ -291,8 +292,7 @@ TEST(RelojTransiciones, ArranqueAddsStakesOnlyWhereANewTakeBegins) {
   EXPECT_EQ(segundo.hora_inicio, 70.0);
 
   // A requested time equal to the last one continues from `hora_fin` without a stake.
-  ::setenv("TZ", "UTC0", 1);
-  ::tzset();
+  const testing::Zone zone("UTC0");
   RelojDeGrabacion seguido;
   seguido.hora_pedida = "2024-03-01";
   seguido.hora_fin = 7200;
@@ -310,8 +310,6 @@ TEST(RelojTransiciones, ArranqueAddsStakesOnlyWhereANewTakeBegins) {
   EXPECT_EQ(otro.estacas[1].n, 1u);
   EXPECT_EQ(otro.estacas[1].hora, 1709337600.0);
   EXPECT_EQ(otro.toma_desde, 1u);
-  ::unsetenv("TZ");
-  ::tzset();
 }
 
 TEST(RelojTransiciones, ArranqueFromAChosenStake) {
