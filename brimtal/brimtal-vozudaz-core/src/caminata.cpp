@@ -18,17 +18,19 @@ constexpr bool en(std::uint64_t mascara, std::uint8_t c) { return ((mascara >> c
 struct Tablas {
   // The neighbour of a cell up, down, left and right; FUERA off the board and from FUERA.
   std::array<std::array<std::uint8_t, 4>, FILAS_DE_TABLA> vecino{};
-  std::array<std::array<std::uint8_t, CELDAS>, CELDAS> distancia{};
   // For the player on p and an enemy on c, the cells that bring the enemy closer, in the order
   // the enemy tries them (the vertical step first), without the player's own cell; FUERA pads.
   std::array<std::array<std::array<std::uint8_t, 2>, CELDAS>, CELDAS> hacia{};
+  // The directions whose step from p brings the player closer to cell b. A step changes the
+  // distance by exactly one, so among the steps open to the player these are the nearest
+  // ones whenever they are nearer than p itself.
+  std::array<std::array<std::uint8_t, CELDAS>, CELDAS> hacia_blanco{};
   // The k-th set bit of a four-bit mask of directions.
   std::array<std::array<std::uint8_t, 4>, 16> enesimo{};
 };
 
 constexpr Tablas construir_tablas() {
   Tablas t;
-  const auto dx = [](int a, int b) { return a > b ? a - b : b - a; };
   for (auto& v : t.vecino) v = {FUERA, FUERA, FUERA, FUERA};
   for (int c = 0; c < static_cast<int>(CELDAS); ++c) {
     const int x = c % LADO;
@@ -39,9 +41,6 @@ constexpr Tablas construir_tablas() {
         static_cast<std::uint8_t>(x > 0 ? c - 1 : FUERA),
         static_cast<std::uint8_t>(x < LADO - 1 ? c + 1 : FUERA),
     };
-    for (int o = 0; o < static_cast<int>(CELDAS); ++o) {
-      t.distancia[c][o] = static_cast<std::uint8_t>(dx(x, o % LADO) + dx(y, o / LADO));
-    }
   }
   for (int p = 0; p < static_cast<int>(CELDAS); ++p) {
     for (int c = 0; c < static_cast<int>(CELDAS); ++c) {
@@ -58,6 +57,16 @@ constexpr Tablas construir_tablas() {
       t.hacia[p][c] = h;
     }
   }
+  for (int p = 0; p < static_cast<int>(CELDAS); ++p) {
+    for (int b = 0; b < static_cast<int>(CELDAS); ++b) {
+      const int px = p % LADO;
+      const int py = p / LADO;
+      const int bx = b % LADO;
+      const int by = b / LADO;
+      t.hacia_blanco[p][b] = static_cast<std::uint8_t>((by < py ? 1U : 0U) | (by > py ? 2U : 0U) |
+                                                       (bx < px ? 4U : 0U) | (bx > px ? 8U : 0U));
+    }
+  }
   for (unsigned m = 0; m < 16; ++m) {
     std::uint8_t k = 0;
     for (std::uint8_t d = 0; d < 4; ++d) {
@@ -70,7 +79,6 @@ constexpr Tablas construir_tablas() {
 constexpr Tablas TABLAS = construir_tablas();
 
 // Every free enemy, in sequence order, steps to the first free cell that brings it closer.
-// Written without branches on the board: the steps depend on the walk's random choices.
 void mover_enemigos(Tablero& t) {
   // Locals: the byte stores below would otherwise make the compiler reload the masks.
   const auto& hacia = TABLAS.hacia[t.jugador];
@@ -188,21 +196,11 @@ tl::expected<Paseo, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spl
     if (const unsigned r1 = al_blanco & legales; r1 != 0) {
       elegida = static_cast<std::uint8_t>(std::countr_zero(r1));
     } else {
-      std::uint8_t mejor = FUERA;
-      unsigned cerca = 0;
-      for (std::uint8_t d = 0; d < 4; ++d) {
-        if (((mueve >> d) & 1U) == 0) continue;
-        const std::uint8_t dist = TABLAS.distancia[destino[d]][blanco];
-        if (dist < mejor) {
-          mejor = dist;
-          cerca = 0;
-        }
-        cerca |= static_cast<unsigned>(dist == mejor) << d;
-      }
+      const unsigned cerca = TABLAS.hacia_blanco[p][blanco] & mueve;
       const auto tomar = [&](unsigned grupo) {
         return TABLAS.enesimo[grupo][rng.indice(static_cast<std::uint64_t>(std::popcount(grupo)))];
       };
-      if (cerca != 0 && mejor < TABLAS.distancia[p][blanco]) {
+      if (cerca != 0) {
         elegida = tomar(cerca);
       } else if (congela != 0) {
         elegida = tomar(congela);
