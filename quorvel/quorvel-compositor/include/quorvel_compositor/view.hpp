@@ -1,0 +1,491 @@
+// One node of the declarative view tree, generic over the application's message type.
+//
+// A view is built by value: every builder takes the node (as an rvalue), changes one property
+// and returns it, so a node reads as a chain of builder calls. The properties almost every
+// node uses live inline; the rarely used ones live in a `ViewRare` that `raro` allocates on
+// first need, so a plain node stays small.
+//
+// Ownership: a view owns its children, its text and its rare record, and copying a view copies
+// them (messages by their copy constructor). Handlers, painters, builders, drag contents and
+// accessibility subtrees are held by shared reference and survive the frame in copies.
+// Views are built, mounted and dropped on the UI thread; the shared callables may be sent to
+// other threads but are only ever called on the UI thread.
+#pragma once
+
+#include "quorvel_compositor/kinds.hpp"
+#include "quorvel_compositor/properties.hpp"
+#include "quorvel_compositor/rare_records.hpp"
+#include "quorvel_compositor/semantics.hpp"
+#include "quorvel_compositor/text_spec.hpp"
+
+#include "gpu/gpu.hpp"
+#include "quorvel_layout/layout_tree.hpp"
+#include "quorvel_text/typesetter.hpp"
+#include "quorvel_wire_escena/accesible.hpp"
+#include "vector/brush.hpp"
+#include "vector/geometry.hpp"
+#include "vector/scene.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace quorvel_compositor {
+
+using quorvel_layout::LayoutStyle;
+
+// A message is copied by its copy constructor; mounting only moves and drops it.
+template <class M>
+concept Message = std::copy_constructible<M> && std::move_constructible<M> && std::destructible<M>;
+
+// A reference-counted callable; copies share it.
+template <class Sig>
+using SharedFn = std::shared_ptr<const std::function<Sig>>;
+
+// A handler: event data in, an optional message out. Null means none.
+template <class Msg, class... Args>
+using Handler = SharedFn<std::optional<Msg>(Args...)>;
+
+// (x, y, w, h): a point relative to the node, or the node's rectangle in window coordinates,
+// as each property says.
+template <class Msg>
+using PointerHandler = Handler<Msg, float, float, float, float>;
+// (phase, dx, dy): the plain drag kind.
+template <class Msg>
+using DragHandler = Handler<Msg, DragPhase, float, float>;
+// (phase, four floats): the anchored and velocity drag kinds.
+template <class Msg>
+using DragAtHandler = Handler<Msg, DragPhase, float, float, float, float>;
+// (payload id).
+template <class Msg>
+using DropHandler = Handler<Msg, std::uint64_t>;
+// (dx, dy).
+template <class Msg>
+using ScrollHandler = Handler<Msg, float, float>;
+// (phase, value, x, y): the scale factor or the angle, then the point relative to the node.
+template <class Msg>
+using GestureHandler = Handler<Msg, GesturePhase, float, float, float>;
+// (index of a node of the accessibility subtree).
+template <class Msg>
+using AccessibleActionHandler = Handler<Msg, std::uint32_t>;
+
+// What a scroll-with-rest handler returns: its message and the part of the delta it left.
+template <class Msg>
+struct ScrollRest {
+  std::optional<Msg> message {};
+  float rest_dx { 0 };
+  float rest_dy { 0 };
+};
+template <class Msg>
+using ScrollWithRestHandler = SharedFn<ScrollRest<Msg>(float, float)>;
+
+// Draws the node's own content (or its over content) into a scene at its rectangle.
+using Painter = SharedFn<void(vector::Scene&, quorvel_text::Typesetter&, PaintRect)>;
+// Draws with the GPU directly: device, queue, encoder, target view, the node's rectangle and
+// the target's width and height.
+using GpuPainter = SharedFn<void(const gpu::Device&, const gpu::Queue&, gpu::CommandEncoder&,
+                                 const gpu::TextureView&, PaintRect, std::uint32_t, std::uint32_t)>;
+
+using AccessibleTree = std::shared_ptr<const quorvel_wire_escena::accesible::ArbolAccesible>;
+
+template <Message Msg>
+class View;
+
+// A memoised subtree: its builder, its identity within a frame and the hash of what it
+// depends on (a change forces a rebuild).
+template <Message Msg>
+struct MemoNode {
+  SharedFn<View<Msg>()> builder {};
+  std::uint64_t key { 0 };
+  std::uint64_t deps { 0 };
+};
+
+template <Message Msg>
+using LayoutBuilder = SharedFn<View<Msg>(Constraints)>;
+
+// The rarely used properties of a view. Every field starts unset, empty or false.
+template <Message Msg>
+struct ViewRare {
+  // Fields that own memory, in drop order.
+  std::optional<vector::Gradient> gradient {};
+  std::optional<vector::ImageBrush> image {};
+  std::optional<vector::ImageBrush> mask {};
+  std::vector<MaskLayer> masks {};
+  GpuPainter gpu_painter {};
+  Painter paint_over {};
+  PointerHandler<Msg> on_click_at {};
+  PointerHandler<Msg> on_click_screen {};
+  std::optional<Msg> on_right_click {};
+  PointerHandler<Msg> on_right_click_at {};
+  PointerHandler<Msg> on_right_click_screen {};
+  std::optional<Msg> on_middle_click {};
+  DragHandler<Msg> draggable {};
+  DragAtHandler<Msg> draggable_at {};
+  DragAtHandler<Msg> draggable_screen {};
+  std::shared_ptr<const CargaArrastre> drag_contents {};
+  DropHandler<Msg> on_drop {};
+  std::optional<Msg> on_drop_hover {};
+  std::optional<ClipPolygon> clip_polygon {};
+  std::optional<ClipPath> clip_path {};
+  std::optional<Msg> on_pointer_enter {};
+  std::optional<Msg> on_pointer_leave {};
+  PointerHandler<Msg> on_pointer_move {};
+  ScrollHandler<Msg> on_scroll {};
+  ScrollWithRestHandler<Msg> on_scroll_with_rest {};
+  GestureHandler<Msg> on_scale {};
+  GestureHandler<Msg> on_rotate {};
+  std::optional<Msg> on_double_tap {};
+  PointerHandler<Msg> on_double_tap_at {};
+  std::optional<Msg> on_long_press {};
+  PointerHandler<Msg> on_long_press_at {};
+  std::optional<std::string> alt_text {};  // the accessible name when there is no label or text
+  LayoutBuilder<Msg> layout_builder {};
+  std::vector<FilterOp> filters {};
+  std::optional<MemoNode<Msg>> memo {};    // a memo node is mounted as a leaf
+  AccessibleTree accessible_tree {};
+  AccessibleActionHandler<Msg> on_accessible_action {};
+  // Plain values.
+  std::optional<CornerRadii> radius_corners {};
+  std::optional<Shadow> shadow {};
+  std::optional<Border> border {};
+  std::optional<std::uint64_t> drag_payload {};
+  std::optional<std::uint64_t> focus {};       // Tab-order key
+  std::optional<std::uint64_t> selectable {};  // text-selection key
+  std::optional<vector::Affine> transform {};
+  std::optional<TranslateFraction> translate_fraction {};
+  std::optional<TransformOrigin> transform_origin {};  // none: the centre
+  std::optional<std::uint64_t> repaint_boundary {};
+  std::optional<ImplicitAnim> animate {};
+  std::optional<float> backdrop_blur {};  // never negative
+  std::optional<Sticky> sticky {};
+  std::optional<SizeAnimSpec> size_anim {};
+  std::optional<HeroSpec> hero {};
+  std::optional<RippleSpec> ripple {};
+  std::optional<IntrinsicSize> intrinsic_size {};
+  std::optional<vector::Color> drop_hover_fill {};
+  std::optional<Insets> clip_inset {};
+  std::optional<ClipEllipse> clip_ellipse {};
+  std::optional<Insets> clip_box {};
+  std::optional<MaskPlacement> mask_placement {};
+  std::optional<BlendSpec> blend {};
+  bool gradient_in_surface { false };   // gradient end points in surface coordinates
+  bool double_tap_exclusive { false };  // the single click waits for the double-tap decision
+  std::optional<ImageFit> image_fit {};
+  std::optional<CursorKind> cursor {};
+};
+
+namespace detail {
+
+// An owned, separately allocated value that copies deeply.
+template <class T>
+class Box {
+ public:
+  Box() = default;
+  Box(const Box& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  Box(Box&&) noexcept = default;
+  Box& operator=(const Box& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  Box& operator=(Box&&) noexcept = default;
+  ~Box() = default;
+
+  [[nodiscard]] T* get() const { return p_.get(); }
+  T& emplace() {
+    p_ = std::make_unique<T>();
+    return *p_;
+  }
+
+ private:
+  std::unique_ptr<T> p_ {};
+};
+
+}  // namespace detail
+
+template <class F, class R, class... Args>
+concept SharedCallable = std::copy_constructible<std::decay_t<F>> &&
+                         std::is_invocable_r_v<R, std::decay_t<F>&, Args...>;
+
+template <Message Msg>
+class View {
+ public:
+  using Rare = ViewRare<Msg>;
+
+  // ---- Properties. `const&` reads; `&` gives the property for mounting to move out.
+  [[nodiscard]] const LayoutStyle& style() const& { return style_; }
+  [[nodiscard]] LayoutStyle& style() & { return style_; }
+  [[nodiscard]] const std::optional<Msg>& on_click() const& { return on_click_; }
+  [[nodiscard]] std::optional<Msg>& on_click() & { return on_click_; }
+  [[nodiscard]] const std::vector<View>& children() const& { return children_; }
+  [[nodiscard]] std::vector<View>& children() & { return children_; }
+  [[nodiscard]] const std::optional<TextSpec>& text() const& { return text_; }
+  [[nodiscard]] std::optional<TextSpec>& text() & { return text_; }
+  [[nodiscard]] const Painter& paint_with() const& { return paint_with_; }
+  [[nodiscard]] Painter& paint_with() & { return paint_with_; }
+  [[nodiscard]] const std::optional<SemanticsSpec>& semantics() const& { return semantics_; }
+  [[nodiscard]] std::optional<SemanticsSpec>& semantics() & { return semantics_; }
+  // The rare record, or null when the node has none.
+  [[nodiscard]] const Rare* rare() const& { return rare_.get(); }
+  [[nodiscard]] Rare* rare() & { return rare_.get(); }
+  [[nodiscard]] const std::optional<float>& alpha() const& { return alpha_; }
+  [[nodiscard]] std::optional<float>& alpha() & { return alpha_; }
+  [[nodiscard]] const double& radius() const& { return radius_; }
+  [[nodiscard]] double& radius() & { return radius_; }
+  [[nodiscard]] const std::optional<vector::Color>& background() const& { return background_; }
+  [[nodiscard]] std::optional<vector::Color>& background() & { return background_; }
+  [[nodiscard]] const std::optional<vector::Color>& hover_background() const& { return hover_background_; }
+  [[nodiscard]] std::optional<vector::Color>& hover_background() & { return hover_background_; }
+  [[nodiscard]] const bool& over() const& { return over_; }
+  [[nodiscard]] bool& over() & { return over_; }
+  [[nodiscard]] const bool& clip() const& { return clip_; }
+  [[nodiscard]] bool& clip() & { return clip_; }
+
+  // The rare record, created with every field unset on first use and never dropped again.
+  Rare& raro() & {
+    if (Rare* r = rare_.get()) return *r;
+    return rare_.emplace();
+  }
+
+  // ---- Builders of inline properties.
+  [[nodiscard]] View style(LayoutStyle s) && { return std::move(*this).set(style_, std::move(s)); }
+  [[nodiscard]] View on_click(Msg m) && { return std::move(*this).set(on_click_, std::move(m)); }
+  [[nodiscard]] View children(std::vector<View> c) && { return std::move(*this).set(children_, std::move(c)); }
+
+  // A new text with every other setting at its default (centred); drops an earlier text and
+  // its line limit.
+  [[nodiscard]] View text(std::string s, float size, vector::Color color) && {
+    return std::move(*this).text_aligned(std::move(s), size, color, 1);
+  }
+  [[nodiscard]] View text_aligned(std::string s, float size, vector::Color color, std::uint8_t align) && {
+    text_ = TextSpec { .text = std::move(s), .color = color, .size = size, .align = align };
+    return std::move(*this);
+  }
+  // At most `n` lines (at least one), cut with an ellipsis. Without a text it does nothing,
+  // so it belongs after `text` in a chain.
+  [[nodiscard]] View ellipsis(std::size_t n) && {
+    if (text_) {
+      text_->max_lines = std::max<std::size_t>(n, 1);
+      text_->ellipsis = true;
+    }
+    return std::move(*this);
+  }
+
+  template <SharedCallable<void, vector::Scene&, quorvel_text::Typesetter&, PaintRect> F>
+  [[nodiscard]] View paint_with(F f) && {
+    return std::move(*this).set(paint_with_, share_as<Painter>(std::move(f)));
+  }
+
+  // Clamped to [0, 1]; a NaN is kept as it is.
+  [[nodiscard]] View alpha(float a) && {
+    return std::move(*this).set(alpha_, std::isnan(a) ? a : std::min(1.0f, std::max(0.0f, a)));
+  }
+  [[nodiscard]] View radius(double r) && { return std::move(*this).set(radius_, r); }
+  [[nodiscard]] View background(vector::Color c) && { return std::move(*this).set(background_, c); }
+  [[nodiscard]] View hover_background(vector::Color c) && { return std::move(*this).set(hover_background_, c); }
+  [[nodiscard]] View over(bool on) && { return std::move(*this).set(over_, on); }
+  [[nodiscard]] View clip(bool on) && { return std::move(*this).set(clip_, on); }
+
+  // ---- Semantics builders: the first creates a spec with nothing set; each sets one field.
+  [[nodiscard]] View aria_label(std::string s) && { return std::move(*this).set_text(&SemanticsSpec::label, std::move(s)); }
+  [[nodiscard]] View aria_label(std::string_view s) && { return std::move(*this).aria_label(std::string(s)); }
+  [[nodiscard]] View aria_label(const char* s) && { return std::move(*this).aria_label(std::string(s)); }
+  [[nodiscard]] View aria_value(std::string s) && { return std::move(*this).set_text(&SemanticsSpec::value, std::move(s)); }
+  [[nodiscard]] View aria_value(std::string_view s) && { return std::move(*this).aria_value(std::string(s)); }
+  [[nodiscard]] View aria_value(const char* s) && { return std::move(*this).aria_value(std::string(s)); }
+  [[nodiscard]] View aria_description(std::string s) && {
+    return std::move(*this).set_text(&SemanticsSpec::description, std::move(s));
+  }
+  [[nodiscard]] View aria_description(std::string_view s) && { return std::move(*this).aria_description(std::string(s)); }
+  [[nodiscard]] View aria_description(const char* s) && { return std::move(*this).aria_description(std::string(s)); }
+  [[nodiscard]] View aria_pressed(bool flag) && { return std::move(*this).set_semantic(&SemanticsSpec::pressed, flag); }
+  [[nodiscard]] View aria_disabled(bool flag) && { return std::move(*this).set_semantic(&SemanticsSpec::disabled, flag); }
+  // Only true marks anything; false leaves the node exactly as it was.
+  [[nodiscard]] View aria_focused(bool flag) && {
+    if (!flag) return std::move(*this);
+    return std::move(*this).set_semantic(&SemanticsSpec::focused, true);
+  }
+  [[nodiscard]] View role(Role r) && { return std::move(*this).set_semantic(&SemanticsSpec::role, r); }
+
+  // ---- Builders of rare properties (each creates the rare record).
+  // None removes a gradient set earlier.
+  [[nodiscard]] View fill_gradient(std::optional<vector::Gradient> g) && { return std::move(*this).rare_set(&Rare::gradient, std::move(g)); }
+  // A gradient whose end points are in surface coordinates.
+  [[nodiscard]] View fill_gradient_superficie(vector::Gradient g) && {
+    raro().gradient_in_surface = true;
+    return std::move(*this).rare_set(&Rare::gradient, std::move(g));
+  }
+  [[nodiscard]] View image(vector::ImageBrush b) && { return std::move(*this).rare_set(&Rare::image, std::move(b)); }
+  [[nodiscard]] View mask(vector::ImageBrush b) && { return std::move(*this).rare_set(&Rare::mask, std::move(b)); }
+  [[nodiscard]] View masks(std::vector<MaskLayer> m) && { return std::move(*this).rare_set(&Rare::masks, std::move(m)); }
+  template <SharedCallable<void, const gpu::Device&, const gpu::Queue&, gpu::CommandEncoder&, const gpu::TextureView&,
+                          PaintRect, std::uint32_t, std::uint32_t> F>
+  [[nodiscard]] View gpu_painter(F f) && {
+    return std::move(*this).rare_set(&Rare::gpu_painter, share_as<GpuPainter>(std::move(f)));
+  }
+  template <SharedCallable<void, vector::Scene&, quorvel_text::Typesetter&, PaintRect> F>
+  [[nodiscard]] View paint_over(F f) && {
+    return std::move(*this).rare_set(&Rare::paint_over, share_as<Painter>(std::move(f)));
+  }
+  template <SharedCallable<std::optional<Msg>, float, float, float, float> F>
+  [[nodiscard]] View on_click_at(F f) && { return std::move(*this).rare_handler(&Rare::on_click_at, std::move(f)); }
+  template <SharedCallable<std::optional<Msg>, float, float, float, float> F>
+  [[nodiscard]] View on_click_screen(F f) && { return std::move(*this).rare_handler(&Rare::on_click_screen, std::move(f)); }
+  [[nodiscard]] View on_right_click(Msg m) && { return std::move(*this).rare_set(&Rare::on_right_click, std::move(m)); }
+  template <SharedCallable<std::optional<Msg>, float, float, float, float> F>
+  [[nodiscard]] View on_right_click_at(F f) && { return std::move(*this).rare_handler(&Rare::on_right_click_at, std::move(f)); }
+  template <SharedCallable<std::optional<Msg>, float, float, float, float> F>
+  [[nodiscard]] View on_right_click_screen(F f) && {
+    return std::move(*this).rare_handler(&Rare::on_right_click_screen, std::move(f));
+  }
+  [[nodiscard]] View on_middle_click(Msg m) && { return std::move(*this).rare_set(&Rare::on_middle_click, std::move(m)); }
+  template <SharedCallable<std::optional<Msg>, DragPhase, float, float> F>
+  [[nodiscard]] View draggable(F f) && { return std::move(*this).rare_handler(&Rare::draggable, std::move(f)); }
+  template <SharedCallable<std::optional<Msg>, DragPhase, float, float, float, float> F>
+  [[nodiscard]] View draggable_at(F f) && { return std::move(*this).rare_handler(&Rare::draggable_at, std::move(f)); }
+  template <SharedCallable<std::optional<Msg>, DragPhase, float, float, float, float> F>
+  [[nodiscard]] View draggable_screen(F f) && { return std::move(*this).rare_handler(&Rare::draggable_screen, std::move(f)); }
+  [[nodiscard]] View drag_contents(std::shared_ptr<const CargaArrastre> c) && {
+    return std::move(*this).rare_set(&Rare::drag_contents, std::move(c));
+  }
+  template <SharedCallable<std::optional<Msg>, std::uint64_t> F>
+  [[nodiscard]] View on_drop(F f) && { return std::move(*this).rare_handler(&Rare::on_drop, std::move(f)); }
+  [[nodiscard]] View on_drop_hover(Msg m) && { return std::move(*this).rare_set(&Rare::on_drop_hover, std::move(m)); }
+  [[nodiscard]] View clip_polygon(ClipPolygon p) && { return std::move(*this).rare_set(&Rare::clip_polygon, std::move(p)); }
+  [[nodiscard]] View clip_path(ClipPath p) && { return std::move(*this).rare_set(&Rare::clip_path, std::move(p)); }
+  [[nodiscard]] View on_pointer_enter(Msg m) && { return std::move(*this).rare_set(&Rare::on_pointer_enter, std::move(m)); }
+  [[nodiscard]] View on_pointer_leave(Msg m) && { return std::move(*this).rare_set(&Rare::on_pointer_leave, std::move(m)); }
+  template <SharedCallable<std::optional<Msg>, float, float, float, float> F>
+  [[nodiscard]] View on_pointer_move(F f) && { return std::move(*this).rare_handler(&Rare::on_pointer_move, std::move(f)); }
+  template <SharedCallable<std::optional<Msg>, float, float> F>
+  [[nodiscard]] View on_scroll(F f) && { return std::move(*this).rare_handler(&Rare::on_scroll, std::move(f)); }
+  template <SharedCallable<ScrollRest<Msg>, float, float> F>
+  [[nodiscard]] View on_scroll_with_rest(F f) && {
+    return std::move(*this).rare_set(&Rare::on_scroll_with_rest, share_as<ScrollWithRestHandler<Msg>>(std::move(f)));
+  }
+  template <SharedCallable<std::optional<Msg>, GesturePhase, float, float, float> F>
+  [[nodiscard]] View on_scale(F f) && { return std::move(*this).rare_handler(&Rare::on_scale, std::move(f)); }
+  template <SharedCallable<std::optional<Msg>, GesturePhase, float, float, float> F>
+  [[nodiscard]] View on_rotate(F f) && { return std::move(*this).rare_handler(&Rare::on_rotate, std::move(f)); }
+  [[nodiscard]] View on_double_tap(Msg m) && { return std::move(*this).rare_set(&Rare::on_double_tap, std::move(m)); }
+  template <SharedCallable<std::optional<Msg>, float, float, float, float> F>
+  [[nodiscard]] View on_double_tap_at(F f) && { return std::move(*this).rare_handler(&Rare::on_double_tap_at, std::move(f)); }
+  [[nodiscard]] View on_long_press(Msg m) && { return std::move(*this).rare_set(&Rare::on_long_press, std::move(m)); }
+  template <SharedCallable<std::optional<Msg>, float, float, float, float> F>
+  [[nodiscard]] View on_long_press_at(F f) && { return std::move(*this).rare_handler(&Rare::on_long_press_at, std::move(f)); }
+  [[nodiscard]] View alt_text(std::string s) && { return std::move(*this).rare_set(&Rare::alt_text, std::move(s)); }
+  template <SharedCallable<View, Constraints> F>
+  [[nodiscard]] View layout_builder(F f) && {
+    return std::move(*this).rare_set(&Rare::layout_builder, share_as<LayoutBuilder<Msg>>(std::move(f)));
+  }
+  [[nodiscard]] View filters(std::vector<FilterOp> f) && { return std::move(*this).rare_set(&Rare::filters, std::move(f)); }
+  [[nodiscard]] View memo(MemoNode<Msg> m) && { return std::move(*this).rare_set(&Rare::memo, std::move(m)); }
+  [[nodiscard]] View accessible_tree(AccessibleTree t) && { return std::move(*this).rare_set(&Rare::accessible_tree, std::move(t)); }
+  template <SharedCallable<std::optional<Msg>, std::uint32_t> F>
+  [[nodiscard]] View on_accessible_action(F f) && {
+    return std::move(*this).rare_handler(&Rare::on_accessible_action, std::move(f));
+  }
+  [[nodiscard]] View radius_corners(double top_left, double top_right, double bottom_right, double bottom_left) && {
+    return std::move(*this).rare_set(&Rare::radius_corners, CornerRadii { top_left, top_right, bottom_right, bottom_left });
+  }
+  [[nodiscard]] View shadow(Shadow s) && { return std::move(*this).rare_set(&Rare::shadow, s); }
+  [[nodiscard]] View border(double width, vector::Color color) && {
+    return std::move(*this).rare_set(&Rare::border, Border { color, width });
+  }
+  [[nodiscard]] View drag_payload(std::uint64_t id) && { return std::move(*this).rare_set(&Rare::drag_payload, id); }
+  [[nodiscard]] View focus(std::uint64_t key) && { return std::move(*this).rare_set(&Rare::focus, key); }
+  [[nodiscard]] View selectable(std::uint64_t key) && { return std::move(*this).rare_set(&Rare::selectable, key); }
+  [[nodiscard]] View transform(vector::Affine a) && { return std::move(*this).rare_set(&Rare::transform, a); }
+  [[nodiscard]] View translate_fraction(double x, double y) && {
+    return std::move(*this).rare_set(&Rare::translate_fraction, TranslateFraction { x, y });
+  }
+  [[nodiscard]] View transform_origin(TransformOrigin o) && { return std::move(*this).rare_set(&Rare::transform_origin, o); }
+  [[nodiscard]] View repaint_boundary(std::uint64_t key) && { return std::move(*this).rare_set(&Rare::repaint_boundary, key); }
+  [[nodiscard]] View animate(ImplicitAnim a) && { return std::move(*this).rare_set(&Rare::animate, a); }
+  // Never negative: a negative or NaN radius is stored as 0.
+  [[nodiscard]] View backdrop_blur(float r) && { return std::move(*this).rare_set(&Rare::backdrop_blur, r > 0.0f ? r : 0.0f); }
+  [[nodiscard]] View sticky(Sticky s) && { return std::move(*this).rare_set(&Rare::sticky, s); }
+  [[nodiscard]] View size_anim(SizeAnimSpec s) && { return std::move(*this).rare_set(&Rare::size_anim, s); }
+  [[nodiscard]] View hero(HeroSpec h) && { return std::move(*this).rare_set(&Rare::hero, h); }
+  [[nodiscard]] View ripple(RippleSpec r) && { return std::move(*this).rare_set(&Rare::ripple, r); }
+  [[nodiscard]] View intrinsic_size(float w, float h) && {
+    return std::move(*this).rare_set(&Rare::intrinsic_size, IntrinsicSize { w, h });
+  }
+  [[nodiscard]] View drop_hover_fill(vector::Color c) && { return std::move(*this).rare_set(&Rare::drop_hover_fill, c); }
+  [[nodiscard]] View clip_inset(Insets i) && { return std::move(*this).rare_set(&Rare::clip_inset, i); }
+  [[nodiscard]] View clip_ellipse(ClipEllipse e) && { return std::move(*this).rare_set(&Rare::clip_ellipse, e); }
+  [[nodiscard]] View clip_box(Insets i) && { return std::move(*this).rare_set(&Rare::clip_box, i); }
+  [[nodiscard]] View mask_placement(MaskPlacement p) && { return std::move(*this).rare_set(&Rare::mask_placement, std::move(p)); }
+  [[nodiscard]] View blend(BlendSpec b) && { return std::move(*this).rare_set(&Rare::blend, b); }
+  [[nodiscard]] View double_tap_exclusive() && { return std::move(*this).rare_set(&Rare::double_tap_exclusive, true); }
+  [[nodiscard]] View image_fit(ImageFit f) && { return std::move(*this).rare_set(&Rare::image_fit, f); }
+  [[nodiscard]] View cursor(CursorKind k) && { return std::move(*this).rare_set(&Rare::cursor, k); }
+
+ private:
+  template <class Field, class V>
+  View set(Field& field, V&& value) && {
+    field = std::forward<V>(value);
+    return std::move(*this);
+  }
+  template <class Field, class V>
+  View rare_set(Field Rare::*field, V&& value) && {
+    raro().*field = std::forward<V>(value);
+    return std::move(*this);
+  }
+  template <class Shared, class F>
+  static Shared share_as(F&& f) {
+    using Fn = typename Shared::element_type;
+    return std::make_shared<Fn>(std::forward<F>(f));
+  }
+  template <class Field, class F>
+  View rare_handler(Field Rare::*field, F&& f) && {
+    return std::move(*this).rare_set(field, share_as<Field>(std::forward<F>(f)));
+  }
+  SemanticsSpec& semantics_or_new() {
+    if (!semantics_) semantics_.emplace();
+    return *semantics_;
+  }
+  template <class Field, class V>
+  View set_semantic(Field SemanticsSpec::*field, V&& value) && {
+    semantics_or_new().*field = std::forward<V>(value);
+    return std::move(*this);
+  }
+  View set_text(SharedText SemanticsSpec::*field, std::string s) && {
+    return std::move(*this).set_semantic(field, std::make_shared<const std::string>(std::move(s)));
+  }
+
+  // Fields that own memory, in drop order; plain values follow.
+  LayoutStyle style_ {};
+  std::optional<Msg> on_click_ {};
+  std::vector<View> children_ {};
+  std::optional<TextSpec> text_ {};
+  Painter paint_with_ {};
+  std::optional<SemanticsSpec> semantics_ {};
+  detail::Box<Rare> rare_ {};
+  std::optional<float> alpha_ {};
+  double radius_ { 0 };
+  std::optional<vector::Color> background_ {};
+  std::optional<vector::Color> hover_background_ {};
+  bool over_ { false };
+  bool clip_ { false };
+};
+
+// Counts the views of a tree into `counts.first` and those with a rare record into
+// `counts.second`, in pre-order.
+template <Message Msg>
+void censo_rec(const View<Msg>& view, std::pair<std::uint64_t, std::uint64_t>& counts) {
+  ++counts.first;
+  if (view.rare() != nullptr) ++counts.second;
+  for (const View<Msg>& child : view.children()) censo_rec(child, counts);
+}
+
+}  // namespace quorvel_compositor
