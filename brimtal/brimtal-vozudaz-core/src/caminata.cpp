@@ -119,13 +119,10 @@ Tablero Tablero::de(const Piso& piso) {
 }
 
 Piso Tablero::a_piso() const {
-  const auto pos_de = [](std::uint8_t c) {
-    return Pos{static_cast<std::uint8_t>(c % LADO), static_cast<std::uint8_t>(c / LADO)};
-  };
   std::vector<Enemigo> enemigos;
   enemigos.reserve(n);
-  for (std::uint8_t i = 0; i < n; ++i) enemigos.push_back({.pos = pos_de(pos[i]), .congelado = en(helado, pos[i])});
-  const Pos p = pos_de(jugador);
+  for (std::uint8_t i = 0; i < n; ++i) enemigos.push_back({.pos = Pos::de_celda(pos[i]), .congelado = en(helado, pos[i])});
+  const Pos p = Pos::de_celda(jugador);
   return Piso::sembrado(p.x, p.y, std::move(enemigos));
 }
 

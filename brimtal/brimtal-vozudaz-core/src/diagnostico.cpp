@@ -44,7 +44,7 @@ std::vector<Aviso> diagnosticar(const Piso& piso) {
     for (std::uint8_t c = 0; c < CELDAS && !empujable; ++c) {
       if (!piso.figura[c] || bloqueadas[c] || !alcance[c]) continue;
       hay_blanco = true;
-      const Pos blanco{static_cast<std::uint8_t>(c % LADO), static_cast<std::uint8_t>(c / LADO)};
+      const Pos blanco = Pos::de_celda(c);
       for (Direccion d : DIRECCIONES) {
         const Pos v = paso(blanco, d);
         if (v.en_tablero() && jugador[v.celda()]) {

@@ -22,7 +22,7 @@ std::uint32_t piezas(const Celdas& figura) {
     visto[c] = true;
     while (tope > 0) {
       const std::uint8_t a = pila[--tope];
-      const Pos p{static_cast<std::uint8_t>(a % LADO), static_cast<std::uint8_t>(a / LADO)};
+      const Pos p = Pos::de_celda(a);
       for (Direccion d : DIRECCIONES) {
         const Pos v = paso(p, d);
         if (!v.en_tablero()) continue;

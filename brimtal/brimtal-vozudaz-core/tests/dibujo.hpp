@@ -39,7 +39,7 @@ inline Piso piso(std::string_view tablero, std::string_view figura = {}) {
   std::size_t i = 0;
   for (char ch : tablero) {
     if (ch == ' ') continue;
-    const Pos pos{static_cast<std::uint8_t>(i % LADO), static_cast<std::uint8_t>(i / LADO)};
+    const Pos pos = Pos::de_celda(i);
     if (ch == '@') p.jugador = pos;
     if (ch == 'o' || ch == '#') p.enemigos.push_back({.pos = pos, .congelado = ch == '#'});
     ++i;

@@ -28,6 +28,10 @@ struct Pos {
   [[nodiscard]] constexpr bool en_tablero() const { return x < LADO && y < LADO; }
   // The cell index y * 6 + x; only for positions on the board.
   [[nodiscard]] constexpr std::size_t celda() const { return std::size_t{y} * LADO + x; }
+  // The position of cell index c (0 ... 35).
+  [[nodiscard]] static constexpr Pos de_celda(std::size_t c) {
+    return {static_cast<std::uint8_t>(c % LADO), static_cast<std::uint8_t>(c / LADO)};
+  }
 };
 
 [[nodiscard]] constexpr std::uint32_t manhattan(Pos a, Pos b) {
