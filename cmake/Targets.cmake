@@ -26,10 +26,11 @@ function(project_library name)
   endif()
 endfunction()
 
-# project_tests(<name> [LINK ...] [LABELS ...] [ENVIRONMENT ...])
-# Builds tests/*.cpp against <name> and registers each test case with ctest.
+# project_tests(<name> [LINK ...] [LABELS ...] [ENVIRONMENT ...] [RESOURCE_LOCK ...])
+# Builds tests/*.cpp against <name> and registers each test case with ctest. Tests that share a
+# RESOURCE_LOCK name (for example one system-wide clipboard) never run at the same time.
 function(project_tests name)
-  cmake_parse_arguments(ARG "" "" "LINK;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;LABELS;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT _srcs)
     return()
@@ -47,6 +48,9 @@ function(project_tests name)
   endif()
   if(ARG_ENVIRONMENT)
     list(APPEND _props ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND _props RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
   gtest_discover_tests(${_exe}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
