@@ -25,8 +25,10 @@ struct Tablas {
   // distance by exactly one, so among the steps open to the player these are the nearest
   // ones whenever they are nearer than p itself.
   std::array<std::array<std::uint8_t, CELDAS>, CELDAS> hacia_blanco{};
-  // The k-th set bit of a four-bit mask of directions.
+  // The k-th set bit of a four-bit mask of directions, and how many bits it has (a table: the
+  // portable build has no population-count instruction).
   std::array<std::array<std::uint8_t, 4>, 16> enesimo{};
+  std::array<std::uint8_t, 16> cuantas{};
 };
 
 constexpr Tablas construir_tablas() {
@@ -72,6 +74,7 @@ constexpr Tablas construir_tablas() {
     for (std::uint8_t d = 0; d < 4; ++d) {
       if ((m >> d) & 1U) t.enesimo[m][k++] = d;
     }
+    t.cuantas[m] = k;
   }
   return t;
 }
@@ -80,7 +83,7 @@ constexpr Tablas TABLAS = construir_tablas();
 
 // Every free enemy, in sequence order, steps to the first free cell that brings it closer.
 void mover_enemigos(Tablero& t) {
-  // Locals: the byte stores below would otherwise make the compiler reload the masks.
+  // A local mask: the byte stores below would otherwise make the compiler reload it.
   const auto& hacia = TABLAS.hacia[t.jugador];
   std::uint64_t ocupado = t.ocupado;
   for (std::uint8_t a = 0; a < t.libres; ++a) {
@@ -89,7 +92,6 @@ void mover_enemigos(Tablero& t) {
     for (std::uint8_t candidata : hacia[c]) {
       if (!en(ocupado, candidata)) {
         ocupado ^= bit(c) | bit(candidata);
-        t.quien[candidata] = i;
         t.pos[i] = candidata;
         break;
       }
@@ -107,7 +109,6 @@ Tablero Tablero::de(const Piso& piso) {
   for (std::uint8_t i = 0; i < t.n; ++i) {
     const auto c = static_cast<std::uint8_t>(piso.enemigos[i].pos.celda());
     t.pos[i] = c;
-    t.quien[c] = i;
     t.ocupado |= bit(c);
     if (piso.enemigos[i].congelado) {
       t.helado |= bit(c);
@@ -145,7 +146,6 @@ Tablero sembrar(SplitMix64& rng, std::uint32_t lo, std::uint32_t span) {
     const std::uint8_t c = celdas[i + 1];
     t.pos[i] = c;
     t.activos[i] = i;
-    t.quien[c] = i;
     t.ocupado |= bit(c);
   }
   return t;
@@ -195,7 +195,7 @@ tl::expected<Paseo, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spl
     } else {
       const unsigned cerca = TABLAS.hacia_blanco[p][blanco] & mueve;
       const auto tomar = [&](unsigned grupo) {
-        return TABLAS.enesimo[grupo][rng.indice(static_cast<std::uint64_t>(std::popcount(grupo)))];
+        return TABLAS.enesimo[grupo][rng.indice(TABLAS.cuantas[grupo])];
       };
       if (cerca != 0) {
         elegida = tomar(cerca);
@@ -216,15 +216,13 @@ tl::expected<Paseo, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spl
       } else if ((congela >> elegida) & 1U) {
         t.helado |= bit(c);
         const auto fin = t.activos.begin() + t.libres;
-        const auto congelado = std::find(t.activos.begin(), fin, t.quien[c]);
+        const auto congelado = t.activo_en(c);
         std::copy(congelado + 1, fin, congelado);  // keeps sequence order
         --t.libres;
       } else if ((empuja >> elegida) & 1U) {
         const std::uint8_t mas_alla = TABLAS.vecino[c][elegida];
-        const std::uint8_t k = t.quien[c];
         t.ocupado ^= bit(c) | bit(mas_alla);
-        t.quien[mas_alla] = k;
-        t.pos[k] = mas_alla;
+        t.pos[*t.activo_en(c)] = mas_alla;
         t.jugador = c;
       } else {
         return tl::unexpected(ErrorGenerador::MovidaIlegal);

@@ -25,13 +25,18 @@ struct Tablero {
   std::uint8_t libres{0};                         // enemies not frozen
   std::array<std::uint8_t, MAX_ENEMIGOS> pos{};   // cell of each enemy
   std::array<std::uint8_t, MAX_ENEMIGOS> activos{};  // the first `libres`: unfrozen enemies in order
-  std::array<std::uint8_t, 64> quien{};           // enemy on a cell, valid where `ocupado` is set
   std::uint64_t ocupado{std::uint64_t{1} << FUERA};  // cells holding an enemy, frozen or not
   std::uint64_t helado{std::uint64_t{1} << FUERA};   // cells holding a frozen enemy
 
   // The starting board of `piso` (player on the board, enemies on distinct cells).
   [[nodiscard]] static Tablero de(const Piso& piso);
   [[nodiscard]] Piso a_piso() const;
+  // The slot in `activos` of the unfrozen enemy on cell c; only for a cell that holds one.
+  [[nodiscard]] std::uint8_t* activo_en(std::uint8_t c) {
+    std::uint8_t a = 0;
+    while (a + 1 < libres && pos[activos[a]] != c) ++a;  // never past the last slot
+    return &activos[a];
+  }
   [[nodiscard]] Celdas figura() const;
 };
 
