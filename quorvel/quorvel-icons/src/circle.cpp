@@ -16,12 +16,7 @@ Pen& Pen::circle(double cx, double cy, double r, std::uint64_t segments) {
   const double step = 2 * std::numbers::pi / static_cast<double>(n);
   for (std::uint64_t i = 0; i <= n; ++i) {
     const double a = static_cast<double>(i) * step;
-    const vector::Point p { cx + r * std::cos(a), cy + r * std::sin(a) };
-    if (i == 0) {
-      path_.move_to(p);
-    } else {
-      path_.line_to(p);
-    }
+    run(i, cx + r * std::cos(a), cy + r * std::sin(a));
   }
   return *this;
 }

@@ -110,11 +110,7 @@ vector::BezPath path_settings() {
     const double r = i % 2 == 0 ? 9.5 : 6.5;
     const double x = 12 + r * std::cos(a);
     const double y = 12 + r * std::sin(a);
-    if (i == 0) {
-      pen.m(x, y);
-    } else {
-      pen.l(x, y);
-    }
+    pen.run(i, x, y);
   }
   return pen.z().circle(12, 12, 3, 16).done();
 }

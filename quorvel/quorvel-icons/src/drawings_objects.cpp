@@ -85,11 +85,7 @@ vector::BezPath path_power() {
     const double t = -(std::numbers::pi / 2 - 0.55) + i * (2 * std::numbers::pi - 1.1) / 28;
     const double x = 12 + 7 * std::cos(t);
     const double y = 13 + 7 * std::sin(t);
-    if (i == 0) {
-      pen.m(x, y);
-    } else {
-      pen.l(x, y);
-    }
+    pen.run(i, x, y);
   }
   return pen.seg(12, 4, 12, 12).done();
 }
@@ -180,11 +176,7 @@ vector::BezPath path_refresh() {
   for (int i = 0; i <= 24; ++i) {
     const double t = -2.2 + i * 4.4 / 24;
     end = { 12 + 7 * std::cos(t), 12 + 7 * std::sin(t) };
-    if (i == 0) {
-      pen.m(end.x, end.y);
-    } else {
-      pen.l(end.x, end.y);
-    }
+    pen.run(i, end.x, end.y);
   }
   return pen.m(end.x - 1.6, end.y - 1.9).l(end.x, end.y).l(end.x + 2.2, end.y - 0.7).done();
 }

@@ -45,11 +45,7 @@ vector::BezPath path_hexagon() {
     const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 3;
     const double x = 12 + 9 * std::cos(a);
     const double y = 12 + 9 * std::sin(a);
-    if (i == 0) {
-      pen.m(x, y);
-    } else {
-      pen.l(x, y);
-    }
+    pen.run(i, x, y);
   }
   return pen.z().done();
 }

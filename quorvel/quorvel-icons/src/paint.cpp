@@ -22,7 +22,11 @@ std::optional<vector::Affine> grid_transform(const PaintRect& rect) {
   // NaN or infinite sides would put non-finite coordinates into the scene.
   if (!std::isfinite(s) || s <= 0) return std::nullopt;
   const double k = s / 24;
-  return vector::Affine { { k, 0, 0, k, rect.x + (w - s) / 2, rect.y + (h - s) / 2 } };
+  // A NaN side gets no centring offset: the square starts at the rectangle's edge there.
+  const double dx = rect.x + (std::isnan(w) ? 0 : (w - s) / 2);
+  const double dy = rect.y + (std::isnan(h) ? 0 : (h - s) / 2);
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return std::nullopt;
+  return vector::Affine { { k, 0, 0, k, dx, dy } };
 }
 
 vector::Stroke icon_stroke(float width) {

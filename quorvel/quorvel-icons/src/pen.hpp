@@ -21,6 +21,8 @@ public:
     return *this;
   }
   Pen& z() { path_.close_path(); return *this; }
+  // Point i of a run of points: a move for the first (i == 0), a line to each later one.
+  Pen& run(std::uint64_t i, double x, double y) { return i == 0 ? m(x, y) : l(x, y); }
   // A stroke from one point to another as its own subpath.
   Pen& seg(double x0, double y0, double x1, double y1) { return m(x0, y0).l(x1, y1); }
   // A closed axis-aligned rectangle, clockwise from the top-left corner.

@@ -28,7 +28,7 @@ double alpha(const vector::Pixmap& p, std::uint32_t x, std::uint32_t y) { return
 TEST(IconPaint, RectanglesThatShowNothing) {
   const PaintRect cases[] = {
     { 0, 0, 0, 10 }, { 0, 0, 10, 0 }, { 5, 5, -3, 10 }, { 0, 0, 10, -1 }, { 0, 0, kNaN, kNaN },
-    { 0, 0, kInf, kInf }, { 0, 0, kNaN, -2 },
+    { 0, 0, kInf, kInf }, { 0, 0, kNaN, -2 }, { 0, 0, kInf, 24 }, { kNaN, 0, 24, 24 }, { 0, kInf, 24, 24 },
   };
   for (const PaintRect& r : cases) {
     EXPECT_FALSE(grid_transform(r).has_value()) << r.width << " x " << r.height;
@@ -49,7 +49,8 @@ TEST(IconPaint, GridFitsTheSquareCentredInTheRectangle) {
     { { 0, 0, 30, 20 }, 20.0 / 24, { 5, 0 } },
     { { 10, 20, 24, 48 }, 1, { 10, 32 } },
     { { 0, 0, 15, 15 }, 0.625, { 0, 0 } },
-    { { 2, 3, kNaN, 12 }, 0.5, { 2 + kNaN, 3 } },  // a NaN side yields to the other
+    { { 2, 3, kNaN, 12 }, 0.5, { 2, 3 } },  // a NaN side yields to the other, uncentred
+    { { 2, 3, 12, kNaN }, 0.5, { 2, 3 } },
   };
   for (const Case& c : cases) {
     const auto t = grid_transform(c.rect);
@@ -59,9 +60,7 @@ TEST(IconPaint, GridFitsTheSquareCentredInTheRectangle) {
     EXPECT_EQ(t->m[1], 0);
     EXPECT_EQ(t->m[2], 0);
     EXPECT_DOUBLE_EQ(t->m[5], c.origin.y);
-    if (!std::isnan(c.origin.x)) {
-      EXPECT_DOUBLE_EQ(t->m[4], c.origin.x);
-    }
+    EXPECT_DOUBLE_EQ(t->m[4], c.origin.x);
   }
   // 30 × 20 at the origin: the grid is the 20 × 20 square from x = 5 to x = 25.
   const auto t = *grid_transform({ 0, 0, 30, 20 });

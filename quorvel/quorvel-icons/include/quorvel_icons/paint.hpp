@@ -23,8 +23,9 @@ struct PaintRect {
   float height { 0 };
 };
 
-// Grid to rectangle: scale k = s / 24 with s the smaller side (a NaN side yields to the other),
-// centred. None when s is not a positive finite number: such a rectangle shows nothing.
+// Grid to rectangle: scale k = s / 24 with s the smaller side, centred. A NaN side yields to the
+// other and is not centred on. None when s is not a positive finite number or the position is
+// not finite: such a rectangle shows nothing.
 [[nodiscard]] std::optional<vector::Affine> grid_transform(const PaintRect& rect);
 
 // The stroke of every icon and clock face: `width` grid units, round joins and caps, no dashes.
