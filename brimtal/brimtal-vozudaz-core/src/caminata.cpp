@@ -87,12 +87,11 @@ void mover_enemigos(Tablero& t) {
   const auto& hacia = TABLAS.hacia[t.jugador];
   std::uint64_t ocupado = t.ocupado;
   for (std::uint8_t a = 0; a < t.libres; ++a) {
-    const std::uint8_t i = t.activos[a];
-    const std::uint8_t c = t.pos[i];
+    const std::uint8_t c = t.celda_activa[a];
     for (std::uint8_t candidata : hacia[c]) {
       if (!en(ocupado, candidata)) {
         ocupado ^= bit(c) | bit(candidata);
-        t.pos[i] = candidata;
+        t.celda_activa[a] = candidata;
         break;
       }
     }
@@ -113,6 +112,7 @@ Tablero Tablero::de(const Piso& piso) {
     if (piso.enemigos[i].congelado) {
       t.helado |= bit(c);
     } else {
+      t.celda_activa[t.libres] = c;
       t.activos[t.libres++] = i;
     }
   }
@@ -146,6 +146,7 @@ Tablero sembrar(SplitMix64& rng, std::uint32_t lo, std::uint32_t span) {
     const std::uint8_t c = celdas[i + 1];
     t.pos[i] = c;
     t.activos[i] = i;
+    t.celda_activa[i] = c;
     t.ocupado |= bit(c);
   }
   return t;
@@ -154,17 +155,17 @@ Tablero sembrar(SplitMix64& rng, std::uint32_t lo, std::uint32_t span) {
 tl::expected<Paseo, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, SplitMix64& rng) {
   Paseo paseo;
   paseo.jugadas.reserve(std::min<std::uint32_t>(largo, 128));
-  bool con_objetivo = false;
-  std::uint8_t objetivo = 0;
+  bool con_objetivo = false;  // a live target; false also once it froze
+  std::uint8_t objetivo = 0;  // its slot
   std::uint32_t paciencia = 0;
   for (std::uint32_t m = 0; m < largo && t.libres > 0; ++m) {
     // The target: kept until it freezes or the patience runs out.
-    if (!con_objetivo || paciencia == 0 || en(t.helado, t.pos[objetivo])) {
-      objetivo = t.activos[rng.indice(t.libres)];
+    if (!con_objetivo || paciencia == 0) {
+      objetivo = static_cast<std::uint8_t>(rng.indice(t.libres));
       con_objetivo = true;
       paciencia = PACIENCIA;
     }
-    const std::uint8_t blanco = t.pos[objetivo];
+    const std::uint8_t blanco = t.celda_activa[objetivo];
     const std::uint8_t p = t.jugador;
     const auto& destino = TABLAS.vecino[p];
 
@@ -215,14 +216,21 @@ tl::expected<Paseo, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spl
         t.jugador = c;
       } else if ((congela >> elegida) & 1U) {
         t.helado |= bit(c);
-        const auto fin = t.activos.begin() + t.libres;
-        const auto congelado = t.activo_en(c);
-        std::copy(congelado + 1, fin, congelado);  // keeps sequence order
+        const std::uint8_t f = t.activo_en(c);
+        t.pos[t.activos[f]] = c;
+        // Later slots move up one, keeping sequence order.
+        std::copy(t.activos.begin() + f + 1, t.activos.begin() + t.libres, t.activos.begin() + f);
+        std::copy(t.celda_activa.begin() + f + 1, t.celda_activa.begin() + t.libres, t.celda_activa.begin() + f);
+        if (f == objetivo) {
+          con_objetivo = false;
+        } else if (f < objetivo) {
+          --objetivo;
+        }
         --t.libres;
       } else if ((empuja >> elegida) & 1U) {
         const std::uint8_t mas_alla = TABLAS.vecino[c][elegida];
         t.ocupado ^= bit(c) | bit(mas_alla);
-        t.pos[*t.activo_en(c)] = mas_alla;
+        t.celda_activa[t.activo_en(c)] = mas_alla;
         t.jugador = c;
       } else {
         return tl::unexpected(ErrorGenerador::MovidaIlegal);
@@ -231,6 +239,7 @@ tl::expected<Paseo, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spl
     mover_enemigos(t);
     paseo.jugadas.push_back(static_cast<Jugada>(elegida));
   }
+  for (std::uint8_t a = 0; a < t.libres; ++a) t.pos[t.activos[a]] = t.celda_activa[a];
   paseo.exito = t.libres == 0;
   return paseo;
 }

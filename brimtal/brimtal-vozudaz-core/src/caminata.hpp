@@ -23,19 +23,22 @@ struct Tablero {
   std::uint8_t jugador{0};
   std::uint8_t n{0};                              // enemies
   std::uint8_t libres{0};                         // enemies not frozen
-  std::array<std::uint8_t, MAX_ENEMIGOS> pos{};   // cell of each enemy
-  std::array<std::uint8_t, MAX_ENEMIGOS> activos{};  // the first `libres`: unfrozen enemies in order
+  // Cell of each enemy; during a walk only frozen enemies' cells are kept here.
+  std::array<std::uint8_t, MAX_ENEMIGOS> pos{};
+  // The first `libres` slots: the unfrozen enemies in sequence order, and their cells.
+  std::array<std::uint8_t, MAX_ENEMIGOS> activos{};
+  std::array<std::uint8_t, MAX_ENEMIGOS> celda_activa{};
   std::uint64_t ocupado{std::uint64_t{1} << FUERA};  // cells holding an enemy, frozen or not
   std::uint64_t helado{std::uint64_t{1} << FUERA};   // cells holding a frozen enemy
 
   // The starting board of `piso` (player on the board, enemies on distinct cells).
   [[nodiscard]] static Tablero de(const Piso& piso);
   [[nodiscard]] Piso a_piso() const;
-  // The slot in `activos` of the unfrozen enemy on cell c; only for a cell that holds one.
-  [[nodiscard]] std::uint8_t* activo_en(std::uint8_t c) {
+  // The slot of the unfrozen enemy on cell c; only for a cell that holds one.
+  [[nodiscard]] std::uint8_t activo_en(std::uint8_t c) const {
     std::uint8_t a = 0;
-    while (a + 1 < libres && pos[activos[a]] != c) ++a;  // never past the last slot
-    return &activos[a];
+    while (a + 1 < libres && celda_activa[a] != c) ++a;  // never past the last slot
+    return a;
   }
   [[nodiscard]] Celdas figura() const;
 };
