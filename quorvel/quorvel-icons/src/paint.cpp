@@ -16,8 +16,8 @@ void stroke_fitted(vector::Scene& scene, const PaintRect& rect, const vector::Be
 }  // namespace
 
 std::optional<vector::Affine> grid_transform(const PaintRect& rect) {
-  const double w = rect.width;
-  const double h = rect.height;
+  const double w = rect.w;
+  const double h = rect.h;
   const double s = std::isnan(w) ? h : std::isnan(h) ? w : std::min(w, h);
   // NaN or infinite sides would put non-finite coordinates into the scene.
   if (!std::isfinite(s) || s <= 0) return std::nullopt;

@@ -31,7 +31,7 @@ TEST(IconPaint, RectanglesThatShowNothing) {
     { 0, 0, kInf, kInf }, { 0, 0, kNaN, -2 }, { 0, 0, kInf, 24 }, { kNaN, 0, 24, 24 }, { 0, kInf, 24, 24 },
   };
   for (const PaintRect& r : cases) {
-    EXPECT_FALSE(grid_transform(r).has_value()) << r.width << " x " << r.height;
+    EXPECT_FALSE(grid_transform(r).has_value()) << r.w << " x " << r.h;
     vector::Scene scene;
     paint_icon(scene, r, Icon::check, kRed, 1.6f);
     paint_clock_at(scene, r, kRed, 1.6f, 3, 0);

@@ -9,19 +9,15 @@
 #include <optional>
 
 #include "quorvel_icons/icon.hpp"
+#include "quorvel_compositor/properties.hpp"
 #include "vector/brush.hpp"
 #include "vector/geometry.hpp"
 #include "vector/scene.hpp"
 
 namespace quorvel_icons {
 
-// The absolute rectangle of the node being painted, in window pixels.
-struct PaintRect {
-  float x { 0 };
-  float y { 0 };
-  float width { 0 };
-  float height { 0 };
-};
+// The absolute rectangle of the node being painted, in window pixels: the view tree's own.
+using PaintRect = quorvel_compositor::PaintRect;
 
 // Grid to rectangle: scale k = s / 24 with s the smaller side, centred. A NaN side yields to the
 // other and is not centred on. None when s is not a positive finite number or the position is
