@@ -4,6 +4,7 @@
 #include <veska_keystore/keystore.hpp>
 
 #include <gtest/gtest.h>
+#include <test_support/temp_dir.hpp>
 
 #include <cstdlib>
 #include <fstream>
@@ -16,17 +17,7 @@ namespace fs = std::filesystem;
 using namespace brimtal_vozudaz_cli;
 using veska_core::identity::Keypair;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/brimtal-id-test-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using test_support::TempDir;
 
 // A clean environment for one case: every variable the resolution reads is unset, then the
 // data folder points into a fresh temporary folder.
@@ -57,12 +48,7 @@ Seed seed_of(std::uint8_t b) {
   return Seed(s);
 }
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+const auto read = &test_support::read_text;
 
 mode_t mode_of(const fs::path& p) {
   struct stat st{};

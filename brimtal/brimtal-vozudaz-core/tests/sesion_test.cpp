@@ -2,6 +2,7 @@
 #include "brimtal_vozudaz_core/sesion.hpp"
 
 #include <gtest/gtest.h>
+#include <test_support/temp_dir.hpp>
 
 #include <fstream>
 #include <sys/stat.h>
@@ -11,14 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace brimtal_vozudaz_core;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/sesion-test-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using test_support::TempDir;
 
 fork_proof::Semilla semilla(std::uint8_t b) {
   fork_proof::Semilla s{};
@@ -26,10 +20,7 @@ fork_proof::Semilla semilla(std::uint8_t b) {
   return s;
 }
 
-std::vector<std::uint8_t> leer(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+const auto leer = &test_support::read_bytes;
 
 std::vector<Jugada> camino_de(std::uint64_t vozudaz) {
   auto g = generador::generar_piso(generador::semilla_de_piso(vozudaz, 0), generador::LARGO_CAMINATA,

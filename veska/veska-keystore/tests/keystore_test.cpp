@@ -1,6 +1,7 @@
 #include "veska_keystore/keystore.hpp"
 
 #include <gtest/gtest.h>
+#include <test_support/temp_dir.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -14,14 +15,7 @@ namespace fs = std::filesystem;
 using namespace veska_keystore;
 using veska_core::identity::Keypair;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/keystore-test-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using test_support::TempDir;
 
 Seed seed_of(std::uint8_t b) {
   std::array<std::uint8_t, 32> s{};
@@ -31,10 +25,7 @@ Seed seed_of(std::uint8_t b) {
 
 IdentityId id_of(const Seed& s) { return Keypair::from_seed(s).identity_id(); }
 
-std::vector<std::uint8_t> read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+const auto read = &test_support::read_bytes;
 
 void write(const fs::path& p, const std::vector<std::uint8_t>& b) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
