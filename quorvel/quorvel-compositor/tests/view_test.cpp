@@ -372,6 +372,113 @@ TEST(View, TextBuildersAndEllipsis) {
   EXPECT_FALSE(again.text()->ellipsis);
 }
 
+TEST(View, TextStyleBuildersChangeOneSettingAndNeedAText) {
+  using Edit = std::function<View(View)>;
+  struct Case {
+    const char* name;
+    Edit edit;
+    std::function<bool(const qc::TextSpec&)> holds;
+  };
+  const std::vector<Case> cases = {
+    { "font_weight", [](View v) { return std::move(v).font_weight(700); }, [](const qc::TextSpec& t) { return t.weight == 700; } },
+    { "line_height", [](View v) { return std::move(v).line_height(1.5f); }, [](const qc::TextSpec& t) { return t.line_height == 1.5f; } },
+    { "no_wrap", [](View v) { return std::move(v).no_wrap(); }, [](const qc::TextSpec& t) { return t.no_wrap; } },
+    { "break_anywhere", [](View v) { return std::move(v).break_anywhere(); }, [](const qc::TextSpec& t) { return t.break_anywhere; } },
+    { "italic", [](View v) { return std::move(v).italic(); }, [](const qc::TextSpec& t) { return t.italic; } },
+    { "underline", [](View v) { return std::move(v).underline(); }, [](const qc::TextSpec& t) { return t.underline; } },
+    { "strikethrough", [](View v) { return std::move(v).strikethrough(); }, [](const qc::TextSpec& t) { return t.strikethrough; } },
+    { "font_family", [](View v) { return std::move(v).font_family("monospace"); },
+      [](const qc::TextSpec& t) { return t.family == std::optional<std::string>("monospace"); } },
+    { "letter_spacing", [](View v) { return std::move(v).letter_spacing(2); }, [](const qc::TextSpec& t) { return t.letter_spacing == 2; } },
+    { "word_spacing", [](View v) { return std::move(v).word_spacing(3); }, [](const qc::TextSpec& t) { return t.word_spacing == 3; } },
+    { "font_width", [](View v) { return std::move(v).font_width(75); }, [](const qc::TextSpec& t) { return t.width == 75; } },
+    { "font_features", [](View v) { return std::move(v).font_features("liga=0"); },
+      [](const qc::TextSpec& t) { return t.font_features == "liga=0"; } },
+    { "font_variations", [](View v) { return std::move(v).font_variations("wght=500"); },
+      [](const qc::TextSpec& t) { return t.font_variations == "wght=500"; } },
+    { "text_runs", [](View v) { return std::move(v).text_runs({ { 0, 1, {} } }); },
+      [](const qc::TextSpec& t) { return t.runs && t.runs->size() == 1; } },
+    { "text_spans", [](View v) { return std::move(v).text_spans({}); }, [](const qc::TextSpec& t) { return t.spans && t.spans->empty(); } },
+    { "max_lines(0)", [](View v) { return std::move(v).max_lines(0); },
+      [](const qc::TextSpec& t) { return t.max_lines == std::optional<std::size_t>(1) && !t.ellipsis; } },
+  };
+  const qc::TextSpec fresh = *View {}.text("ab", 12, kRed).text();
+  for (const Case& c : cases) {
+    const View with_text = c.edit(View {}.text("ab", 12, kRed));
+    ASSERT_TRUE(with_text.text()) << c.name;
+    EXPECT_TRUE(c.holds(*with_text.text())) << c.name;
+    EXPECT_FALSE(c.holds(fresh)) << c.name;
+    // The text and its size stay; without a text nothing is created.
+    EXPECT_EQ(with_text.text()->text, "ab") << c.name;
+    EXPECT_EQ(with_text.text()->size, 12.0f) << c.name;
+    EXPECT_TRUE(set_fields(c.edit(View {})).empty()) << c.name;
+  }
+  // Flags taking `false` clear again.
+  EXPECT_FALSE(View {}.text("a", 10, kRed).no_wrap().no_wrap(false).text()->no_wrap);
+}
+
+TEST(View, LayoutBuildersSetTheirStyleField) {
+  using layout::Dimension;
+  using Edit = std::function<View(View)>;
+  struct Case {
+    const char* name;
+    Edit edit;
+    std::function<void(qc::LayoutStyle&)> expect;  // applied to a default style
+  };
+  const std::vector<Case> cases = {
+    { "width px", [](View v) { return std::move(v).width(qc::px(120)); }, [](qc::LayoutStyle& s) { s.size.width = Dimension::px(120); } },
+    { "height pct", [](View v) { return std::move(v).height(qc::pct(50)); }, [](qc::LayoutStyle& s) { s.size.height = Dimension::percent(50); } },
+    { "size auto", [](View v) { return std::move(v).width(qc::px(3)).size(qc::auto_size, qc::px(4)); },
+      [](qc::LayoutStyle& s) { s.size = { Dimension::automatic(), Dimension::px(4) }; } },
+    { "min_width", [](View v) { return std::move(v).min_width(qc::px(10)); }, [](qc::LayoutStyle& s) { s.min_size.width = Dimension::px(10); } },
+    { "min_height", [](View v) { return std::move(v).min_height(qc::pct(5)); }, [](qc::LayoutStyle& s) { s.min_size.height = Dimension::percent(5); } },
+    { "max_width", [](View v) { return std::move(v).max_width(qc::px(90)); }, [](qc::LayoutStyle& s) { s.max_size.width = Dimension::px(90); } },
+    { "max_height", [](View v) { return std::move(v).max_height(qc::px(80)); }, [](qc::LayoutStyle& s) { s.max_size.height = Dimension::px(80); } },
+    { "aspect_ratio", [](View v) { return std::move(v).aspect_ratio(2); }, [](qc::LayoutStyle& s) { s.aspect_ratio = 2.0f; } },
+    { "padding", [](View v) { return std::move(v).padding(6); },
+      [](qc::LayoutStyle& s) { s.padding = { Dimension::px(6), Dimension::px(6), Dimension::px(6), Dimension::px(6) }; } },
+    { "padding_xy", [](View v) { return std::move(v).padding_xy(8, 2); },
+      [](qc::LayoutStyle& s) { s.padding = { Dimension::px(8), Dimension::px(8), Dimension::px(2), Dimension::px(2) }; } },
+    { "padding_sides", [](View v) { return std::move(v).padding_sides(1, 2, 3, 4); },
+      [](qc::LayoutStyle& s) { s.padding = { Dimension::px(4), Dimension::px(2), Dimension::px(1), Dimension::px(3) }; } },
+    { "margin_sides", [](View v) { return std::move(v).margin_sides(1, 2, 3, 4); },
+      [](qc::LayoutStyle& s) { s.margin = { Dimension::px(4), Dimension::px(2), Dimension::px(1), Dimension::px(3) }; } },
+    { "gap", [](View v) { return std::move(v).gap(5); }, [](qc::LayoutStyle& s) { s.gap = { Dimension::px(5), Dimension::px(5) }; } },
+    { "gap_xy", [](View v) { return std::move(v).gap_xy(5, 7); }, [](qc::LayoutStyle& s) { s.gap = { Dimension::px(5), Dimension::px(7) }; } },
+    { "grow", [](View v) { return std::move(v).grow(1); }, [](qc::LayoutStyle& s) { s.flex_grow = 1; } },
+    { "shrink", [](View v) { return std::move(v).shrink(1); }, [](qc::LayoutStyle& s) { s.flex_shrink = 1; } },
+    { "basis", [](View v) { return std::move(v).basis(qc::px(30)); }, [](qc::LayoutStyle& s) { s.flex_basis = Dimension::px(30); } },
+    { "column", [](View v) { return std::move(v).column(); }, [](qc::LayoutStyle& s) { s.flex_direction = layout::FlexDirection::Column; } },
+    { "row after column", [](View v) { return std::move(v).column().row(); }, [](qc::LayoutStyle&) {} },
+    { "direction", [](View v) { return std::move(v).direction(qc::Direction::RowReverse); },
+      [](qc::LayoutStyle& s) { s.flex_direction = layout::FlexDirection::RowReverse; } },
+    { "flex_wrap", [](View v) { return std::move(v).flex_wrap(qc::FlexWrap::Wrap); }, [](qc::LayoutStyle& s) { s.flex_wrap = layout::FlexWrap::Wrap; } },
+    { "display", [](View v) { return std::move(v).display(qc::Display::Grid); }, [](qc::LayoutStyle& s) { s.display = layout::Display::Grid; } },
+    { "align_items", [](View v) { return std::move(v).align_items(qc::Align::Center); }, [](qc::LayoutStyle& s) { s.align_items = layout::Align::Center; } },
+    { "align_self", [](View v) { return std::move(v).align_self(qc::Align::End); }, [](qc::LayoutStyle& s) { s.align_self = layout::Align::End; } },
+    { "justify_content", [](View v) { return std::move(v).justify_content(qc::Justify::End); },
+      [](qc::LayoutStyle& s) { s.justify_content = layout::AlignContent::End; } },
+    { "absolute", [](View v) { return std::move(v).absolute(); }, [](qc::LayoutStyle& s) { s.position = layout::Position::Absolute; } },
+    { "absolute at", [](View v) { return std::move(v).absolute(12, 34); },
+      [](qc::LayoutStyle& s) {
+        s.position = layout::Position::Absolute;
+        s.inset.left = Dimension::px(12);
+        s.inset.top = Dimension::px(34);
+      } },
+    { "insets", [](View v) { return std::move(v).inset_right(qc::px(1)).inset_bottom(qc::pct(2)).inset_left(qc::px(3)).inset_top(qc::px(4)); },
+      [](qc::LayoutStyle& s) { s.inset = { Dimension::px(3), Dimension::px(1), Dimension::px(4), Dimension::percent(2) }; } },
+  };
+  for (const Case& c : cases) {
+    qc::LayoutStyle want {};
+    c.expect(want);
+    const View v = c.edit(View {});
+    EXPECT_TRUE(v.style() == want) << c.name;
+    // Style builders touch nothing else.
+    const std::set<std::string> fields = set_fields(v);
+    EXPECT_TRUE(fields.empty() || fields == std::set<std::string> { "style" }) << c.name;
+  }
+}
+
 TEST(View, AlphaIsClampedAndNaNKept) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();

@@ -44,6 +44,19 @@ namespace quorvel_compositor {
 
 using quorvel_layout::LayoutStyle;
 
+// Vocabulary of the layout builders below; they are the layout engine's own types.
+using Dimension = layout::Dimension;        // a length: pixels, percent of the parent, or auto
+using Align = layout::Align;                // align-items, align-self
+using Justify = layout::AlignContent;       // justify-content, align-content
+using Direction = layout::FlexDirection;
+using FlexWrap = layout::FlexWrap;
+using Display = layout::Display;
+
+[[nodiscard]] constexpr Dimension px(float v) { return Dimension::px(v); }
+// Percent of the parent: pct(50) is half.
+[[nodiscard]] constexpr Dimension pct(float v) { return Dimension::percent(v); }
+inline constexpr Dimension auto_size = Dimension::automatic();
+
 // A message is copied by its copy constructor; mounting only moves and drops it.
 template <class M>
 concept Message = std::copy_constructible<M> && std::move_constructible<M> && std::destructible<M>;
@@ -280,6 +293,119 @@ class View {
     return std::move(*this);
   }
 
+  // The line limit alone, without an ellipsis (at least one line). Needs a text, as `ellipsis`.
+  [[nodiscard]] View max_lines(std::size_t n) && {
+    return std::move(*this).edit_text([n](TextSpec& t) { t.max_lines = std::max<std::size_t>(n, 1); });
+  }
+  // The whole text record at once, for settings the builders below do not cover.
+  [[nodiscard]] View text_spec(TextSpec t) && { return std::move(*this).set(text_, std::move(t)); }
+
+  // ---- Text style builders. Each changes one setting of the node's text and does nothing on
+  // a node without text, so they belong after `text` or `text_aligned` in a chain.
+  [[nodiscard]] View font_weight(float w) && { return std::move(*this).edit_text([w](TextSpec& t) { t.weight = w; }); }
+  // A multiple of the font size.
+  [[nodiscard]] View line_height(float m) && { return std::move(*this).edit_text([m](TextSpec& t) { t.line_height = m; }); }
+  // One line whatever the width: the text is neither broken when measured nor when painted.
+  [[nodiscard]] View no_wrap(bool on = true) && { return std::move(*this).edit_text([on](TextSpec& t) { t.no_wrap = on; }); }
+  // Lines may break inside words.
+  [[nodiscard]] View break_anywhere(bool on = true) && {
+    return std::move(*this).edit_text([on](TextSpec& t) { t.break_anywhere = on; });
+  }
+  [[nodiscard]] View italic(bool on = true) && { return std::move(*this).edit_text([on](TextSpec& t) { t.italic = on; }); }
+  [[nodiscard]] View underline(bool on = true) && { return std::move(*this).edit_text([on](TextSpec& t) { t.underline = on; }); }
+  [[nodiscard]] View strikethrough(bool on = true) && {
+    return std::move(*this).edit_text([on](TextSpec& t) { t.strikethrough = on; });
+  }
+  // A family stack of the typesetter ("sans-serif", "monospace", a family name).
+  [[nodiscard]] View font_family(std::string f) && {
+    return std::move(*this).edit_text([&f](TextSpec& t) { t.family = std::move(f); });
+  }
+  [[nodiscard]] View letter_spacing(float px_) && {
+    return std::move(*this).edit_text([px_](TextSpec& t) { t.letter_spacing = px_; });
+  }
+  [[nodiscard]] View word_spacing(float px_) && { return std::move(*this).edit_text([px_](TextSpec& t) { t.word_spacing = px_; }); }
+  // Font stretch in percent (100 is normal).
+  [[nodiscard]] View font_width(float percent) && {
+    return std::move(*this).edit_text([percent](TextSpec& t) { t.width = percent; });
+  }
+  [[nodiscard]] View font_features(std::string f) && {
+    return std::move(*this).edit_text([&f](TextSpec& t) { t.font_features = std::move(f); });
+  }
+  [[nodiscard]] View font_variations(std::string v) && {
+    return std::move(*this).edit_text([&v](TextSpec& t) { t.font_variations = std::move(v); });
+  }
+  // Byte ranges drawn in their own colour.
+  [[nodiscard]] View text_runs(std::vector<quorvel_text::ColourRun> runs) && {
+    return std::move(*this).edit_text([&runs](TextSpec& t) { t.runs = std::move(runs); });
+  }
+  // Styled byte ranges.
+  [[nodiscard]] View text_spans(std::vector<quorvel_text::TextSpan> spans) && {
+    return std::move(*this).edit_text([&spans](TextSpec& t) { t.spans = std::move(spans); });
+  }
+
+  // ---- Layout builders: each sets one field of the node's layout style. Sizes are border-box
+  // sizes: `px(120)`, `pct(50)` of the parent, or `auto_size`.
+  [[nodiscard]] View width(Dimension d) && { return std::move(*this).set(style_.size.width, d); }
+  [[nodiscard]] View height(Dimension d) && { return std::move(*this).set(style_.size.height, d); }
+  [[nodiscard]] View size(Dimension w, Dimension h) && {
+    style_.size = { w, h };
+    return std::move(*this);
+  }
+  [[nodiscard]] View min_width(Dimension d) && { return std::move(*this).set(style_.min_size.width, d); }
+  [[nodiscard]] View min_height(Dimension d) && { return std::move(*this).set(style_.min_size.height, d); }
+  [[nodiscard]] View max_width(Dimension d) && { return std::move(*this).set(style_.max_size.width, d); }
+  [[nodiscard]] View max_height(Dimension d) && { return std::move(*this).set(style_.max_size.height, d); }
+  // Width / height.
+  [[nodiscard]] View aspect_ratio(float r) && { return std::move(*this).set(style_.aspect_ratio, r); }
+  // Padding in pixels: all four sides; horizontal and vertical; or each side.
+  [[nodiscard]] View padding(float all) && { return std::move(*this).padding_sides(all, all, all, all); }
+  [[nodiscard]] View padding_xy(float horizontal, float vertical) && {
+    return std::move(*this).padding_sides(vertical, horizontal, vertical, horizontal);
+  }
+  [[nodiscard]] View padding_sides(float top, float right, float bottom, float left) && {
+    style_.padding = { px(left), px(right), px(top), px(bottom) };
+    return std::move(*this);
+  }
+  // Margin in pixels: all four sides, or each side.
+  [[nodiscard]] View margin(float all) && { return std::move(*this).margin_sides(all, all, all, all); }
+  [[nodiscard]] View margin_sides(float top, float right, float bottom, float left) && {
+    style_.margin = { px(left), px(right), px(top), px(bottom) };
+    return std::move(*this);
+  }
+  // Space between children in pixels: both ways, or between columns and between rows.
+  [[nodiscard]] View gap(float both) && { return std::move(*this).gap_xy(both, both); }
+  [[nodiscard]] View gap_xy(float between_columns, float between_rows) && {
+    style_.gap = { px(between_columns), px(between_rows) };
+    return std::move(*this);
+  }
+  // Flex factors; both are 0 unless set.
+  [[nodiscard]] View grow(float g) && { return std::move(*this).set(style_.flex_grow, g); }
+  [[nodiscard]] View shrink(float s) && { return std::move(*this).set(style_.flex_shrink, s); }
+  [[nodiscard]] View basis(Dimension d) && { return std::move(*this).set(style_.flex_basis, d); }
+  // The main axis; `row()` and `column()` say the same shorter.
+  [[nodiscard]] View direction(Direction d) && { return std::move(*this).set(style_.flex_direction, d); }
+  [[nodiscard]] View row() && { return std::move(*this).direction(Direction::Row); }
+  [[nodiscard]] View column() && { return std::move(*this).direction(Direction::Column); }
+  [[nodiscard]] View flex_wrap(FlexWrap w) && { return std::move(*this).set(style_.flex_wrap, w); }
+  [[nodiscard]] View display(Display d) && { return std::move(*this).set(style_.display, d); }
+  // Cross-axis placement of the children, or of this node alone.
+  [[nodiscard]] View align_items(Align a) && { return std::move(*this).set(style_.align_items, a); }
+  [[nodiscard]] View align_self(Align a) && { return std::move(*this).set(style_.align_self, a); }
+  // Main-axis distribution of the children.
+  [[nodiscard]] View justify_content(Justify j) && { return std::move(*this).set(style_.justify_content, j); }
+  // Taken out of the flow and placed by its insets within the parent; `absolute(left, top)`
+  // also sets those two insets in pixels.
+  [[nodiscard]] View absolute() && { return std::move(*this).set(style_.position, layout::Position::Absolute); }
+  [[nodiscard]] View absolute(float left, float top) && {
+    style_.inset.left = px(left);
+    style_.inset.top = px(top);
+    return std::move(*this).absolute();
+  }
+  [[nodiscard]] View inset_left(Dimension d) && { return std::move(*this).set(style_.inset.left, d); }
+  [[nodiscard]] View inset_top(Dimension d) && { return std::move(*this).set(style_.inset.top, d); }
+  [[nodiscard]] View inset_right(Dimension d) && { return std::move(*this).set(style_.inset.right, d); }
+  [[nodiscard]] View inset_bottom(Dimension d) && { return std::move(*this).set(style_.inset.bottom, d); }
+
   template <SharedCallable<void, vector::Scene&, quorvel_text::Typesetter&, PaintRect> F>
   [[nodiscard]] View paint_with(F f) && {
     return std::move(*this).set(paint_with_, share_as<Painter>(std::move(f)));
@@ -431,6 +557,11 @@ class View {
   [[nodiscard]] View cursor(CursorKind k) && { return std::move(*this).rare_set(&Rare::cursor, k); }
 
  private:
+  template <class Edit>
+  View edit_text(Edit&& edit) && {
+    if (text_) edit(*text_);
+    return std::move(*this);
+  }
   template <class Field, class V>
   View set(Field& field, V&& value) && {
     field = std::forward<V>(value);
