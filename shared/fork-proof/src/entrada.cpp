@@ -2,16 +2,17 @@
 
 #include "blake3/blake3.hpp"
 #include "ed25519.hpp"
+#include <format/fixed_width.hpp>
 
 #include <ostream>
 
 namespace fork_proof {
 
 Digest EntradaFirmada::resumen(std::uint64_t indice, const Digest& anterior, std::span<const std::uint8_t> datos) {
-  std::array<std::uint8_t, 8> le{};
-  for (int i = 0; i < 8; ++i) le[i] = static_cast<std::uint8_t>(indice >> (8 * i));
+  std::array<std::uint8_t, 8> index{};
+  format::fixed::put_le(index.data(), indice, 8);
   blake3::Hasher hasher;
-  hasher.update(le);
+  hasher.update(index);
   hasher.update(anterior);
   hasher.update(datos);
   return hasher.finalize();

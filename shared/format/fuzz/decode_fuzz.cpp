@@ -2,6 +2,8 @@
 // must encode, and its encoding must decode back to the same encoding.
 #include "format/format.hpp"
 #include "format/tipos/sello_epoca.hpp"
+#include "fork_proof/cable/mirror.hpp"
+#include "fork_proof/cable/protocolo.hpp"
 
 #include <cstdlib>
 
@@ -50,6 +52,11 @@ void check(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   check<Rama>(data, size);
   check<format::tipos::SelloEpoca>(data, size);
+  check<fork_proof::cable::LogMirror>(data, size);
+  check<fork_proof::cable::PruebaMirror>(data, size);
+  check<fork_proof::cable::TestigoMirror>(data, size);
+  check<fork_proof::cable::Peticion>(data, size);
+  check<fork_proof::cable::Respuesta>(data, size);
   check<std::vector<std::string>>(data, size);
   check<std::tuple<std::uint16_t, std::uint32_t, std::uint64_t, std::int32_t>>(data, size);
   return 0;

@@ -1,5 +1,7 @@
 #include "format/tipos/sello_epoca.hpp"
 
+#include "format/fixed_width.hpp"
+
 #include <algorithm>
 #include <string_view>
 
@@ -10,19 +12,13 @@ namespace {
 constexpr std::string_view kTag = "pyrn::sello-epoca";
 constexpr std::uint16_t kVersion = 1;
 
-template <typename Out>
-Out put_le(Out out, std::uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) *out++ = static_cast<std::uint8_t>(value >> (8 * i));
-  return out;
-}
-
 void write_message(const SelloEpoca& s, std::uint8_t* out) {
   out = std::copy(kTag.begin(), kTag.end(), out);
-  out = put_le(out, kVersion, 2);
-  out = put_le(out, s.epoca, 8);
-  out = put_le(out, s.gastado, 8);
+  out = fixed::put_le(out, kVersion, 2);
+  out = fixed::put_le(out, s.epoca, 8);
+  out = fixed::put_le(out, s.gastado, 8);
   out = std::copy(s.cabeza.begin(), s.cabeza.end(), out);
-  out = put_le(out, s.longitud, 8);
+  out = fixed::put_le(out, s.longitud, 8);
   out = std::copy(s.eslabon.begin(), s.eslabon.end(), out);
   std::copy(s.autor.begin(), s.autor.end(), out);
 }

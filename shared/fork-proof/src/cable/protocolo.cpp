@@ -1,0 +1,27 @@
+#include "fork_proof/cable/protocolo.hpp"
+
+#include "fork_proof/cable/mirror.hpp"
+
+namespace fork_proof::cable {
+
+tl::expected<Peticion, ErrorCable> Peticion::publicar(const LogFirmado& log) {
+  return exportar_log(log).map([](Bytes b) { return Peticion{peticion::Publicar{std::move(b)}}; });
+}
+
+tl::expected<std::vector<std::uint8_t>, ErrorCable> Peticion::a_bytes() const {
+  return format::encode(*this).map_error(ErrorCable::de);
+}
+
+tl::expected<Peticion, ErrorCable> Peticion::desde_bytes(std::span<const std::uint8_t> bytes) {
+  return format::decode<Peticion>(bytes).map_error(ErrorCable::de);
+}
+
+tl::expected<std::vector<std::uint8_t>, ErrorCable> Respuesta::a_bytes() const {
+  return format::encode(*this).map_error(ErrorCable::de);
+}
+
+tl::expected<Respuesta, ErrorCable> Respuesta::desde_bytes(std::span<const std::uint8_t> bytes) {
+  return format::decode<Respuesta>(bytes).map_error(ErrorCable::de);
+}
+
+}  // namespace fork_proof::cable
