@@ -31,8 +31,21 @@ Size<float> grid_layout(Context& ctx, std::uint32_t slot, const Input& in);
 // Zero layouts for a hidden node and its subtree.
 void hide(Context& ctx, std::uint32_t slot);
 
-// Sizes and places the absolutely positioned children of `slot` against its padding box.
-void layout_absolute_children(Context& ctx, std::uint32_t slot, Size<float> container);
+// How a flex container places an absolutely positioned child along an axis on which the
+// child sets no inset: as if it were the container's only item (justify-content on the main
+// axis, align-self or align-items on the cross axis, mirrored by reverse and wrap-reverse).
+struct FlexPlacement {
+  bool row { true };
+  bool reverse { false };
+  bool wrap_reverse { false };
+  AlignContent justify { AlignContent::FlexStart };
+  Align align_items { Align::Stretch };
+};
+
+// Sizes and places the absolutely positioned children of `slot` against its padding box. A
+// child with no inset on an axis sits at the content box's start, or where `flex` places it.
+void layout_absolute_children(Context& ctx, std::uint32_t slot, Size<float> container,
+                              const FlexPlacement* flex = nullptr);
 
 // ---- shared helpers ----
 
@@ -148,11 +161,22 @@ inline Box resolve_box(const Style& s, const Input& in) {
   b.margin = resolve_edges(s.margin, in.parent.width);
   b.min = apply_aspect_ratio(resolve_size(s.min_size, in.parent), s.aspect_ratio);
   b.max = apply_aspect_ratio(resolve_size(s.max_size, in.parent), s.aspect_ratio);
+  if (in.unclamped != Unclamped::None) {
+    const bool width = in.unclamped == Unclamped::Width;
+    (width ? b.min.width : b.min.height) = std::nullopt;
+    (width ? b.max.width : b.max.height) = std::nullopt;
+  }
   b.known = in.known;
   if (in.sizing == SizingMode::InherentSize) {
     const OptSize styled =
         clamp(apply_aspect_ratio(resolve_size(s.size, in.parent), s.aspect_ratio), b.min, b.max);
     b.known = or_else(b.known, styled);
+  }
+  // A size its own min and max pin down is known before any content is seen, so percentages
+  // of the node's children resolve against it.
+  if (b.max.width && !b.known.width && b.min.width >= b.max.width) b.known.width = b.min.width;
+  if (b.max.height && !b.known.height && b.min.height >= b.max.height) {
+    b.known.height = b.min.height;
   }
   b.known = apply_aspect_ratio(b.known, s.aspect_ratio);
   // A border box is never smaller than its padding and border.

@@ -15,7 +15,7 @@ bool axis_matches(std::optional<float> known, AvailableSpace avail, std::optiona
 }
 
 bool matches(const CacheEntry& e, const Input& in, bool uses_parent) {
-  return e.valid && e.sizing == in.sizing && (!uses_parent || e.parent == in.parent) &&
+  return e.valid && e.sizing == in.sizing && e.unclamped == in.unclamped && (!uses_parent || e.parent == in.parent) &&
          axis_matches(in.known.width, in.available.width, e.known.width, e.available.width,
                       e.size.width) &&
          axis_matches(in.known.height, in.available.height, e.known.height, e.available.height,
@@ -33,7 +33,7 @@ const CacheEntry* lookup(const Cache& cache, const Node& n, const Input& in) {
 }
 
 void store(Cache& cache, const Input& in, Size<float> size) {
-  CacheEntry e{ true, in.sizing, in.known, in.parent, in.available, size };
+  CacheEntry e{ true, in.sizing, in.known, in.parent, in.available, size, in.unclamped };
   if (in.mode == RunMode::PerformLayout) {
     cache.final_layout = e;
   } else {
@@ -113,11 +113,13 @@ Distribution distribute(AlignContent mode, float free, std::size_t count) {
     case AlignContent::SpaceBetween:
       if (free <= 0.0f || count == 1) return {};
       return { 0.0f, free / (n - 1.0f) };
+    // Both fall back to safe centre: centred when there is room, packed at the start when
+    // the items overflow.
     case AlignContent::SpaceAround:
-      if (free <= 0.0f) return { free / 2.0f, 0.0f };
+      if (free <= 0.0f) return {};
       return { free / n / 2.0f, free / n };
     case AlignContent::SpaceEvenly:
-      if (free <= 0.0f) return { free / 2.0f, 0.0f };
+      if (free <= 0.0f) return {};
       return { free / (n + 1.0f), free / (n + 1.0f) };
   }
   return {};
@@ -136,7 +138,23 @@ float align_offset(Align align, float space, float size) {
   return 0.0f;
 }
 
-void layout_absolute_children(Context& ctx, std::uint32_t slot, Size<float> container) {
+namespace {
+
+// The offset of a child's margin box of size `outer` from the start of `space` when it sits
+// at its static position in a flex container: along the main axis when `main`.
+float flex_static_offset(const FlexPlacement& flex, bool main, Align align_self, float space,
+                         float outer) {
+  const float free = space - outer;
+  const float flow = main ? distribute(flex.justify, free, 1).start
+                          : align_offset(align_self, space, outer);
+  const bool mirrored = main ? flex.reverse : flex.wrap_reverse;
+  return mirrored ? free - flow : flow;
+}
+
+}  // namespace
+
+void layout_absolute_children(Context& ctx, std::uint32_t slot, Size<float> container,
+                              const FlexPlacement* flex) {
   const Node& parent = ctx.nodes[slot];
   const std::optional<float> outer_width = container.width;
   // Border widths resolve like the parent's own did; percentages here are rare.
@@ -178,14 +196,29 @@ void layout_absolute_children(Context& ctx, std::uint32_t slot, Size<float> cont
     size = compute(ctx, child,
                    Input{ RunMode::PerformLayout, SizingMode::InherentSize, final_known, area, avail });
 
+    // The static position: the content box's start, or where a flex container would put
+    // the child as its only item.
+    const Size<float> content{ std::max(*area.width - horizontal(padding), 0.0f),
+                               std::max(*area.height - vertical(padding), 0.0f) };
+    const Align align_self = cs.align_self.value_or(flex ? flex->align_items : Align::Stretch);
+    auto static_offset = [&](bool horizontal_axis, float space, float outer) {
+      if (!flex) return 0.0f;
+      return flex_static_offset(*flex, horizontal_axis == flex->row, align_self, space, outer);
+    };
     float x;
     if (left) x = border.left + *left + margin.left;
     else if (right) x = container.width - border.right - *right - margin.right - size.width;
-    else x = border.left + padding.left + margin.left;
+    else {
+      x = border.left + padding.left + margin.left +
+          static_offset(true, content.width, size.width + horizontal(margin));
+    }
     float y;
     if (top) y = border.top + *top + margin.top;
     else if (bottom) y = container.height - border.bottom - *bottom - margin.bottom - size.height;
-    else y = border.top + padding.top + margin.top;
+    else {
+      y = border.top + padding.top + margin.top +
+          static_offset(false, content.height, size.height + vertical(margin));
+    }
     ctx.nodes[child].unrounded = Layout{ .location = { x, y }, .size = size };
   }
 }

@@ -209,9 +209,16 @@ Size<float> flex_layout(Context& ctx, std::uint32_t slot, const Input& in) {
       const AvailableSpace main_probe = avail_main.kind == AvailableSpace::Kind::MinContent
                                             ? AvailableSpace::min_content()
                                             : AvailableSpace::max_content();
+      // The base size is the content's, before the item's own main-axis min and max clamp it
+      // (they clamp the hypothetical size below and the flexed size). Items without either
+      // keep the plain query, which other probes share in the cache.
+      const bool clamped_main = main_of(it.min, row) || main_of(it.max, row);
+      const Unclamped unclamped = !clamped_main ? Unclamped::None
+                                  : row         ? Unclamped::Width
+                                                : Unclamped::Height;
       const Input probe{ RunMode::ComputeSize, SizingMode::InherentSize,
                          from_axes<std::optional<float>>(std::nullopt, cross_known, row),
-                         inner_known, from_axes(main_probe, child_cross_avail, row) };
+                         inner_known, from_axes(main_probe, child_cross_avail, row), unclamped };
       it.base = main_of(compute(ctx, it.slot, probe), row);
     }
     it.base = std::max(it.base, item_pb_main);
@@ -332,8 +339,16 @@ Size<float> flex_layout(Context& ctx, std::uint32_t slot, const Input& in) {
     for (const Line& line : lines) t += line.cross;
     return t;
   };
-  if (wrap && inner_cross_known && align_content == AlignContent::Stretch) {
-    const float extra = *inner_cross_known - total_cross();
+  // The container's inner cross size comes before stretching the lines: a size that only
+  // its min or max fixes stretches them as a definite one does.
+  const float inner_cross =
+      inner_cross_known
+          ? *inner_cross_known
+          : std::max(clamp(total_cross() + pb_cross, cross_of(b.min, row), cross_of(b.max, row)) -
+                         pb_cross,
+                     0.0f);
+  if (wrap && align_content == AlignContent::Stretch) {
+    const float extra = inner_cross - total_cross();
     if (extra > 0.0f) {
       for (Line& line : lines) line.cross += extra / static_cast<float>(lines.size());
     }
@@ -397,13 +412,7 @@ Size<float> flex_layout(Context& ctx, std::uint32_t slot, const Input& in) {
     }
   }
 
-  // 11. The container's inner cross size.
-  const float inner_cross =
-      inner_cross_known
-          ? *inner_cross_known
-          : std::max(clamp(total_cross() + pb_cross, cross_of(b.min, row), cross_of(b.max, row)) -
-                         pb_cross,
-                     0.0f);
+  // 11. The container's size (its inner cross size was settled with the lines).
   const Size<float> size = from_axes(inner_main + pb_main, inner_cross + pb_cross, row);
   if (in.mode == RunMode::ComputeSize) return size;
 
@@ -442,7 +451,14 @@ Size<float> flex_layout(Context& ctx, std::uint32_t slot, const Input& in) {
       ctx.nodes[it.slot].unrounded = Layout{ .location = loc + shift, .size = got };
     }
   }
-  if (has_absolute) layout_absolute_children(ctx, slot, size);
+  if (has_absolute) {
+    const FlexPlacement placement{ .row = row,
+                                   .reverse = ax.reverse,
+                                   .wrap_reverse = ax.wrap_reverse,
+                                   .justify = justify,
+                                   .align_items = s.align_items.value_or(Align::Stretch) };
+    layout_absolute_children(ctx, slot, size, &placement);
+  }
   return size;
 }
 

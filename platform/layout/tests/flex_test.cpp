@@ -200,7 +200,121 @@ std::vector<LayoutCase> flex_cases() {
   return c;
 }
 
+Style absolute(float w, float h) {
+  return with(sized(w, h), [](Style& s) { s.position = Position::Absolute; });
+}
+Style justified(Style s, AlignContent j) {
+  return with(std::move(s), [j](Style& x) { x.justify_content = j; });
+}
+
+// Cases where a browser lays out differently from a naive reading of the algorithm.
+std::vector<LayoutCase> browser_cases() {
+  std::vector<LayoutCase> c;
+  // A min size clamps the hypothetical and flexed sizes, never the flex base size.
+  c.push_back({ "growing items: a min width does not enter the base size",
+                node(row(100, 10), { leaf(grow(with(Style{}, [](Style& s) { s.min_size.width = px(60); }), 1)),
+                                     leaf(grow(Style{}, 1)) }),
+                definite(800, 600),
+                { { 0, 0, 100, 10 }, { 0, 0, 60, 10 }, { 60, 0, 40, 10 } } });
+  c.push_back({ "growing items: a min height does not enter the base size",
+                node(column(10, 100), { leaf(grow(with(Style{}, [](Style& s) { s.min_size.height = px(60); }), 1)),
+                                        leaf(grow(Style{}, 1)) }),
+                definite(800, 600),
+                { { 0, 0, 10, 100 }, { 0, 0, 10, 60 }, { 0, 60, 10, 40 } } });
+
+  // Absolutely positioned children without insets sit as the container's only item would.
+  c.push_back({ "absolute child follows justify-content in a column",
+                node(justified(column(110, 100), AlignContent::Center), { leaf(absolute(60, 40)) }),
+                definite(800, 600),
+                { { 0, 0, 110, 100 }, { 0, 30, 60, 40 } } });
+  c.push_back({ "absolute child starts from the right in row-reverse and follows align-items",
+                node(with(row(200, 100), [](Style& s) {
+                       s.flex_direction = FlexDirection::RowReverse;
+                       s.align_items = Align::Center;
+                       s.padding = { px(5), px(15), px(0), px(0) };
+                     }),
+                     { leaf(absolute(60, 40)) }),
+                definite(800, 600),
+                { { 0, 0, 200, 100 }, { 125, 30, 60, 40 } } });
+  c.push_back({ "absolute child: wrap-reverse starts at the cross end, align-self wins, insets win",
+                node(with(justified(row(200, 100), AlignContent::SpaceAround), [](Style& s) {
+                       s.flex_wrap = FlexWrap::WrapReverse;
+                     }),
+                     { leaf(absolute(60, 40)),
+                       leaf(with(absolute(60, 40), [](Style& s) { s.align_self = Align::FlexEnd; })),
+                       leaf(with(absolute(60, 40), [](Style& s) { s.inset.left = px(7); })) }),
+                definite(800, 600),
+                { { 0, 0, 200, 100 }, { 70, 60, 60, 40 }, { 70, 0, 60, 40 }, { 7, 60, 60, 40 } } });
+
+  // space-around and space-evenly fall back to safe centre: start once items overflow.
+  c.push_back({ "space-around with overflowing items packs them at the start",
+                node(justified(row(102, 10), AlignContent::SpaceAround),
+                     { leaf(sized(40, 10)), leaf(sized(40, 10)), leaf(sized(40, 10)) }),
+                definite(800, 600),
+                { { 0, 0, 102, 10 }, { 0, 0, 40, 10 }, { 40, 0, 40, 10 }, { 80, 0, 40, 10 } } });
+  c.push_back({ "space-evenly with overflowing items in a column packs them at the start",
+                node(justified(column(10, 102), AlignContent::SpaceEvenly),
+                     { leaf(sized(10, 40)), leaf(sized(10, 40)), leaf(sized(10, 40)) }),
+                definite(800, 600),
+                { { 0, 0, 10, 102 }, { 0, 0, 10, 40 }, { 0, 40, 10, 40 }, { 0, 80, 10, 40 } } });
+  c.push_back({ "align-content space-around with overflowing lines packs them at the start",
+                node(with(row(100, 50), [](Style& s) {
+                       s.flex_wrap = FlexWrap::Wrap;
+                       s.align_content = AlignContent::SpaceAround;
+                     }),
+                     { leaf(sized(60, 40)), leaf(sized(60, 40)) }),
+                definite(800, 600),
+                { { 0, 0, 100, 50 }, { 0, 0, 60, 40 }, { 0, 40, 60, 40 } } });
+  c.push_back({ "a single item under space-evenly still centres when it fits",
+                node(justified(row(100, 10), AlignContent::SpaceEvenly), { leaf(sized(40, 10)) }),
+                definite(800, 600),
+                { { 0, 0, 100, 10 }, { 30, 0, 40, 10 } } });
+
+  // align-content: stretch also stretches lines when min-height gives the cross size.
+  c.push_back({ "wrapped lines stretch to a cross size from min-height",
+                node(with(Style{}, [](Style& s) {
+                       s.size.width = px(500);
+                       s.min_size.height = px(500);
+                       s.flex_wrap = FlexWrap::Wrap;
+                     }),
+                     { leaf(sized(400, 200)), leaf(sized(400, 200)) }),
+                definite(800, 600),
+                { { 0, 0, 500, 500 }, { 0, 0, 400, 200 }, { 0, 250, 400, 200 } } });
+  c.push_back({ "wrapped columns stretch to a cross size from min-width, and so do their items",
+                node(with(Style{}, [](Style& s) {
+                       s.flex_direction = FlexDirection::Column;
+                       s.size.height = px(500);
+                       s.min_size.width = px(500);
+                       s.flex_wrap = FlexWrap::Wrap;
+                     }),
+                     { leaf(with(Style{}, [](Style& s) { s.size.height = px(400); })),
+                       leaf(with(Style{}, [](Style& s) { s.size.height = px(400); })) }),
+                definite(800, 600),
+                { { 0, 0, 500, 500 }, { 0, 0, 250, 400 }, { 250, 0, 250, 400 } } });
+
+  // A size that min and max pin down is definite for percentages.
+  c.push_back({ "percent width of a child of a root pinned by min and max width",
+                node(with(Style{}, [](Style& s) {
+                       s.min_size.width = px(60);
+                       s.max_size.width = px(60);
+                     }),
+                     { leaf(with(Style{}, [](Style& s) { s.size = { pct(50), px(10) }; })) }),
+                definite(800, 600),
+                { { 0, 0, 60, 10 }, { 0, 0, 30, 10 } } });
+  c.push_back({ "percent height of a child of a column pinned by a min above its max",
+                node(with(Style{}, [](Style& s) {
+                       s.flex_direction = FlexDirection::Column;
+                       s.min_size.height = px(80);
+                       s.max_size.height = px(40);
+                     }),
+                     { leaf(with(Style{}, [](Style& s) { s.size = { px(10), pct(25) }; })) }),
+                definite(800, 600),
+                { { 0, 0, 10, 80 }, { 0, 0, 10, 20 } } });
+  return c;
+}
+
 TEST(Flex, SmallTreesLayOutAsExpected) { check_cases(flex_cases()); }
+TEST(Flex, LaysOutAsBrowsersDo) { check_cases(browser_cases()); }
 
 }  // namespace
 }  // namespace layout_test

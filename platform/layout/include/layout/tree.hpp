@@ -86,6 +86,9 @@ enum class RunMode : std::uint8_t { ComputeSize, PerformLayout };
 // InherentSize: the node applies its own style size; ContentSize: it ignores it, which gives
 // its content size (for flex bases and automatic minimum sizes).
 enum class SizingMode : std::uint8_t { ContentSize, InherentSize };
+// The axis along which the node ignores its own min and max size: a flex base size is the
+// item's size before its main-axis min and max clamp it.
+enum class Unclamped : std::uint8_t { None, Width, Height };
 
 struct Input {
   RunMode mode { RunMode::ComputeSize };
@@ -93,6 +96,7 @@ struct Input {
   KnownSize known {};   // border-box sizes the parent has fixed
   KnownSize parent {};  // the containing block's content box, for percentages
   AvailableSize available {};
+  Unclamped unclamped { Unclamped::None };
 };
 
 struct CacheEntry {
@@ -102,6 +106,7 @@ struct CacheEntry {
   KnownSize parent {};
   AvailableSize available {};
   Size<float> size {};
+  Unclamped unclamped {};
 };
 
 struct Cache {
