@@ -181,6 +181,7 @@ struct EncoderCore {
 };
 
 struct Submission {
+  std::uint64_t number { 0 };
   VkFence fence { VK_NULL_HANDLE };
   Retained retained;
 };
@@ -192,10 +193,13 @@ struct QueueCore {
   VkCommandBuffer pending { VK_NULL_HANDLE };
   Retained pending_retained;
   std::deque<Submission> in_flight;
+  std::uint64_t submitted { 0 };  // the number of the last submission
   ~QueueCore();
 
   // Releases the submissions whose fences have signalled (all of them when `wait`).
   void retire(bool wait);
+  // Waits for and releases the submissions up to and including `number`.
+  void retire_through(std::uint64_t number);
   VkCommandBuffer pending_commands();  // with `mutex` held
 };
 

@@ -277,24 +277,32 @@ void CommandEncoder::copy_buffer_to_buffer(const Buffer& source, std::uint64_t s
   e->retained.objects.push_back(destination.impl);
 }
 
-void CommandEncoder::copy_texture_to_buffer(const Texture& source, const Buffer& destination,
-                                            std::uint32_t bytes_per_row) {
-  detail::EncoderCore* e = impl.get();
-  if (!usable(e, false, "copy_texture_to_buffer")) {
+namespace {
+
+enum class CopyDirection : std::uint8_t { TextureToBuffer, BufferToTexture };
+
+// Mip 0 of the whole texture to or from a buffer from offset 0, rows `bytes_per_row` apart.
+void copy_between(detail::EncoderCore* e, CopyDirection direction, const Texture& texture, const Buffer& buffer,
+                  std::uint32_t bytes_per_row) {
+  const bool to_buffer = direction == CopyDirection::TextureToBuffer;
+  const char* what = to_buffer ? "copy_texture_to_buffer" : "copy_buffer_to_texture";
+  if (!usable(e, false, what)) {
     return;
   }
-  if (!source.impl || !destination.impl) {
-    spoil(*e, "copy_texture_to_buffer: invalid texture or buffer");
+  if (!texture.impl || !buffer.impl) {
+    spoil(*e, fmt::format("{}: invalid texture or buffer", what));
     return;
   }
-  const Extent size = source.size();
-  const std::uint32_t bpp = bytes_per_pixel(source.format());
+  const Extent size = texture.size();
+  const std::uint32_t bpp = bytes_per_pixel(texture.format());
   const std::uint64_t needed = static_cast<std::uint64_t>(bytes_per_row) * (size.height - 1) +
                                static_cast<std::uint64_t>(size.width) * bpp;
-  if ((source.usage() & texture_usage::COPY_SRC) == 0 || (destination.usage() & buffer_usage::COPY_DST) == 0 ||
-      bytes_per_row % 256 != 0 || bytes_per_row < size.width * bpp || needed > destination.size()) {
-    spoil(*e, fmt::format("copy_texture_to_buffer: rows of {} bytes do not fit, or a usage is missing",
-                          bytes_per_row));
+  const bool usages = to_buffer ? (texture.usage() & texture_usage::COPY_SRC) != 0 &&
+                                      (buffer.usage() & buffer_usage::COPY_DST) != 0
+                                : (buffer.usage() & buffer_usage::COPY_SRC) != 0 &&
+                                      (texture.usage() & texture_usage::COPY_DST) != 0;
+  if (!usages || bytes_per_row % 256 != 0 || bytes_per_row < size.width * bpp || needed > buffer.size()) {
+    spoil(*e, fmt::format("{}: rows of {} bytes do not fit, or a usage is missing", what, bytes_per_row));
     return;
   }
   VkBufferImageCopy region { .bufferOffset = 0,
@@ -303,11 +311,28 @@ void CommandEncoder::copy_texture_to_buffer(const Texture& source, const Buffer&
                              .imageSubresource = { VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1 },
                              .imageOffset = { 0, 0, 0 },
                              .imageExtent = { size.width, size.height, 1 } };
-  vkCmdCopyImageToBuffer(e->command_buffer, source.impl->image, VK_IMAGE_LAYOUT_GENERAL, destination.impl->buffer,
-                         1, &region);
+  if (to_buffer) {
+    vkCmdCopyImageToBuffer(e->command_buffer, texture.impl->image, VK_IMAGE_LAYOUT_GENERAL, buffer.impl->buffer, 1,
+                           &region);
+  } else {
+    vkCmdCopyBufferToImage(e->command_buffer, buffer.impl->buffer, texture.impl->image, VK_IMAGE_LAYOUT_GENERAL, 1,
+                           &region);
+  }
   detail::full_barrier(e->command_buffer);
-  e->retained.objects.push_back(source.impl);
-  e->retained.objects.push_back(destination.impl);
+  e->retained.objects.push_back(texture.impl);
+  e->retained.objects.push_back(buffer.impl);
+}
+
+}  // namespace
+
+void CommandEncoder::copy_texture_to_buffer(const Texture& source, const Buffer& destination,
+                                            std::uint32_t bytes_per_row) {
+  copy_between(impl.get(), CopyDirection::TextureToBuffer, source, destination, bytes_per_row);
+}
+
+void CommandEncoder::copy_buffer_to_texture(const Buffer& source, std::uint32_t bytes_per_row,
+                                            const Texture& destination) {
+  copy_between(impl.get(), CopyDirection::BufferToTexture, destination, source, bytes_per_row);
 }
 
 void CommandEncoder::copy_texture_to_texture(const Texture& source, const Texture& destination) {

@@ -19,12 +19,16 @@ QueueCore::~QueueCore() {
   release(*device, pending_retained);
 }
 
-void QueueCore::retire(bool wait) {
+void QueueCore::retire(bool wait) { retire_through(wait ? UINT64_MAX : 0); }
+
+// Submissions up to `number` are waited for; later ones are released only if already done.
+void QueueCore::retire_through(std::uint64_t number) {
   while (!in_flight.empty()) {
     Submission& front = in_flight.front();
     if (front.fence != VK_NULL_HANDLE) {
-      const VkResult status = wait ? vkWaitForFences(device->device, 1, &front.fence, VK_TRUE, UINT64_MAX)
-                                   : vkGetFenceStatus(device->device, front.fence);
+      const VkResult status = front.number <= number
+                                  ? vkWaitForFences(device->device, 1, &front.fence, VK_TRUE, UINT64_MAX)
+                                  : vkGetFenceStatus(device->device, front.fence);
       if (status == VK_NOT_READY || status == VK_TIMEOUT) {
         return;
       }
@@ -130,7 +134,7 @@ void Queue::write_texture(const Texture& texture, TexelRect rect, std::span<cons
   impl->pending_retained.objects.push_back(texture.impl);
 }
 
-void Queue::submit(std::vector<CommandBuffer> buffers) const {
+std::uint64_t Queue::submit(std::vector<CommandBuffer> buffers) const {
   detail::DeviceCore& device = *impl->device;
   std::lock_guard lock(impl->mutex);
   impl->retire(false);
@@ -160,8 +164,10 @@ void Queue::submit(std::vector<CommandBuffer> buffers) const {
     submission.retained.absorb(std::move(e->retained));
   }
   if (vk_buffers.empty()) {
-    return;
+    return 0;
   }
+  submission.number = ++impl->submitted;
+  const std::uint64_t number = submission.number;
   if (!device.lost.load()) {
     VkFenceCreateInfo fence_info { .sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO };
     if (device.check(vkCreateFence(device.device, &fence_info, nullptr, &submission.fence), "vkCreateFence")) {
@@ -184,11 +190,18 @@ void Queue::submit(std::vector<CommandBuffer> buffers) const {
   if (impl->in_flight.back().fence == VK_NULL_HANDLE) {
     impl->retire(false);
   }
+  return number;
 }
 
 bool Queue::wait_idle() const {
   std::lock_guard lock(impl->mutex);
   impl->retire(true);
+  return !impl->device->lost.load();
+}
+
+bool Queue::wait_for(std::uint64_t submission) const {
+  std::lock_guard lock(impl->mutex);
+  impl->retire_through(submission);
   return !impl->device->lost.load();
 }
 

@@ -284,12 +284,24 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
                  fmt::format("buffer '{}': a readable buffer may only be a copy destination", d.label));
     return result;
   }
-  result.impl = detail::make_buffer(impl, d, (d.usage & buffer_usage::MAP_READ) != 0);
+  if ((d.usage & buffer_usage::MAP_WRITE) != 0 && (d.usage & ~(buffer_usage::MAP_WRITE | buffer_usage::COPY_SRC)) != 0) {
+    impl->report(ErrorKind::Validation,
+                 fmt::format("buffer '{}': a writable mapped buffer may only be a copy source", d.label));
+    return result;
+  }
+  result.impl = detail::make_buffer(impl, d, (d.usage & (buffer_usage::MAP_READ | buffer_usage::MAP_WRITE)) != 0);
   return result;
 }
 
 std::uint64_t Buffer::size() const { return impl ? impl->descriptor.size : 0; }
 std::uint32_t Buffer::usage() const { return impl ? impl->descriptor.usage : 0; }
+
+std::span<std::uint8_t> Buffer::mapped() const {
+  if (!impl || impl->mapped == nullptr || (impl->descriptor.usage & buffer_usage::MAP_WRITE) == 0) {
+    return {};
+  }
+  return { static_cast<std::uint8_t*>(impl->mapped), static_cast<std::size_t>(impl->descriptor.size) };
+}
 
 Sampler Device::create_sampler(const SamplerDescriptor& d) const {
   Sampler result;

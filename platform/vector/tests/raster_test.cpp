@@ -60,6 +60,31 @@ TEST(Raster, InvalidSizesAreErrors) {
   }
 }
 
+// Rendering into caller memory with rows further apart than the image is wide: the image matches
+// an ordinary render row for row, and the bytes between rows are left alone.
+TEST(Raster, RenderIntoStridedMemoryMatchesAndKeepsThePadding) {
+  Scene s;
+  s.fill(FillRule::NonZero, Affine::identity(), kRed, std::nullopt, Rect { 1, 1, 4, 3 });
+  const Pixmap plain = render(s, 5, 4, kBlue);
+  constexpr std::uint32_t kStride = 32;
+  std::vector<std::uint8_t> memory(kStride * 4, 0xab);
+  Rasterizer r;
+  ASSERT_TRUE(r.render_into(s, { kBlue, 5, 4 }, memory, kStride).has_value());
+  for (std::uint32_t y = 0; y < 4; ++y) {
+    EXPECT_TRUE(std::equal(plain.data.begin() + y * 20, plain.data.begin() + (y + 1) * 20, memory.begin() + y * kStride))
+        << "row " << y;
+    EXPECT_TRUE(std::all_of(memory.begin() + y * kStride + 20, memory.begin() + (y + 1) * kStride,
+        [](std::uint8_t b) { return b == 0xab; }))
+        << "padding of row " << y;
+  }
+  // Memory one byte short of the last row, rows closer than a row's width, an unaligned stride.
+  for (auto [size, stride] : { std::pair { kStride * 3 + 19, kStride }, { kStride * 4, 16u }, { kStride * 4, 22u } }) {
+    const auto res = r.render_into(s, { kBlue, 5, 4 }, std::span(memory).first(size), stride);
+    ASSERT_FALSE(res.has_value()) << size << " " << stride;
+    EXPECT_EQ(res.error(), RenderError::InvalidSize);
+  }
+}
+
 TEST(Raster, FilledCircleCoverageMatchesItsArea) {
   for (double radius : { 3.3, 10.0, 20.5 }) {
     Scene s;

@@ -31,7 +31,7 @@ void ignore_sigpipe_once() {
 
 bool enmudecido() { return ENMUDECIDO.load(); }
 
-void escribir_linea(std::string_view text) {
+void write_line(std::string_view text) {
   if (ENMUDECIDO.load()) {
     return;
   }

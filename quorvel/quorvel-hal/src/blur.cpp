@@ -12,7 +12,7 @@ namespace quorvel_hal {
 
 namespace {
 
-gpu::Sampler sampler_de(const gpu::Device& device, const std::string& label, gpu::FilterMode filter) {
+gpu::Sampler sampler_for(const gpu::Device& device, const std::string& label, gpu::FilterMode filter) {
   return device.create_sampler({ .label = label, .mag_filter = filter, .min_filter = filter });
 }
 
@@ -25,9 +25,9 @@ std::span<const std::uint8_t> bytes_of(const std::array<float, N>& values) {
 
 BlurCompositor BlurCompositor::create(const gpu::Device& device) {
   BlurCompositor out;
-  out.sampler_ = sampler_de(device, "quorvel-blur-sampler", gpu::FilterMode::Linear);
-  out.bind_group_layout_ = detail::layout_de_pasada(device, "quorvel-blur-bgl", gpu::shader_stage::FRAGMENT);
-  out.pipeline_ = detail::pipeline_de_pasada(device, "quorvel-blur-pipe", out.bind_group_layout_,
+  out.sampler_ = sampler_for(device, "quorvel-blur-sampler", gpu::FilterMode::Linear);
+  out.bind_group_layout_ = detail::pass_layout(device, "quorvel-blur-bgl", gpu::shader_stage::FRAGMENT);
+  out.pipeline_ = detail::pass_pipeline(device, "quorvel-blur-pipe", out.bind_group_layout_,
                                              gpu::fullscreen_triangle_vertex_shader(),
                                              { quorvel_hal_shader_blur_frag, quorvel_hal_shader_blur_frag_size },
                                              std::nullopt);
@@ -40,20 +40,20 @@ void BlurCompositor::blur(const gpu::Device& device, const gpu::Queue& queue, gp
   if (target_width == 0 || target_height == 0 || !(sigma > 0.0F)) {
     return;
   }
-  const auto rect = rect_de_pixeles(target_width, target_height, x, y, width, height);
+  const auto rect = pixel_rect(target_width, target_height, x, y, width, height);
   if (!rect) {
     return;
   }
-  detail::asegurar_scratch(device, scratch_, "quorvel-blur-scratch", target_width, target_height);
-  const std::uint32_t radius = radio_blur(sigma);
+  detail::ensure_scratch(device, scratch_, "quorvel-blur-scratch", target_width, target_height);
+  const std::uint32_t radius = blur_radius(sigma);
 
   const float px = 1.0F / static_cast<float>(target_width);
   const float py = 1.0F / static_cast<float>(target_height);
   const auto r = static_cast<float>(radius);
   const std::array<float, 8> horizontal { 1.0F, 0.0F, px, py, sigma, r, 0.0F, 0.0F };
   const std::array<float, 8> vertical { 0.0F, 1.0F, px, py, sigma, r, 0.0F, 0.0F };
-  gpu::Buffer ubo_h = detail::uniforme(device, queue, "quorvel-blur-ubo-h", bytes_of(horizontal));
-  gpu::Buffer ubo_v = detail::uniforme(device, queue, "quorvel-blur-ubo-v", bytes_of(vertical));
+  gpu::Buffer ubo_h = detail::uniform_buffer(device, queue, "quorvel-blur-ubo-h", bytes_of(horizontal));
+  gpu::Buffer ubo_v = detail::uniform_buffer(device, queue, "quorvel-blur-ubo-v", bytes_of(vertical));
 
   // The vertical pass reads up to `radius` rows above and below the rectangle from the
   // scratch, so the horizontal pass fills those rows too (within the target).
@@ -61,17 +61,17 @@ void BlurCompositor::blur(const gpu::Device& device, const gpu::Queue& queue, gp
   const std::uint32_t bottom = std::min(rect->y + rect->height + radius, target_height);
   const gpu::ScissorRect grown { .x = rect->x, .y = top, .width = rect->width, .height = bottom - top };
 
-  detail::pasada(device, encoder, pipeline_, bind_group_layout_, sampler_, "quorvel-blur-bg-h", "quorvel-blur-pass-h",
+  detail::draw_pass(device, encoder, pipeline_, bind_group_layout_, sampler_, "quorvel-blur-bg-h", "quorvel-blur-pass-h",
                  target, ubo_h, scratch_->view, grown);
-  detail::pasada(device, encoder, pipeline_, bind_group_layout_, sampler_, "quorvel-blur-bg-v", "quorvel-blur-pass-v",
+  detail::draw_pass(device, encoder, pipeline_, bind_group_layout_, sampler_, "quorvel-blur-bg-v", "quorvel-blur-pass-v",
                  scratch_->view, ubo_v, target, *rect);
 }
 
 ColorFilterCompositor ColorFilterCompositor::create(const gpu::Device& device) {
   ColorFilterCompositor out;
-  out.sampler_ = sampler_de(device, "quorvel-color-filter-sampler", gpu::FilterMode::Nearest);
-  out.bind_group_layout_ = detail::layout_de_pasada(device, "quorvel-color-filter-bgl", gpu::shader_stage::FRAGMENT);
-  out.pipeline_ = detail::pipeline_de_pasada(
+  out.sampler_ = sampler_for(device, "quorvel-color-filter-sampler", gpu::FilterMode::Nearest);
+  out.bind_group_layout_ = detail::pass_layout(device, "quorvel-color-filter-bgl", gpu::shader_stage::FRAGMENT);
+  out.pipeline_ = detail::pass_pipeline(
       device, "quorvel-color-filter-pipe", out.bind_group_layout_, gpu::fullscreen_triangle_vertex_shader(),
       { quorvel_hal_shader_color_filter_frag, quorvel_hal_shader_color_filter_frag_size }, std::nullopt);
   return out;
@@ -84,11 +84,11 @@ void ColorFilterCompositor::apply(const gpu::Device& device, const gpu::Queue& q
   if (target_width == 0 || target_height == 0) {
     return;
   }
-  const auto rect = rect_de_pixeles(target_width, target_height, x, y, width, height);
+  const auto rect = pixel_rect(target_width, target_height, x, y, width, height);
   if (!rect) {
     return;
   }
-  detail::asegurar_scratch(device, scratch_, "quorvel-color-filter-scratch", target_width, target_height);
+  detail::ensure_scratch(device, scratch_, "quorvel-color-filter-scratch", target_width, target_height);
   const std::array<float, 20> apply_rows {
     matrix[0],  matrix[1],  matrix[2],  matrix[3],    // r
     matrix[5],  matrix[6],  matrix[7],  matrix[8],    // g
@@ -97,11 +97,11 @@ void ColorFilterCompositor::apply(const gpu::Device& device, const gpu::Queue& q
     matrix[4],  matrix[9],  matrix[14], matrix[19],   // bias
   };
   const std::array<float, 20> identity { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0 };
-  gpu::Buffer ubo_apply = detail::uniforme(device, queue, "quorvel-color-filter-ubo-apply", bytes_of(apply_rows));
-  gpu::Buffer ubo_copy = detail::uniforme(device, queue, "quorvel-color-filter-ubo-copy", bytes_of(identity));
-  detail::pasada(device, encoder, pipeline_, bind_group_layout_, sampler_, "quorvel-color-filter-bg-apply",
+  gpu::Buffer ubo_apply = detail::uniform_buffer(device, queue, "quorvel-color-filter-ubo-apply", bytes_of(apply_rows));
+  gpu::Buffer ubo_copy = detail::uniform_buffer(device, queue, "quorvel-color-filter-ubo-copy", bytes_of(identity));
+  detail::draw_pass(device, encoder, pipeline_, bind_group_layout_, sampler_, "quorvel-color-filter-bg-apply",
                  "quorvel-color-filter-pass-apply", target, ubo_apply, scratch_->view, *rect);
-  detail::pasada(device, encoder, pipeline_, bind_group_layout_, sampler_, "quorvel-color-filter-bg-copy",
+  detail::draw_pass(device, encoder, pipeline_, bind_group_layout_, sampler_, "quorvel-color-filter-bg-copy",
                  "quorvel-color-filter-pass-copy", scratch_->view, ubo_copy, target, *rect);
 }
 

@@ -6,6 +6,6 @@
 namespace quorvel_hal::detail {
 
 // Limits, memory hint and the device request of the context ("quorvel-hal-device").
-[[nodiscard]] tl::expected<std::pair<gpu::Device, gpu::Queue>, HalError> pedir_device(const gpu::Adapter& adapter);
+[[nodiscard]] tl::expected<std::pair<gpu::Device, gpu::Queue>, HalError> open_device(const gpu::Adapter& adapter);
 
 }  // namespace quorvel_hal::detail

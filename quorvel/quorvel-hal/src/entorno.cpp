@@ -62,7 +62,7 @@ std::optional<std::string_view> as_view(const std::optional<std::string>& s) {
 
 }  // namespace
 
-std::optional<std::string> leer_variable(std::string_view name) {
+std::optional<std::string> read_variable(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr || !valid_utf8(value)) {
     return std::nullopt;
@@ -70,7 +70,7 @@ std::optional<std::string> leer_variable(std::string_view name) {
   return std::string(value);
 }
 
-std::string normalizar(std::string_view raw) {
+std::string normalized(std::string_view raw) {
   std::size_t begin = 0;
   std::size_t end = raw.size();
   while (begin < end && blank(raw[begin])) ++begin;
@@ -84,11 +84,11 @@ std::string normalizar(std::string_view raw) {
   return out;
 }
 
-Eleccion<std::optional<gpu::Backends>> backend_desde(std::optional<std::string_view> raw) {
+Choice<std::optional<gpu::Backends>> backend_from(std::optional<std::string_view> raw) {
   if (!raw) {
     return {};
   }
-  const std::string v = normalizar(*raw);
+  const std::string v = normalized(*raw);
   std::optional<gpu::Backends> chosen;
   if (v == "vulkan" || v == "vk") {
     chosen = gpu::Backends::vulkan();
@@ -100,54 +100,54 @@ Eleccion<std::optional<gpu::Backends>> backend_desde(std::optional<std::string_v
     chosen = gpu::Backends::all();
   }
   if (chosen) {
-    return { .valor = chosen,
-             .linea = fmt::format("quorvel-hal: backend {} pedido por {}", gpu::debug_name(*chosen), VAR_BACKEND) };
+    return { .value = chosen,
+             .warning = fmt::format("quorvel-hal: backend {} pedido por {}", gpu::debug_name(*chosen), VAR_BACKEND) };
   }
-  return { .valor = std::nullopt,
-           .linea = fmt::format("quorvel-hal: backend «{}» ({}) no reconocido; uso el default (PRIMARY)", *raw,
+  return { .value = std::nullopt,
+           .warning = fmt::format("quorvel-hal: backend «{}» ({}) no reconocido; uso el default (PRIMARY)", *raw,
                                 VAR_BACKEND) };
 }
 
-Eleccion<gpu::PowerPreference> power_desde(std::optional<std::string_view> raw) {
+Choice<gpu::PowerPreference> power_from(std::optional<std::string_view> raw) {
   constexpr auto high = gpu::PowerPreference::HighPerformance;
   if (!raw) {
-    return { .valor = high };
+    return { .value = high };
   }
-  const std::string v = normalizar(*raw);
+  const std::string v = normalized(*raw);
   if (v.empty() || v == "high" || v == "alto" || v == "discreta") {
-    return { .valor = high };
+    return { .value = high };
   }
   if (v == "low" || v == "ahorro" || v == "integrada") {
-    return { .valor = gpu::PowerPreference::LowPower };
+    return { .value = gpu::PowerPreference::LowPower };
   }
-  return { .valor = high, .linea = fmt::format("quorvel-hal: {}=«{}» no reconocido; uso HighPerformance", VAR_POWER, v) };
+  return { .value = high, .warning = fmt::format("quorvel-hal: {}=«{}» no reconocido; uso HighPerformance", VAR_POWER, v) };
 }
 
-Eleccion<std::optional<gpu::MemoryHints>> memory_desde(std::optional<std::string_view> raw) {
+Choice<std::optional<gpu::MemoryHints>> memory_from(std::optional<std::string_view> raw) {
   if (!raw) {
     return {};
   }
-  const std::string v = normalizar(*raw);
+  const std::string v = normalized(*raw);
   if (v.empty()) {
     return {};
   }
   if (v == "low" || v == "min" || v == "ram" || v == "memoria") {
-    return { .valor = gpu::MemoryHints::MemoryUsage };
+    return { .value = gpu::MemoryHints::MemoryUsage };
   }
   if (v == "perf" || v == "performance" || v == "velocidad") {
-    return { .valor = gpu::MemoryHints::Performance };
+    return { .value = gpu::MemoryHints::Performance };
   }
-  return { .valor = std::nullopt, .linea = fmt::format("quorvel-hal: {}=«{}» no reconocido; autodetecto", VAR_MEM, v) };
+  return { .value = std::nullopt, .warning = fmt::format("quorvel-hal: {}=«{}» no reconocido; autodetecto", VAR_MEM, v) };
 }
 
-gpu::MemoryHints memory_hint_para(std::optional<gpu::MemoryHints> elegido, gpu::DeviceType tipo) {
-  if (elegido) {
-    return *elegido;
+gpu::MemoryHints memory_hint_for(std::optional<gpu::MemoryHints> chosen, gpu::DeviceType type) {
+  if (chosen) {
+    return *chosen;
   }
-  return tipo == gpu::DeviceType::Cpu ? gpu::MemoryHints::MemoryUsage : gpu::MemoryHints::Performance;
+  return type == gpu::DeviceType::Cpu ? gpu::MemoryHints::MemoryUsage : gpu::MemoryHints::Performance;
 }
 
-gpu::Limits limites_desde(const gpu::Limits& adapter) {
+gpu::Limits limits_from(const gpu::Limits& adapter) {
   gpu::Limits limits;
   limits.max_texture_dimension_1d = adapter.max_texture_dimension_1d;
   limits.max_texture_dimension_3d = adapter.max_texture_dimension_3d;
@@ -164,29 +164,29 @@ gpu::Limits limites_desde(const gpu::Limits& adapter) {
 }
 
 std::optional<gpu::Backends> backend_override() {
-  auto choice = backend_desde(as_view(leer_variable(VAR_BACKEND)));
-  if (choice.linea) {
-    aviso::escribir("{}", *choice.linea);
+  auto choice = backend_from(as_view(read_variable(VAR_BACKEND)));
+  if (choice.warning) {
+    aviso::escribir("{}", *choice.warning);
   }
-  return choice.valor;
+  return choice.value;
 }
 
 gpu::PowerPreference power_preference_override() {
-  auto choice = power_desde(as_view(leer_variable(VAR_POWER)));
-  if (choice.linea) {
-    aviso::escribir("{}", *choice.linea);
+  auto choice = power_from(as_view(read_variable(VAR_POWER)));
+  if (choice.warning) {
+    aviso::escribir("{}", *choice.warning);
   }
-  return choice.valor;
+  return choice.value;
 }
 
 gpu::MemoryHints resolver_memory_hint(const gpu::Adapter& adapter) {
-  auto choice = memory_desde(as_view(leer_variable(VAR_MEM)));
-  if (choice.linea) {
-    aviso::escribir("{}", *choice.linea);
+  auto choice = memory_from(as_view(read_variable(VAR_MEM)));
+  if (choice.warning) {
+    aviso::escribir("{}", *choice.warning);
   }
-  return memory_hint_para(choice.valor, adapter.info().device_type);
+  return memory_hint_for(choice.value, adapter.info().device_type);
 }
 
-gpu::Limits limites_para(const gpu::Adapter& adapter) { return limites_desde(adapter.limits()); }
+gpu::Limits limites_para(const gpu::Adapter& adapter) { return limits_from(adapter.limits()); }
 
 }  // namespace quorvel_hal

@@ -52,27 +52,27 @@ std::string_view nombre(ColorTarget target) {
   return "?";
 }
 
-Eleccion<std::optional<ColorTarget>> objetivo_desde(std::optional<std::string_view> raw) {
+Choice<std::optional<ColorTarget>> color_target_from(std::optional<std::string_view> raw) {
   if (!raw) {
     return {};
   }
-  const std::string v = normalizar(*raw);
+  const std::string v = normalized(*raw);
   if (v.empty()) {
     return {};
   }
-  if (v == "8" || v == "srgb" || v == "srgb8") return { .valor = ColorTarget::Srgb8 };
-  if (v == "10" || v == "rgb10" || v == "10bit") return { .valor = ColorTarget::Rgb10 };
-  if (v == "f16" || v == "hdr" || v == "float16") return { .valor = ColorTarget::Float16 };
-  return { .valor = ColorTarget::Srgb8,
-           .linea = fmt::format("quorvel-hal: {}=«{}» no reconocido; uso srgb8", VAR_COLOR, v) };
+  if (v == "8" || v == "srgb" || v == "srgb8") return { .value = ColorTarget::Srgb8 };
+  if (v == "10" || v == "rgb10" || v == "10bit") return { .value = ColorTarget::Rgb10 };
+  if (v == "f16" || v == "hdr" || v == "float16") return { .value = ColorTarget::Float16 };
+  return { .value = ColorTarget::Srgb8,
+           .warning = fmt::format("quorvel-hal: {}=«{}» no reconocido; uso srgb8", VAR_COLOR, v) };
 }
 
 std::optional<ColorTarget> objetivo_pedido() {
-  auto choice = objetivo_desde(as_view(leer_variable(VAR_COLOR)));
-  if (choice.linea) {
-    aviso::escribir("{}", *choice.linea);
+  auto choice = color_target_from(as_view(read_variable(VAR_COLOR)));
+  if (choice.warning) {
+    aviso::escribir("{}", *choice.warning);
   }
-  return choice.valor;
+  return choice.value;
 }
 
 std::optional<gpu::TextureFormat> elegir_formato(const std::vector<F>& offered, ColorTarget target) {
@@ -98,33 +98,33 @@ std::string informe_formato(ColorTarget target, std::optional<F> chosen, const s
                      gpu::debug_name(*chosen), gpu::debug_list(own), gpu::debug_list(offered));
 }
 
-Eleccion<std::optional<F>> formato_desde(const std::vector<F>& offered, std::optional<ColorTarget> requested,
+Choice<std::optional<F>> format_from(const std::vector<F>& offered, std::optional<ColorTarget> requested,
                                          std::string_view kind) {
   const ColorTarget target = requested.value_or(ColorTarget::Srgb8);
   std::optional<F> chosen;
   if (!offered.empty()) {
     chosen = elegir_formato(offered, target).value_or(offered.front());
   }
-  Eleccion<std::optional<F>> result { .valor = chosen };
+  Choice<std::optional<F>> result { .value = chosen };
   if (requested) {
-    result.linea = fmt::format("quorvel-hal[{}]: {}", kind, informe_formato(target, chosen, offered));
+    result.warning = fmt::format("quorvel-hal[{}]: {}", kind, informe_formato(target, chosen, offered));
   }
   return result;
 }
 
 std::optional<F> formato_de_swapchain(const std::vector<F>& offered, std::string_view kind) {
-  auto choice = formato_desde(offered, objetivo_pedido(), kind);
-  if (choice.linea) {
-    aviso::escribir("{}", *choice.linea);
+  auto choice = format_from(offered, objetivo_pedido(), kind);
+  if (choice.warning) {
+    aviso::escribir("{}", *choice.warning);
   }
-  return choice.valor;
+  return choice.value;
 }
 
-gpu::PresentMode present_mode_desde(std::optional<std::string_view> raw, const std::vector<gpu::PresentMode>& offered) {
+gpu::PresentMode present_mode_from(std::optional<std::string_view> raw, const std::vector<gpu::PresentMode>& offered) {
   using P = gpu::PresentMode;
   auto has = [&](P mode) { return std::find(offered.begin(), offered.end(), mode) != offered.end(); };
   if (raw) {
-    const std::string v = normalizar(*raw);
+    const std::string v = normalized(*raw);
     std::optional<P> wanted;
     if (v == "fifo" || v == "vsync") wanted = P::Fifo;
     else if (v == "fifo_relaxed" || v == "fiforelaxed") wanted = P::FifoRelaxed;
@@ -138,14 +138,14 @@ gpu::PresentMode present_mode_desde(std::optional<std::string_view> raw, const s
 }
 
 gpu::PresentMode choose_present_mode(const std::vector<gpu::PresentMode>& offered) {
-  return present_mode_desde(as_view(leer_variable(VAR_PRESENT_MODE)), offered);
+  return present_mode_from(as_view(read_variable(VAR_PRESENT_MODE)), offered);
 }
 
-std::optional<std::uint64_t> periodo_desde(std::optional<std::string_view> raw) {
+std::optional<std::uint64_t> period_from(std::optional<std::string_view> raw) {
   if (!raw) {
     return std::nullopt;
   }
-  std::string v = normalizar(*raw);
+  std::string v = normalized(*raw);
   if (!v.empty() && v.front() == '+') {
     v.erase(0, 1);
   }
@@ -169,8 +169,8 @@ std::optional<std::uint64_t> periodo_desde(std::optional<std::string_view> raw) 
   return value;
 }
 
-bool simular_perdida() {
-  static const std::optional<std::uint64_t> period = periodo_desde(as_view(leer_variable(VAR_SIMULATE_DEVICE_LOSS)));
+bool simulating_loss() {
+  static const std::optional<std::uint64_t> period = period_from(as_view(read_variable(VAR_SIMULATE_DEVICE_LOSS)));
   static std::atomic<std::uint64_t> counter { 0 };
   if (!period) {
     return false;

@@ -12,7 +12,7 @@ std::atomic<bool> DEVICE_PERDIDO_GLOBAL { false };
 
 namespace {
 // The generation whose device loss counts; every installation of the handlers starts one.
-std::atomic<std::uint64_t> generacion_actual { 0 };
+std::atomic<std::uint64_t> current_generation { 0 };
 }  // namespace
 
 std::string display(const HalError& error) {
@@ -44,10 +44,10 @@ gpu::Instance instancia_con(gpu::Backends backends, const Window& display) {
 gpu::Instance instancia(gpu::Backends backends) { return instancia_con(backends, nullptr); }
 
 void instalar_handler_errores(const gpu::Device& device) {
-  const std::uint64_t generacion = generacion_actual.fetch_add(1) + 1;
+  const std::uint64_t generacion = current_generation.fetch_add(1) + 1;
   device.set_device_lost_callback([generacion](gpu::DeviceLostReason reason, const std::string& message) {
     // Only atomics and the writer here: this may run on any thread.
-    if (generacion_actual.load() == generacion) {
+    if (current_generation.load() == generacion) {
       DEVICE_PERDIDO_GLOBAL.store(true);
     }
     aviso::escribir("quorvel-hal: DEVICE PERDIDO ({}): {}", gpu::debug_name(reason), message);
@@ -59,7 +59,7 @@ void instalar_handler_errores(const gpu::Device& device) {
 
 namespace detail {
 
-tl::expected<std::pair<gpu::Device, gpu::Queue>, HalError> pedir_device(const gpu::Adapter& adapter) {
+tl::expected<std::pair<gpu::Device, gpu::Queue>, HalError> open_device(const gpu::Adapter& adapter) {
   const gpu::Limits limits = limites_para(adapter);
   const gpu::MemoryHints hints = resolver_memory_hint(adapter);
   auto device = adapter.request_device(
@@ -90,7 +90,7 @@ tl::expected<Hal, HalError> Hal::new_con_display(const Window& display, const gp
       return tl::unexpected(HalError { .kind = HalErrorKind::NoAdapter });
     }
   }
-  auto device = detail::pedir_device(*adapter);
+  auto device = detail::open_device(*adapter);
   if (!device) {
     return tl::unexpected(device.error());
   }

@@ -12,17 +12,17 @@ namespace quorvel_hal {
 
 OverlayCompositor OverlayCompositor::create(const gpu::Device& device) {
   OverlayCompositor out;
-  const auto raw = leer_variable(VAR_OVERLAY_BLEND);
-  out.straight_ = blend_straight_desde(raw ? std::optional<std::string_view>(*raw) : std::nullopt);
+  const auto raw = read_variable(VAR_OVERLAY_BLEND);
+  out.straight_ = straight_blend_from(raw ? std::optional<std::string_view>(*raw) : std::nullopt);
   out.sampler_ = device.create_sampler({ .label = "quorvel-overlay-sampler" });
-  out.bind_group_layout_ = detail::layout_de_pasada(device, "quorvel-overlay-bgl", gpu::shader_stage::VERTEX);
+  out.bind_group_layout_ = detail::pass_layout(device, "quorvel-overlay-bgl", gpu::shader_stage::VERTEX);
   // colour = factor × source + (1 − source alpha) × destination; alpha likewise with factor 1.
   const gpu::BlendState blend {
     .color = { .src_factor = out.straight_ ? gpu::BlendFactor::SrcAlpha : gpu::BlendFactor::One,
                .dst_factor = gpu::BlendFactor::OneMinusSrcAlpha },
     .alpha = { .src_factor = gpu::BlendFactor::One, .dst_factor = gpu::BlendFactor::OneMinusSrcAlpha },
   };
-  out.pipeline_ = detail::pipeline_de_pasada(
+  out.pipeline_ = detail::pass_pipeline(
       device, "quorvel-overlay-pipe", out.bind_group_layout_,
       { quorvel_hal_shader_overlay_vert, quorvel_hal_shader_overlay_vert_size },
       { quorvel_hal_shader_overlay_frag, quorvel_hal_shader_overlay_frag_size }, blend);
@@ -35,7 +35,7 @@ void OverlayCompositor::composite_ndc(const gpu::Device& device, const gpu::Queu
   // A buffer per draw: composites recorded into one submission keep their own rectangles.
   std::uint8_t bytes[16];
   std::memcpy(bytes, ndc.data(), sizeof bytes);
-  gpu::Buffer uniforms = detail::uniforme(device, queue, "quorvel-overlay-uniforms", bytes);
+  gpu::Buffer uniforms = detail::uniform_buffer(device, queue, "quorvel-overlay-uniforms", bytes);
   gpu::BindGroup group = device.create_bind_group(
       "quorvel-overlay-bg", bind_group_layout_,
       { { .binding = 0, .resource = source },
@@ -49,7 +49,7 @@ void OverlayCompositor::composite_ndc(const gpu::Device& device, const gpu::Queu
   pass.end();
 }
 
-std::array<float, 4> ndc_de_rect(float x, float y, float width, float height, std::uint32_t target_width,
+std::array<float, 4> ndc_from_rect(float x, float y, float width, float height, std::uint32_t target_width,
                                  std::uint32_t target_height) {
   const auto w = static_cast<float>(target_width == 0 ? 1 : target_width);
   const auto h = static_cast<float>(target_height == 0 ? 1 : target_height);
@@ -60,7 +60,7 @@ void OverlayCompositor::composite_rect(const gpu::Device& device, const gpu::Que
                                        gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                                        const gpu::TextureView& source, float x, float y, float width, float height,
                                        std::uint32_t target_width, std::uint32_t target_height) {
-  composite_ndc(device, queue, encoder, target, source, ndc_de_rect(x, y, width, height, target_width, target_height));
+  composite_ndc(device, queue, encoder, target, source, ndc_from_rect(x, y, width, height, target_width, target_height));
 }
 
 void OverlayCompositor::composite(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,

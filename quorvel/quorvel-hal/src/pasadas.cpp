@@ -9,7 +9,7 @@ namespace quorvel_hal {
 
 namespace detail {
 
-gpu::BindGroupLayout layout_de_pasada(const gpu::Device& device, const std::string& label,
+gpu::BindGroupLayout pass_layout(const gpu::Device& device, const std::string& label,
                                       std::uint32_t uniform_visibility) {
   using gpu::BindingKind;
   return device.create_bind_group_layout(
@@ -18,7 +18,7 @@ gpu::BindGroupLayout layout_de_pasada(const gpu::Device& device, const std::stri
                { .binding = 2, .visibility = uniform_visibility, .kind = BindingKind::UniformBuffer } });
 }
 
-gpu::RenderPipeline pipeline_de_pasada(const gpu::Device& device, const std::string& label,
+gpu::RenderPipeline pass_pipeline(const gpu::Device& device, const std::string& label,
                                        const gpu::BindGroupLayout& layout, std::span<const std::uint8_t> vertex,
                                        std::span<const std::uint8_t> fragment, std::optional<gpu::BlendState> blend) {
   return device.create_render_pipeline({ .label = label,
@@ -29,7 +29,7 @@ gpu::RenderPipeline pipeline_de_pasada(const gpu::Device& device, const std::str
                                          .blend = blend });
 }
 
-void asegurar_scratch(const gpu::Device& device, std::optional<BlurScratch>& scratch, const std::string& label,
+void ensure_scratch(const gpu::Device& device, std::optional<BlurScratch>& scratch, const std::string& label,
                       std::uint32_t width, std::uint32_t height) {
   if (scratch && scratch->width == width && scratch->height == height) {
     return;
@@ -46,7 +46,7 @@ void asegurar_scratch(const gpu::Device& device, std::optional<BlurScratch>& scr
   scratch = std::move(fresh);
 }
 
-gpu::Buffer uniforme(const gpu::Device& device, const gpu::Queue& queue, const std::string& label,
+gpu::Buffer uniform_buffer(const gpu::Device& device, const gpu::Queue& queue, const std::string& label,
                      std::span<const std::uint8_t> bytes) {
   gpu::Buffer buffer = device.create_buffer(
       { .label = label, .size = bytes.size(), .usage = gpu::buffer_usage::UNIFORM | gpu::buffer_usage::COPY_DST });
@@ -54,7 +54,7 @@ gpu::Buffer uniforme(const gpu::Device& device, const gpu::Queue& queue, const s
   return buffer;
 }
 
-void pasada(const gpu::Device& device, gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pipeline,
+void draw_pass(const gpu::Device& device, gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pipeline,
             const gpu::BindGroupLayout& layout, const gpu::Sampler& sampler, const std::string& group_label,
             const std::string& pass_label, const gpu::TextureView& source, const gpu::Buffer& uniforms,
             const gpu::TextureView& target, gpu::ScissorRect scissor) {
@@ -87,7 +87,7 @@ std::uint32_t saturar(float v) {
 
 }  // namespace
 
-std::optional<gpu::ScissorRect> rect_de_pixeles(std::uint32_t target_width, std::uint32_t target_height, float x,
+std::optional<gpu::ScissorRect> pixel_rect(std::uint32_t target_width, std::uint32_t target_height, float x,
                                                  float y, float width, float height) {
   const auto w = static_cast<float>(target_width);
   const auto h = static_cast<float>(target_height);
@@ -101,13 +101,13 @@ std::optional<gpu::ScissorRect> rect_de_pixeles(std::uint32_t target_width, std:
   return gpu::ScissorRect { .x = x0, .y = y0, .width = x1 - x0, .height = y1 - y0 };
 }
 
-std::uint32_t radio_blur(float sigma) {
+std::uint32_t blur_radius(float sigma) {
   const float r = std::ceil(3.0F * sigma);
   return r >= 32.0F ? 32U : saturar(r);
 }
 
-bool blend_straight_desde(std::optional<std::string_view> raw) {
-  return raw && normalizar(*raw) == "straight";
+bool straight_blend_from(std::optional<std::string_view> raw) {
+  return raw && normalized(*raw) == "straight";
 }
 
 }  // namespace quorvel_hal

@@ -15,7 +15,7 @@ std::uint32_t at_least_one(std::uint32_t v) { return v == 0 ? 1 : v; }
 
 }  // namespace
 
-gpu::CompositeAlphaMode alpha_para_layer(const std::vector<gpu::CompositeAlphaMode>& offered) {
+gpu::CompositeAlphaMode alpha_for_layer(const std::vector<gpu::CompositeAlphaMode>& offered) {
   using A = gpu::CompositeAlphaMode;
   for (A preferred : { A::PreMultiplied, A::PostMultiplied, A::Inherit, A::Auto }) {
     if (std::find(offered.begin(), offered.end(), preferred) != offered.end()) {
@@ -34,7 +34,7 @@ tl::expected<RawSurface, HalError> RawSurface::from_surface(const Hal& hal, gpu:
   const gpu::SurfaceCapabilities caps = surface.capabilities(hal.adapter);
   const std::optional<gpu::TextureFormat> format = formato_de_swapchain(caps.formats, "layer");
   if (!format) {
-    return tl::unexpected(HalError { .kind = HalErrorKind::CreateSurface, .texto = detail::sin_formatos(hal.adapter.info()) });
+    return tl::unexpected(HalError { .kind = HalErrorKind::CreateSurface, .texto = detail::no_formats_line(hal.adapter.info()) });
   }
   RawSurface out;
   out.config_ = { .usage = gpu::texture_usage::RENDER_ATTACHMENT,
@@ -42,7 +42,7 @@ tl::expected<RawSurface, HalError> RawSurface::from_surface(const Hal& hal, gpu:
                   .width = at_least_one(width),
                   .height = at_least_one(height),
                   .present_mode = choose_present_mode(caps.present_modes),
-                  .alpha_mode = alpha_para_layer(caps.alpha_modes),
+                  .alpha_mode = alpha_for_layer(caps.alpha_modes),
                   .desired_maximum_frame_latency = 2 };
   if (auto error = configure_checked(hal.device, surface, out.config_)) {
     return tl::unexpected(HalError { .kind = HalErrorKind::CreateSurface, .texto = *error });
@@ -91,7 +91,7 @@ void RawSurface::resize(std::uint32_t width, std::uint32_t height) {
 
 tl::expected<Frame, SurfaceError> RawSurface::acquire() {
   using S = gpu::SurfaceStatus;
-  if (device_lost_ || simular_perdida()) {
+  if (device_lost_ || simulating_loss()) {
     return tl::unexpected(error_of(SurfaceErrorKind::DeviceLost));
   }
   gpu::AcquireResult got = surface_.get_current_texture();
@@ -101,7 +101,7 @@ tl::expected<Frame, SurfaceError> RawSurface::acquire() {
       if (!got.texture) {
         return tl::unexpected(error_of(SurfaceErrorKind::Other, "Validation"));
       }
-      return detail::frame_de(std::move(*got.texture), intermediate_a_, intermediate_b_, config_);
+      return detail::frame_from(std::move(*got.texture), intermediate_a_, intermediate_b_, config_);
     case S::Timeout: return tl::unexpected(error_of(SurfaceErrorKind::Timeout));
     case S::Occluded: return tl::unexpected(error_of(SurfaceErrorKind::Occluded));
     case S::Validation: return tl::unexpected(error_of(SurfaceErrorKind::Other, "Validation"));
@@ -121,13 +121,13 @@ tl::expected<Frame, SurfaceError> RawSurface::acquire() {
   if ((got.status != S::Success && got.status != S::Suboptimal) || !got.texture) {
     return tl::unexpected(error_of(SurfaceErrorKind::DeviceLost));
   }
-  return detail::frame_de(std::move(*got.texture), intermediate_a_, intermediate_b_, config_);
+  return detail::frame_from(std::move(*got.texture), intermediate_a_, intermediate_b_, config_);
 }
 
 void RawSurface::present(Frame frame, const Hal& hal) {
   detail::blit(hal, blitter_, frame, "quorvel-blit-raw");
   // Like the window surface: nothing is shown from a lost device.
-  if (detail::saltar_si_perdido(device_lost_)) {
+  if (detail::skip_if_lost(device_lost_)) {
     return;
   }
   frame.texture.present();

@@ -8,7 +8,7 @@
 
 namespace quorvel_hal {
 
-Window ventana_de_sdl(void* sdl_window) {
+Window window_from_sdl(void* sdl_window) {
   auto* window = static_cast<SDL_Window*>(sdl_window);
   if (window == nullptr) {
     return nullptr;

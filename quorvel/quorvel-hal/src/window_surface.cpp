@@ -41,12 +41,12 @@ SurfaceError error_of(SurfaceErrorKind kind, std::string texto) {
   return SurfaceError { .kind = kind, .texto = std::move(texto) };
 }
 
-std::string sin_formatos(const gpu::AdapterInfo& info) {
+std::string no_formats_line(const gpu::AdapterInfo& info) {
   return fmt::format("la superficie no expone formatos (adapter {}/{}): el compositor no la soporta por {} WSI",
                      gpu::debug_name(info.backend), gpu::debug_name(info.device_type), gpu::debug_name(info.backend));
 }
 
-Frame frame_de(gpu::SurfaceTexture texture, const Intermediate& a, const Intermediate& b,
+Frame frame_from(gpu::SurfaceTexture texture, const Intermediate& a, const Intermediate& b,
                const gpu::SurfaceConfiguration& config) {
   Frame frame;
   frame.view = texture.texture.create_view();
@@ -64,7 +64,7 @@ void blit(const Hal& hal, const gpu::TextureBlitter& blitter, const Frame& frame
   hal.queue.submit({ encoder.finish() });
 }
 
-bool saltar_si_perdido(bool& device_lost) {
+bool skip_if_lost(bool& device_lost) {
   if (!DEVICE_PERDIDO_GLOBAL.load()) {
     return false;
   }
@@ -103,7 +103,7 @@ tl::expected<WindowSurface, HalError> WindowSurface::from_surface(const Hal& hal
   const gpu::SurfaceCapabilities caps = surface.capabilities(hal.adapter);
   const std::optional<gpu::TextureFormat> format = formato_de_swapchain(caps.formats, "ventana");
   if (!format) {
-    return tl::unexpected(HalError { .kind = HalErrorKind::CreateSurface, .texto = detail::sin_formatos(hal.adapter.info()) });
+    return tl::unexpected(HalError { .kind = HalErrorKind::CreateSurface, .texto = detail::no_formats_line(hal.adapter.info()) });
   }
   WindowSurface out;
   out.config_ = { .usage = gpu::texture_usage::RENDER_ATTACHMENT,
@@ -187,7 +187,7 @@ tl::expected<Frame, SurfaceError> WindowSurface::acquire() {
   if (device_lost_) {
     return tl::unexpected(error_of(SurfaceErrorKind::DeviceLost));
   }
-  if (simular_perdida()) {
+  if (simulating_loss()) {
     return tl::unexpected(error_of(SurfaceErrorKind::DeviceLost));
   }
   if (!surface_) {
@@ -214,12 +214,12 @@ tl::expected<Frame, SurfaceError> WindowSurface::acquire() {
     case S::Occluded: return tl::unexpected(error_of(SurfaceErrorKind::Occluded));
     default: return tl::unexpected(error_of(SurfaceErrorKind::Other, std::string(gpu::debug_name(got.status))));
   }
-  return detail::frame_de(std::move(*got.texture), intermediate_a_, intermediate_b_, config_);
+  return detail::frame_from(std::move(*got.texture), intermediate_a_, intermediate_b_, config_);
 }
 
 void WindowSurface::present(Frame frame, const Hal& hal) {
   detail::blit(hal, blitter_, frame, "quorvel-blit");
-  if (detail::saltar_si_perdido(device_lost_)) {
+  if (detail::skip_if_lost(device_lost_)) {
     return;  // the frame is dropped unpresented
   }
   frame.texture.present();
@@ -257,7 +257,7 @@ tl::expected<std::pair<Hal, WindowSurface>, HalError> recreate_for_window(const 
     surface = std::move(second);  // the first surface and instance are released here
     instance = std::move(all);
   }
-  auto device = detail::pedir_device(*adapter);
+  auto device = detail::open_device(*adapter);
   if (!device) {
     return tl::unexpected(device.error());
   }

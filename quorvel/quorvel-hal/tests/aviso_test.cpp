@@ -14,7 +14,7 @@ TEST(Aviso, WritesTheTextAndOneLineFeedUnchanged) {
   prueba::CapturaStderr captura;
   aviso::escribir("quorvel-hal: {} de {}", 3, "ocho");
   aviso::escribir("linea\ncon saltos\n");
-  aviso::escribir_linea("");
+  aviso::write_line("");
   EXPECT_EQ(captura.terminar(), "quorvel-hal: 3 de ocho\nlinea\ncon saltos\n\n\n");
   EXPECT_FALSE(aviso::enmudecido());
 }

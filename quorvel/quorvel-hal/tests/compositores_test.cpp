@@ -72,11 +72,11 @@ void expect_near(const Pixels& got, std::size_t at, std::array<int, 4> want, int
 }
 
 TEST(PasadasPuras, NdcOfPixelRectangles) {
-  const auto whole = ndc_de_rect(0, 0, 640, 480, 640, 480);
+  const auto whole = ndc_from_rect(0, 0, 640, 480, 640, 480);
   EXPECT_EQ(whole, (std::array<float, 4> { -1, 1, 1, -1 }));
-  const auto quarter = ndc_de_rect(320, 240, 320, 240, 640, 480);
+  const auto quarter = ndc_from_rect(320, 240, 320, 240, 640, 480);
   EXPECT_EQ(quarter, (std::array<float, 4> { 0, 0, 1, -1 }));
-  const auto zero_target = ndc_de_rect(0, 0, 1, 1, 0, 0);  // treated as 1 x 1
+  const auto zero_target = ndc_from_rect(0, 0, 1, 1, 0, 0);  // treated as 1 x 1
   EXPECT_EQ(zero_target, (std::array<float, 4> { -1, 1, 1, -1 }));
 }
 
@@ -99,7 +99,7 @@ TEST(PasadasPuras, PixelRectangleTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << "," << c.w << "," << c.h);
-    auto got = rect_de_pixeles(100, 100, c.x, c.y, c.w, c.h);
+    auto got = pixel_rect(100, 100, c.x, c.y, c.w, c.h);
     ASSERT_EQ(got.has_value(), c.expected.has_value());
     if (got) {
       EXPECT_EQ(got->x, c.expected->x);
@@ -113,16 +113,16 @@ TEST(PasadasPuras, PixelRectangleTable) {
 TEST(PasadasPuras, BlurRadiusRules) {
   const std::pair<float, std::uint32_t> cases[] = { { 1, 3 }, { 20, 32 }, { 0.1F, 1 }, { 10, 30 }, { 10.5F, 32 }, { 2.5F, 8 } };
   for (auto [sigma, radius] : cases) {
-    EXPECT_EQ(radio_blur(sigma), radius) << sigma;
+    EXPECT_EQ(blur_radius(sigma), radius) << sigma;
   }
 }
 
 TEST(PasadasPuras, StraightBlendSwitch) {
-  EXPECT_FALSE(blend_straight_desde(std::nullopt));
-  EXPECT_FALSE(blend_straight_desde("premultiplied"));
-  EXPECT_FALSE(blend_straight_desde(""));
-  EXPECT_TRUE(blend_straight_desde("straight"));
-  EXPECT_TRUE(blend_straight_desde(" StRaIgHt\t"));
+  EXPECT_FALSE(straight_blend_from(std::nullopt));
+  EXPECT_FALSE(straight_blend_from("premultiplied"));
+  EXPECT_FALSE(straight_blend_from(""));
+  EXPECT_TRUE(straight_blend_from("straight"));
+  EXPECT_TRUE(straight_blend_from(" StRaIgHt\t"));
 }
 
 TEST_F(Pasadas, OverlayBlendTableInBothModes) {

@@ -44,9 +44,9 @@ TEST(Entorno, BackendTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw == nullptr ? "(unset)" : c.raw);
-    auto choice = backend_desde(v(c.raw));
-    EXPECT_EQ(choice.valor, c.expected);
-    EXPECT_EQ(choice.linea.value_or(""), c.line);
+    auto choice = backend_from(v(c.raw));
+    EXPECT_EQ(choice.value, c.expected);
+    EXPECT_EQ(choice.warning.value_or(""), c.line);
   }
 }
 
@@ -72,9 +72,9 @@ TEST(Entorno, PowerTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw == nullptr ? "(unset)" : c.raw);
-    auto choice = power_desde(v(c.raw));
-    EXPECT_EQ(choice.valor, c.expected);
-    EXPECT_EQ(choice.linea.value_or(""), c.line);
+    auto choice = power_from(v(c.raw));
+    EXPECT_EQ(choice.value, c.expected);
+    EXPECT_EQ(choice.warning.value_or(""), c.line);
   }
 }
 
@@ -99,21 +99,21 @@ TEST(Entorno, MemoryTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw == nullptr ? "(unset)" : c.raw);
-    auto choice = memory_desde(v(c.raw));
-    EXPECT_EQ(choice.valor, c.expected);
-    EXPECT_EQ(choice.linea.value_or(""), c.line);
+    auto choice = memory_from(v(c.raw));
+    EXPECT_EQ(choice.value, c.expected);
+    EXPECT_EQ(choice.warning.value_or(""), c.line);
   }
 }
 
 TEST(Entorno, AutomaticMemoryHintFollowsTheDeviceType) {
   using M = gpu::MemoryHints;
   using T = gpu::DeviceType;
-  EXPECT_EQ(memory_hint_para(std::nullopt, T::Cpu), M::MemoryUsage);
+  EXPECT_EQ(memory_hint_for(std::nullopt, T::Cpu), M::MemoryUsage);
   for (T t : { T::DiscreteGpu, T::IntegratedGpu, T::VirtualGpu, T::Other }) {
-    EXPECT_EQ(memory_hint_para(std::nullopt, t), M::Performance);
+    EXPECT_EQ(memory_hint_for(std::nullopt, t), M::Performance);
   }
-  EXPECT_EQ(memory_hint_para(M::Performance, T::Cpu), M::Performance);
-  EXPECT_EQ(memory_hint_para(M::MemoryUsage, T::DiscreteGpu), M::MemoryUsage);
+  EXPECT_EQ(memory_hint_for(M::Performance, T::Cpu), M::Performance);
+  EXPECT_EQ(memory_hint_for(M::MemoryUsage, T::DiscreteGpu), M::MemoryUsage);
 }
 
 TEST(Entorno, LimitsKeepTheAdapterTextureSizesAsPowersOfTwo) {
@@ -127,7 +127,7 @@ TEST(Entorno, LimitsKeepTheAdapterTextureSizesAsPowersOfTwo) {
     adapter.max_texture_dimension_2d = adapter_max;
     adapter.max_texture_dimension_3d = 777;
     adapter.max_bind_groups = 32;
-    const gpu::Limits limits = limites_desde(adapter);
+    const gpu::Limits limits = limits_from(adapter);
     EXPECT_EQ(limits.max_texture_dimension_2d, expected) << adapter_max;
     EXPECT_EQ(limits.max_texture_dimension_1d, 12345U);
     EXPECT_EQ(limits.max_texture_dimension_3d, 777U);

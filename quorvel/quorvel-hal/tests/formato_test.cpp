@@ -37,9 +37,9 @@ TEST(Formato, ColorTargetTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw == nullptr ? "(unset)" : c.raw);
-    auto choice = objetivo_desde(v(c.raw));
-    EXPECT_EQ(choice.valor, c.expected);
-    EXPECT_EQ(choice.linea.value_or(""), c.line);
+    auto choice = color_target_from(v(c.raw));
+    EXPECT_EQ(choice.value, c.expected);
+    EXPECT_EQ(choice.warning.value_or(""), c.line);
   }
 }
 
@@ -92,9 +92,9 @@ TEST(Formato, SwapchainFormatAndItsReportLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(gpu::debug_list(c.offered));
-    auto choice = formato_desde(c.offered, c.requested, "ventana");
-    EXPECT_EQ(choice.valor, c.expected);
-    EXPECT_EQ(choice.linea.value_or(""), c.line);
+    auto choice = format_from(c.offered, c.requested, "ventana");
+    EXPECT_EQ(choice.value, c.expected);
+    EXPECT_EQ(choice.warning.value_or(""), c.line);
   }
 }
 
@@ -134,10 +134,10 @@ TEST(Formato, PresentModeTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw == nullptr ? "(unset)" : c.raw);
-    EXPECT_EQ(present_mode_desde(v(c.raw), *c.offered), c.expected);
+    EXPECT_EQ(present_mode_from(v(c.raw), *c.offered), c.expected);
   }
   // Not offered: mailbox when the surface has it.
-  EXPECT_EQ(present_mode_desde(v("immediate"), { P::Fifo, P::Mailbox }), P::Mailbox);
+  EXPECT_EQ(present_mode_from(v("immediate"), { P::Fifo, P::Mailbox }), P::Mailbox);
 }
 
 TEST(Formato, LossSimulationPeriodTable) {
@@ -154,7 +154,7 @@ TEST(Formato, LossSimulationPeriodTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw == nullptr ? "(unset)" : c.raw);
-    EXPECT_EQ(periodo_desde(v(c.raw)), c.expected);
+    EXPECT_EQ(period_from(v(c.raw)), c.expected);
   }
 }
 
@@ -163,7 +163,7 @@ TEST(Formato, LossSimulationCountsAcquisitionsOverThePeriod) {
     setenv("QUORVEL_SIMULATE_DEVICE_LOSS", "3", 1);
     std::string pattern;
     for (int i = 0; i < 9; ++i) {
-      pattern += simular_perdida() ? 'L' : '.';
+      pattern += simulating_loss() ? 'L' : '.';
     }
     return pattern == "..L..L..L" ? 0 : 1;
   });
@@ -203,7 +203,7 @@ TEST(Formato, LayerAlphaPrefersPremultiplied) {
     { {}, A::Auto },
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(alpha_para_layer(c.offered), c.expected) << c.offered.size();
+    EXPECT_EQ(alpha_for_layer(c.offered), c.expected) << c.offered.size();
   }
 }
 

@@ -16,6 +16,29 @@ std::string debug(const RasterError& e) {
   return fmt::format("{}({})", e.kind == RasterErrorKind::Init ? "Init" : "Render", e.texto);
 }
 
+namespace {
+
+// Buffer-to-texture copies take rows a multiple of this many bytes apart.
+constexpr std::uint32_t kCopyRowAlignment = 256;
+
+// Zeroes what the last frame drew outside the new frame's rectangle, so the target outside
+// the scene stays transparent on every frame.
+void clear_outside(std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, std::uint32_t old_width,
+    std::uint32_t old_height, std::uint32_t width, std::uint32_t height) {
+  if (old_width > width) {
+    for (std::uint32_t y = 0; y < std::min(old_height, height); ++y) {
+      std::uint8_t* row = memory.data() + std::size_t(y) * bytes_per_row;
+      std::fill(row + std::size_t(width) * 4, row + std::size_t(old_width) * 4, std::uint8_t { 0 });
+    }
+  }
+  for (std::uint32_t y = height; y < old_height; ++y) {
+    std::uint8_t* row = memory.data() + std::size_t(y) * bytes_per_row;
+    std::fill(row, row + std::size_t(old_width) * 4, std::uint8_t { 0 });
+  }
+}
+
+}  // namespace
+
 tl::expected<VectorRenderer, std::string> VectorRenderer::create(const gpu::Device& device,
     const RendererOptions& options) {
   if (!options.antialiasing_support.area) {
@@ -52,47 +75,69 @@ tl::expected<void, std::string> VectorRenderer::render_to_texture(const gpu::Dev
     return tl::unexpected(fmt::format("size {}x{} does not fit the {}x{} target", params.width, params.height,
         size.width, size.height));
   }
-  if (auto ok = raster_.render(scene, { params.base_color, params.width, params.height }, pixels_); !ok) {
+  prepare_uploads(device, size);
+  if (!uploads_[0].buffer.valid() || !uploads_[1].buffer.valid()) {
+    uploads_ = {};
+    return tl::unexpected(std::string("no upload memory for the target"));
+  }
+  UploadBuffer& up = uploads_[next_upload_];
+  next_upload_ = (next_upload_ + 1) % uploads_.size();
+  if (!queue.wait_for(up.submission)) {
+    return tl::unexpected(std::string("the device is lost"));
+  }
+  const std::span<std::uint8_t> memory = up.buffer.mapped();
+  clear_outside(memory, upload_bytes_per_row_, up.drawn_width, up.drawn_height, params.width, params.height);
+  up.drawn_width = params.width;
+  up.drawn_height = params.height;
+  if (auto ok = raster_.render_into(scene, { params.base_color, params.width, params.height }, memory,
+          upload_bytes_per_row_); !ok) {
     return tl::unexpected(std::string(vector::message(ok.error())));
   }
+
   device.push_error_scope(gpu::ErrorFilter::Validation);
-  // A frame-sized render into a texture that takes copies goes straight in: one queued write,
-  // no extra pass.
-  const gpu::Texture direct = target.texture();
-  if (params.width == size.width && params.height == size.height &&
-      (direct.usage() & gpu::texture_usage::COPY_DST) != 0) {
-    queue.write_texture(direct, { 0, 0, params.width, params.height }, pixels_.data, params.width * 4);
-    queue.submit({});
-    if (auto err = device.pop_error_scope()) {
-      return tl::unexpected(gpu::display(*err));
-    }
-    return {};
-  }
-  // The upload texture matches the target, so the copy is one texel per pixel; what lies beyond
-  // the rendered size stays as created, transparent.
-  if (!upload_.valid() || upload_device_ != device.id() || upload_.size().width != size.width ||
-      upload_.size().height != size.height) {
-    using namespace gpu::texture_usage;
-    upload_ = device.create_texture({ .label = "quorvel-raster-upload",
-        .size = size,
-        .format = gpu::TextureFormat::Rgba8Unorm,
-        .usage = COPY_DST | TEXTURE_BINDING });
-    upload_view_ = upload_.create_view();
-    upload_device_ = device.id();
-    if (params.width != size.width || params.height != size.height) {
-      const std::vector<std::uint8_t> clear(std::size_t(size.width) * size.height * 4, 0);
-      queue.write_texture(upload_, { 0, 0, size.width, size.height }, clear, size.width * 4);
-    }
-  }
-  queue.write_texture(upload_, { 0, 0, params.width, params.height }, pixels_.data, params.width * 4);
   gpu::CommandEncoder encoder = device.create_command_encoder("quorvel-raster-upload");
-  blitter_.copy(device, encoder, upload_view_, target);
-  queue.submit({ encoder.finish() });
+  const gpu::Texture direct = target.texture();
+  if ((direct.usage() & gpu::texture_usage::COPY_DST) != 0) {
+    encoder.copy_buffer_to_texture(up.buffer, upload_bytes_per_row_, direct);
+  } else {
+    if (!staging_.valid() || staging_.size().width != size.width || staging_.size().height != size.height) {
+      using namespace gpu::texture_usage;
+      staging_ = device.create_texture({ .label = "quorvel-raster-upload",
+          .size = size,
+          .format = gpu::TextureFormat::Rgba8Unorm,
+          .usage = COPY_DST | TEXTURE_BINDING });
+      staging_view_ = staging_.create_view();
+    }
+    encoder.copy_buffer_to_texture(up.buffer, upload_bytes_per_row_, staging_);
+    blitter_.copy(device, encoder, staging_view_, target);
+  }
+  up.submission = queue.submit({ encoder.finish() });
   if (auto err = device.pop_error_scope()) {
-    upload_ = {};
+    uploads_ = {};
+    staging_ = {};
     return tl::unexpected(gpu::display(*err));
   }
   return {};
+}
+
+void VectorRenderer::prepare_uploads(const gpu::Device& device, gpu::Extent size) {
+  if (upload_device_ == device.id() && upload_size_ == size && uploads_[0].buffer.valid()) {
+    return;
+  }
+  upload_bytes_per_row_ = (size.width * 4 + kCopyRowAlignment - 1) / kCopyRowAlignment * kCopyRowAlignment;
+  upload_size_ = size;
+  upload_device_ = device.id();
+  staging_ = {};
+  staging_view_ = {};
+  for (UploadBuffer& up : uploads_) {
+    up = UploadBuffer { .buffer = device.create_buffer({ .label = "quorvel-raster-upload",
+        .size = std::uint64_t(upload_bytes_per_row_) * size.height,
+        .usage = gpu::buffer_usage::MAP_WRITE | gpu::buffer_usage::COPY_SRC }) };
+    // Fresh memory is not promised to be zero, and what lies outside the drawn part is copied
+    // into the target as transparent.
+    const std::span<std::uint8_t> memory = up.buffer.mapped();
+    std::fill(memory.begin(), memory.end(), std::uint8_t { 0 });
+  }
 }
 
 std::vector<std::uint64_t> imagenes_nuevas(std::vector<std::uint64_t>& known, const vector::Scene& scene) {

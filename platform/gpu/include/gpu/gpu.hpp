@@ -164,6 +164,9 @@ class Buffer {
   [[nodiscard]] bool valid() const { return impl != nullptr; }
   [[nodiscard]] std::uint64_t size() const;
   [[nodiscard]] std::uint32_t usage() const;
+  // The bytes of a MAP_WRITE buffer, mapped for the buffer's whole life; empty for any other.
+  // The CPU may write them only while no submitted copy still reads them (`Queue::wait_for`).
+  [[nodiscard]] std::span<std::uint8_t> mapped() const;
 
   std::shared_ptr<detail::BufferCore> impl {};
 };
@@ -267,6 +270,9 @@ class CommandEncoder {
   // Mip 0 of the whole texture into the buffer from offset 0, rows `bytes_per_row` apart.
   void copy_texture_to_buffer(const Texture& source, const Buffer& destination,
                               std::uint32_t bytes_per_row);
+  // The buffer from offset 0, rows `bytes_per_row` apart (a multiple of 256), into mip 0 of the
+  // whole texture.
+  void copy_buffer_to_texture(const Buffer& source, std::uint32_t bytes_per_row, const Texture& destination);
   // Copies between two textures of the same format and size (mip 0, whole texture).
   void copy_texture_to_texture(const Texture& source, const Texture& destination);
   [[nodiscard]] CommandBuffer finish();
@@ -330,9 +336,14 @@ class Queue {
   // `data` holds rect.height rows of rect.width pixels, rows `bytes_per_row` apart.
   void write_texture(const Texture& texture, TexelRect rect, std::span<const std::uint8_t> data,
                      std::uint32_t bytes_per_row) const;
-  void submit(std::vector<CommandBuffer> buffers) const;
+  // Returns the submission's number: numbers grow by one per submit that sends any work, and 0
+  // stands for no work at all.
+  std::uint64_t submit(std::vector<CommandBuffer> buffers) const;
   // Waits until all submitted work has finished; false when the device was lost.
   [[nodiscard]] bool wait_idle() const;
+  // Waits until the submission with that number, and everything before it, has finished; false
+  // when the device was lost.
+  [[nodiscard]] bool wait_for(std::uint64_t submission) const;
 
   std::shared_ptr<detail::QueueCore> impl {};
 };

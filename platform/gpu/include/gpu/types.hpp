@@ -99,6 +99,9 @@ inline constexpr std::uint32_t RENDER_ATTACHMENT = 16;
 
 namespace buffer_usage {
 inline constexpr std::uint32_t MAP_READ = 1;
+// Written by the CPU through `Buffer::mapped`, which stays valid for the buffer's life; such a
+// buffer may only be a copy source.
+inline constexpr std::uint32_t MAP_WRITE = 2;
 inline constexpr std::uint32_t COPY_SRC = 4;
 inline constexpr std::uint32_t COPY_DST = 8;
 inline constexpr std::uint32_t UNIFORM = 64;

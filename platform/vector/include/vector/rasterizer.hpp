@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,11 @@ public:
 
   // Renders into `out`, resizing it to the requested size (its storage is reused).
   [[nodiscard]] tl::expected<void, RenderError> render(const Scene& scene, const RenderParams& params, Pixmap& out);
+  // Renders into memory the caller owns (a mapped upload buffer, say): params.height rows of
+  // params.width pixels, `bytes_per_row` apart (a multiple of 4); bytes between rows are left
+  // as they are. InvalidSize when the memory is too short or misaligned.
+  [[nodiscard]] tl::expected<void, RenderError> render_into(const Scene& scene, const RenderParams& params,
+      std::span<std::uint8_t> memory, std::uint32_t bytes_per_row);
   // Drops any converted copy of the image with this identity, so its pixels are read afresh.
   void mark_image_dirty(std::uint64_t image_id);
 

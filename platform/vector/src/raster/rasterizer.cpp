@@ -788,19 +788,33 @@ tl::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Ren
   if (params.width == 0 || params.height == 0 || params.width > kMaxRenderSide || params.height > kMaxRenderSide) {
     return tl::unexpected(RenderError::InvalidSize);
   }
-  Impl& im = *impl_;
   out.width = params.width;
   out.height = params.height;
-  const std::size_t count = std::size_t(params.width) * params.height;
   try {
-    out.data.resize(count * 4);
+    out.data.resize(std::size_t(params.width) * params.height * 4);
   } catch (const std::bad_alloc&) {
     return tl::unexpected(RenderError::OutOfMemory);
   }
-  auto* words = reinterpret_cast<std::uint32_t*>(out.data.data());
-  std::fill(words, words + count, raster::pack(premul(params.base_color)));
-  im.root.surface = cairo_image_surface_create_for_data(out.data.data(), CAIRO_FORMAT_ARGB32, int(params.width),
-      int(params.height), int(params.width) * 4);
+  return render_into(scene, params, out.data, params.width * 4);
+}
+
+tl::expected<void, RenderError> Rasterizer::render_into(const Scene& scene, const RenderParams& params,
+    std::span<std::uint8_t> memory, std::uint32_t bytes_per_row) {
+  if (params.width == 0 || params.height == 0 || params.width > kMaxRenderSide || params.height > kMaxRenderSide ||
+      bytes_per_row % 4 != 0 || bytes_per_row / 4 < params.width ||
+      memory.size() < std::size_t(bytes_per_row) * (params.height - 1) + std::size_t(params.width) * 4 ||
+      reinterpret_cast<std::uintptr_t>(memory.data()) % 4 != 0) {
+    return tl::unexpected(RenderError::InvalidSize);
+  }
+  Impl& im = *impl_;
+  const std::size_t words_per_row = bytes_per_row / 4;
+  auto* words = reinterpret_cast<std::uint32_t*>(memory.data());
+  const std::uint32_t base = raster::pack(premul(params.base_color));
+  for (std::uint32_t y = 0; y < params.height; ++y) {
+    std::fill_n(words + y * words_per_row, params.width, base);
+  }
+  im.root.surface = cairo_image_surface_create_for_data(memory.data(), CAIRO_FORMAT_ARGB32, int(params.width),
+      int(params.height), int(bytes_per_row));
   im.root.cr = cairo_create(im.root.surface);
   im.root.ox = im.root.oy = 0;
   im.root.w = int(params.width);
@@ -825,9 +839,12 @@ tl::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Ren
   }
   // Cairo's native-endian ARGB words (B, G, R, A bytes here) to R, G, B, A bytes.
   static_assert(std::endian::native == std::endian::little);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t p = words[i];
-    words[i] = (p >> 16 & 0xffu) | (p & 0xff00ff00u) | (p & 0xffu) << 16;
+  for (std::uint32_t y = 0; y < params.height; ++y) {
+    std::uint32_t* row = words + y * words_per_row;
+    for (std::uint32_t x = 0; x < params.width; ++x) {
+      const std::uint32_t p = row[x];
+      row[x] = (p >> 16 & 0xffu) | (p & 0xff00ff00u) | (p & 0xffu) << 16;
+    }
   }
   return {};
 }

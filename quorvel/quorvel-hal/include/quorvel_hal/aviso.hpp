@@ -18,14 +18,14 @@ namespace quorvel_hal::aviso {
 [[nodiscard]] bool enmudecido();
 
 // Writes `text` and a line feed as one line (nothing when muted).
-void escribir_linea(std::string_view text);
+void write_line(std::string_view text);
 
 template <typename... Args>
 void escribir(fmt::format_string<Args...> plantilla, Args&&... args) {
   if (enmudecido()) {
     return;  // nothing is formatted once muted
   }
-  escribir_linea(fmt::format(plantilla, std::forward<Args>(args)...));
+  write_line(fmt::format(plantilla, std::forward<Args>(args)...));
 }
 
 }  // namespace quorvel_hal::aviso

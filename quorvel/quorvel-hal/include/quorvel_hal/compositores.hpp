@@ -19,7 +19,7 @@ namespace quorvel_hal {
 inline constexpr std::string_view VAR_OVERLAY_BLEND = "QUORVEL_OVERLAY_BLEND";
 
 // True when the value, trimmed and in any case, is "straight".
-[[nodiscard]] bool blend_straight_desde(std::optional<std::string_view> raw);
+[[nodiscard]] bool straight_blend_from(std::optional<std::string_view> raw);
 
 class OverlayCompositor {
  public:
@@ -47,15 +47,15 @@ class OverlayCompositor {
 };
 
 // The destination rectangle of `composite_rect` in normalised device coordinates.
-[[nodiscard]] std::array<float, 4> ndc_de_rect(float x, float y, float width, float height, std::uint32_t target_width,
+[[nodiscard]] std::array<float, 4> ndc_from_rect(float x, float y, float width, float height, std::uint32_t target_width,
                                                std::uint32_t target_height);
 
 // The pixel rectangle of a pass: clipped to the target, truncated to whole pixels; none when
 // nothing is left.
-[[nodiscard]] std::optional<gpu::ScissorRect> rect_de_pixeles(std::uint32_t target_width, std::uint32_t target_height,
+[[nodiscard]] std::optional<gpu::ScissorRect> pixel_rect(std::uint32_t target_width, std::uint32_t target_height,
                                                               float x, float y, float width, float height);
 // Taps on each side of the blur: ceil(3σ), at most 32.
-[[nodiscard]] std::uint32_t radio_blur(float sigma);
+[[nodiscard]] std::uint32_t blur_radius(float sigma);
 
 struct BlurScratch {
   gpu::Texture texture {};

@@ -19,26 +19,26 @@ inline constexpr std::string_view VAR_POWER = "QUORVEL_GPU_POWER";
 inline constexpr std::string_view VAR_MEM = "QUORVEL_GPU_MEM";
 
 template <typename T>
-struct Eleccion {
-  T valor {};
-  std::optional<std::string> linea {};  // the line to write, when there is one
+struct Choice {
+  T value {};
+  std::optional<std::string> warning {};  // the line to write, when there is one
 };
 
 // The variable's value, or none when unset or not valid UTF-8.
-[[nodiscard]] std::optional<std::string> leer_variable(std::string_view name);
+[[nodiscard]] std::optional<std::string> read_variable(std::string_view name);
 // Trimmed of leading and trailing white space, ASCII letters lower-cased.
-[[nodiscard]] std::string normalizar(std::string_view raw);
+[[nodiscard]] std::string normalized(std::string_view raw);
 
 // None chosen: the caller uses the primary set and may fall back to all back ends.
-[[nodiscard]] Eleccion<std::optional<gpu::Backends>> backend_desde(std::optional<std::string_view> raw);
-[[nodiscard]] Eleccion<gpu::PowerPreference> power_desde(std::optional<std::string_view> raw);
-// None chosen: the hint follows the adapter (see `memory_hint_para`).
-[[nodiscard]] Eleccion<std::optional<gpu::MemoryHints>> memory_desde(std::optional<std::string_view> raw);
+[[nodiscard]] Choice<std::optional<gpu::Backends>> backend_from(std::optional<std::string_view> raw);
+[[nodiscard]] Choice<gpu::PowerPreference> power_from(std::optional<std::string_view> raw);
+// None chosen: the hint follows the adapter (see `memory_hint_for`).
+[[nodiscard]] Choice<std::optional<gpu::MemoryHints>> memory_from(std::optional<std::string_view> raw);
 // Memory usage on a CPU (software) adapter, performance elsewhere, unless one was chosen.
-[[nodiscard]] gpu::MemoryHints memory_hint_para(std::optional<gpu::MemoryHints> elegido, gpu::DeviceType tipo);
+[[nodiscard]] gpu::MemoryHints memory_hint_for(std::optional<gpu::MemoryHints> chosen, gpu::DeviceType type);
 // The portable default limits, with the adapter's own texture dimensions; a 2D maximum that is
 // not a power of two drops to the power of two below it.
-[[nodiscard]] gpu::Limits limites_desde(const gpu::Limits& adapter);
+[[nodiscard]] gpu::Limits limits_from(const gpu::Limits& adapter);
 
 // Readers: consult the environment now (never cached) and write the warning line.
 [[nodiscard]] std::optional<gpu::Backends> backend_override();

@@ -11,7 +11,7 @@ namespace quorvel_hal {
 
 // First offered of premultiplied, postmultiplied, inherit, automatic; else the first offered
 // mode (automatic when none is).
-[[nodiscard]] gpu::CompositeAlphaMode alpha_para_layer(const std::vector<gpu::CompositeAlphaMode>& offered);
+[[nodiscard]] gpu::CompositeAlphaMode alpha_for_layer(const std::vector<gpu::CompositeAlphaMode>& offered);
 
 class RawSurface {
  public:

@@ -59,7 +59,7 @@ inline constexpr std::string_view VAR_PRESENT_MODE = "QUORVEL_PRESENT_MODE";
 inline constexpr std::string_view VAR_SIMULATE_DEVICE_LOSS = "QUORVEL_SIMULATE_DEVICE_LOSS";
 
 // QUORVEL_COLOR as a pure function of its value, and the reader.
-[[nodiscard]] Eleccion<std::optional<ColorTarget>> objetivo_desde(std::optional<std::string_view> raw);
+[[nodiscard]] Choice<std::optional<ColorTarget>> color_target_from(std::optional<std::string_view> raw);
 [[nodiscard]] std::optional<ColorTarget> objetivo_pedido();
 
 // The first candidate of the target's chain that the surface offers.
@@ -68,13 +68,13 @@ inline constexpr std::string_view VAR_SIMULATE_DEVICE_LOSS = "QUORVEL_SIMULATE_D
 [[nodiscard]] std::string informe_formato(ColorTarget target, std::optional<gpu::TextureFormat> chosen,
                                           const std::vector<gpu::TextureFormat>& offered);
 // The swap-chain format for a requested target (none: srgb8, and no report line).
-[[nodiscard]] Eleccion<std::optional<gpu::TextureFormat>> formato_desde(
+[[nodiscard]] Choice<std::optional<gpu::TextureFormat>> format_from(
     const std::vector<gpu::TextureFormat>& offered, std::optional<ColorTarget> requested, std::string_view kind);
 // Reads QUORVEL_COLOR and writes the report line when a target was requested.
 [[nodiscard]] std::optional<gpu::TextureFormat> formato_de_swapchain(const std::vector<gpu::TextureFormat>& offered,
                                                                      std::string_view kind);
 
-[[nodiscard]] gpu::PresentMode present_mode_desde(std::optional<std::string_view> raw,
+[[nodiscard]] gpu::PresentMode present_mode_from(std::optional<std::string_view> raw,
                                                   const std::vector<gpu::PresentMode>& offered);
 [[nodiscard]] gpu::PresentMode choose_present_mode(const std::vector<gpu::PresentMode>& offered);
 
@@ -92,9 +92,9 @@ struct Intermediate {
                                                                                   std::uint32_t height);
 
 // QUORVEL_SIMULATE_DEVICE_LOSS: a whole decimal number above 0 with an optional "+".
-[[nodiscard]] std::optional<std::uint64_t> periodo_desde(std::optional<std::string_view> raw);
+[[nodiscard]] std::optional<std::uint64_t> period_from(std::optional<std::string_view> raw);
 // Counts one acquisition while a period is set; true when it must report a lost device.
-[[nodiscard]] bool simular_perdida();
+[[nodiscard]] bool simulating_loss();
 
 class WindowSurface {
  public:

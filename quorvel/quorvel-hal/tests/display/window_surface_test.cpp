@@ -24,7 +24,7 @@ class VentanaReal : public ::testing::Test {
     sdl_ = SDL_CreateWindow("quorvel-hal", 0, 0, 1080, 760, SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN);
     ASSERT_NE(sdl_, nullptr) << SDL_GetError();
     // The window as the library gives it, with a switch that makes surface creation fail.
-    Window base = ventana_de_sdl(sdl_);
+    Window base = window_from_sdl(sdl_);
     auto ventana = std::make_shared<Ventana>(*base);
     ventana->source.create_surface = [base, this](std::uintptr_t instance) -> tl::expected<std::uint64_t, std::string> {
       if (fallar_creacion_) {

@@ -3,10 +3,12 @@
 // once on standard error what it runs on, and renders finished scenes into texture views (by
 // default a frame's intermediate A).
 //
-// The vector renderer rasterises a scene on the CPU and uploads the pixels into the target
-// view. It keeps its caches (faces, converted images, the upload texture) between frames; one
-// renderer is used by one thread at a time.
+// The vector renderer rasterises a scene on the CPU straight into persistently mapped upload
+// memory and copies that once into the target view, so a frame allocates nothing. It keeps its
+// caches (faces, converted images, the upload buffers) between frames; one renderer is used by
+// one thread at a time.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,20 +71,32 @@ public:
   void mark_image_dirty(std::uint64_t image_id) { raster_.mark_image_dirty(image_id); }
 
   // The target must be an Rgba8Unorm view of at least width × height; pixels beyond that size
-  // are left transparent.
+  // are left transparent, on every frame.
   [[nodiscard]] tl::expected<void, std::string> render_to_texture(const gpu::Device& device, const gpu::Queue& queue,
       const vector::Scene& scene, const gpu::TextureView& target, const RenderParams& params);
 
-  // The last rendered pixels (premultiplied RGBA rows), for diagnostics and tests.
-  [[nodiscard]] const vector::Pixmap& pixels() const { return pixels_; }
-
 private:
+  // Mapped memory of the target's size that one frame is rendered into. Two take turns, so the
+  // CPU draws the next frame while the GPU may still copy the last.
+  struct UploadBuffer {
+    gpu::Buffer buffer {};
+    std::uint64_t submission { 0 };  // the last submission that reads it
+    std::uint32_t drawn_width { 0 };  // beyond this rectangle the buffer holds zeros
+    std::uint32_t drawn_height { 0 };
+  };
+
+  void prepare_uploads(const gpu::Device& device, gpu::Extent size);
+
   vector::Rasterizer raster_;
-  vector::Pixmap pixels_;
   gpu::TextureBlitter blitter_ {};
-  gpu::Texture upload_ {};
-  gpu::TextureView upload_view_ {};
+  std::array<UploadBuffer, 2> uploads_ {};
+  std::size_t next_upload_ { 0 };
+  std::uint32_t upload_bytes_per_row_ { 0 };
+  gpu::Extent upload_size_ {};
   std::uint64_t upload_device_ { 0 };
+  // For targets that take no copies: the copy lands here and a draw takes it on.
+  gpu::Texture staging_ {};
+  gpu::TextureView staging_view_ {};
 };
 
 // What a scene asks of the image bookkeeping: the identities to mark dirty, in order. Empties

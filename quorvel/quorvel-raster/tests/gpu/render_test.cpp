@@ -22,6 +22,14 @@ gpu::Texture target(const quorvel_hal::Hal& hal, std::uint32_t w, std::uint32_t 
       .usage = STORAGE_BINDING | RENDER_ATTACHMENT | TEXTURE_BINDING | COPY_SRC | extra_usage });
 }
 
+// A renderer whose banner line is swallowed.
+tl::expected<Renderer, RasterError> quiet_renderer(const quorvel_hal::Hal& hal) {
+  testing::internal::CaptureStderr();
+  auto renderer = Renderer::create(hal);
+  (void)testing::internal::GetCapturedStderr();
+  return renderer;
+}
+
 TEST(RendererGpu, RendersIntoAViewAndReadsBack) {
   const quorvel_hal::Hal hal = headless();
   ASSERT_TRUE(hal.device.valid());
@@ -62,9 +70,7 @@ TEST(RendererGpu, RendersIntoAViewAndReadsBack) {
 TEST(RendererGpu, RejectsTargetsThatDoNotFit) {
   const quorvel_hal::Hal hal = headless();
   ASSERT_TRUE(hal.device.valid());
-  testing::internal::CaptureStderr();
-  auto renderer = Renderer::create(hal);
-  (void)testing::internal::GetCapturedStderr();
+  auto renderer = quiet_renderer(hal);
   ASSERT_TRUE(renderer.has_value());
   const gpu::TextureView small = target(hal, 32, 32).create_view();
   auto too_big = renderer->render_to_view(hal, Scene {}, small, 64, 16, Color {});
@@ -82,6 +88,36 @@ TEST(RendererGpu, RejectsTargetsThatDoNotFit) {
   ASSERT_TRUE(pixels.has_value());
   EXPECT_EQ((*pixels)[(3 * 16 + 3) * 4 + 3], 255);
   EXPECT_EQ((*pixels)[(12 * 16 + 12) * 4 + 3], 0);
+}
+
+// Frames of changing size into one target: whatever an earlier, larger frame drew must not show
+// outside a later, smaller one, whichever upload memory the frame lands in.
+TEST(RendererGpu, OutsideASmallerSceneStaysTransparentEveryFrame) {
+  const quorvel_hal::Hal hal = headless();
+  ASSERT_TRUE(hal.device.valid());
+  auto renderer = quiet_renderer(hal);
+  ASSERT_TRUE(renderer.has_value());
+  struct Size {
+    std::uint32_t w, h;
+  };
+  for (std::uint32_t extra : { 0u, gpu::texture_usage::COPY_DST }) {
+    SCOPED_TRACE(extra);
+    const gpu::Texture tex = target(hal, 16, 12, extra);
+    for (const Size size : { Size { 16, 12 }, Size { 16, 12 }, Size { 8, 12 }, Size { 16, 5 }, Size { 3, 4 },
+             Size { 3, 4 }, Size { 16, 12 } }) {
+      SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+      ASSERT_TRUE(renderer->render_to_view(hal, Scene {}, tex.create_view(), size.w, size.h, Color { 1, 1, 1, 1 })
+                      .has_value());
+      auto pixels = gpu::read_texture(hal.device, hal.queue, tex);
+      ASSERT_TRUE(pixels.has_value());
+      for (std::uint32_t y = 0; y < 12; ++y) {
+        for (std::uint32_t x = 0; x < 16; ++x) {
+          const bool inside = x < size.w && y < size.h;
+          ASSERT_EQ((*pixels)[(y * 16 + x) * 4 + 3], inside ? 255 : 0) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(AtlasGpu, ZeroSizeMakesOnePixelAndShortImagesWriteOneLine) {
