@@ -1,0 +1,142 @@
+// The game's state: one `Modelo` per process, moved through every update, never copied.
+//
+// It owns the running match (engine and signed log writer), the history of worlds tried, the
+// seed field and the clipboard handed to it, the camera, the animations and what the footer
+// and banner show. The engine's own numbers (board, floor, turns, score) live inside
+// `sesion` and are read there; `jugadas` is kept only to undo by replaying.
+#pragma once
+
+#include "brimtal_vozudaz_quorvel/camara.hpp"
+#include "brimtal_vozudaz_quorvel/campo.hpp"
+#include "brimtal_vozudaz_quorvel/msg.hpp"
+#include "brimtal_vozudaz_quorvel/turno.hpp"
+
+#include <brimtal_vozudaz_core/historial.hpp>
+#include <brimtal_vozudaz_core/sesion.hpp>
+#include <text_editor_core/clipboard.hpp>
+#include <veska_core/identity.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brimtal_vozudaz_quorvel {
+
+using brimtal_vozudaz_core::Historial;
+using brimtal_vozudaz_core::Sesion;
+using veska_core::identity::Seed;
+
+inline constexpr std::uint64_t MASCARA_NIVEL = (std::uint64_t{1} << 61) - 1;
+
+// The figure of a floor just won for the first time in this match, and the count then.
+struct Ganado {
+  brimtal_vozudaz_core::Celdas figura{};
+  std::uint32_t ganados{0};
+};
+
+struct AnclaNiveles {
+  float x{0};
+  float y{0};
+  float ancho{0};
+};
+
+struct AnclaEdicion {
+  float x{0};
+  float y{0};
+};
+
+struct Modelo {
+  TextInputState campo;
+  Sesion sesion;
+  std::filesystem::path salida;
+  std::string autor;  // the first 16 hex digits of the match's public author key
+  Historial historial;
+  std::filesystem::path ruta_historial;
+  std::vector<std::uint8_t> jugadas;
+  std::optional<Ganado> ultimo_ganado;
+  std::optional<std::string> estado;
+  std::optional<turno::Turno> turno;
+  std::optional<AnclaNiveles> menu_niveles;
+  Seed identidad;  // the player's private seed: never shown, wiped with the model
+  std::size_t traje{0};
+  iso::Camara camara;
+  std::optional<std::string_view> error;  // always one of the fixed texts
+  std::optional<turno::Paseo> paseo;
+  std::optional<AnclaEdicion> menu_edicion;
+  std::uint32_t fecha{0};
+  std::uint32_t mejor{0};
+  float quieto{0};
+  float festejo{0};
+  float fundido{0};
+  float sentado{0};
+  bool vista_iso{true};
+  std::uint8_t origen{1};
+  std::optional<brimtal_vozudaz_core::Pos> reposo;
+  bool foco{false};
+  std::unique_ptr<text_editor_core::Clipboard> portapapeles;
+  bool panel{true};
+  Diente diente{Diente::LaJugada};
+  // Why the last save failed; none once a save succeeds. The quit report must not call a
+  // failed save a success.
+  std::optional<std::string> fallo_guardado;
+
+  // Wraps a freshly created match; loads the history file.
+  [[nodiscard]] static Modelo con_sesion(Sesion sesion, std::uint32_t fecha, const Seed& identidad,
+                                         std::filesystem::path salida);
+  // A new match for another seed, saved to "brimtal-vozudaz-{fecha}-{vozudaz}.obj".
+  [[nodiscard]] static Modelo con_vozudaz(std::uint32_t fecha, const Seed& identidad, std::uint64_t vozudaz);
+  // The match of the seed of the day of `fecha`.
+  [[nodiscard]] static Modelo nuevo(std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida);
+
+  // The match's seed is the seed of the day of its date.
+  [[nodiscard]] bool es_del_dia() const;
+  // The match is over, or the board reports a dead end.
+  [[nodiscard]] bool perdido() const;
+  // The current seed in decimal.
+  [[nodiscard]] std::string vozudaz() const;
+
+  [[nodiscard]] const brimtal_vozudaz_core::Vozudaz& motor() const { return sesion.motor; }
+
+  // Writes the signed score file and sets `estado`.
+  void guardar();
+  // Writes the history file; sets `estado` only on failure, and reports that on standard
+  // error as well so a later status cannot hide it.
+  void anotar_mundos();
+};
+
+// A match on `vozudaz` keyed by the player's seed (the seed is wiped after use).
+[[nodiscard]] Sesion sesion_de(std::uint32_t fecha, const Seed& identidad, std::uint64_t vozudaz);
+
+// The seed of the day: SplitMix64's output of fecha, top three bits cleared.
+[[nodiscard]] std::uint64_t vozudaz_del_dia(std::uint32_t fecha);
+// The next world after seed s (all 64 bits count, so also its level).
+[[nodiscard]] std::uint64_t vozudaz_derivada(std::uint64_t s);
+// The starting level of a seed: its top three bits, 5 … 7 counting as 0 … 2.
+[[nodiscard]] constexpr std::uint32_t nivel_inicial(std::uint64_t vozudaz) {
+  return static_cast<std::uint32_t>((vozudaz >> 61) % 5);
+}
+// The same board bits with level row `fila` (mod 5) in the top three bits.
+[[nodiscard]] constexpr std::uint64_t con_nivel(std::uint64_t vozudaz, std::size_t fila) {
+  return (static_cast<std::uint64_t>(fila % 5) << 61) | (vozudaz & MASCARA_NIVEL);
+}
+
+// What the seed field holds.
+struct SemillaEscrita {
+  enum class Tipo : std::uint8_t { Vacia, Numero, Invalida };
+  Tipo tipo{Tipo::Vacia};
+  std::uint64_t vozudaz{0};
+  bool operator==(const SemillaEscrita&) const = default;
+};
+[[nodiscard]] SemillaEscrita vozudaz_escrita(const Modelo& modelo);
+// Trimmed of white space; "+" then digits, no overflow.
+[[nodiscard]] SemillaEscrita leer_vozudaz(std::string_view texto);
+
+// An optional "+" then decimal digits only, within the type's range.
+[[nodiscard]] std::optional<std::uint32_t> leer_u32(std::string_view texto);
+[[nodiscard]] std::optional<std::uint64_t> leer_u64(std::string_view texto);
+
+}  // namespace brimtal_vozudaz_quorvel

@@ -1,0 +1,33 @@
+// The game's message handling: the only place where the state changes.
+#pragma once
+
+#include "brimtal_vozudaz_quorvel/modelo.hpp"
+#include "brimtal_vozudaz_quorvel/msg.hpp"
+
+#include <cstdio>
+#include <string_view>
+
+namespace brimtal_vozudaz_quorvel {
+
+inline constexpr float PASO_TIC = 0.033333335f;
+inline constexpr float FESTEJO = 1.6f;
+inline constexpr float FUNDIDO_MAX = 1.2f;
+inline constexpr double FACTOR_ZOOM = 1.12;
+
+namespace textos {
+inline constexpr std::string_view RECHAZADA = "ahi no se puede: hay borde, un bloque, o dos enemigos en fila";
+inline constexpr std::string_view TERMINADA = "la partida ya termino";
+inline constexpr std::string_view SIN_REGISTRO = "esa jugada no se pudo registrar en el log";
+inline constexpr std::string_view SIN_JUGADAS = "no hay jugada que deshacer";
+}  // namespace textos
+
+// Handles one message (and the message it turns into, when it does). `salir` is raised by
+// `Salir` after the score file was saved.
+[[nodiscard]] Modelo update(Modelo modelo, const Msg& mensaje, bool& salir);
+
+// The quit report: floors won and score on `out`, then the save status and the verifier's
+// command line; after a failed save, one "brimtal: …" line on `err` in their place. Both
+// streams are flushed. Returns the exit status: 0, or 1 when the save failed.
+[[nodiscard]] int informe_de_salida(const Modelo& modelo, std::FILE* out, std::FILE* err);
+
+}  // namespace brimtal_vozudaz_quorvel

@@ -1,0 +1,54 @@
+#include "brimtal_vozudaz_quorvel/arranque.hpp"
+
+#include <brimtal_vozudaz_cli/fecha.hpp>
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace brimtal_vozudaz_quorvel {
+
+std::vector<std::string> argumentos_del_proceso() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string todo{std::istreambuf_iterator<char>(in), {}};
+  std::vector<std::string> args;
+  std::size_t inicio = 0;
+  while (inicio < todo.size()) {
+    const std::size_t fin = todo.find('\0', inicio);
+    const std::size_t hasta = fin == std::string::npos ? todo.size() : fin;
+    args.emplace_back(todo.substr(inicio, hasta - inicio));
+    inicio = hasta + 1;
+  }
+  return args;
+}
+
+std::optional<std::string_view> valor_de(std::span<const std::string> args, std::string_view opcion) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != opcion) continue;
+    if (i + 1 < args.size()) return std::string_view(args[i + 1]);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::uint32_t fecha_de(std::span<const std::string> args) {
+  if (const auto v = valor_de(args, "--date")) {
+    if (const auto fecha = leer_u32(*v)) return *fecha;
+  }
+  return brimtal_vozudaz_cli::hoy();
+}
+
+std::filesystem::path salida_de(std::span<const std::string> args, std::uint32_t fecha) {
+  if (const auto v = valor_de(args, "--out")) return std::filesystem::path(std::string(*v));
+  return fmt::format("brimtal-vozudaz-{}.obj", fecha);
+}
+
+Modelo modelo_inicial(std::span<const std::string> args, const Seed& identidad, std::uint8_t origen) {
+  const std::uint32_t fecha = fecha_de(args);
+  Modelo m = Modelo::nuevo(fecha, identidad, salida_de(args, fecha));
+  m.origen = origen;
+  return m;
+}
+
+}  // namespace brimtal_vozudaz_quorvel

@@ -1,0 +1,151 @@
+#include "brimtal_vozudaz_quorvel/modelo.hpp"
+
+#include <atomic_file/atomic_file.hpp>
+#include <brimtal_vozudaz_cli/identidad.hpp>
+#include <brimtal_vozudaz_core/splitmix.hpp>
+#include <format/codec.hpp>
+#include <quorvel_clipboard/system_clipboard.hpp>
+#include <unicode/white_space.hpp>
+
+#include <fmt/format.h>
+#include <sodium.h>
+
+#include <charconv>
+#include <cstdio>
+
+namespace brimtal_vozudaz_quorvel {
+
+namespace {
+
+constexpr std::uint64_t CLAVE_DERIVADA = 0x7EBFEB93A0095A91ULL;
+
+template <class T>
+std::optional<T> leer_sin_signo(std::string_view texto) {
+  if (!texto.empty() && texto.front() == '+') texto.remove_prefix(1);
+  if (texto.empty()) return std::nullopt;
+  for (char c : texto) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  T valor{};
+  const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+  if (error != std::errc{} || fin != texto.data() + texto.size()) return std::nullopt;
+  return valor;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> leer_u32(std::string_view texto) { return leer_sin_signo<std::uint32_t>(texto); }
+std::optional<std::uint64_t> leer_u64(std::string_view texto) { return leer_sin_signo<std::uint64_t>(texto); }
+
+std::uint64_t vozudaz_del_dia(std::uint32_t fecha) { return brimtal_vozudaz_core::vozudaz_del_dia(fecha); }
+
+std::uint64_t vozudaz_derivada(std::uint64_t s) {
+  brimtal_vozudaz_core::SplitMix64 rng(s ^ CLAVE_DERIVADA);
+  return rng.siguiente();
+}
+
+SemillaEscrita leer_vozudaz(std::string_view texto) {
+  const std::string_view limpio = unicode::trim(texto);
+  if (limpio.empty()) return {};
+  if (const auto v = leer_u64(limpio)) return {SemillaEscrita::Tipo::Numero, *v};
+  return {SemillaEscrita::Tipo::Invalida, 0};
+}
+
+SemillaEscrita vozudaz_escrita(const Modelo& modelo) { return leer_vozudaz(modelo.campo.text()); }
+
+Sesion sesion_de(std::uint32_t fecha, const Seed& identidad, std::uint64_t vozudaz) {
+  fork_proof::Semilla semilla{};
+  std::copy(identidad.bytes().begin(), identidad.bytes().end(), semilla.begin());
+  Sesion sesion = Sesion::con_vozudaz(fecha, semilla, vozudaz);
+  sodium_memzero(semilla.data(), semilla.size());
+  return sesion;
+}
+
+Modelo Modelo::con_sesion(Sesion sesion, std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida) {
+  const auto partida = sesion.partida();
+  std::string autor = brimtal_vozudaz_cli::hex(partida.autor).substr(0, 16);
+  TextInputState campo;
+  campo.set_text(std::to_string(sesion.vozudaz));
+  auto ruta = Historial::ruta();
+  auto historial = Historial::cargar_de(ruta);
+  return Modelo{
+      .campo = std::move(campo),
+      .sesion = std::move(sesion),
+      .salida = std::move(salida),
+      .autor = std::move(autor),
+      .historial = std::move(historial),
+      .ruta_historial = std::move(ruta),
+      .jugadas = {},
+      .ultimo_ganado = std::nullopt,
+      .estado = std::nullopt,
+      .turno = std::nullopt,
+      .menu_niveles = std::nullopt,
+      .identidad = identidad,
+      .traje = 0,
+      .camara = iso::Camara{},
+      .error = std::nullopt,
+      .paseo = std::nullopt,
+      .menu_edicion = std::nullopt,
+      .fecha = fecha,
+      .mejor = 0,
+      .quieto = 0,
+      .festejo = 0,
+      .fundido = 0,
+      .sentado = 0,
+      .vista_iso = true,
+      .origen = 1,
+      .reposo = std::nullopt,
+      .foco = false,
+      .portapapeles = std::make_unique<quorvel_clipboard::SystemClipboard>(),
+      .panel = true,
+      .diente = Diente::LaJugada,
+      .fallo_guardado = std::nullopt,
+  };
+}
+
+Modelo Modelo::con_vozudaz(std::uint32_t fecha, const Seed& identidad, std::uint64_t vozudaz) {
+  return con_sesion(sesion_de(fecha, identidad, vozudaz), fecha, identidad,
+                    fmt::format("brimtal-vozudaz-{}-{}.obj", fecha, vozudaz));
+}
+
+Modelo Modelo::nuevo(std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida) {
+  return con_sesion(sesion_de(fecha, identidad, vozudaz_del_dia(fecha)), fecha, identidad, std::move(salida));
+}
+
+bool Modelo::es_del_dia() const {
+  const auto partida = sesion.partida();
+  return partida.vozudaz == vozudaz_del_dia(partida.dia);
+}
+
+bool Modelo::perdido() const { return motor().terminada || !motor().avisos().empty(); }
+
+std::string Modelo::vozudaz() const { return std::to_string(sesion.vozudaz); }
+
+void Modelo::guardar() {
+  const auto partida = sesion.partida();
+  auto bytes = format::encode(partida);
+  if (!bytes) {
+    estado = fmt::format("no pude serializar el score: {}", format::to_string(bytes.error()));
+    fallo_guardado = std::string(format::to_string(bytes.error()));
+    return;
+  }
+  // Replaced atomically: a failed write leaves the previous file as it was.
+  if (auto hecho = atomic_file::replace(salida, *bytes, atomic_file::Mode::Shared); !hecho) {
+    estado = fmt::format("no pude escribir {}: {}", salida.string(), hecho.error().message());
+    fallo_guardado = hecho.error().message();
+    return;
+  }
+  estado = fmt::format("{} · {} jugadas · {} bytes", salida.string(), partida.entradas.size(), bytes->size());
+  fallo_guardado.reset();
+}
+
+void Modelo::anotar_mundos() {
+  if (auto hecho = historial.guardar_en(ruta_historial); !hecho) {
+    estado = fmt::format("no pude anotar el historial: {}", hecho.error().message());
+    std::fprintf(stderr, "brimtal: no pude anotar el historial en %s: %s\n", ruta_historial.c_str(),
+                 hecho.error().message().c_str());
+    std::fflush(stderr);
+  }
+}
+
+}  // namespace brimtal_vozudaz_quorvel

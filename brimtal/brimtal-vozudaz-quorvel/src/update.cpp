@@ -1,0 +1,249 @@
+#include "brimtal_vozudaz_quorvel/update.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace brimtal_vozudaz_quorvel {
+
+namespace {
+
+using brimtal_vozudaz_core::Piso;
+using brimtal_vozudaz_core::Pos;
+
+constexpr std::uint8_t REINICIAR = 5;
+constexpr std::uint8_t QUIETO = 4;
+constexpr float SENTARSE = 1.0f / 9.0f;
+constexpr float PARARSE = 1.0f / 6.0f;
+
+// What survives every replacement of the match: the history, the player's look and view.
+void conservar(Modelo& nuevo, Modelo& viejo) {
+  nuevo.camara = viejo.camara;
+  nuevo.traje = viejo.traje;
+  nuevo.vista_iso = viejo.vista_iso;
+  nuevo.origen = viejo.origen;
+  nuevo.diente = viejo.diente;
+  nuevo.panel = viejo.panel;
+  nuevo.historial = std::move(viejo.historial);
+  nuevo.ruta_historial = std::move(viejo.ruta_historial);
+}
+
+struct Actualizar {
+  Modelo& m;
+  bool& salir;
+
+  void operator()(const msg::Jugar& j) { jugar(j.jugada); }
+
+  void jugar(std::uint8_t jugada) {
+    m.error.reset();
+    m.quieto = 0;
+    if (m.motor().terminada) {
+      pasear(jugada);
+      return;
+    }
+    const Piso antes = m.motor().piso.clone();
+    const std::uint32_t piso_antes = m.motor().piso_n;
+    switch (m.sesion.jugar(jugada)) {
+      case brimtal_vozudaz_core::REGISTRADA:
+        break;
+      case brimtal_vozudaz_core::desenlace::TERMINADA:
+        m.error = textos::TERMINADA;
+        return;
+      case brimtal_vozudaz_core::SIN_REGISTRO:
+        m.error = textos::SIN_REGISTRO;
+        return;
+      default:
+        m.error = textos::RECHAZADA;
+        return;
+    }
+    const std::uint64_t semilla = m.sesion.vozudaz;
+    if (jugada == REINICIAR) {
+      m.historial.reintento(semilla);
+      m.anotar_mundos();
+    }
+    m.jugadas.push_back(jugada);
+    if (m.motor().ganados > m.mejor) {
+      m.mejor = m.motor().ganados;
+      m.historial.ganados(semilla, m.mejor);
+      m.anotar_mundos();
+      m.ultimo_ganado = Ganado{antes.figura, m.mejor};
+      m.festejo = FESTEJO;
+    }
+    m.turno.reset();
+    if (jugada != REINICIAR && m.motor().piso_n == piso_antes) {
+      Piso medio = antes.clone();
+      if (medio.aplicar_jugador(jugada) != brimtal_vozudaz_core::resultado::IMPOSIBLE) {
+        m.turno = turno::Turno{antes, std::move(medio), m.motor().piso.clone(), 0};
+      }
+    }
+    m.guardar();
+  }
+
+  // After the match: an arrow walks the figure one cell for show; nothing else changes.
+  void pasear(std::uint8_t jugada) {
+    if (jugada >= QUIETO || m.paseo) return;
+    const Pos desde = m.reposo.value_or(m.motor().piso.jugador);
+    const auto dir = brimtal_vozudaz_core::direccion_de(static_cast<brimtal_vozudaz_core::Jugada>(jugada));
+    Pos hasta = brimtal_vozudaz_core::paso(desde, *dir);
+    if (!hasta.en_tablero() || m.motor().piso.ocupada(hasta.x, hasta.y)) hasta = desde;
+    m.paseo = turno::Paseo{0, desde, hasta};
+  }
+
+  void operator()(const msg::CambiarTraje&) { m.traje = (m.traje + 1) % 3; }
+  void operator()(const msg::Vista&) { m.vista_iso = !m.vista_iso; }
+  void operator()(const msg::Girar& g) {
+    m.camara = m.camara.orbitar(g.positivo ? iso::CUARTO_DE_VUELTA : -iso::CUARTO_DE_VUELTA, 0);
+  }
+  void operator()(const msg::Arrastrar& a) { m.camara = m.camara.orbitar(a.dx * 0.0075, a.dy * -0.0055); }
+  void operator()(const msg::Tocar& t) {
+    const Pos p = m.motor().piso.jugador;
+    const std::uint8_t jugada = iso::tocar(m.camara, p.x, p.y, t.x, t.y, t.ancho, t.alto);
+    if (jugada != iso::NINGUNA) jugar(jugada);
+  }
+  void operator()(const msg::Rueda& r) { m.camara = m.camara.acercar(r.delta < 0 ? FACTOR_ZOOM : 1 / FACTOR_ZOOM); }
+  void operator()(const msg::Tic&) { tic(); }
+
+  void tic() {
+    if (m.turno) {
+      m.turno->t += PASO_TIC;
+      if (m.turno->t >= turno::LARGO_TURNO) m.turno.reset();
+    }
+    m.quieto += PASO_TIC;
+    m.festejo = std::max(m.festejo - PASO_TIC, 0.0f);
+    bool sentarse = false;
+    if (m.motor().terminada) {
+      m.fundido = std::min(m.fundido + PASO_TIC, FUNDIDO_MAX);
+      if (m.paseo) {
+        m.paseo->t += PASO_TIC;
+        m.sentado = m.paseo->sentado();
+        if (m.paseo->t >= turno::LARGO_PASEO) {
+          m.reposo = m.paseo->hasta;
+          m.paseo.reset();
+          m.sentado = 1.0f;
+        }
+        return;
+      }
+      sentarse = true;
+    } else {
+      m.fundido = 0;
+      m.paseo.reset();
+      sentarse = !m.motor().avisos().empty();
+    }
+    if (sentarse && !m.turno) {
+      m.sentado = std::min(m.sentado + SENTARSE, 1.0f);
+    } else {
+      m.sentado = std::max(m.sentado - PARARSE, 0.0f);
+    }
+  }
+
+  void operator()(const msg::Foco& f) { m.foco = f.foco; }
+  void operator()(const msg::Campo& c) {
+    if (const auto* menu = std::get_if<evento_campo::ContextMenu>(&c.evento)) {
+      m.menu_edicion = AnclaEdicion{menu->x, menu->y};
+      return;
+    }
+    if (std::holds_alternative<evento_campo::Click>(c.evento)) m.foco = true;
+    (void)m.campo.handle(c.evento, *m.portapapeles);
+  }
+  void operator()(const msg::MenuEdicion& e) {
+    m.menu_edicion.reset();
+    m.campo.aplicar_accion(e.accion, *m.portapapeles);
+  }
+  void operator()(const msg::CerrarMenuEdicion&) { m.menu_edicion.reset(); }
+  void operator()(const msg::AbrirNiveles& a) {
+    if (m.menu_niveles) {
+      m.menu_niveles.reset();
+    } else {
+      m.menu_niveles = AnclaNiveles{a.x, a.y, a.ancho};
+    }
+  }
+  void operator()(const msg::ElegirNivel& e) {
+    m.menu_niveles.reset();
+    m.campo.set_text(std::to_string(con_nivel(m.sesion.vozudaz, e.fila)));
+    generar();
+  }
+  void operator()(const msg::CerrarNiveles&) { m.menu_niveles.reset(); }
+  void operator()(const msg::ElegirDiente& d) {
+    if (m.panel && m.diente == d.diente) {
+      m.panel = false;
+    } else {
+      m.diente = d.diente;
+      m.panel = true;
+    }
+  }
+  void operator()(const msg::ElegirVozudaz& e) {
+    m.campo.set_text(std::to_string(e.vozudaz));
+    generar();
+  }
+  void operator()(const msg::Costado&) { m.panel = !m.panel; }
+  void operator()(const msg::Generar&) { generar(); }
+
+  void generar() {
+    const SemillaEscrita escrita = vozudaz_escrita(m);
+    if (escrita.tipo == SemillaEscrita::Tipo::Invalida) return;
+    const std::uint64_t semilla =
+        escrita.tipo == SemillaEscrita::Tipo::Vacia ? vozudaz_derivada(m.sesion.vozudaz) : escrita.vozudaz;
+    Modelo nuevo = Modelo::con_vozudaz(m.fecha, m.identidad, semilla);
+    conservar(nuevo, m);
+    nuevo.historial.empezar(semilla, m.fecha, nuevo.motor().piso);
+    nuevo.anotar_mundos();
+    m = std::move(nuevo);
+  }
+
+  void operator()(const msg::Siguiente&) {
+    m.campo.set_text(std::to_string(vozudaz_derivada(m.sesion.vozudaz)));
+    generar();
+  }
+
+  // Rebuilds the match from scratch and replays every move but the last; each replayed move
+  // is signed into the new log again. No file is written.
+  void operator()(const msg::Deshacer&) {
+    if (m.jugadas.empty()) {
+      m.error = textos::SIN_JUGADAS;
+      return;
+    }
+    Modelo nuevo = Modelo::con_sesion(sesion_de(m.fecha, m.identidad, m.sesion.vozudaz), m.fecha, m.identidad, m.salida);
+    m.jugadas.pop_back();
+    for (std::uint8_t j : m.jugadas) (void)nuevo.sesion.jugar(j);
+    nuevo.jugadas = std::move(m.jugadas);
+    nuevo.mejor = nuevo.motor().ganados;
+    nuevo.campo = std::move(m.campo);
+    nuevo.foco = m.foco;
+    conservar(nuevo, m);
+    m = std::move(nuevo);
+  }
+
+  void operator()(const msg::Enderezar&) { m.camara = iso::Camara{}; }
+  void operator()(const msg::Salir&) {
+    m.guardar();
+    salir = true;
+  }
+};
+
+}  // namespace
+
+Modelo update(Modelo modelo, const Msg& mensaje, bool& salir) {
+  std::visit(Actualizar{modelo, salir}, mensaje);
+  return modelo;
+}
+
+int informe_de_salida(const Modelo& modelo, std::FILE* out, std::FILE* err) {
+  const auto& motor = modelo.motor();
+  const std::uint64_t puntaje = std::uint64_t{motor.ganados} * 1000 + motor.puntaje;
+  fmt::print(out, "pisos ganados {}   puntaje {}\n", motor.ganados, puntaje);
+  int status = 0;
+  if (modelo.fallo_guardado) {
+    fmt::print(err, "brimtal: no pude escribir el score en {}: {}\n", modelo.salida.string(), *modelo.fallo_guardado);
+    status = 1;
+  } else if (modelo.estado) {
+    fmt::print(out, "score firmado en {}\n", *modelo.estado);
+    fmt::print(out, "verificalo con: brimtal-vozudaz-verify {}\n", modelo.salida.string());
+  }
+  std::fflush(out);
+  std::fflush(err);
+  return status;
+}
+
+}  // namespace brimtal_vozudaz_quorvel

@@ -1,0 +1,47 @@
+// Shared by the game's model tests: a fixed player, a temporary working and data folder.
+#pragma once
+
+#include "brimtal_vozudaz_quorvel/modelo.hpp"
+#include "brimtal_vozudaz_quorvel/update.hpp"
+
+#include <test_support/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+
+namespace apoyo {
+
+inline brimtal_vozudaz_quorvel::Seed jugador() {
+  std::array<std::uint8_t, 32> b{};
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return brimtal_vozudaz_quorvel::Seed(b);
+}
+
+// Runs each test in a fresh folder that is also the data folder, so score files and the
+// history land there.
+class EnCarpeta : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    anterior_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path);
+    ::setenv("XDG_DATA_HOME", (dir_.path / "datos").c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::current_path(anterior_); }
+
+  [[nodiscard]] std::filesystem::path ruta(const char* nombre) const { return dir_.path / nombre; }
+  [[nodiscard]] std::filesystem::path historial() const { return dir_.path / "datos" / "brimtal" / "historial.obj"; }
+
+  test_support::TempDir dir_;
+  std::filesystem::path anterior_;
+};
+
+inline brimtal_vozudaz_quorvel::Modelo enviar(brimtal_vozudaz_quorvel::Modelo m,
+                                              const brimtal_vozudaz_quorvel::Msg& mensaje) {
+  bool salir = false;
+  return brimtal_vozudaz_quorvel::update(std::move(m), mensaje, salir);
+}
+
+}  // namespace apoyo

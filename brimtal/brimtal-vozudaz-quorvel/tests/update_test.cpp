@@ -1,0 +1,372 @@
+#include "apoyo.hpp"
+
+#include <brimtal_vozudaz_core/generador.hpp>
+#include <brimtal_vozudaz_core/partida.hpp>
+#include <format/codec.hpp>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace brimtal_vozudaz_quorvel;
+using apoyo::enviar;
+using brimtal_vozudaz_core::PartidaFirmada;
+using test_support::read_bytes;
+
+constexpr std::uint32_t FECHA = 20250101;
+constexpr std::uint64_t DEL_DIA = 879045642558616841ULL;
+
+class Update : public apoyo::EnCarpeta {
+ protected:
+  Modelo nuevo() { return Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj"); }
+};
+
+// A move the current board refuses, or none.
+std::optional<std::uint8_t> rechazada(const brimtal_vozudaz_core::Piso& piso) {
+  for (std::uint8_t j = 0; j < 4; ++j) {
+    if (!piso.legal(static_cast<brimtal_vozudaz_core::Jugada>(j))) return j;
+  }
+  return std::nullopt;
+}
+
+// The generator's solving walk of floor 0 of `semilla`.
+std::vector<brimtal_vozudaz_core::Jugada> camino(std::uint64_t semilla) {
+  namespace g = brimtal_vozudaz_core::generador;
+  auto gen = g::generar_piso(g::semilla_de_piso(semilla, 0), g::LARGO_CAMINATA,
+                             g::nivel_de(g::indice_de_nivel(semilla, 0)));
+  return gen.value().jugadas;
+}
+
+Modelo ganar(Modelo m) {
+  for (auto j : camino(m.sesion.vozudaz)) m = enviar(std::move(m), msg::Jugar{static_cast<std::uint8_t>(j)});
+  return m;
+}
+
+TEST_F(Update, RefusedMoveShowsWhyAndWritesNothing) {
+  Modelo m = nuevo();
+  // Walk until some direction is refused.
+  std::optional<std::uint8_t> j = rechazada(m.motor().piso);
+  for (int i = 0; !j && i < 8; ++i) {
+    m = enviar(std::move(m), msg::Jugar{0});
+    j = rechazada(m.motor().piso);
+  }
+  ASSERT_TRUE(j);
+  const auto antes = read_bytes("s.obj");
+  const auto jugadas = m.jugadas.size();
+  m.quieto = 3;
+  m = enviar(std::move(m), msg::Jugar{*j});
+  EXPECT_EQ(m.error, textos::RECHAZADA);
+  EXPECT_EQ(m.quieto, 0);
+  EXPECT_EQ(m.jugadas.size(), jugadas);
+  EXPECT_EQ(read_bytes("s.obj"), antes);
+  // The next move clears the error before setting its own.
+  m = enviar(std::move(m), msg::Jugar{4});
+  EXPECT_FALSE(m.error);
+  m = enviar(std::move(m), msg::Jugar{9});
+  EXPECT_EQ(m.error, textos::RECHAZADA);
+}
+
+TEST_F(Update, AppliedMoveGrowsTheSignedFileByOneEntry) {
+  Modelo m = enviar(nuevo(), msg::Salir{});
+  ASSERT_EQ(read_bytes("s.obj").size(), 47u);
+  EXPECT_EQ(m.estado, "s.obj · 0 jugadas · 47 bytes");
+  m = enviar(std::move(m), msg::Jugar{4});
+  const auto bytes = read_bytes("s.obj");
+  ASSERT_EQ(bytes.size(), 147u);
+  EXPECT_EQ(m.estado, "s.obj · 1 jugadas · 147 bytes");
+  EXPECT_EQ(m.jugadas, (std::vector<std::uint8_t>{4}));
+  ASSERT_TRUE(m.turno);
+  EXPECT_EQ(m.turno->t, 0);
+
+  const auto partida = format::decode<PartidaFirmada>(bytes).value();
+  EXPECT_EQ(partida.dia, FECHA);
+  EXPECT_EQ(partida.vozudaz, DEL_DIA);
+  ASSERT_EQ(partida.entradas.size(), 1u);
+  EXPECT_EQ(partida.entradas[0].datos, (std::vector<std::uint8_t>{4}));
+  const auto log = partida.a_log().value();
+  EXPECT_TRUE(log.verificar_desde(partida.raiz()));
+
+  // The same date, player and moves give the same bytes.
+  auto sesion = sesion_de(FECHA, apoyo::jugador(), DEL_DIA);
+  (void)sesion.jugar(std::uint8_t{4});
+  EXPECT_EQ(format::encode(sesion.partida()).value(), bytes);
+}
+
+TEST_F(Update, TwelveRestartsEndTheMatch) {
+  Modelo m = nuevo();
+  for (int i = 0; i < 12; ++i) {
+    m = enviar(std::move(m), msg::Jugar{5});
+    EXPECT_FALSE(m.turno);
+  }
+  EXPECT_TRUE(m.motor().terminada);
+  // The day's seed was never started, so restarts count nowhere; the empty history is written.
+  EXPECT_EQ(read_bytes(historial()), (std::vector<std::uint8_t>{0x01, 0x00}));
+  const auto archivo = read_bytes("s.obj");
+  EXPECT_EQ(archivo.size(), 47u + 12 * 100);
+
+  // From now on moves only walk the figure; the file and the match stay.
+  const auto jugador = m.motor().piso.jugador;
+  m = enviar(std::move(m), msg::Jugar{5});
+  m = enviar(std::move(m), msg::Jugar{4});
+  EXPECT_FALSE(m.paseo);
+  EXPECT_FALSE(m.error);
+  m = enviar(std::move(m), msg::Jugar{0});
+  ASSERT_TRUE(m.paseo);
+  EXPECT_EQ(m.paseo->desde, jugador);
+  const auto hasta = m.paseo->hasta;
+  m = enviar(std::move(m), msg::Jugar{1});  // ignored during a walk
+  EXPECT_EQ(m.paseo->hasta, hasta);
+  int tics = 0;
+  while (m.paseo && tics < 100) {
+    m = enviar(std::move(m), msg::Tic{});
+    ++tics;
+  }
+  EXPECT_EQ(tics, 23);
+  EXPECT_EQ(m.reposo, hasta);
+  EXPECT_EQ(m.sentado, 1.0f);
+  EXPECT_GT(m.fundido, 0);
+  m = enviar(std::move(m), msg::Jugar{1});
+  ASSERT_TRUE(m.paseo);
+  EXPECT_EQ(m.paseo->desde, hasta);
+  EXPECT_EQ(read_bytes("s.obj"), archivo);
+  EXPECT_EQ(m.jugadas.size(), 12u);
+}
+
+TEST_F(Update, AWalkIntoTheEdgeStaysOnItsCell) {
+  Modelo m = nuevo();
+  for (int i = 0; i < 12; ++i) m = enviar(std::move(m), msg::Jugar{5});
+  m.reposo = brimtal_vozudaz_core::Pos{0, 0};
+  m = enviar(std::move(m), msg::Jugar{2});
+  ASSERT_TRUE(m.paseo);
+  EXPECT_EQ(m.paseo->hasta, (brimtal_vozudaz_core::Pos{0, 0}));
+}
+
+TEST_F(Update, WinningAFloorCelebratesAndUndoGoesBack) {
+  Modelo m = ganar(nuevo());
+  ASSERT_EQ(m.motor().ganados, 1u);
+  EXPECT_EQ(m.motor().piso_n, 1u);
+  EXPECT_EQ(m.mejor, 1u);
+  EXPECT_EQ(m.festejo, FESTEJO);
+  EXPECT_FALSE(m.turno);  // a won floor shows no replay
+  ASSERT_TRUE(m.ultimo_ganado);
+  EXPECT_EQ(m.ultimo_ganado->ganados, 1u);
+  EXPECT_EQ(m.ultimo_ganado->figura, brimtal_vozudaz_core::piso_de_juego(DEL_DIA, 0).figura);
+  const auto n = m.jugadas.size();
+  const auto ganado = read_bytes("s.obj");
+
+  m.festejo = 0;
+  m = enviar(std::move(m), msg::Deshacer{});
+  EXPECT_EQ(m.motor().piso_n, 0u);
+  EXPECT_EQ(m.mejor, 0u);
+  EXPECT_EQ(m.jugadas.size(), n - 1);
+  EXPECT_FALSE(m.ultimo_ganado);
+  EXPECT_FALSE(m.estado);
+  EXPECT_EQ(read_bytes("s.obj"), ganado);  // undo writes nothing
+
+  const auto ultima = camino(DEL_DIA).back();
+  m = enviar(std::move(m), msg::Jugar{static_cast<std::uint8_t>(ultima)});
+  EXPECT_EQ(m.mejor, 1u);
+  EXPECT_EQ(m.festejo, FESTEJO);
+  EXPECT_EQ(read_bytes("s.obj"), ganado);  // the replayed log signs the same entries
+}
+
+TEST_F(Update, UndoWithoutMovesSaysSo) {
+  Modelo m = enviar(nuevo(), msg::Deshacer{});
+  EXPECT_EQ(m.error, textos::SIN_JUGADAS);
+  m = enviar(std::move(m), msg::Jugar{4});
+  m = enviar(std::move(m), msg::Deshacer{});
+  EXPECT_FALSE(m.error);
+  m = enviar(std::move(m), msg::Deshacer{});
+  EXPECT_EQ(m.error, textos::SIN_JUGADAS);
+}
+
+TEST_F(Update, GeneratingAnotherSeedSwitchesToItsOwnFile) {
+  Modelo m = nuevo();
+  m.camara = m.camara.acercar(2);
+  m.traje = 2;
+  m.diente = Diente::LosMundos;
+  m.foco = true;
+  m.campo.set_text(" 42 ");
+  m = enviar(std::move(m), msg::Generar{});
+  EXPECT_EQ(m.sesion.vozudaz, 42u);
+  EXPECT_EQ(m.campo.text(), "42");
+  EXPECT_FALSE(m.foco);
+  EXPECT_EQ(m.traje, 2u);
+  EXPECT_EQ(m.diente, Diente::LosMundos);
+  EXPECT_EQ(m.camara.zoom, 2.0);
+  EXPECT_EQ(m.salida, "brimtal-vozudaz-20250101-42.obj");
+  EXPECT_FALSE(m.es_del_dia());
+  EXPECT_FALSE(std::filesystem::exists(m.salida));
+  ASSERT_EQ(m.historial.intentos.size(), 1u);
+  EXPECT_EQ(m.historial.intentos[0].vozudaz, 42u);
+  EXPECT_EQ(Historial::cargar_de(historial()), m.historial);
+  m = enviar(std::move(m), msg::Jugar{4});
+  // The seed 42 takes one varint byte where the day's seed took nine.
+  EXPECT_EQ(read_bytes("brimtal-vozudaz-20250101-42.obj").size(), 47u - 8 + 100);
+  EXPECT_FALSE(std::filesystem::exists("s.obj"));
+
+  for (const char* malo : {"abc", "-1", "18446744073709551616"}) {
+    m.campo.set_text(malo);
+    m = enviar(std::move(m), msg::Generar{});
+    EXPECT_EQ(m.sesion.vozudaz, 42u) << malo;
+    EXPECT_EQ(m.jugadas.size(), 1u);
+  }
+  m.campo.set_text("");
+  m = enviar(std::move(m), msg::Generar{});
+  EXPECT_EQ(m.sesion.vozudaz, vozudaz_derivada(42));
+}
+
+TEST_F(Update, LevelPickAndNextWorldAndHistoryRow) {
+  Modelo m = enviar(nuevo(), msg::AbrirNiveles{10, 20, 200});
+  ASSERT_TRUE(m.menu_niveles);
+  m = enviar(std::move(m), msg::ElegirNivel{3});
+  EXPECT_FALSE(m.menu_niveles);
+  EXPECT_EQ(m.sesion.vozudaz, 7796574670199698697ULL);
+  EXPECT_EQ(m.campo.text(), "7796574670199698697");
+  EXPECT_EQ(m.motor().nivel().nombre, "filo");
+
+  m = enviar(nuevo(), msg::Siguiente{});
+  EXPECT_EQ(m.sesion.vozudaz, 945039715989596869ULL);
+
+  m = enviar(std::move(m), msg::ElegirVozudaz{DEL_DIA});
+  EXPECT_EQ(m.sesion.vozudaz, DEL_DIA);
+  EXPECT_EQ(m.salida, "brimtal-vozudaz-20250101-879045642558616841.obj");
+  // Three worlds started: the level pick, the next world, and the day's seed again.
+  ASSERT_EQ(m.historial.intentos.size(), 3u);
+  EXPECT_EQ(m.historial.intentos[0].vozudaz, DEL_DIA);
+}
+
+TEST_F(Update, MenusTabsAndCamera) {
+  Modelo m = enviar(nuevo(), msg::AbrirNiveles{1, 2, 3});
+  m = enviar(std::move(m), msg::AbrirNiveles{4, 5, 6});
+  EXPECT_FALSE(m.menu_niveles);
+  m = enviar(std::move(m), msg::Campo{evento_campo::ContextMenu{30, 40}});
+  ASSERT_TRUE(m.menu_edicion);
+  EXPECT_EQ(m.menu_edicion->x, 30);
+  EXPECT_FALSE(m.foco);
+  m = enviar(std::move(m), msg::CerrarMenuEdicion{});
+  EXPECT_FALSE(m.menu_edicion);
+
+  m = enviar(std::move(m), msg::ElegirDiente{Diente::LaJugada});
+  EXPECT_FALSE(m.panel);
+  m = enviar(std::move(m), msg::ElegirDiente{Diente::ComoSeJuega});
+  EXPECT_TRUE(m.panel);
+  EXPECT_EQ(m.diente, Diente::ComoSeJuega);
+  m = enviar(std::move(m), msg::Costado{});
+  EXPECT_FALSE(m.panel);
+
+  m = enviar(std::move(m), msg::Rueda{0});
+  EXPECT_DOUBLE_EQ(m.camara.zoom, 1 / 1.12);
+  m = enviar(std::move(m), msg::Rueda{-1});
+  EXPECT_DOUBLE_EQ(m.camara.zoom, 1.0);
+  m = enviar(std::move(m), msg::Girar{true});
+  EXPECT_NEAR(m.camara.theta, iso::TAU / 8, 1e-9);
+  m = enviar(std::move(m), msg::Arrastrar{100, 10});
+  EXPECT_NEAR(m.camara.phi, 0.5236 - 0.055, 1e-6);
+  m = enviar(std::move(m), msg::Enderezar{});
+  EXPECT_EQ(m.camara, iso::Camara{});
+  for (int i = 0; i < 3; ++i) m = enviar(std::move(m), msg::CambiarTraje{});
+  EXPECT_EQ(m.traje, 0u);
+  m = enviar(std::move(m), msg::Vista{});
+  EXPECT_FALSE(m.vista_iso);
+}
+
+TEST_F(Update, FieldClickFocusesAndTyping) {
+  Modelo m = nuevo();
+  m.campo.set_text("");
+  m = enviar(std::move(m), msg::Campo{evento_campo::Click{5}});
+  EXPECT_TRUE(m.foco);
+  for (const char* c : {"4", "2"}) {
+    const quorvel_entrada::KeyEvent k{quorvel_entrada::Character{c}, std::string(c), {}};
+    m = enviar(std::move(m), msg::Campo{evento_campo::Key{k}});
+  }
+  EXPECT_EQ(m.campo.text(), "42");
+  m = enviar(std::move(m), msg::Foco{false});
+  EXPECT_FALSE(m.foco);
+}
+
+TEST_F(Update, TurnReplayEndsOnTheNinthTick) {
+  Modelo m = enviar(nuevo(), msg::Jugar{4});
+  ASSERT_TRUE(m.turno);
+  for (int i = 0; i < 8; ++i) {
+    m = enviar(std::move(m), msg::Tic{});
+    ASSERT_TRUE(m.turno) << i;
+  }
+  m = enviar(std::move(m), msg::Tic{});
+  EXPECT_FALSE(m.turno);
+  EXPECT_NEAR(m.quieto, 9 * PASO_TIC, 1e-5);
+}
+
+std::string leer(std::FILE* f) {
+  std::rewind(f);
+  std::string s;
+  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+  std::fclose(f);
+  return s;
+}
+
+TEST_F(Update, QuitReportAfterAGoodSave) {
+  bool salir = false;
+  Modelo m = update(nuevo(), msg::Salir{}, salir);
+  EXPECT_TRUE(salir);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(informe_de_salida(m, out, err), 0);
+  EXPECT_EQ(leer(out),
+            "pisos ganados 0   puntaje 0\n"
+            "score firmado en s.obj · 0 jugadas · 47 bytes\n"
+            "verificalo con: brimtal-vozudaz-verify s.obj\n");
+  EXPECT_EQ(leer(err), "");
+}
+
+TEST_F(Update, QuitReportCountsFloorsAndScore) {
+  bool salir = false;
+  Modelo m = update(ganar(nuevo()), msg::Salir{}, salir);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(informe_de_salida(m, out, err), 0);
+  const std::uint64_t puntaje = 1000 + m.motor().puntaje;
+  const std::string texto = leer(out);
+  EXPECT_EQ(texto.substr(0, texto.find('\n')), fmt::format("pisos ganados 1   puntaje {}", puntaje));
+  (void)leer(err);
+}
+
+TEST_F(Update, AFailedSaveIsNeverReportedAsSuccess) {
+  std::filesystem::create_directory("antes");
+  Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "antes/s.obj");
+  m = enviar(std::move(m), msg::Jugar{4});
+  ASSERT_EQ(read_bytes("antes/s.obj").size(), 147u);
+  // The folder goes away: the next write fails.
+  std::filesystem::remove_all("antes");
+  m = enviar(std::move(m), msg::Jugar{4});
+  ASSERT_TRUE(m.estado);
+  EXPECT_EQ(m.estado->rfind("no pude escribir antes/s.obj: ", 0), 0u) << *m.estado;
+  bool salir = false;
+  m = update(std::move(m), msg::Salir{}, salir);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(informe_de_salida(m, out, err), 1);
+  EXPECT_EQ(leer(out), "pisos ganados 0   puntaje 0\n");
+  EXPECT_EQ(leer(err).rfind("brimtal: no pude escribir el score en antes/s.obj: ", 0), 0u);
+}
+
+TEST_F(Update, AFailedHistoryWriteShowsAndIsReported) {
+  Modelo m = nuevo();
+  // A file where a folder of the history's path should be: the history cannot be written.
+  std::ofstream("bloqueo") << "x";
+  m.ruta_historial = "bloqueo/brimtal/historial.obj";
+  m.campo.set_text("42");
+  testing::internal::CaptureStderr();
+  m = enviar(std::move(m), msg::Generar{});
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(m.estado);
+  EXPECT_EQ(m.estado->rfind("no pude anotar el historial: ", 0), 0u);
+  EXPECT_EQ(err.rfind("brimtal: no pude anotar el historial", 0), 0u) << err;
+}
+
+}  // namespace
