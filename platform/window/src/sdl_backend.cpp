@@ -1,0 +1,358 @@
+#include "window/sdl.hpp"
+
+#include "sdl_keys.hpp"
+
+#include <SDL.h>
+#include <SDL_vulkan.h>
+#include <X11/Xcursor/Xcursor.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <map>
+
+namespace window {
+namespace {
+
+std::atomic<bool> g_created { false };
+
+struct ShapeChoice {
+  const char* theme_name;  // the cursor theme's name, tried first where the library has no shape
+  SDL_SystemCursor nearest;
+  bool library_has_it;
+};
+
+// Indexed by CursorIcon.
+constexpr std::array<ShapeChoice, CURSOR_ICON_COUNT> SHAPES = { {
+    { "default", SDL_SYSTEM_CURSOR_ARROW, true },
+    { "pointer", SDL_SYSTEM_CURSOR_HAND, true },
+    { "text", SDL_SYSTEM_CURSOR_IBEAM, true },
+    { "crosshair", SDL_SYSTEM_CURSOR_CROSSHAIR, true },
+    { "move", SDL_SYSTEM_CURSOR_SIZEALL, true },
+    { "grab", SDL_SYSTEM_CURSOR_HAND, false },
+    { "grabbing", SDL_SYSTEM_CURSOR_HAND, false },
+    { "not-allowed", SDL_SYSTEM_CURSOR_NO, true },
+    { "copy", SDL_SYSTEM_CURSOR_ARROW, false },
+    { "no-drop", SDL_SYSTEM_CURSOR_NO, false },
+    { "wait", SDL_SYSTEM_CURSOR_WAIT, true },
+    { "progress", SDL_SYSTEM_CURSOR_WAITARROW, true },
+    { "help", SDL_SYSTEM_CURSOR_ARROW, false },
+    { "col-resize", SDL_SYSTEM_CURSOR_SIZEWE, false },
+    { "row-resize", SDL_SYSTEM_CURSOR_SIZENS, false },
+    { "ew-resize", SDL_SYSTEM_CURSOR_SIZEWE, true },
+    { "ns-resize", SDL_SYSTEM_CURSOR_SIZENS, true },
+    { "nesw-resize", SDL_SYSTEM_CURSOR_SIZENESW, true },
+    { "nwse-resize", SDL_SYSTEM_CURSOR_SIZENWSE, true },
+    { "zoom-in", SDL_SYSTEM_CURSOR_CROSSHAIR, false },
+    { "zoom-out", SDL_SYSTEM_CURSOR_CROSSHAIR, false },
+} };
+
+// A cursor from the desktop's cursor theme, or null when the theme has no such image.
+SDL_Cursor* theme_cursor(const char* name) {
+  XcursorImage* image = XcursorLibraryLoadImage(name, nullptr, 24);
+  if (image == nullptr) return nullptr;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image->pixels, static_cast<int>(image->width),
+                                                            static_cast<int>(image->height), 32,
+                                                            static_cast<int>(image->width * 4), SDL_PIXELFORMAT_ARGB8888);
+  SDL_Cursor* cursor = nullptr;
+  if (surface != nullptr) {
+    cursor = SDL_CreateColorCursor(surface, static_cast<int>(image->xhot), static_cast<int>(image->yhot));
+    SDL_FreeSurface(surface);
+  }
+  XcursorImageDestroy(image);
+  return cursor;
+}
+
+// The byte offset of the `chars`-th code point of `text` (its length when beyond the end).
+std::size_t byte_offset(const std::string& text, int chars) {
+  std::size_t i = 0;
+  for (int n = 0; n < chars && i < text.size(); ++n) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return i;
+}
+
+TouchPhase touch_phase(Uint32 type) {
+  switch (type) {
+    case SDL_FINGERDOWN: return TouchPhase::Started;
+    case SDL_FINGERUP: return TouchPhase::Ended;
+    default: return TouchPhase::Moved;
+  }
+}
+
+class SdlBackend final : public Backend {
+ public:
+  explicit SdlBackend(Uint32 wake_event) : wake_event_(wake_event) {}
+  ~SdlBackend() override {
+    for (auto& [id, window] : windows_) SDL_DestroyWindow(window);
+    for (SDL_Cursor* c : cursors_) {
+      if (c != nullptr) SDL_FreeCursor(c);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  tl::expected<WindowId, std::string> create_window(const WindowAttributes& a) override {
+    Uint32 flags = SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= a.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    SDL_Window* w = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                     static_cast<int>(a.width), static_cast<int>(a.height), flags);
+    if (w == nullptr) return tl::unexpected(std::string(SDL_GetError()));
+    WindowId id = SDL_GetWindowID(w);
+    windows_[id] = w;
+    return id;
+  }
+  void destroy_window(WindowId id) override {
+    auto it = windows_.find(id);
+    if (it == windows_.end()) return;
+    SDL_DestroyWindow(it->second);
+    windows_.erase(it);
+  }
+  void set_visible(WindowId id, bool visible) override {
+    if (SDL_Window* w = find(id)) visible ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+  }
+  void set_ime_allowed(WindowId id, bool allowed) override {
+    if (find(id) == nullptr) return;
+    // Text input itself stays on (key presses carry their text through it); only the
+    // composition events are announced.
+    pending_.push_back(WindowEventFor { id, allowed ? Ime { ImeEnabled {} } : Ime { ImeDisabled {} } });
+  }
+  void set_minimized(WindowId id, bool minimized) override {
+    if (SDL_Window* w = find(id)) minimized ? SDL_MinimizeWindow(w) : SDL_RestoreWindow(w);
+  }
+  void set_fullscreen(WindowId id, bool fullscreen) override {
+    if (SDL_Window* w = find(id)) SDL_SetWindowFullscreen(w, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+  void focus_window(WindowId id) override {
+    if (SDL_Window* w = find(id)) SDL_RaiseWindow(w);
+  }
+  void set_cursor(WindowId id, CursorIcon icon) override {
+    if (find(id) == nullptr) return;
+    auto index = static_cast<std::size_t>(icon);
+    if (index >= CURSOR_ICON_COUNT) return;
+    if (!loaded_[index]) {
+      loaded_[index] = true;
+      const ShapeChoice& shape = SHAPES[index];
+      SDL_Cursor* c = shape.library_has_it ? nullptr : theme_cursor(shape.theme_name);
+      if (c == nullptr) c = SDL_CreateSystemCursor(shape.nearest);
+      cursors_[index] = c;
+    }
+    if (cursors_[index] != nullptr) SDL_SetCursor(cursors_[index]);
+  }
+  void pre_present_notify(WindowId) override {}
+  PhysicalSize inner_size(WindowId id) const override {
+    SDL_Window* w = find(id);
+    if (w == nullptr) return {};
+    int width = 0;
+    int height = 0;
+    SDL_Vulkan_GetDrawableSize(w, &width, &height);
+    return { static_cast<std::uint32_t>(std::max(width, 0)), static_cast<std::uint32_t>(std::max(height, 0)) };
+  }
+  double scale_factor(WindowId id) const override {
+    SDL_Window* w = find(id);
+    if (w == nullptr) return 1.0;
+    int lw = 0;
+    int lh = 0;
+    SDL_GetWindowSize(w, &lw, &lh);
+    PhysicalSize p = inner_size(id);
+    return lw > 0 && p.width > 0 ? static_cast<double>(p.width) / lw : 1.0;
+  }
+  void* native_window(WindowId id) const override { return find(id); }
+  void set_clipboard_text(std::string_view text) override {
+    std::string copy(text);
+    (void)SDL_SetClipboardText(copy.c_str());
+  }
+
+  Instant now() const override { return std::chrono::steady_clock::now(); }
+
+  void wait(std::optional<Instant> deadline, bool poll, std::vector<LoopEvent>& out) override {
+    for (LoopEvent& e : pending_) out.push_back(std::move(e));
+    pending_.clear();
+    SDL_Event event;
+    bool have = false;
+    if (poll || !out.empty()) {
+      have = SDL_PollEvent(&event) == 1;
+    } else if (deadline) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now()).count();
+      have = left <= 0 ? SDL_PollEvent(&event) == 1
+                       : SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(left, 1 << 30))) == 1;
+    } else {
+      have = SDL_WaitEvent(&event) == 1;
+    }
+    while (have) {
+      translate(event, out);
+      have = SDL_PollEvent(&event) == 1;
+    }
+  }
+
+  std::function<void()> waker() override {
+    return [type = wake_event_] {
+      SDL_Event e {};
+      e.type = type;
+      (void)SDL_PushEvent(&e);
+    };
+  }
+
+ private:
+  SDL_Window* find(WindowId id) const {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : it->second;
+  }
+
+  void push(std::vector<LoopEvent>& out, Uint32 window, WindowEvent e) {
+    if (windows_.count(window) == 0) return;  // a window already destroyed
+    out.push_back(WindowEventFor { window, std::move(e) });
+  }
+
+  void update_modifiers(std::vector<LoopEvent>& out, Uint32 window, Uint16 mod) {
+    Modifiers m = sdl::modifiers_of(mod);
+    if (m == modifiers_) return;
+    modifiers_ = m;
+    push(out, window, ModifiersChanged { m });
+  }
+
+  void translate(const SDL_Event& e, std::vector<LoopEvent>& out) {
+    if (e.type == wake_event_) return;
+    switch (e.type) {
+      case SDL_WINDOWEVENT: return window_event(e.window, out);
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        update_modifiers(out, e.key.windowID, e.key.keysym.mod);
+        KeyboardInput k { .logical_key = {} };
+        k.state = e.type == SDL_KEYDOWN ? ElementState::Pressed : ElementState::Released;
+        k.repeat = e.key.repeat != 0;
+        if (e.type == SDL_KEYDOWN) {
+          // The text of this press, when the library queued it right behind the press.
+          SDL_Event next;
+          if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+              next.type == SDL_TEXTINPUT && next.text.windowID == e.key.windowID) {
+            (void)SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+            k.text = std::string(next.text.text);
+          }
+        }
+        k.logical_key = sdl::logical_key(e.key.keysym, k.text);
+        return push(out, e.key.windowID, std::move(k));
+      }
+      case SDL_TEXTINPUT:
+        // Text without a press of its own: the input method finished a composition.
+        return push(out, e.text.windowID, Ime { ImeCommit { e.text.text } });
+      case SDL_TEXTEDITING: {
+        std::string text = e.edit.text;
+        std::optional<std::pair<std::size_t, std::size_t>> cursor;
+        if (!text.empty()) {
+          std::size_t start = byte_offset(text, e.edit.start);
+          std::size_t end = byte_offset(text, e.edit.start + std::max(e.edit.length, 0));
+          cursor = std::pair { start, end };
+        }
+        return push(out, e.edit.windowID, Ime { ImePreedit { std::move(text), cursor } });
+      }
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+        return push(out, e.motion.windowID, CursorMoved { physical(e.motion.windowID, e.motion.x),
+                                                         physical(e.motion.windowID, e.motion.y) });
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) return;
+        MouseButton b;
+        switch (e.button.button) {
+          case SDL_BUTTON_LEFT: b.kind = MouseButtonKind::Left; break;
+          case SDL_BUTTON_RIGHT: b.kind = MouseButtonKind::Right; break;
+          case SDL_BUTTON_MIDDLE: b.kind = MouseButtonKind::Middle; break;
+          case SDL_BUTTON_X1: b.kind = MouseButtonKind::Back; break;
+          case SDL_BUTTON_X2: b.kind = MouseButtonKind::Forward; break;
+          default: b = { MouseButtonKind::Other, e.button.button }; break;
+        }
+        return push(out, e.button.windowID,
+                    MouseInput { b, e.type == SDL_MOUSEBUTTONDOWN ? ElementState::Pressed : ElementState::Released });
+      }
+      case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
+        double sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+        return push(out, e.wheel.windowID,
+                    MouseWheel { WheelUnit::Lines, sign * e.wheel.preciseX, sign * e.wheel.preciseY, TouchPhase::Moved });
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        Uint32 window = e.tfinger.windowID;
+        PhysicalSize size = inner_size(window);
+        return push(out, window,
+                    Touch { static_cast<std::uint64_t>(e.tfinger.fingerId), touch_phase(e.type),
+                            static_cast<double>(e.tfinger.x) * size.width, static_cast<double>(e.tfinger.y) * size.height });
+      }
+      case SDL_MULTIGESTURE: {
+        // The gesture names no window: it belongs to the focused one.
+        SDL_Window* focused = SDL_GetKeyboardFocus();
+        if (focused == nullptr) return;
+        Uint32 window = SDL_GetWindowID(focused);
+        if (e.mgesture.dDist != 0.0f) push(out, window, PinchGesture { e.mgesture.dDist, TouchPhase::Moved });
+        if (e.mgesture.dTheta != 0.0f) {
+          push(out, window, RotationGesture { static_cast<float>(e.mgesture.dTheta * 180.0 / M_PI), TouchPhase::Moved });
+        }
+        return;
+      }
+      case SDL_DROPFILE: {
+        std::string path = e.drop.file != nullptr ? e.drop.file : "";
+        SDL_free(e.drop.file);
+        if (!path.empty()) push(out, e.drop.windowID, DroppedFile { path });
+        return;
+      }
+      default: return;
+    }
+  }
+
+  double physical(Uint32 window, Sint32 logical) const { return logical * scale_factor(window); }
+
+  void window_event(const SDL_WindowEvent& w, std::vector<LoopEvent>& out) {
+    Uint32 id = w.windowID;
+    switch (w.event) {
+      case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        PhysicalSize size = inner_size(id);
+        return push(out, id, Resized { size.width, size.height });
+      }
+      case SDL_WINDOWEVENT_EXPOSED: return push(out, id, RedrawRequested {});
+      case SDL_WINDOWEVENT_MOVED: return push(out, id, Moved { w.data1, w.data2 });
+      case SDL_WINDOWEVENT_FOCUS_GAINED: return push(out, id, Focused { true });
+      case SDL_WINDOWEVENT_FOCUS_LOST: return push(out, id, Focused { false });
+      case SDL_WINDOWEVENT_MINIMIZED:
+      case SDL_WINDOWEVENT_HIDDEN: return push(out, id, Occluded { true });
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_SHOWN: return push(out, id, Occluded { false });
+      case SDL_WINDOWEVENT_ENTER: return push(out, id, CursorEntered {});
+      case SDL_WINDOWEVENT_LEAVE: return push(out, id, CursorLeft {});
+      case SDL_WINDOWEVENT_CLOSE: return push(out, id, CloseRequested {});
+      default: return;
+    }
+  }
+
+  Uint32 wake_event_;
+  std::map<WindowId, SDL_Window*> windows_ {};
+  std::vector<LoopEvent> pending_ {};
+  std::array<SDL_Cursor*, CURSOR_ICON_COUNT> cursors_ {};
+  std::array<bool, CURSOR_ICON_COUNT> loaded_ {};
+  Modifiers modifiers_ {};
+};
+
+}  // namespace
+
+tl::expected<std::unique_ptr<Backend>, std::string> create_sdl_backend() {
+  if (g_created.exchange(true)) return tl::unexpected(std::string("an event loop was already created in this process"));
+  // The process keeps its own signal handling, touches stay touches and the mouse stays the
+  // mouse.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return tl::unexpected(std::string(SDL_GetError()));
+  Uint32 wake = SDL_RegisterEvents(1);
+  if (wake == static_cast<Uint32>(-1)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return tl::unexpected(std::string("no user event type left"));
+  }
+  // Text input stays on for the whole run: key presses carry their text through it.
+  SDL_StartTextInput();
+  return std::unique_ptr<Backend>(std::make_unique<SdlBackend>(wake));
+}
+
+}  // namespace window

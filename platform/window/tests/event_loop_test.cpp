@@ -1,0 +1,137 @@
+#include "window/event_loop.hpp"
+#include "window/scripted.hpp"
+#include "window/user_queue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace window;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records what the loop hands it; optional hooks act on events.
+struct Recorder : Handler {
+  std::vector<std::string> log;
+  std::function<void(EventLoop&, const WindowEvent&)> on_event;
+  std::function<void(EventLoop&)> on_idle;
+  std::function<void(EventLoop&)> on_user;
+
+  void resumed(EventLoop&) override { log.push_back("resumed"); }
+  void suspended(EventLoop&) override { log.push_back("suspended"); }
+  void window_event(EventLoop& loop, WindowId, const WindowEvent& e) override {
+    log.push_back(std::holds_alternative<RedrawRequested>(e) ? "redraw" : "event" + std::to_string(e.index()));
+    if (on_event) on_event(loop, e);
+  }
+  void user_wake(EventLoop& loop) override {
+    if (on_user) on_user(loop);
+  }
+  void about_to_wait(EventLoop& loop) override {
+    log.push_back("idle");
+    if (on_idle) on_idle(loop);
+  }
+};
+
+TEST(EventLoop, RedrawRequestsCoalescePerWindowAndAreServedAfterTheEvents) {
+  auto backend = std::make_unique<ScriptedBackend>();
+  ScriptedBackend& script = *backend;
+  (void)script.create_window({ .title = "a" });
+  script.event(Focused { true }).event(Focused { false }).event(RedrawRequested {});
+  EventLoop loop(std::move(backend));
+  Recorder r;
+  r.on_event = [&](EventLoop& l, const WindowEvent& e) {
+    if (!std::holds_alternative<RedrawRequested>(e)) l.request_redraw(*script.window_id(0));
+  };
+  loop.run(r);
+  // Two focus events each ask for a redraw, the window system asked once more: one redraw.
+  std::vector<std::string> expected { "resumed", "event3", "event3", "redraw", "idle" };
+  EXPECT_EQ(r.log, expected);
+}
+
+TEST(EventLoop, ARedrawAskedForWhileRedrawingIsServedInTheNextPassWithoutSleeping) {
+  auto backend = std::make_unique<ScriptedBackend>();
+  ScriptedBackend& script = *backend;
+  (void)script.create_window({});
+  script.event(RedrawRequested {});
+  EventLoop loop(std::move(backend));
+  Recorder r;
+  int redraws = 0;
+  r.on_event = [&](EventLoop& l, const WindowEvent& e) {
+    if (std::holds_alternative<RedrawRequested>(e) && ++redraws < 3) l.request_redraw(*script.window_id(0));
+  };
+  loop.run(r);
+  EXPECT_EQ(redraws, 3);
+  EXPECT_GE(script.polls(), 2u);
+}
+
+TEST(EventLoop, WaitUntilStopsTheScriptedClockAtTheDeadline) {
+  auto backend = std::make_unique<ScriptedBackend>();
+  ScriptedBackend& script = *backend;
+  (void)script.create_window({});
+  script.event(Focused { true }).advance(1s);
+  EventLoop loop(std::move(backend));
+  Recorder r;
+  std::vector<Instant> wakes;
+  r.on_idle = [&](EventLoop& l) {
+    wakes.push_back(l.now());
+    if (wakes.size() < 4) l.set_control_flow(WaitUntil { l.now() + 300ms });
+    else l.set_control_flow(Wait {});
+  };
+  loop.run(r);
+  ASSERT_EQ(wakes.size(), 4u);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(wakes[i] - wakes[i - 1], 300ms) << i;
+  EXPECT_EQ(script.now() - script.start(), 1s);  // the rest of the advance after the last deadline
+}
+
+TEST(EventLoop, ExitStopsBeforeTheNextEvent) {
+  auto backend = std::make_unique<ScriptedBackend>();
+  ScriptedBackend& script = *backend;
+  (void)script.create_window({});
+  script.event(CloseRequested {}).event(Focused { true });
+  EventLoop loop(std::move(backend));
+  Recorder r;
+  r.on_event = [&](EventLoop& l, const WindowEvent&) { l.exit(); };
+  loop.run(r);
+  std::vector<std::string> expected { "resumed", "event5" };
+  EXPECT_EQ(r.log, expected);
+}
+
+TEST(UserQueue, SendsWakeTheLoopAndFailOnceClosed) {
+  auto backend = std::make_unique<ScriptedBackend>();
+  ScriptedBackend& script = *backend;
+  script.set_idle_limit(10s);
+  UserQueue<int> queue(script.waker());
+  UserSender<int> sender = queue.sender();
+  EventLoop loop(std::move(backend));
+  Recorder r;
+  std::vector<int> got;
+  r.on_user = [&](EventLoop& l) {
+    while (auto v = queue.try_receive()) {
+      got.push_back(*v);
+      if (*v == 3) l.exit();
+    }
+  };
+  std::thread producer([sender] {
+    for (int i = 1; i <= 3; ++i) {
+      std::this_thread::sleep_for(5ms);
+      EXPECT_TRUE(sender.send(i));
+    }
+  });
+  loop.run(r);
+  producer.join();
+  EXPECT_EQ(got, (std::vector<int> { 1, 2, 3 }));
+  queue.close();
+  EXPECT_FALSE(sender.send(4));
+  EXPECT_FALSE(UserSender<int> {}.send(5));
+}
+
+TEST(LogicalKey, DebugForms) {
+  EXPECT_EQ(debug(NamedKey { "ArrowUp" }), "Named(ArrowUp)");
+  EXPECT_EQ(debug(CharacterKey { "a" }), "Character(\"a\")");
+  EXPECT_EQ(debug(UnidentifiedKey { 38 }), "Unidentified(NativeKeyCode(38))");
+  EXPECT_EQ(debug(DeadKey {}), "Dead(None)");
+  EXPECT_EQ(debug(DeadKey { U'\u00B4' }), "Dead(Some(U+00B4))");
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The application contract of the toolkit's runtime and the handle an application gets back.
+//
+// An application is a type with static operations (no objects, no dispatch table): the
+// runtime owns the model, passes it by value through `update` for every message, and asks for
+// views of it. Everything except `Handle`'s operations runs on the main thread.
+//
+//   struct Counter {
+//     using Model = int;
+//     using Msg = Tick;
+//     static constexpr std::string_view title = "counter";
+//     static Model init(quorvel_ui::Handle<Msg>& handle);
+//     static Model update(Model model, Msg msg, quorvel_ui::Handle<Msg>& handle);
+//     static quorvel_compositor::View<Msg> view(const Model& model);
+//     static std::optional<quorvel_compositor::View<Msg>> view_overlay(const Model& model);
+//     static std::optional<Msg> on_key(const Model& model, const quorvel_entrada::KeyEvent& key);
+//     static std::optional<Msg> on_ime(const Model& model, const quorvel_entrada::ImeEvent& ime);
+//     static std::optional<Msg> on_file_drop(const Model& model, const std::filesystem::path& path);
+//     // optional: static View<Msg> view_window(const Model& model, std::uint64_t window_id);
+//   };
+//
+// Messages are copied (their copy constructor) when the runtime delivers one that stays held
+// elsewhere: by a node of the last frame, a pending pointer action or an accessibility target.
+#pragma once
+
+#include "quorvel_ui/handle.hpp"
+
+#include <quorvel_compositor/view.hpp>
+#include <quorvel_entrada/entrada.hpp>
+
+#include <concepts>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace quorvel_ui {
+
+template <class A>
+concept App = requires {
+  typename A::Model;
+  typename A::Msg;
+} && quorvel_compositor::Message<typename A::Msg> && std::movable<typename A::Model> &&
+  requires(typename A::Model model, const typename A::Model& state, typename A::Msg msg,
+           Handle<typename A::Msg>& handle, const quorvel_entrada::KeyEvent& key,
+           const quorvel_entrada::ImeEvent& ime, const std::filesystem::path& path) {
+    { A::title } -> std::convertible_to<std::string_view>;
+    { A::init(handle) } -> std::same_as<typename A::Model>;
+    { A::update(std::move(model), std::move(msg), handle) } -> std::same_as<typename A::Model>;
+    { A::view(state) } -> std::same_as<quorvel_compositor::View<typename A::Msg>>;
+    { A::view_overlay(state) } -> std::same_as<std::optional<quorvel_compositor::View<typename A::Msg>>>;
+    { A::on_key(state, key) } -> std::same_as<std::optional<typename A::Msg>>;
+    { A::on_ime(state, ime) } -> std::same_as<std::optional<typename A::Msg>>;
+    { A::on_file_drop(state, path) } -> std::same_as<std::optional<typename A::Msg>>;
+  };
+
+// The view of a secondary window: the application's own `view_window` when it has one, an
+// empty view otherwise.
+template <App A>
+quorvel_compositor::View<typename A::Msg> view_window(const typename A::Model& state, std::uint64_t window_id) {
+  if constexpr (requires { { A::view_window(state, window_id) } -> std::same_as<quorvel_compositor::View<typename A::Msg>>; }) {
+    return A::view_window(state, window_id);
+  } else {
+    (void)state;
+    (void)window_id;
+    return quorvel_compositor::View<typename A::Msg> {};
+  }
+}
+
+// Ends the process at once with `status` after flushing the standard streams, running no
+// exit handlers or static destructors (timer threads may still be running). For an
+// application that must stop before its first frame, for instance from `init`.
+[[noreturn]] void end_process(int status) noexcept;
+
+}  // namespace quorvel_ui

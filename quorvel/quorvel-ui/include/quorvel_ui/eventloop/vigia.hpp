@@ -1,0 +1,111 @@
+// The watchdog around the application's own code on the UI thread: `init`, every `update`,
+// every `view` and `view_overlay`. It times each call and writes one line when a call reaches
+// its threshold (the first time at a call site, then only for a new worst), never changing
+// the call or its result.
+//
+// Thresholds are read once per process: QUORVEL_UI_SLOW_MS (update and init, 100 ms by
+// default) and QUORVEL_UI_SLOW_VIEW_MS (views, 1000/60 ms). A threshold of 0 or less switches
+// timing off; a value that is not a number means the default. The record of slow sites is
+// per thread (only the UI thread has one).
+#pragma once
+
+#include "quorvel_ui/app.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace quorvel_ui::vigia {
+
+inline constexpr double UMBRAL_POR_DEFECTO_MS = 100.0;
+inline constexpr double UMBRAL_VIEW_POR_DEFECTO_MS = 1000.0 / 60.0;
+
+// The threshold a variable's value gives: none, empty or not a number (whole value, no
+// trimming) gives the default; a NaN gives the default too, since it would compare as
+// "never slow" or "always slow" depending on the test's direction.
+[[nodiscard]] double umbral_desde(std::optional<std::string_view> raw, double por_defecto);
+[[nodiscard]] double umbral_ms();
+[[nodiscard]] double umbral_view_ms();
+
+struct Peor {
+  double ms { 0.0 };
+  std::uint32_t veces { 0 };
+};
+
+class Vigia {
+ public:
+  // The line to write for a slow `update` at `label`, or none.
+  [[nodiscard]] std::optional<std::string> registrar(const std::string& label, double ms, double umbral);
+  // The same for a view label ("view()", "view_overlay()").
+  [[nodiscard]] std::optional<std::string> registrar_vista(const std::string& label, double ms, double umbral);
+  [[nodiscard]] const std::map<std::string, Peor>& peores() const { return peores_; }
+
+ private:
+  // Counts the call; true with the record when it is the first or a new worst.
+  Peor* contar(const std::string& label, double ms, double umbral);
+  std::map<std::string, Peor> peores_ {};
+};
+
+// The part of a path after its last "quorvel-ui/", or the whole path.
+[[nodiscard]] std::string nombre_corto(std::string_view path);
+// "file:line" of a call site.
+[[nodiscard]] std::string etiqueta_de(const std::source_location& site);
+
+// Through this thread's record, writing the line when there is one.
+void avisar(const std::string& label, double ms, double umbral);
+void avisar_vista(const std::string& label, double ms, double umbral);
+void avisar_vista_primera(const std::string& label, double ms);
+// A slow `view()` on this thread: the first one gets the first-view line, later ones register.
+void reportar_view(double ms, double umbral);
+// The start-up check after `init`.
+void reportar_init(double ms);
+
+// Milliseconds since `start` on the monotonic clock.
+[[nodiscard]] inline double ms_desde(std::chrono::steady_clock::time_point start) {
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  return std::chrono::duration<double, std::milli>(elapsed).count();
+}
+
+}  // namespace quorvel_ui::vigia
+
+namespace quorvel_ui {
+
+template <App A>
+typename A::Model aplicar_update(typename A::Model model, typename A::Msg msg, Handle<typename A::Msg>& handle,
+                                 std::source_location site = std::source_location::current()) {
+  double umbral = vigia::umbral_ms();
+  if (!(umbral > 0.0)) return A::update(std::move(model), std::move(msg), handle);
+  auto start = std::chrono::steady_clock::now();
+  typename A::Model next = A::update(std::move(model), std::move(msg), handle);
+  double ms = vigia::ms_desde(start);
+  if (ms >= umbral) vigia::avisar(vigia::etiqueta_de(site), ms, umbral);
+  return next;
+}
+
+template <App A>
+quorvel_compositor::View<typename A::Msg> aplicar_view(const typename A::Model& model) {
+  double umbral = vigia::umbral_view_ms();
+  if (!(umbral > 0.0)) return A::view(model);
+  auto start = std::chrono::steady_clock::now();
+  quorvel_compositor::View<typename A::Msg> view = A::view(model);
+  double ms = vigia::ms_desde(start);
+  if (ms >= umbral) vigia::reportar_view(ms, umbral);
+  return view;
+}
+
+template <App A>
+std::optional<quorvel_compositor::View<typename A::Msg>> aplicar_view_overlay(const typename A::Model& model) {
+  double umbral = vigia::umbral_view_ms();
+  if (!(umbral > 0.0)) return A::view_overlay(model);
+  auto start = std::chrono::steady_clock::now();
+  auto view = A::view_overlay(model);
+  double ms = vigia::ms_desde(start);
+  if (ms >= umbral) vigia::avisar_vista("view_overlay()", ms, umbral);
+  return view;
+}
+
+}  // namespace quorvel_ui

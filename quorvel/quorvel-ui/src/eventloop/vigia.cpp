@@ -1,0 +1,131 @@
+#include "quorvel_ui/eventloop/vigia.hpp"
+
+#include <quorvel_hal/aviso.hpp>
+#include <quorvel_hal/entorno.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace quorvel_ui::vigia {
+namespace {
+
+thread_local Vigia t_vigia;
+thread_local bool t_primer_view = true;
+
+double techo_fps(double ms) { return 1000.0 / std::max(ms, 1e-9); }
+
+}  // namespace
+
+double umbral_desde(std::optional<std::string_view> raw, double por_defecto) {
+  if (!raw || raw->empty()) return por_defecto;
+  const char* first = raw->data();
+  const char* last = raw->data() + raw->size();
+  // A leading "+" is part of the number's syntax, but only one sign is.
+  if (*first == '+') {
+    ++first;
+    if (first == last || *first == '-' || *first == '+') return por_defecto;
+  }
+  double value = 0.0;
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc {} || end != last) return por_defecto;
+  if (std::isnan(value)) return por_defecto;
+  return value;
+}
+
+double umbral_ms() {
+  static const double value = umbral_desde(quorvel_hal::leer_variable("QUORVEL_UI_SLOW_MS"), UMBRAL_POR_DEFECTO_MS);
+  return value;
+}
+
+double umbral_view_ms() {
+  static const double value =
+      umbral_desde(quorvel_hal::leer_variable("QUORVEL_UI_SLOW_VIEW_MS"), UMBRAL_VIEW_POR_DEFECTO_MS);
+  return value;
+}
+
+Peor* Vigia::contar(const std::string& label, double ms, double umbral) {
+  if (!(umbral > 0.0) || ms < umbral) return nullptr;
+  Peor& peor = peores_[label];
+  ++peor.veces;
+  if (peor.veces == 1 || peor.ms < ms) {
+    peor.ms = ms;
+    return &peor;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> Vigia::registrar(const std::string& label, double ms, double umbral) {
+  Peor* peor = contar(label, ms, umbral);
+  if (peor == nullptr) return std::nullopt;
+  if (peor->veces == 1) {
+    return fmt::format(
+        "quorvel: update bloqueó el hilo de UI {:.0f} ms ({}) — el trabajo pesado va a un worker (ver "
+        "COMPUTO-FUERA-DEL-HILO-UI.md)",
+        ms, label);
+  }
+  return fmt::format("quorvel: update bloqueó el hilo de UI {:.0f} ms ({}) — peor de {} veces en este sitio", ms,
+                     label, peor->veces);
+}
+
+std::optional<std::string> Vigia::registrar_vista(const std::string& label, double ms, double umbral) {
+  Peor* peor = contar(label, ms, umbral);
+  if (peor == nullptr) return std::nullopt;
+  if (peor->veces == 1) {
+    return fmt::format(
+        "quorvel: {} tardó {:.1f} ms y corre en CADA cuadro — si la ventana repinta en continuo, eso es un techo de "
+        "{:.0f} fps; el trabajo pesado se precomputa en `update` o va a un worker (ver COMPUTO-FUERA-DEL-HILO-UI.md)",
+        label, ms, techo_fps(ms));
+  }
+  return fmt::format("quorvel: {} tardó {:.1f} ms (techo {:.0f} fps) — peor de {} cuadros", label, ms, techo_fps(ms),
+                     peor->veces);
+}
+
+std::string nombre_corto(std::string_view path) {
+  constexpr std::string_view marca = "quorvel-ui/";
+  std::size_t at = path.rfind(marca);
+  if (at == std::string_view::npos) return std::string(path);
+  return std::string(path.substr(at + marca.size()));
+}
+
+std::string etiqueta_de(const std::source_location& site) {
+  return fmt::format("{}:{}", nombre_corto(site.file_name()), site.line());
+}
+
+void avisar(const std::string& label, double ms, double umbral) {
+  if (auto line = t_vigia.registrar(label, ms, umbral)) quorvel_hal::aviso::escribir_linea(*line);
+}
+
+void avisar_vista(const std::string& label, double ms, double umbral) {
+  if (auto line = t_vigia.registrar_vista(label, ms, umbral)) quorvel_hal::aviso::escribir_linea(*line);
+}
+
+void avisar_vista_primera(const std::string& label, double ms) {
+  quorvel_hal::aviso::escribir(
+      "quorvel: el primer {} tardó {:.1f} ms — incluye cachés frías (fuentes), así que todavía no dice nada sobre el "
+      "régimen. Si se repite, se avisa de nuevo",
+      label, ms);
+}
+
+void reportar_view(double ms, double umbral) {
+  bool primero = std::exchange(t_primer_view, false);
+  if (primero) {
+    avisar_vista_primera("view()", ms);
+  } else {
+    avisar_vista("view()", ms, umbral);
+  }
+}
+
+void reportar_init(double ms) {
+  double umbral = umbral_ms();
+  if (umbral > 0.0 && ms >= umbral) {
+    quorvel_hal::aviso::escribir(
+        "quorvel: init tardó {:.0f} ms antes del primer cuadro — corre DENTRO de `resumed`, con la ventana ya creada, "
+        "así que eso es la ventana congelada (ver COMPUTO-FUERA-DEL-HILO-UI.md)",
+        ms);
+  }
+}
+
+}  // namespace quorvel_ui::vigia
