@@ -28,7 +28,7 @@ void on_fatal(std::string_view text) {
   if (fatal::Hook previous = g_previous.load()) {
     previous(text);
   } else {
-    quorvel_hal::aviso::escribir_linea(text);
+    quorvel_hal::aviso::write_line(text);
   }
   flush_streams();
   std::_Exit(STATUS_FATAL);
@@ -56,7 +56,7 @@ void on_fatal(std::string_view text) {
     } catch (...) {
     }
   }
-  quorvel_hal::aviso::escribir_linea(report);
+  quorvel_hal::aviso::write_line(report);
   flush_streams();
   std::_Exit(STATUS_FATAL);
 }

@@ -39,7 +39,7 @@ bool la_sesion_ya_aplica_la_rueda(std::optional<std::string_view> desktop) {
 }
 
 bool la_sesion_ya_aplica_la_rueda() {
-  return la_sesion_ya_aplica_la_rueda(quorvel_hal::leer_variable("XDG_CURRENT_DESKTOP"));
+  return la_sesion_ya_aplica_la_rueda(quorvel_hal::read_variable("XDG_CURRENT_DESKTOP"));
 }
 
 quorvel_entrada::PoliticaRueda de_config(const pyrn_config::PyrnConfig& config) {

@@ -21,19 +21,19 @@ void timing_hito(std::string_view nombre) {
   quorvel_hal::aviso::escribir("[quorvel-timing] {} epoch_ms={}", nombre, epoch_ms());
 }
 
-void aviso_error(std::string_view texto) { quorvel_hal::aviso::escribir_linea(texto); }
+void aviso_error(std::string_view texto) { quorvel_hal::aviso::write_line(texto); }
 
 bool modo_desde(std::optional<std::string_view> raw) {
   return !(raw && (*raw == "0" || *raw == "no" || *raw == "off"));
 }
 
 bool modo_vsync_activo() {
-  static const bool on = modo_desde(quorvel_hal::leer_variable("QUORVEL_VSYNC_FRAMES"));
+  static const bool on = modo_desde(quorvel_hal::read_variable("QUORVEL_VSYNC_FRAMES"));
   return on;
 }
 
 void notificar_present(window::Backend& backend, window::WindowId window) {
-  static const bool on = modo_desde(quorvel_hal::leer_variable("QUORVEL_FRAME_CALLBACK"));
+  static const bool on = modo_desde(quorvel_hal::read_variable("QUORVEL_FRAME_CALLBACK"));
   if (on) backend.pre_present_notify(window);
 }
 

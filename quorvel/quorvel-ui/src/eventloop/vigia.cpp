@@ -36,13 +36,13 @@ double umbral_desde(std::optional<std::string_view> raw, double por_defecto) {
 }
 
 double umbral_ms() {
-  static const double value = umbral_desde(quorvel_hal::leer_variable("QUORVEL_UI_SLOW_MS"), UMBRAL_POR_DEFECTO_MS);
+  static const double value = umbral_desde(quorvel_hal::read_variable("QUORVEL_UI_SLOW_MS"), UMBRAL_POR_DEFECTO_MS);
   return value;
 }
 
 double umbral_view_ms() {
   static const double value =
-      umbral_desde(quorvel_hal::leer_variable("QUORVEL_UI_SLOW_VIEW_MS"), UMBRAL_VIEW_POR_DEFECTO_MS);
+      umbral_desde(quorvel_hal::read_variable("QUORVEL_UI_SLOW_VIEW_MS"), UMBRAL_VIEW_POR_DEFECTO_MS);
   return value;
 }
 
@@ -95,11 +95,11 @@ std::string etiqueta_de(const std::source_location& site) {
 }
 
 void avisar(const std::string& label, double ms, double umbral) {
-  if (auto line = t_vigia.registrar(label, ms, umbral)) quorvel_hal::aviso::escribir_linea(*line);
+  if (auto line = t_vigia.registrar(label, ms, umbral)) quorvel_hal::aviso::write_line(*line);
 }
 
 void avisar_vista(const std::string& label, double ms, double umbral) {
-  if (auto line = t_vigia.registrar_vista(label, ms, umbral)) quorvel_hal::aviso::escribir_linea(*line);
+  if (auto line = t_vigia.registrar_vista(label, ms, umbral)) quorvel_hal::aviso::write_line(*line);
 }
 
 void avisar_vista_primera(const std::string& label, double ms) {
