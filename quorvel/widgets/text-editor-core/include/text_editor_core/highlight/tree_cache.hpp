@@ -1,0 +1,77 @@
+// The syntax trees kept for incremental parsing of Rust and Python, and the edits that keep a
+// kept tree in step with its text.
+//
+// Each thread has its own parser per language and its own trees, created on first use and
+// dropped with the thread; nothing here is shared between threads or needs a lock. A tree is
+// kept per editor and per language: every editor carries a `TreeOwner`, so two editors of one
+// language never parse against each other's tree. At most `kMaxKeptTrees` trees stay on a
+// thread; the least recently used goes first, and its editor then parses afresh.
+//
+// The owner of a tree must hand every edit of its text to `apply_pending_edits` before the next
+// parse, and call `invalidate_tree_cache` when it replaces the whole text.
+#pragma once
+
+#include "text_editor_core/highlight/language.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace text_editor_core::highlight {
+
+// A point of the text in the parser's terms: a row (LF-separated) and a byte column.
+struct TextPoint {
+  std::size_t row{0};
+  std::size_t column{0};
+
+  friend bool operator==(const TextPoint&, const TextPoint&) = default;
+};
+
+// One replacement in byte offsets: [start_byte, old_end_byte) became [start_byte, new_end_byte).
+struct InputEdit {
+  std::size_t start_byte{0};
+  std::size_t old_end_byte{0};
+  std::size_t new_end_byte{0};
+  TextPoint start_point{};
+  TextPoint old_end_point{};
+  TextPoint new_end_point{};
+
+  friend bool operator==(const InputEdit&, const InputEdit&) = default;
+};
+
+// The identity under which one editor's trees are kept. Every new owner, and every copy, gets
+// an identity never used before on any thread, so a copied editor parses afresh instead of
+// sharing (and then diverging from) the tree of its original. Moving hands the identity on and
+// leaves the moved-from owner a new one.
+class TreeOwner {
+ public:
+  TreeOwner() noexcept;
+  TreeOwner(const TreeOwner&) noexcept;
+  TreeOwner& operator=(const TreeOwner&) noexcept;
+  TreeOwner(TreeOwner&& other) noexcept;
+  TreeOwner& operator=(TreeOwner&& other) noexcept;
+  ~TreeOwner() = default;
+
+  [[nodiscard]] std::uint64_t id() const noexcept { return id_; }
+  friend bool operator==(const TreeOwner&, const TreeOwner&) = default;
+
+ private:
+  std::uint64_t id_;
+};
+
+inline constexpr std::size_t kMaxKeptTrees = 32;
+
+// Applies the edits, in order, to the owner's kept tree of `language`; nothing when the list is
+// empty or no tree is kept.
+void apply_pending_edits(const TreeOwner& owner, Language language,
+                         std::span<const InputEdit> edits);
+
+// Drops the owner's kept tree of `language`, if any.
+void invalidate_tree_cache(const TreeOwner& owner, Language language);
+// Drops every kept tree of `language` on this thread.
+void invalidate_tree_cache(Language language);
+
+// Whether the owner has a kept tree of `language` on this thread.
+[[nodiscard]] bool has_cached_tree(const TreeOwner& owner, Language language);
+
+}  // namespace text_editor_core::highlight

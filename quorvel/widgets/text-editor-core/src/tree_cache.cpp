@@ -1,0 +1,183 @@
+#include "syntax_tree.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+extern "C" const TSLanguage* tree_sitter_rust(void);
+extern "C" const TSLanguage* tree_sitter_python(void);
+
+namespace text_editor_core::highlight {
+namespace {
+
+std::uint64_t fresh_owner_id() noexcept {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+// One kept tree, with the byte length of the text it describes once its edits are applied:
+// a parse against a text of any other length starts afresh, so a missed edit that changed the
+// length can never lead the parser astray.
+struct Kept {
+  std::uint64_t owner{0};
+  Language language{Language::Text};
+  TreePtr tree{};
+  std::size_t text_bytes{0};
+  std::uint64_t last_use{0};
+};
+
+struct ThreadCaches {
+  std::unordered_map<Language, ParserPtr> parsers;
+  std::vector<Kept> trees;
+  std::uint64_t clock{0};
+};
+
+ThreadCaches& caches() {
+  thread_local ThreadCaches c;
+  return c;
+}
+
+Kept* find_kept(std::uint64_t owner, Language language) {
+  auto& trees = caches().trees;
+  auto it = std::find_if(trees.begin(), trees.end(), [&](const Kept& k) {
+    return k.owner == owner && k.language == language;
+  });
+  return it == trees.end() ? nullptr : &*it;
+}
+
+void drop_kept(std::uint64_t owner, Language language) {
+  std::erase_if(caches().trees, [&](const Kept& k) {
+    return k.owner == owner && k.language == language;
+  });
+}
+
+std::uint32_t to_u32(std::size_t n) noexcept {
+  return n > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                       : static_cast<std::uint32_t>(n);
+}
+
+TSPoint to_ts(const TextPoint& p) noexcept { return TSPoint{to_u32(p.row), to_u32(p.column)}; }
+
+// An edit that could describe a change of a text of `bytes` bytes.
+bool fits(const InputEdit& e, std::size_t bytes) noexcept {
+  return e.start_byte <= e.old_end_byte && e.start_byte <= e.new_end_byte &&
+         e.old_end_byte <= bytes && e.new_end_byte <= std::numeric_limits<std::uint32_t>::max();
+}
+
+}  // namespace
+
+TreeOwner::TreeOwner() noexcept : id_(fresh_owner_id()) {}
+TreeOwner::TreeOwner(const TreeOwner&) noexcept : id_(fresh_owner_id()) {}
+TreeOwner& TreeOwner::operator=(const TreeOwner& other) noexcept {
+  if (this != &other) id_ = fresh_owner_id();
+  return *this;
+}
+TreeOwner::TreeOwner(TreeOwner&& other) noexcept : id_(other.id_) { other.id_ = fresh_owner_id(); }
+TreeOwner& TreeOwner::operator=(TreeOwner&& other) noexcept {
+  if (this != &other) {
+    id_ = other.id_;
+    other.id_ = fresh_owner_id();
+  }
+  return *this;
+}
+
+const TSLanguage* grammar_of(Language language) noexcept {
+  switch (language) {
+    case Language::Rust: return tree_sitter_rust();
+    case Language::Python: return tree_sitter_python();
+    default: return nullptr;
+  }
+}
+
+ParserPtr make_ts_parser(Language language) {
+  const TSLanguage* grammar = grammar_of(language);
+  if (!grammar) return nullptr;
+  ParserPtr parser(ts_parser_new());
+  if (!parser || !ts_parser_set_language(parser.get(), grammar)) return nullptr;
+  return parser;
+}
+
+TSParser* pooled_parser(Language language) {
+  if (!grammar_of(language)) return nullptr;
+  auto& parsers = caches().parsers;
+  auto it = parsers.find(language);
+  if (it == parsers.end()) {
+    ParserPtr parser = make_ts_parser(language);
+    // A grammar that failed once stays failed: keep a parser without one.
+    if (!parser) parser.reset(ts_parser_new());
+    it = parsers.emplace(language, std::move(parser)).first;
+  }
+  TSParser* parser = it->second.get();
+  return parser && ts_parser_language(parser) ? parser : nullptr;
+}
+
+const TSTree* parse_cached(const TreeOwner& owner, Language language, std::string_view text) {
+  TSParser* parser = pooled_parser(language);
+  if (!parser || text.size() > std::numeric_limits<std::uint32_t>::max()) {
+    drop_kept(owner.id(), language);
+    return nullptr;
+  }
+  ThreadCaches& c = caches();
+  Kept* kept = find_kept(owner.id(), language);
+  const TSTree* old = kept && kept->text_bytes == text.size() ? kept->tree.get() : nullptr;
+  TreePtr tree(ts_parser_parse_string(parser, old, text.data(), static_cast<std::uint32_t>(text.size())));
+  if (!tree) {
+    drop_kept(owner.id(), language);
+    return nullptr;
+  }
+  if (!kept) {
+    if (c.trees.size() >= kMaxKeptTrees) {
+      auto oldest = std::min_element(c.trees.begin(), c.trees.end(), [](const Kept& a, const Kept& b) {
+        return a.last_use < b.last_use;
+      });
+      c.trees.erase(oldest);
+    }
+    c.trees.push_back(Kept{.owner = owner.id(), .language = language});
+    kept = &c.trees.back();
+  }
+  kept->tree = std::move(tree);
+  kept->text_bytes = text.size();
+  kept->last_use = ++c.clock;
+  return kept->tree.get();
+}
+
+void apply_pending_edits(const TreeOwner& owner, Language language,
+                         std::span<const InputEdit> edits) {
+  if (edits.empty()) return;
+  Kept* kept = find_kept(owner.id(), language);
+  if (!kept) return;
+  for (const InputEdit& e : edits) {
+    if (!fits(e, kept->text_bytes)) {
+      // An edit that cannot belong to the kept text: the tree no longer describes anything.
+      drop_kept(owner.id(), language);
+      return;
+    }
+    const TSInputEdit ts{
+        .start_byte = to_u32(e.start_byte),
+        .old_end_byte = to_u32(e.old_end_byte),
+        .new_end_byte = to_u32(e.new_end_byte),
+        .start_point = to_ts(e.start_point),
+        .old_end_point = to_ts(e.old_end_point),
+        .new_end_point = to_ts(e.new_end_point),
+    };
+    ts_tree_edit(kept->tree.get(), &ts);
+    kept->text_bytes = kept->text_bytes - (e.old_end_byte - e.start_byte) + (e.new_end_byte - e.start_byte);
+  }
+}
+
+void invalidate_tree_cache(const TreeOwner& owner, Language language) {
+  drop_kept(owner.id(), language);
+}
+
+void invalidate_tree_cache(Language language) {
+  std::erase_if(caches().trees, [&](const Kept& k) { return k.language == language; });
+}
+
+bool has_cached_tree(const TreeOwner& owner, Language language) {
+  return find_kept(owner.id(), language) != nullptr;
+}
+
+}  // namespace text_editor_core::highlight

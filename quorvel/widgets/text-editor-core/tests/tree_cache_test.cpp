@@ -1,0 +1,232 @@
+#include "text_editor_core/highlight/span.hpp"
+#include "text_editor_core/highlight/tree_cache.hpp"
+
+#include "syntax_tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace text_editor_core::highlight;
+
+// Every named node kind of a tree and every field name met, walking with a tree cursor.
+struct Walk {
+  std::multiset<std::string> kinds;
+  std::set<std::string> fields;
+};
+
+Walk walk(const TSTree* tree) {
+  Walk out;
+  TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree));
+  bool more = true;
+  while (more) {
+    TSNode node = ts_tree_cursor_current_node(&cursor);
+    if (ts_node_is_named(node)) out.kinds.insert(ts_node_type(node));
+    if (const char* field = ts_tree_cursor_current_field_name(&cursor)) out.fields.insert(field);
+    if (ts_tree_cursor_goto_first_child(&cursor)) continue;
+    while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
+      if (!ts_tree_cursor_goto_parent(&cursor)) {
+        more = false;
+        break;
+      }
+    }
+  }
+  ts_tree_cursor_delete(&cursor);
+  return out;
+}
+
+std::string sexp(const TSTree* tree) {
+  char* s = ts_node_string(ts_tree_root_node(tree));
+  std::string out(s);
+  free(s);
+  return out;
+}
+
+TextPoint point_at(const std::string& text, std::size_t byte) {
+  TextPoint p;
+  for (std::size_t i = 0; i < byte; ++i) {
+    if (text[i] == '\n') {
+      ++p.row;
+      p.column = 0;
+    } else {
+      ++p.column;
+    }
+  }
+  return p;
+}
+
+// Replaces [at, at + old_len) of `text` by `with` and returns the matching parser edit.
+InputEdit replace(std::string& text, std::size_t at, std::size_t old_len, const std::string& with) {
+  InputEdit e{.start_byte = at, .old_end_byte = at + old_len, .new_end_byte = at + with.size()};
+  e.start_point = point_at(text, at);
+  e.old_end_point = point_at(text, at + old_len);
+  text.replace(at, old_len, with);
+  e.new_end_point = point_at(text, at + with.size());
+  return e;
+}
+
+std::string fresh_parse(Language language, const std::string& text) {
+  ParserPtr parser = make_ts_parser(language);
+  TreePtr tree(ts_parser_parse_string(parser.get(), nullptr, text.data(),
+                                      static_cast<std::uint32_t>(text.size())));
+  return sexp(tree.get());
+}
+
+TEST(TreeCache, ParsersOnlyForRustAndPython) {
+  for (std::size_t i = 0; i < kLanguageCount; ++i) {
+    auto l = static_cast<Language>(i);
+    ParserPtr p = make_ts_parser(l);
+    EXPECT_EQ(p != nullptr, l == Language::Rust || l == Language::Python) << rotulo(l);
+  }
+  EXPECT_EQ(ts_language_version(grammar_of(Language::Rust)), 14u);
+  EXPECT_EQ(ts_language_version(grammar_of(Language::Python)), 14u);
+  TreeOwner owner;
+  EXPECT_EQ(parse_cached(owner, Language::Go, "package main"), nullptr);
+  EXPECT_FALSE(has_cached_tree(owner, Language::Go));
+}
+
+TEST(TreeCache, ParsesRustAndPython) {
+  TreeOwner owner;
+  const TSTree* rust = parse_cached(owner, Language::Rust,
+                                    "// hi\nfn main() {\n    let x: u32 = 1;\n    println!(\"{}\", x);\n}\n");
+  ASSERT_NE(rust, nullptr);
+  Walk r = walk(rust);
+  EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(rust)));
+  for (const char* kind : {"source_file", "line_comment", "function_item", "identifier",
+                           "parameters", "block", "let_declaration", "primitive_type",
+                           "integer_literal", "macro_invocation", "string_literal"})
+    EXPECT_TRUE(r.kinds.count(kind)) << kind;
+  EXPECT_TRUE(r.fields.count("name"));
+  EXPECT_TRUE(r.fields.count("body"));
+
+  const TSTree* py = parse_cached(owner, Language::Python,
+                                  "import os\n\n@dec\ndef f(a):\n    return 'x' # c\n");
+  ASSERT_NE(py, nullptr);
+  Walk p = walk(py);
+  for (const char* kind : {"module", "import_statement", "decorated_definition", "decorator",
+                           "function_definition", "identifier", "parameters", "return_statement",
+                           "string", "comment"})
+    EXPECT_TRUE(p.kinds.count(kind)) << kind;
+  EXPECT_TRUE(p.fields.count("name"));
+  EXPECT_TRUE(has_cached_tree(owner, Language::Rust));
+  EXPECT_TRUE(has_cached_tree(owner, Language::Python));
+}
+
+TEST(TreeCache, IncrementalParseMatchesAFreshOne) {
+  struct Case {
+    Language language;
+    std::string text;
+    std::size_t at, old_len;
+    std::string with;
+  };
+  const Case cases[] = {
+      {Language::Rust, "fn a() {\n    let x = 1;\n}\n", 21, 1, "foo(2, 3)"},
+      {Language::Rust, "fn a() {}\nfn b() {}\n", 10, 9, ""},          // a function removed
+      {Language::Rust, "fn a() {}\n", 0, 0, "/* é */\nstruct S;\n"},  // multi-byte text in front
+      {Language::Python, "def f():\n    return 1\n", 20, 1, "[1,\n 2]"},
+      {Language::Python, "x = 1\n", 6, 0, "if x:\n    y = 'q'\n"},
+  };
+  for (const Case& c : cases) {
+    TreeOwner owner;
+    std::string text = c.text;
+    ASSERT_NE(parse_cached(owner, c.language, text), nullptr);
+    const InputEdit edit = replace(text, c.at, c.old_len, c.with);
+    apply_pending_edits(owner, c.language, std::span(&edit, 1));
+    const TSTree* tree = parse_cached(owner, c.language, text);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(sexp(tree), fresh_parse(c.language, text)) << text;
+  }
+}
+
+TEST(TreeCache, TwoEditorsOfOneLanguageKeepTheirOwnTrees) {
+  TreeOwner first, second;
+  std::string a = "fn a() { 1 }\n";
+  std::string b = "struct B { x: u8 }\n";
+  ASSERT_NE(parse_cached(first, Language::Rust, a), nullptr);
+  ASSERT_NE(parse_cached(second, Language::Rust, b), nullptr);
+  // The first editor's edit reaches only its own tree; the second parses against its own.
+  const InputEdit edit = replace(a, 9, 1, "2 + 3");
+  apply_pending_edits(first, Language::Rust, std::span(&edit, 1));
+  EXPECT_EQ(sexp(parse_cached(second, Language::Rust, b)), fresh_parse(Language::Rust, b));
+  EXPECT_EQ(sexp(parse_cached(first, Language::Rust, a)), fresh_parse(Language::Rust, a));
+
+  invalidate_tree_cache(first, Language::Rust);
+  EXPECT_FALSE(has_cached_tree(first, Language::Rust));
+  EXPECT_TRUE(has_cached_tree(second, Language::Rust));
+  invalidate_tree_cache(Language::Rust);
+  EXPECT_FALSE(has_cached_tree(second, Language::Rust));
+}
+
+TEST(TreeCache, CopiesAndMovesOfAnOwner) {
+  TreeOwner original;
+  ASSERT_NE(parse_cached(original, Language::Python, "x = 1\n"), nullptr);
+  TreeOwner copy = original;
+  EXPECT_NE(copy.id(), original.id());
+  EXPECT_FALSE(has_cached_tree(copy, Language::Python));
+  const std::uint64_t id = original.id();
+  TreeOwner moved = std::move(original);
+  EXPECT_EQ(moved.id(), id);
+  EXPECT_TRUE(has_cached_tree(moved, Language::Python));
+  EXPECT_NE(original.id(), id);  // NOLINT: the moved-from owner gets a fresh identity
+  copy = moved;
+  EXPECT_NE(copy.id(), moved.id());
+}
+
+TEST(TreeCache, NothingToDo) {
+  TreeOwner owner;
+  invalidate_tree_cache(owner, Language::Rust);  // no tree: nothing happens
+  const InputEdit edit{.start_byte = 0, .old_end_byte = 0, .new_end_byte = 1};
+  apply_pending_edits(owner, Language::Rust, std::span(&edit, 1));
+  EXPECT_FALSE(has_cached_tree(owner, Language::Rust));
+  ASSERT_NE(parse_cached(owner, Language::Rust, "fn a() {}"), nullptr);
+  apply_pending_edits(owner, Language::Rust, {});
+  EXPECT_TRUE(has_cached_tree(owner, Language::Rust));
+}
+
+TEST(TreeCache, EditsThatDoNotFitTheTextDropTheTree) {
+  TreeOwner owner;
+  ASSERT_NE(parse_cached(owner, Language::Rust, "fn a() {}"), nullptr);
+  const InputEdit past_end{.start_byte = 5, .old_end_byte = 50, .new_end_byte = 6};
+  apply_pending_edits(owner, Language::Rust, std::span(&past_end, 1));
+  EXPECT_FALSE(has_cached_tree(owner, Language::Rust));
+
+  ASSERT_NE(parse_cached(owner, Language::Rust, "fn a() {}"), nullptr);
+  const InputEdit backwards{.start_byte = 5, .old_end_byte = 4, .new_end_byte = 6};
+  apply_pending_edits(owner, Language::Rust, std::span(&backwards, 1));
+  EXPECT_FALSE(has_cached_tree(owner, Language::Rust));
+}
+
+TEST(TreeCache, AMissedEditOfTheLengthParsesAfresh) {
+  TreeOwner owner;
+  ASSERT_NE(parse_cached(owner, Language::Rust, "fn a() {}\n"), nullptr);
+  const std::string changed = "struct Longer;\nfn a() {}\n";
+  EXPECT_EQ(sexp(parse_cached(owner, Language::Rust, changed)), fresh_parse(Language::Rust, changed));
+}
+
+TEST(TreeCache, OldTreesMakeRoom) {
+  std::vector<std::unique_ptr<TreeOwner>> owners;
+  for (std::size_t i = 0; i <= kMaxKeptTrees; ++i) {
+    owners.push_back(std::make_unique<TreeOwner>());
+    ASSERT_NE(parse_cached(*owners.back(), Language::Python, "x = 1\n"), nullptr);
+  }
+  EXPECT_FALSE(has_cached_tree(*owners.front(), Language::Python));
+  EXPECT_TRUE(has_cached_tree(*owners[1], Language::Python));
+  EXPECT_TRUE(has_cached_tree(*owners.back(), Language::Python));
+  invalidate_tree_cache(Language::Python);
+}
+
+TEST(TreeCache, EachThreadHasItsOwnCache) {
+  TreeOwner owner;
+  ASSERT_NE(parse_cached(owner, Language::Rust, "fn a() {}"), nullptr);
+  bool seen_elsewhere = true;
+  std::thread([&] { seen_elsewhere = has_cached_tree(owner, Language::Rust); }).join();
+  EXPECT_FALSE(seen_elsewhere);
+  EXPECT_TRUE(has_cached_tree(owner, Language::Rust));
+}
+
+}  // namespace
