@@ -1,0 +1,204 @@
+// The editing model behind every text widget: one buffer, a primary cursor with any number of
+// extra cursors, the undo history and the bookkeeping of a multi-line editor (guard lines,
+// folds, soft wrap, the input-method composition, clicks and drags, parser edits).
+//
+// A plain value owned by its widget and used on one thread. Nothing fails: lines and columns
+// out of range are clamped. Every change of the text raises `revision` by one; caches compare
+// it. Operations that do not apply answer `KeyOutcome::Ignored` or do nothing.
+#pragma once
+
+#include "text_editor/input_edit.hpp"
+#include "text_editor/options.hpp"
+
+#include <quorvel_entrada/entrada.hpp>
+#include <text_editor_core/buffer.hpp>
+#include <text_editor_core/clipboard.hpp>
+#include <text_editor_core/cursor.hpp>
+#include <text_editor_core/delta.hpp>
+#include <text_editor_core/undo.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace text_editor {
+
+using text_editor_core::Buffer;
+using text_editor_core::Clipboard;
+using text_editor_core::Cursor;
+using text_editor_core::EditDelta;
+using text_editor_core::Pos;
+using text_editor_core::UndoStack;
+using Instant = std::chrono::steady_clock::time_point;
+
+// The answer to a key or input-method event.
+enum class KeyOutcome : std::uint8_t {
+  Changed = 0,  // the text changed and `revision` rose by one
+  Handled = 1,  // used, text unchanged (moves, selection, copy, cursor creation, skip-over)
+  Ignored = 2,  // means nothing here; the caller may use the event otherwise
+};
+
+// The input method's composition in progress; shown by views, never inserted.
+struct Preedit {
+  std::string text;
+  std::optional<std::pair<std::size_t, std::size_t>> cursor;  // byte range inside `text`
+
+  friend bool operator==(const Preedit&, const Preedit&) = default;
+};
+
+// The previous pointer press; `at` is absent until the first one.
+struct LastClick {
+  std::optional<Instant> at;
+  std::size_t line{0};
+  std::size_t col{0};
+};
+
+// A pointer drag in progress: the press point and the movement accumulated since.
+struct DragState {
+  std::uint32_t active{0};
+  float x{0};
+  float y{0};
+  float dx{0};
+  float dy{0};
+};
+
+// The inputs from which the wrap map was last built.
+struct WrapKey {
+  bool valid{false};
+  std::size_t columns{0};  // 0 when built without wrapping
+  std::uint64_t revision{0};
+  std::size_t lines{0};
+  std::uint64_t pisos_fingerprint{0};
+};
+
+// Moves a cursor off guard lines: forwards for a direction >= 0, backwards otherwise, then the
+// other way when that side holds no free line. The column becomes the preferred column capped
+// at the new line's length and any selection ends. Nothing happens without guard lines, on an
+// empty buffer, off a guard line or when every line is guarded.
+void snap_cursor_off_guard(Cursor& cursor, const Buffer& buffer,
+                           const std::vector<std::size_t>& guard_lines, int direction);
+
+class EditorState {
+ public:
+  EditorState() = default;
+  [[nodiscard]] static EditorState with_options(EditorOptions options);
+
+  // ---- text and cursors
+  [[nodiscard]] std::string text() const { return buffer.text(); }
+  // Replaces the whole text: caret at the end without anchor, guard lines, undo history and
+  // queued parser edits cleared, the cached syntax trees dropped. Extra cursors, folds, the
+  // composition and the scroll stay.
+  void set_text(std::string_view text);
+  [[nodiscard]] bool is_empty() const { return buffer.is_empty(); }
+  [[nodiscard]] std::size_t line_count() const { return buffer.len_lines(); }
+  [[nodiscard]] bool has_selection() const { return cursor.has_selection(); }
+  [[nodiscard]] std::optional<std::string> selected_text() const;
+  void select_all();
+  // Calls `f` with the primary cursor, then every extra cursor in stored order.
+  template <class F>
+  void for_each_cursor(F&& f) const {
+    f(cursor);
+    for (const Cursor& c : extra_cursors) f(c);
+  }
+  [[nodiscard]] std::vector<Cursor> all_cursors() const;
+  void add_cursor_at(std::size_t line, std::size_t col);
+  // Drops every extra cursor whose caret repeats an earlier one (the primary's first).
+  void dedupe_cursors();
+  [[nodiscard]] std::optional<std::string> linea_o_nada(std::size_t line) const;
+  // Records an edit already applied to the buffer outside the key paths: its parser edit,
+  // an undo step of its own, one revision.
+  void registrar_edicion(EditDelta delta);
+
+  // ---- keys
+  [[nodiscard]] KeyOutcome apply_key_with_clipboard(const quorvel_entrada::KeyEvent& event,
+                                                    Clipboard& clipboard);
+  [[nodiscard]] KeyOutcome apply_key(const quorvel_entrada::KeyEvent& event);
+  void insert_pair(char32_t open, char32_t close);
+  // Row moves of soft wrap; false, doing nothing, while wrap is off or has no map.
+  bool mover_renglones(int rows, bool extend);
+  bool borde_de_renglon(bool towards_start, bool extend);
+
+  // ---- pointer and input method
+  void register_click_at(std::size_t line, std::size_t col, Instant at);
+  void register_click(std::size_t line, std::size_t col);
+  void set_caret_at(std::size_t line, std::size_t col);
+  void extend_selection_to(std::size_t line, std::size_t col);
+  void select_word_at(std::size_t line, std::size_t col);
+  void select_paragraph_at(std::size_t line, std::size_t col);
+  [[nodiscard]] KeyOutcome apply_ime_event(const quorvel_entrada::ImeEvent& event);
+
+  // ---- guard lines
+  void set_guard_lines(std::vector<std::size_t> lines);
+  [[nodiscard]] bool is_guard_line(std::size_t line) const;
+  void snap_off_guards(int direction);
+
+  // ---- soft wrap switch
+  void set_ajuste(bool on);
+  bool alternar_ajuste();
+
+  // ---- parser edits
+  // Whether edits are queued for an incremental parser: only once the editor has been
+  // highlighted in a language that parses (see `parse_language`).
+  [[nodiscard]] bool queues_parser_edits() const { return parse_language != 0; }
+
+  // ---- fields
+  Buffer buffer;
+  Cursor cursor;
+  std::vector<Cursor> extra_cursors;
+  std::vector<std::size_t> guard_lines;  // ascending, no repeats
+  UndoStack undo;
+  std::optional<Preedit> preedit;
+  std::vector<std::size_t> plegados;  // folded header lines, ascending
+  std::vector<std::uint32_t> pisos;   // per-line minimum visual rows of the wrap map
+  EditorOptions options;
+  WrapKey clave_ajuste;
+  bool ajuste{false};
+  std::uint64_t revision{0};
+  // Edits not yet handed to the incremental parser; filled by the edit paths, drained by
+  // highlighting, which may run on a const editor.
+  mutable std::vector<InputEdit> pending_edits;
+  // The language number the editor was last highlighted in; 0 (plain text) queues nothing.
+  mutable std::uint8_t parse_language{0};
+  std::optional<LastClick> last_click;
+  std::uint32_t click_count{0};
+  DragState drag;
+  // A field that hides its text: nothing is copied out of it and a double click selects all.
+  bool masked{false};
+
+ private:
+  using EditOp = std::function<std::optional<EditDelta>(Buffer&, Cursor&)>;
+  using MoveOp = std::function<void(Cursor&)>;
+
+  // The multi-cursor loop: `op` at every cursor from the end of the text towards its start,
+  // each change recorded for undo and the parser; cursors already passed follow the
+  // characters inserted or removed before them. Returns whether anything changed (the caller
+  // raises `revision`).
+  bool apply_edit_all(const EditOp& op, text_editor_core::Coalesce coalesce = text_editor_core::Coalesce::No);
+  bool apply_edit_all_co(std::string_view text, bool coalesce);
+  // `op` on the primary cursor, then on every extra cursor; then `dedupe_cursors`.
+  void apply_move_all(const MoveOp& op);
+
+  KeyOutcome named_key(quorvel_entrada::NamedKey key, const quorvel_entrada::KeyEvent& event);
+  KeyOutcome command_char(std::string_view key, const quorvel_entrada::KeyEvent& event,
+                          Clipboard& clipboard);
+  KeyOutcome text_path(const quorvel_entrada::KeyEvent& event);
+  KeyOutcome edit_outcome(bool changed);
+  KeyOutcome paste(Clipboard& clipboard);
+  KeyOutcome cut(Clipboard& clipboard);
+  KeyOutcome history_step(bool redo);
+  KeyOutcome add_cursor_vertically(bool below);
+
+  void drop_syntax_trees();
+  // Appends the parser edit of a change made at `delta.at` (when edits are queued).
+  void record_parser_edit(const EditDelta& delta);
+  // The one path of every change outside the multi-cursor loop: parser edit, undo step
+  // without merging, revision.
+  void commit_single(EditDelta delta);
+};
+
+}  // namespace text_editor

@@ -1,0 +1,285 @@
+#include "support.hpp"
+
+#include <text_editor_core/clipboard.hpp>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace text_editor;
+using namespace text_editor::testing;
+using text_editor_core::MemClipboard;
+
+struct KeyCase {
+  const char* name;
+  const char* text;
+  Cursor start;
+  KeyEvent key;
+  KeyOutcome outcome;
+  const char* result;  // the text afterwards
+  Cursor after;
+  EditorOptions options{};
+  const char* clipboard_before = nullptr;
+  const char* clipboard_after = nullptr;  // null: unchanged
+};
+
+std::vector<KeyCase> key_cases() {
+  using K = KeyOutcome;
+  using NK = NamedKey;
+  return {
+      {"released keys do nothing", "ab", caret(0, 1), released(typed("x")), K::Ignored, "ab", caret(0, 1)},
+      {"typing inserts", "ab", caret(0, 1), typed("x"), K::Changed, "axb", caret(0, 2)},
+      {"typing replaces the selection", "abc", selection({0, 0}, {0, 2}), typed("x"), K::Changed, "xc", caret(0, 1)},
+      {"Space goes through the text path", "ab", caret(0, 1), named(NK::Space, none(), " "), K::Changed, "a b", caret(0, 2)},
+      {"Space without text is ignored", "ab", caret(0, 1), named(NK::Space), K::Ignored, "ab", caret(0, 1)},
+      {"Ctrl+Space is ignored", "ab", caret(0, 1), named(NK::Space, ctrl(), " "), K::Ignored, "ab", caret(0, 1)},
+      {"a typed tab is refused", "ab", caret(0, 1), typed("\t"), K::Ignored, "ab", caret(0, 1)},
+      {"NEL is refused", "ab", caret(0, 1), typed("x\u0085"), K::Ignored, "ab", caret(0, 1)},
+      {"DEL is refused", "ab", caret(0, 1), typed("\x7f"), K::Ignored, "ab", caret(0, 1)},
+      {"text that is not UTF-8 is refused", "ab", caret(0, 1), typed("\xff"), K::Ignored, "ab", caret(0, 1)},
+      {"Alt+letter still types", "ab", caret(0, 0), typed("x", alt()), K::Changed, "xab", caret(0, 1)},
+      {"Enter indents like its line", "  ab", caret(0, 4), named(NK::Enter), K::Changed, "  ab\n  ", caret(1, 2)},
+      {"Enter with Command is a newline too", "ab", caret(0, 1), named(NK::Enter, ctrl()), K::Changed, "a\nb", caret(1, 0)},
+      {"Enter in single-line mode", "ab", caret(0, 1), named(NK::Enter), K::Ignored, "ab", caret(0, 1), single_line()},
+      {"Backspace", "ab", caret(0, 2), named(NK::Backspace), K::Changed, "a", caret(0, 1)},
+      {"Backspace at the start", "ab", caret(0, 0), named(NK::Backspace), K::Ignored, "ab", caret(0, 0)},
+      {"Ctrl+Backspace deletes a word", "ab cd", caret(0, 5), named(NK::Backspace, ctrl()), K::Changed, "ab ", caret(0, 3)},
+      {"Delete", "ab", caret(0, 0), named(NK::Delete), K::Changed, "b", caret(0, 0)},
+      {"Delete at the end", "ab", caret(0, 2), named(NK::Delete), K::Ignored, "ab", caret(0, 2)},
+      {"Ctrl+Delete deletes a word", "ab cd", caret(0, 0), named(NK::Delete, ctrl()), K::Changed, "cd", caret(0, 0)},
+      {"Tab inserts spaces", "ab", caret(0, 0), named(NK::Tab), K::Changed, "  ab", caret(0, 2)},
+      {"Shift+Tab dedents", "  ab", caret(0, 3), named(NK::Tab, shift()), K::Changed, "ab", caret(0, 1)},
+      {"Left", "ab", caret(0, 1), named(NK::ArrowLeft), K::Handled, "ab", caret(0, 0)},
+      {"Shift+Right selects", "ab", caret(0, 0), named(NK::ArrowRight, shift()), K::Handled, "ab", selection({0, 0}, {0, 1})},
+      {"Ctrl+Right moves by word", "ab cd", caret(0, 0), named(NK::ArrowRight, ctrl()), K::Handled, "ab cd", caret(0, 3)},
+      {"Home goes to the first non-blank", "  ab", caret(0, 4), named(NK::Home), K::Handled, "  ab", caret(0, 2)},
+      {"Ctrl+Home goes to the start", "ab\ncd", caret(1, 1), named(NK::Home, ctrl()), K::Handled, "ab\ncd", caret(0, 0)},
+      {"Ctrl+Shift+Home selects to the start", "ab\ncd", caret(1, 1), named(NK::Home, ctrl_shift()), K::Handled, "ab\ncd", selection({1, 1}, {0, 0})},
+      {"Ctrl+End goes to the end", "ab\ncd", caret(0, 0), named(NK::End, ctrl()), K::Handled, "ab\ncd", caret(1, 2)},
+      {"Down", "ab\ncd", caret(0, 1), named(NK::ArrowDown), K::Handled, "ab\ncd", caret(1, 1)},
+      {"Up on one line stays on it", "ab", caret(0, 1), named(NK::ArrowUp), K::Handled, "ab", caret(0, 0)},
+      {"Alt+Down moves the line", "ab\ncd", caret(0, 1), named(NK::ArrowDown, alt()), K::Changed, "cd\nab", caret(1, 1)},
+      {"Ctrl+Alt+Down on the last line", "ab\ncd", caret(1, 0), named(NK::ArrowDown, ctrl_alt()), K::Ignored, "ab\ncd", caret(1, 0)},
+      {"Ctrl+Alt+Up on the first line", "ab\ncd", caret(0, 0), named(NK::ArrowUp, ctrl_alt()), K::Ignored, "ab\ncd", caret(0, 0)},
+      {"PageDown", "a\nb\nc", caret(0, 0), named(NK::PageDown), K::Handled, "a\nb\nc", caret(2, 0)},
+      {"Escape without extra cursors", "ab", caret(0, 1), named(NK::Escape), K::Ignored, "ab", caret(0, 1)},
+      {"F5 types nothing", "ab", caret(0, 1), named(NK::F5), K::Ignored, "ab", caret(0, 1)},
+      {"Ctrl+A selects all", "ab\ncd", caret(0, 1), typed("a", ctrl()), K::Handled, "ab\ncd", selection({0, 0}, {1, 2})},
+      {"Meta+A selects all", "ab", caret(0, 1), typed("a", meta()), K::Handled, "ab", selection({0, 0}, {0, 2})},
+      {"Ctrl+Shift+A folds the letter", "ab", caret(0, 1), typed("A", ctrl_shift()), K::Handled, "ab", selection({0, 0}, {0, 2})},
+      {"Ctrl+Alt+A is ignored", "ab", caret(0, 1), typed("a", ctrl_alt()), K::Ignored, "ab", caret(0, 1)},
+      {"Ctrl with a longer key string", "ab", caret(0, 1), typed("é", ctrl()), K::Ignored, "ab", caret(0, 1)},
+      {"Ctrl+Q means nothing", "ab", caret(0, 1), typed("q", ctrl()), K::Ignored, "ab", caret(0, 1)},
+      {"Ctrl+C copies", "abc", selection({0, 0}, {0, 2}), typed("c", ctrl()), K::Handled, "abc", selection({0, 0}, {0, 2}), {}, nullptr, "ab"},
+      {"Ctrl+C without a selection", "abc", caret(0, 1), typed("c", ctrl()), K::Ignored, "abc", caret(0, 1)},
+      {"Ctrl+X cuts", "abc", selection({0, 1}, {0, 3}), typed("x", ctrl()), K::Changed, "a", caret(0, 1), {}, nullptr, "bc"},
+      {"Ctrl+X without a selection", "abc", caret(0, 1), typed("x", ctrl()), K::Ignored, "abc", caret(0, 1)},
+      {"Ctrl+V pastes", "ab", caret(0, 1), typed("v", ctrl()), K::Changed, "axyb", caret(0, 3), {}, "xy"},
+      {"Ctrl+V replaces the selection", "abc", selection({0, 0}, {0, 2}), typed("v", ctrl()), K::Changed, "q\nrc", caret(1, 1), {}, "q\nr"},
+      {"Ctrl+V with an empty clipboard", "ab", caret(0, 1), typed("v", ctrl()), K::Ignored, "ab", caret(0, 1), {}, ""},
+      {"Ctrl+V with nothing held", "ab", caret(0, 1), typed("v", ctrl()), K::Ignored, "ab", caret(0, 1)},
+      {"single-line paste turns breaks into spaces", "ab", caret(0, 1), typed("v", ctrl()), K::Changed, "ax  y z w b", caret(0, 10), single_line(), "x\r\ny\vz\u2028w "},
+      {"Ctrl+D duplicates the line", "ab", caret(0, 1), typed("d", ctrl()), K::Changed, "ab\nab", caret(1, 1)},
+      {"Ctrl+D in single-line mode", "ab", caret(0, 1), typed("d", ctrl()), K::Ignored, "ab", caret(0, 1), single_line()},
+      {"Ctrl+/ comments the line", "ab", caret(0, 0), typed("/", ctrl()), K::Changed, "// ab", caret(0, 0)},
+      {"Ctrl+Z with nothing to undo", "ab", caret(0, 1), typed("z", ctrl()), K::Ignored, "ab", caret(0, 1)},
+      {"Ctrl+Y with nothing to redo", "ab", caret(0, 1), typed("y", ctrl()), K::Ignored, "ab", caret(0, 1)},
+  };
+}
+
+TEST(KeyMap, Table) {
+  for (const KeyCase& c : key_cases()) {
+    SCOPED_TRACE(c.name);
+    EditorState s = editor(c.text, c.start, c.options);
+    MemClipboard clip = c.clipboard_before ? MemClipboard(c.clipboard_before) : MemClipboard();
+    std::uint64_t rev = s.revision;
+    EXPECT_EQ(s.apply_key_with_clipboard(c.key, clip), c.outcome);
+    EXPECT_EQ(s.text(), c.result);
+    EXPECT_EQ(s.cursor.caret, c.after.caret);
+    EXPECT_EQ(s.cursor.anchor, c.after.anchor);
+    EXPECT_EQ(s.revision, rev + (c.outcome == KeyOutcome::Changed ? 1 : 0));
+    if (c.clipboard_after) EXPECT_EQ(clip.get(), std::optional<std::string>(c.clipboard_after));
+    else if (c.clipboard_before) EXPECT_EQ(clip.get(), std::optional<std::string>(c.clipboard_before));
+    else EXPECT_EQ(clip.get(), std::nullopt);
+  }
+}
+
+TEST(KeyMap, UndoAndRedoThroughKeys) {
+  EditorState s = editor("", caret(0, 0));
+  for (const char* ch : {"a", "b", "c"}) ASSERT_EQ(s.apply_key(typed(ch)), KeyOutcome::Changed);
+  ASSERT_EQ(s.undo.undo_entries().size(), 1u);  // typing merged into one step
+  EXPECT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "");
+  EXPECT_EQ(s.apply_key(typed("Z", ctrl_shift())), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "abc");
+  EXPECT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+  EXPECT_EQ(s.apply_key(typed("y", ctrl())), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "abc");
+  EXPECT_EQ(s.cursor.caret, (Pos{0, 3}));
+}
+
+TEST(KeyMap, PasteAndCutDoNotMergeIntoTyping) {
+  EditorState s = editor("", caret(0, 0));
+  MemClipboard clip("xy");
+  ASSERT_EQ(s.apply_key(typed("a")), KeyOutcome::Changed);
+  ASSERT_EQ(s.apply_key_with_clipboard(typed("v", ctrl()), clip), KeyOutcome::Changed);
+  EXPECT_EQ(s.undo.undo_entries().size(), 2u);
+  ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "a");
+  ASSERT_EQ(s.apply_key(typed("A", ctrl_shift())), KeyOutcome::Handled);
+  ASSERT_EQ(s.apply_key(typed("b")), KeyOutcome::Changed);
+  s.select_all();
+  ASSERT_EQ(s.apply_key_with_clipboard(typed("x", ctrl()), clip), KeyOutcome::Changed);
+  EXPECT_EQ(s.undo.undo_entries().size(), 3u);
+  ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "b");
+}
+
+struct PairCase {
+  const char* name;
+  const char* text;
+  std::size_t col;
+  const char* typed;
+  KeyOutcome outcome;
+  const char* result;
+  std::size_t caret_after;
+};
+
+TEST(KeyMap, AutoPairAndSkipOver) {
+  using K = KeyOutcome;
+  const PairCase cases[] = {
+      {"opener at the end", "", 0, "(", K::Changed, "()", 1},
+      {"opener before a space", " ", 0, "[", K::Changed, "[] ", 1},
+      {"opener before a letter", "x", 0, "(", K::Changed, "(x", 1},
+      {"opener before an underscore", "_", 0, "{", K::Changed, "{_", 1},
+      {"quote after a letter", "a", 1, "\"", K::Changed, "a\"", 2},
+      {"quote after a space", "a ", 2, "'", K::Changed, "a ''", 3},
+      {"quote after an underscore", "_", 1, "`", K::Changed, "_``", 2},
+      {"closer before its twin skips", "()", 1, ")", K::Handled, "()", 2},
+      {"quote before its twin skips", "\"\"", 1, "\"", K::Handled, "\"\"", 2},
+      {"closer without a twin", "(", 1, ")", K::Changed, "()", 2},
+      {"two characters never pair", "", 0, "((", K::Changed, "((", 2},
+  };
+  for (const PairCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorState s = editor(c.text, caret(0, c.col));
+    EXPECT_EQ(s.apply_key(typed(c.typed)), c.outcome);
+    EXPECT_EQ(s.text(), c.result);
+    EXPECT_EQ(s.cursor.caret, (Pos{0, c.caret_after}));
+  }
+}
+
+TEST(KeyMap, PairIsOneUndoStep) {
+  EditorState s = editor("", caret(0, 0));
+  ASSERT_EQ(s.apply_key(typed("(")), KeyOutcome::Changed);
+  ASSERT_EQ(s.undo.undo_entries().size(), 1u);
+  ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "");
+}
+
+TEST(KeyMap, PairingIsOffInSingleLineModeAndWithSeveralCursors) {
+  EditorState one = editor("", caret(0, 0), single_line());
+  ASSERT_EQ(one.apply_key(typed("(")), KeyOutcome::Changed);
+  EXPECT_EQ(one.text(), "(");
+
+  EditorState two = editor("a\nb", caret(0, 1));
+  two.add_cursor_at(1, 1);
+  ASSERT_EQ(two.apply_key(typed("(")), KeyOutcome::Changed);
+  EXPECT_EQ(two.text(), "a(\nb(");
+}
+
+TEST(KeyMap, SingleLineTypingNeverBreaksTheLine) {
+  EditorState s = editor("ab", caret(0, 1), single_line());
+  ASSERT_EQ(s.apply_key(typed("x\u2028y\u2029")), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "ax y b");
+  EXPECT_EQ(s.line_count(), 1u);
+}
+
+TEST(KeyMap, MaskedFieldGivesNothingAway) {
+  EditorState s = editor("secret", selection({0, 0}, {0, 3}), single_line());
+  s.masked = true;
+  MemClipboard clip("kept");
+  EXPECT_EQ(s.apply_key_with_clipboard(typed("c", ctrl()), clip), KeyOutcome::Ignored);
+  EXPECT_EQ(clip.get(), std::optional<std::string>("kept"));
+  EXPECT_EQ(s.apply_key_with_clipboard(typed("x", ctrl()), clip), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "ret");
+  EXPECT_EQ(clip.get(), std::optional<std::string>("kept"));
+}
+
+TEST(MultiCursor, TypingAtTwoLines) {
+  EditorState s = editor("ab\ncd\nef", caret(0, 1));
+  ASSERT_EQ(s.apply_key(typed("q")), KeyOutcome::Changed);
+  s.add_cursor_at(2, 1);
+  ASSERT_EQ(s.apply_key(typed("x")), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "aqxb\ncd\nexf");
+  // The caret on line 2 went first; neither merged with the earlier typing.
+  const auto& steps = s.undo.undo_entries();
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[1].inserted, "x");
+  EXPECT_EQ(steps[1].at, 8u);
+  EXPECT_EQ(steps[2].at, 2u);
+}
+
+TEST(MultiCursor, TwoCaretsOnOneLineKeepTheirPlaces) {
+  EditorState s = editor("ab", caret(0, 0));
+  s.add_cursor_at(0, 1);
+  ASSERT_EQ(s.apply_key(typed("x")), KeyOutcome::Changed);
+  ASSERT_EQ(s.apply_key(typed("y")), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "xyaxyb");
+  EXPECT_EQ(s.cursor.caret, (Pos{0, 2}));
+  ASSERT_EQ(s.extra_cursors.size(), 1u);
+  EXPECT_EQ(s.extra_cursors[0].caret, (Pos{0, 5}));
+}
+
+TEST(MultiCursor, EnterAtLinesZeroAndTwo) {
+  EditorState s = editor("ab\ncd\nef", caret(0, 1));
+  s.add_cursor_at(2, 1);
+  ASSERT_EQ(s.apply_key(named(NamedKey::Enter)), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "a\nb\ncd\ne\nf");
+  EXPECT_EQ(s.cursor.caret, (Pos{1, 0}));
+  ASSERT_EQ(s.extra_cursors.size(), 1u);
+  EXPECT_EQ(s.extra_cursors[0].caret, (Pos{4, 0}));
+  ASSERT_EQ(s.apply_key(typed("z")), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "a\nzb\ncd\ne\nzf");
+}
+
+TEST(MultiCursor, BackspaceAtTwoCaretsOfOneLine) {
+  EditorState s = editor("abcd", caret(0, 2));
+  s.add_cursor_at(0, 4);
+  ASSERT_EQ(s.apply_key(named(NamedKey::Backspace)), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "ac");
+  EXPECT_EQ(s.cursor.caret, (Pos{0, 1}));
+  EXPECT_EQ(s.extra_cursors.at(0).caret, (Pos{0, 2}));
+}
+
+TEST(MultiCursor, MovesAndCursorCreation) {
+  EditorState s = editor("ab\ncd\nef", caret(0, 1));
+  EXPECT_EQ(s.apply_key(named(NamedKey::ArrowDown, ctrl_alt())), KeyOutcome::Handled);
+  EXPECT_EQ(s.apply_key(named(NamedKey::ArrowDown, ctrl_alt())), KeyOutcome::Handled);  // already there
+  ASSERT_EQ(s.extra_cursors.size(), 1u);
+  EXPECT_EQ(s.extra_cursors[0].caret, (Pos{1, 1}));
+  // Moving both to the document start leaves one cursor.
+  EXPECT_EQ(s.apply_key(named(NamedKey::Home, ctrl())), KeyOutcome::Handled);
+  EXPECT_TRUE(s.extra_cursors.empty());
+  s.add_cursor_at(2, 0);
+  EXPECT_EQ(s.apply_key(named(NamedKey::Escape, shift())), KeyOutcome::Handled);
+  EXPECT_TRUE(s.extra_cursors.empty());
+}
+
+TEST(GuardLines, KeysSnapOffThemInTheirDirection) {
+  EditorState s = editor("l0\nl1\nl2\nl3\nl4", caret(1, 1));
+  s.set_guard_lines({2, 3});
+  ASSERT_EQ(s.apply_key(named(NamedKey::ArrowDown)), KeyOutcome::Handled);
+  EXPECT_EQ(s.cursor.caret, (Pos{4, 1}));
+  s.cursor = caret(4, 1);
+  ASSERT_EQ(s.apply_key(named(NamedKey::ArrowUp)), KeyOutcome::Handled);
+  EXPECT_EQ(s.cursor.caret, (Pos{1, 1}));
+  // A selection is left where the key put it.
+  s.cursor = caret(1, 1);
+  ASSERT_EQ(s.apply_key(named(NamedKey::ArrowDown, shift())), KeyOutcome::Handled);
+  EXPECT_EQ(s.cursor.caret, (Pos{2, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "support.hpp"
+
+#include <text_editor_core/clipboard.hpp>
+#include <text_editor_core/ops.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace text_editor;
+using namespace text_editor::testing;
+using text_editor_core::MemClipboard;
+
+TEST(ParserEdits, ComputeInputEdit) {
+  struct Case {
+    const char* removed;
+    const char* inserted;
+    InputEdit expected;
+  };
+  // A change starting at byte 10, row 2, byte column 4.
+  const Case cases[] = {
+      {"", "ab", {10, 10, 12, {2, 4}, {2, 4}, {2, 6}}},
+      {"é", "", {10, 12, 10, {2, 4}, {2, 6}, {2, 4}}},
+      {"x\nyz", "\n\nq", {10, 14, 13, {2, 4}, {3, 2}, {4, 1}}},
+      {"", "ab\n", {10, 10, 13, {2, 4}, {2, 4}, {3, 0}}},
+  };
+  for (const Case& c : cases) {
+    EditDelta d{.removed = c.removed, .inserted = c.inserted};
+    EXPECT_EQ(compute_input_edit(10, 2, 4, d), c.expected) << c.removed << " -> " << c.inserted;
+  }
+}
+
+// An editor that has been highlighted in a parsed language, so its edits are queued.
+EditorState parsed(std::string_view text, Cursor c) {
+  EditorState s = editor(text, c);
+  s.parse_language = 1;
+  return s;
+}
+
+TEST(ParserEdits, EveryChangeIsQueued) {
+  MemClipboard clip("zz");
+  struct Case {
+    const char* name;
+    Cursor start;
+    KeyEvent key;
+    InputEdit expected;
+  };
+  // "aé\nbc": line 1 starts at byte 4.
+  const Case cases[] = {
+      {"typing", caret(1, 1), typed("x"), {5, 5, 6, {1, 1}, {1, 1}, {1, 2}}},
+      {"paste", caret(1, 0), typed("v", ctrl()), {4, 4, 6, {1, 0}, {1, 0}, {1, 2}}},
+      {"cut", selection({0, 1}, {1, 1}), typed("x", ctrl()), {1, 5, 1, {0, 1}, {1, 1}, {0, 1}}},
+      {"pair", caret(0, 2), typed("("), {3, 3, 5, {0, 3}, {0, 3}, {0, 5}}},
+      {"newline", caret(0, 1), named(NamedKey::Enter), {1, 1, 2, {0, 1}, {0, 1}, {1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorState s = parsed("aé\nbc", c.start);
+    ASSERT_EQ(s.apply_key_with_clipboard(c.key, clip), KeyOutcome::Changed);
+    ASSERT_EQ(s.pending_edits.size(), 1u);
+    EXPECT_EQ(s.pending_edits[0], c.expected);
+  }
+}
+
+TEST(ParserEdits, UndoQueuesTheInverseAndRedoTheChange) {
+  EditorState s = parsed("ab", caret(0, 2));
+  ASSERT_EQ(s.apply_key(typed("c")), KeyOutcome::Changed);
+  ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+  ASSERT_EQ(s.apply_key(typed("y", ctrl())), KeyOutcome::Changed);
+  ASSERT_EQ(s.pending_edits.size(), 3u);
+  EXPECT_EQ(s.pending_edits[1], (InputEdit{2, 3, 2, {0, 2}, {0, 3}, {0, 2}}));
+  EXPECT_EQ(s.pending_edits[2], s.pending_edits[0]);
+}
+
+TEST(ParserEdits, RecordedEditsAndWholeTextReplacement) {
+  EditorState s = parsed("abc", caret(0, 0));
+  Cursor c = s.cursor;
+  std::uint64_t rev = s.revision;
+  EditDelta d = text_editor_core::replace_selection(s.buffer, c, "xy");
+  s.registrar_edicion(d);
+  EXPECT_EQ(s.revision, rev + 1);
+  EXPECT_EQ(s.undo.undo_entries().size(), 1u);
+  ASSERT_EQ(s.pending_edits.size(), 1u);
+  s.set_text("new");
+  EXPECT_TRUE(s.pending_edits.empty());
+}
+
+TEST(ParserEdits, PlainTextQueuesNothing) {
+  EditorState s = editor("ab", caret(0, 2));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(s.apply_key(typed("c")), KeyOutcome::Changed);
+  EXPECT_TRUE(s.pending_edits.empty());
+}
+
+}  // namespace
