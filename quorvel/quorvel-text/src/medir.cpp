@@ -62,14 +62,16 @@ float text_width_with(Typesetter& typesetter, std::string_view text, float size)
   return typesetter.layout(text, size, std::nullopt, 0, 1.2f, false, std::nullopt, 400.0f, false, false, 0, 0)->width;
 }
 
-float text_width(std::string_view text, float size) {
+float text_width(std::string_view text, float size) { return text_width_in(text, size, std::nullopt); }
+
+float text_width_in(std::string_view text, float size, std::optional<std::string_view> family) {
   if (text.empty()) return 0;
   if (measure_ts_gone) fatal::fail("quorvel-text: MEASURE_TS used after the thread's locals were destroyed");
   MeasureSlot& slot = measure_ts;
   if (slot.borrowed) fatal::fail("quorvel-text: MEASURE_TS borrowed twice");
   Borrow borrow(slot);
   if (!slot.typesetter) slot.typesetter.emplace();
-  return text_width_with(*slot.typesetter, text, size);
+  return slot.typesetter->layout(text, size, std::nullopt, 0, 1.2f, false, family, 400.0f, false, false, 0, 0)->width;
 }
 
 }  // namespace quorvel_text

@@ -180,6 +180,8 @@ private:
 // Width of `text` on one line at `size` through this thread's own typesetter; 0 for an empty
 // text without laying anything out.
 [[nodiscard]] float text_width(std::string_view text, float size);
+// The same in a family (none: the default family), on the same thread-local typesetter.
+[[nodiscard]] float text_width_in(std::string_view text, float size, std::optional<std::string_view> family);
 [[nodiscard]] float text_width_with(Typesetter& typesetter, std::string_view text, float size);
 
 }  // namespace quorvel_text

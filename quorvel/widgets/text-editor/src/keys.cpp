@@ -1,7 +1,7 @@
 // The key map: named keys, Command shortcuts and the text path.
 #include "text_editor/state.hpp"
 
-#include "text_filter.hpp"
+#include "text_editor/text_filter.hpp"
 
 #include <text_editor_core/chars.hpp>
 #include <text_editor_core/ops.hpp>

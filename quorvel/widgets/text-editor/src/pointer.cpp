@@ -1,7 +1,7 @@
 // Clicks, selection by pointer and the input method's composition.
 #include "text_editor/state.hpp"
 
-#include "text_filter.hpp"
+#include "text_editor/text_filter.hpp"
 
 #include <rope/utf8.hpp>
 

@@ -1,4 +1,4 @@
-#include "text_filter.hpp"
+#include "text_editor/text_filter.hpp"
 
 #include <rope/utf8.hpp>
 

@@ -15,6 +15,7 @@
 #include <text_editor_core/clipboard.hpp>
 #include <text_editor_core/cursor.hpp>
 #include <text_editor_core/delta.hpp>
+#include <text_editor_core/geometria.hpp>
 #include <text_editor_core/undo.hpp>
 
 #include <chrono>
@@ -83,6 +84,15 @@ struct WrapKey {
 void snap_cursor_off_guard(Cursor& cursor, const Buffer& buffer,
                            const std::vector<std::size_t>& guard_lines, int direction);
 
+// One cursor moved by visual rows of `layout` (up from the first row: the text's start; down
+// from the last: its end), keeping its preferred column relative to the row start.
+void mover_un_renglon(const text_editor_core::geometria::Disposicion& layout, const Buffer& buffer,
+                      Cursor& cursor, int rows, bool extend);
+// One cursor to the start or end of its visual row; the ordinary Home/End on a line's first or
+// last row.
+void borde_de_un_renglon(const text_editor_core::geometria::Disposicion& layout, const Buffer& buffer,
+                         Cursor& cursor, bool towards_start, bool extend);
+
 class EditorState {
  public:
   EditorState() = default;
@@ -137,9 +147,31 @@ class EditorState {
   [[nodiscard]] bool is_guard_line(std::size_t line) const;
   void snap_off_guards(int direction);
 
-  // ---- soft wrap switch
+  // ---- soft wrap and the row layout
   void set_ajuste(bool on);
   bool alternar_ajuste();
+  // Brings the wrap map up to date for a view `width` pixels wide; a width too small to use
+  // leaves it as it is.
+  void preparar_ajuste(float width, const text_editor_core::geometria::MetricasEditor& metricas);
+  [[nodiscard]] text_editor_core::geometria::Disposicion disposicion(
+      const text_editor_core::geometria::MetricasEditor& metricas) const;
+
+  // ---- scrolling
+  // By lines, neither wrap nor folds considered; kept within the text.
+  void scroll_by(std::int32_t rows);
+  void ensure_caret_visible(std::size_t visible_lines);
+  void desplazar_px(const text_editor_core::geometria::Viewport& viewport, float px);
+  void asegurar_caret_visible(const text_editor_core::geometria::Viewport& viewport);
+
+  // ---- the pointer in pixels (text 10 px from the left, 7 px from the top)
+  [[nodiscard]] Pos pos_en(const text_editor_core::geometria::Viewport& viewport, float x, float y) const;
+  void click_en(const text_editor_core::geometria::Viewport& viewport, float x, float y);
+  void click_en_at(const text_editor_core::geometria::Viewport& viewport, float x, float y, Instant at);
+  void arrastrar_a(const text_editor_core::geometria::Viewport& viewport, float x, float y);
+  // A drag over unwrapped monospace text, without a layout: (x, y) is the press point and
+  // (dx, dy) this step's movement.
+  void pointer_drag(const text_editor_core::geometria::MetricasEditor& metricas, float x, float y, float dx,
+                    float dy);
 
   // ---- parser edits
   // Whether edits are queued for an incremental parser: only once the editor has been
@@ -154,8 +186,10 @@ class EditorState {
   UndoStack undo;
   std::optional<Preedit> preedit;
   std::vector<std::size_t> plegados;  // folded header lines, ascending
-  std::vector<std::uint32_t> pisos;   // per-line minimum visual rows of the wrap map
+  std::vector<std::size_t> pisos;     // per-line minimum visual rows of the wrap map
   EditorOptions options;
+  text_editor_core::geometria::Desplazamiento scroll;
+  text_editor_core::geometria::SharedMapaAjuste mapa_ajuste;  // shared read-only with layouts
   WrapKey clave_ajuste;
   bool ajuste{false};
   std::uint64_t revision{0};
