@@ -1,0 +1,36 @@
+#include "panel/panel.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace panel {
+namespace {
+
+vector::Color shifted(vector::Color c, float by) {
+  auto channel = [by](float v) { return std::clamp(v + by, 0.0f, 1.0f); };
+  return { channel(c.r), channel(c.g), channel(c.b), c.a };
+}
+
+}  // namespace
+
+vector::Color PanelStyle::bg_top() const { return shifted(base, shade); }
+vector::Color PanelStyle::bg_bot() const { return shifted(base, -shade); }
+
+void paint_panel(vector::Scene& scene, const PaintRect& rect, const PanelStyle& style) {
+  if (!(rect.w > 0) || !(rect.h > 0)) return;
+  const double x = rect.x, y = rect.y, w = rect.w, h = rect.h;
+  const double r = std::min(std::fabs(style.radius), std::min(w, h) / 2);
+  const vector::RoundedRect face = vector::RoundedRect::create({ x, y, x + w, y + h }, r);
+  const vector::Gradient gradient = vector::Gradient::linear(
+      { x, y }, { x, y + h }, { { 0.0f, style.bg_top() }, { 1.0f, style.bg_bot() } });
+  scene.fill(vector::FillRule::NonZero, vector::Affine::identity(), gradient, std::nullopt, face);
+
+  // The hairline runs between the corners of the unclamped radius.
+  if (style.accent_line > 0 && w > 2 * style.radius + 4) {
+    const vector::Rect line { x + style.radius, y, x + w - style.radius, y + 1 };
+    scene.fill(vector::FillRule::NonZero, vector::Affine::identity(),
+               style.accent.multiply_alpha(style.accent_line), std::nullopt, line);
+  }
+}
+
+}  // namespace panel
