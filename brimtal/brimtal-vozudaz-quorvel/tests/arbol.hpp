@@ -1,0 +1,59 @@
+// Looking things up in a built view tree, before it is mounted.
+#pragma once
+
+#include "brimtal_vozudaz_quorvel/msg.hpp"
+
+#include <quorvel_compositor/view.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace arbol {
+
+using V = quorvel_compositor::View<brimtal_vozudaz_quorvel::Msg>;
+
+inline void recorrer(const V& v, const std::function<void(const V&)>& f) {
+  f(v);
+  for (const V& h : v.children()) recorrer(h, f);
+}
+
+// Every node whose own text equals `texto`.
+inline std::vector<const V*> con_texto(const V& raiz, std::string_view texto) {
+  std::vector<const V*> out;
+  recorrer(raiz, [&](const V& v) {
+    if (v.text() && v.text()->text == texto) out.push_back(&v);
+  });
+  return out;
+}
+
+// Every text in the tree, in pre-order.
+inline std::vector<std::string> textos(const V& raiz) {
+  std::vector<std::string> out;
+  recorrer(raiz, [&](const V& v) {
+    if (v.text()) out.push_back(v.text()->text);
+  });
+  return out;
+}
+
+inline bool contiene(const V& raiz, std::string_view texto) { return !con_texto(raiz, texto).empty(); }
+
+inline std::vector<const V*> con_rol(const V& raiz, quorvel_compositor::Role rol) {
+  std::vector<const V*> out;
+  recorrer(raiz, [&](const V& v) {
+    if (v.semantics() && v.semantics()->role == rol) out.push_back(&v);
+  });
+  return out;
+}
+
+// The innermost node with a click message whose subtree holds a node with `texto` (views
+// keep no parent links, so this stands in for "the clickable thing around the text").
+inline const V* clicable_con(const V& raiz, std::string_view texto) {
+  for (const V& h : raiz.children()) {
+    if (const V* d = clicable_con(h, texto)) return d;
+  }
+  if (raiz.on_click() && contiene(raiz, texto)) return &raiz;
+  return nullptr;
+}
+
+}  // namespace arbol

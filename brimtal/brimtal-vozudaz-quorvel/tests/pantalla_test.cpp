@@ -1,0 +1,165 @@
+#include "apoyo.hpp"
+#include "arbol.hpp"
+#include "brimtal_vozudaz_quorvel/costado.hpp"
+#include "brimtal_vozudaz_quorvel/figuras.hpp"
+#include "brimtal_vozudaz_quorvel/pantalla.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace brimtal_vozudaz_quorvel;
+using apoyo::enviar;
+using arbol::contiene;
+using quorvel_compositor::Role;
+
+class Pantalla : public apoyo::EnCarpeta {
+ protected:
+  Modelo m = Modelo::nuevo(20250101, apoyo::jugador(), "s.obj");
+  const quorvel_theme::Theme& tema() const { return figuras::traje_de(m.traje).tema; }
+};
+
+std::optional<std::string> texto_del_banner(const Modelo& m) {
+  const auto b = banner(m);
+  if (!b) return std::nullopt;
+  const auto alertas = arbol::con_rol(*b, Role::Alert);
+  if (alertas.size() != 1) return "?";
+  return std::string(alertas[0]->semantics()->label ? *alertas[0]->semantics()->label : "");
+}
+
+TEST_F(Pantalla, BannerPrecedence) {
+  EXPECT_FALSE(texto_del_banner(m));
+  m.error = textos::RECHAZADA;
+  EXPECT_EQ(texto_del_banner(m), std::string(textos::RECHAZADA));
+  for (int i = 0; i < 12; ++i) m = enviar(std::move(m), msg::Jugar{5});
+  m.error = textos::RECHAZADA;
+  EXPECT_EQ(texto_del_banner(m), "se acabaron los turnos · 0 pisos ganados · puntaje 0");
+}
+
+TEST_F(Pantalla, FooterFollowsTheViewModeAndTheSave) {
+  View<Msg> p = pie(m);
+  EXPECT_TRUE(contiene(p, textos::AYUDA_ISO));
+  EXPECT_TRUE(contiene(p, "autor " + m.autor + " (identidad local del juego) · score del 20250101 sin jugadas todavia"));
+  m.vista_iso = false;
+  m.origen = 0;
+  m = enviar(std::move(m), msg::Jugar{4});
+  p = pie(m);
+  EXPECT_TRUE(contiene(p, textos::AYUDA_PLANA));
+  EXPECT_TRUE(contiene(p, "autor " + m.autor + " (identidad veska) · s.obj · 1 jugadas · 147 bytes"));
+}
+
+TEST_F(Pantalla, FlatBoardNeighboursSendTheMoveTowardsThem) {
+  const View<Msg> plano = tablero_plano(m);
+  // Header row, then six rows of a clue box and six cells.
+  ASSERT_EQ(plano.children().size(), 7u);
+  const auto p = m.motor().piso.jugador;
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const auto& celda = plano.children()[y + 1].children()[x + 1];
+      std::optional<std::uint8_t> esperado;
+      if (x == p.x && y == p.y - 1) esperado = 0;
+      if (x == p.x && y == p.y + 1) esperado = 1;
+      if (y == p.y && x == p.x - 1) esperado = 2;
+      if (y == p.y && x == p.x + 1) esperado = 3;
+      if (!esperado) {
+        EXPECT_FALSE(celda.on_click()) << x << "," << y;
+        continue;
+      }
+      ASSERT_TRUE(celda.on_click()) << x << "," << y;
+      EXPECT_EQ(std::get<msg::Jugar>(*celda.on_click()).jugada, *esperado);
+      EXPECT_EQ(celda.hover_background(), tema().bg_row_hover);
+    }
+  }
+  EXPECT_EQ(arbol::con_texto(plano, "◆").size(), 1u);
+}
+
+TEST_F(Pantalla, PanelRowsOfTheRun) {
+  const View<Msg> c = costado(m);
+  for (const char* t : {"la corrida", "piso", "1", "nivel", "llano", "turnos", "120", "puntaje", "traje", "kay",
+                        "la vozudaz de este tablero", "deshacer", "siguiente", "generar",
+                        "la vozudaz del dia 20250101", "dificultad"}) {
+    EXPECT_TRUE(contiene(c, t)) << t;
+  }
+  const auto turnos = [&](std::uint32_t n) {
+    m.sesion.motor.turnos = n;
+    const View<Msg> panel = costado(m);
+    const auto nodos = arbol::con_texto(panel, std::to_string(n));
+    return nodos.empty() ? vector::Color{} : nodos.back()->text()->color;
+  };
+  EXPECT_EQ(turnos(15), tema().fg_destructive);
+  EXPECT_EQ(turnos(16), tema().fg_text);
+
+  m.campo.set_text("18446744073709551616");
+  EXPECT_TRUE(contiene(costado(m), "eso no es una vozudaz: numeros nada mas, y hasta 18446744073709551615"));
+  m.campo.set_text("42");
+  m = enviar(std::move(m), msg::Generar{});
+  EXPECT_TRUE(contiene(costado(m), "vozudaz prestada — no es la del dia"));
+}
+
+TEST_F(Pantalla, HistoryRowsAndTheirLiterals) {
+  m.diente = Diente::LosMundos;
+  EXPECT_TRUE(contiene(costado(m), "todavia ninguno. cada tablero que generes queda anotado aca, con su fecha, cuantas "
+                                   "veces lo reiniciaste y si lo sacaste."));
+  auto piso = m.motor().piso;
+  m.historial.empezar(1, 20260307, piso);
+  m.historial.ganados(1, 1);
+  m.historial.reintento(1);
+  m.historial.empezar(2, 20260307, piso);
+  m.historial.ganados(2, 2);
+  m.historial.empezar(std::uint64_t{3} << 61, 20261224, piso);
+  const View<Msg> c = costado(m);
+  for (const char* t : {"llano · 1 piso", "llano · 2 pisos", "filo · sin sacar", "07/03 · 1 reintento",
+                        "07/03 · 0 reintentos", "24/12 · 0 reintentos"}) {
+    EXPECT_TRUE(contiene(c, t)) << t;
+  }
+  const auto* fila = arbol::clicable_con(c, "llano · 2 pisos");
+  ASSERT_TRUE(fila);
+  EXPECT_EQ(std::get<msg::ElegirVozudaz>(*fila->on_click()).vozudaz, 2u);
+
+  for (std::uint64_t s = 10; s < 51; ++s) m.historial.empezar(s, 20260101, piso);
+  ASSERT_GE(m.historial.intentos.size(), 41u);
+  EXPECT_EQ(arbol::con_rol(costado(m), Role::Button).size(), FILAS_DE_HISTORIAL);
+}
+
+TEST_F(Pantalla, ArrowPadFollowsTheCameraOnlyOnTheIsometricBoard) {
+  m.diente = Diente::ComoSeJuega;
+  m.camara = m.camara.orbitar(iso::CUARTO_DE_VUELTA, 0);
+  const auto derecha = [&] {
+    const View<Msg> panel = costado(m);
+    const auto* b = arbol::clicable_con(panel, "→");
+    return b ? std::get<msg::Jugar>(*b->on_click()).jugada : 99;
+  };
+  EXPECT_EQ(derecha(), 1);
+  m.vista_iso = false;
+  EXPECT_EQ(derecha(), 3);
+  EXPECT_TRUE(contiene(costado(m), "kay pacha · el mundo del medio"));
+}
+
+TEST_F(Pantalla, RailKeepsItsTabsWithThePanelHidden) {
+  m.panel = false;
+  const View<Msg> v = view(m);
+  const auto tabs = arbol::con_rol(v, Role::Tab);
+  ASSERT_EQ(tabs.size(), 3u);
+  for (const auto* t : tabs) EXPECT_EQ(t->semantics()->pressed, quorvel_compositor::TriState{false});
+  EXPECT_FALSE(contiene(v, "la corrida"));
+  m.panel = true;
+  EXPECT_TRUE(contiene(view(m), "la corrida"));
+}
+
+TEST_F(Pantalla, LevelMenuWinsOverTheEditMenu) {
+  EXPECT_FALSE(overlay(m, 1080, 760));
+  m.menu_edicion = AnclaEdicion{10, 10};
+  auto o = overlay(m, 1080, 760);
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(contiene(*o, "Pegar"));
+  m.menu_niveles = AnclaNiveles{10, 10, 200};
+  o = overlay(m, 1080, 760);
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(contiene(*o, "hondo"));
+  EXPECT_FALSE(contiene(*o, "Pegar"));
+  const auto* filo = arbol::clicable_con(*o, "filo");
+  ASSERT_TRUE(filo);
+  EXPECT_EQ(std::get<msg::ElegirNivel>(*filo->on_click()).fila, 3u);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "apoyo.hpp"
+#include "brimtal_vozudaz_quorvel/tablero.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace brimtal_vozudaz_quorvel;
+using apoyo::enviar;
+using quorvel_compositor::PaintRect;
+
+class Tablero : public apoyo::EnCarpeta {
+ protected:
+  Modelo m = Modelo::nuevo(20250101, apoyo::jugador(), "s.obj");
+};
+
+std::size_t caras_de_figuras(const Modelo& m) {
+  std::size_t n = 96;  // the player
+  for (const auto& e : m.motor().piso.enemigos) n += e.congelado ? 36 : 42;
+  return n;
+}
+
+std::vector<std::string> rotulos(const iso::Escena& e) {
+  std::vector<std::string> out;
+  for (const auto& x : e.encima) {
+    if (const auto* r = std::get_if<iso::Rotulo>(&x)) out.push_back(r->texto);
+  }
+  return out;
+}
+
+TEST_F(Tablero, FacesOfAFixedBoardSortedBackToFront) {
+  const auto foto = iso::Instantanea::de(m);
+  const auto escena = iso::escena_del_tablero(foto, PaintRect{0, 0, 700, 600});
+  // At most 36 faces per fleece block; the start has no frozen enemy.
+  EXPECT_EQ(escena.caras.size(), 36u + 12u + caras_de_figuras(m));
+  EXPECT_TRUE(std::is_sorted(escena.caras.begin(), escena.caras.end(),
+                             [](const auto& a, const auto& b) { return a.profundidad < b.profundidad; }));
+  for (const auto& c : escena.caras) ASSERT_TRUE(std::isfinite(c.profundidad));
+  // Floor tiles are stroked in the border colour, nothing else is.
+  const auto con_borde = std::count_if(escena.caras.begin(), escena.caras.end(), [](const auto& c) { return c.borde; });
+  EXPECT_EQ(con_borde, 36);
+
+  const auto otra = iso::escena_del_tablero(foto, PaintRect{0, 0, 700, 600});
+  ASSERT_EQ(otra.caras.size(), escena.caras.size());
+  for (std::size_t i = 0; i < otra.caras.size(); ++i) {
+    ASSERT_EQ(otra.caras[i].camino, escena.caras[i].camino);
+    ASSERT_EQ(otra.caras[i].relleno, escena.caras[i].relleno);
+  }
+  // Four side arrows after the clue texts; no celebration, no veil.
+  const auto r = rotulos(escena);
+  ASSERT_GE(r.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(r.end() - 4, r.end()), (std::vector<std::string>{"↑", "↓", "←", "→"}));
+}
+
+TEST_F(Tablero, CameraAndNodeMoveThePicture) {
+  const auto foto = iso::Instantanea::de(m);
+  const auto a = iso::escena_del_tablero(foto, PaintRect{0, 0, 700, 600});
+  const auto b = iso::escena_del_tablero(foto, PaintRect{100, 50, 700, 600});
+  EXPECT_NE(a.caras.front().camino, b.caras.front().camino);
+  m = enviar(std::move(m), msg::Girar{true});
+  const auto c = iso::escena_del_tablero(iso::Instantanea::de(m), PaintRect{0, 0, 700, 600});
+  EXPECT_EQ(rotulos(c).back(), "↑");  // after a quarter turn the right move goes up on screen
+}
+
+TEST_F(Tablero, ANarrowNodePaintsAtTheSmallestScale) {
+  const auto foto = iso::Instantanea::de(m);
+  const auto e = iso::escena_del_tablero(foto, PaintRect{0, 0, 40, 400});
+  // The floor tile of cell (0, 0) spans 0.94 board units; at scale 22 its projection is small.
+  const auto caja = e.caras.front().camino.control_box();
+  EXPECT_LT(caja.width(), 0.94 * 22 * 1.5);
+}
+
+TEST_F(Tablero, CelebrationAndEndVeil) {
+  m.festejo = 1.6f;
+  auto r = rotulos(iso::escena_del_tablero(iso::Instantanea::de(m), PaintRect{0, 0, 700, 600}));
+  EXPECT_NE(std::find(r.begin(), r.end(), "¡piso ganado!"), r.end());
+  m.festejo = 0;
+  for (int i = 0; i < 12; ++i) m = enviar(std::move(m), msg::Jugar{5});
+  m = enviar(std::move(m), msg::Tic{});
+  const auto e = iso::escena_del_tablero(iso::Instantanea::de(m), PaintRect{0, 0, 700, 600});
+  ASSERT_TRUE(std::holds_alternative<iso::Velo>(e.encima[e.encima.size() - 2]));
+  EXPECT_EQ(std::get<iso::Rotulo>(e.encima.back()).texto, "se acabaron los turnos");
+}
+
+TEST_F(Tablero, ViewHandlersMakeTheBoardMessages) {
+  const auto v = iso::tablero_iso(m);
+  ASSERT_EQ(v.children().size(), 1u);
+  const auto& nodo = v.children()[0];
+  ASSERT_TRUE(nodo.paint_with());
+  ASSERT_TRUE(nodo.rare());
+  const auto* rare = nodo.rare();
+  ASSERT_TRUE(rare->on_click_at && rare->draggable && rare->on_scroll);
+  const auto toque = (*rare->on_click_at)(1, 2, 3, 4);
+  ASSERT_TRUE(toque);
+  EXPECT_EQ(std::get<msg::Tocar>(*toque).alto, 4);
+  EXPECT_TRUE((*rare->draggable)(quorvel_compositor::DragPhase::Move, 3, 4));
+  EXPECT_FALSE((*rare->draggable)(quorvel_compositor::DragPhase::End, 3, 4));
+  const auto rueda = (*rare->on_scroll)(5, -2);
+  ASSERT_TRUE(rueda);
+  EXPECT_EQ(std::get<msg::Rueda>(*rueda).delta, -2);
+  EXPECT_EQ(rare->drag_payload, 1u);
+}
+
+}  // namespace
