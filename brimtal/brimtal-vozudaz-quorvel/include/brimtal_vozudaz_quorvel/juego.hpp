@@ -1,0 +1,47 @@
+// The game as an application of the toolkit's runtime: `Juego` binds the contract to the
+// model, the message handling, the views and the key controls.
+#pragma once
+
+#include "brimtal_vozudaz_quorvel/modelo.hpp"
+#include "brimtal_vozudaz_quorvel/msg.hpp"
+
+#include <quorvel_compositor/view.hpp>
+#include <quorvel_entrada/entrada.hpp>
+#include <quorvel_ui/app.hpp>
+#include <quorvel_ui/handle.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace brimtal_vozudaz_quorvel {
+
+// The tick that advances the animations, about 30 Hz.
+inline constexpr std::chrono::nanoseconds PERIODO_TIC{33'333'335};
+// The window's initial logical size; the overlay is always laid out in it.
+inline constexpr float ANCHO_VENTANA = 1080;
+inline constexpr float ALTO_VENTANA = 760;
+
+struct Juego {
+  using Model = Modelo;
+  using Msg = brimtal_vozudaz_quorvel::Msg;
+  static constexpr std::string_view title = "brimtal · vozudaz";
+
+  // Starts the tick, reads the options, resolves the player (without one: a line on standard
+  // error and exit status 2) and opens the match of the seed of the day.
+  static Modelo init(quorvel_ui::Handle<Msg>& handle);
+  // After `Salir`: the quit report, then the runtime is asked to stop (status 0), or, after a
+  // failed save, the process ends with status 1.
+  static Modelo update(Modelo modelo, Msg mensaje, quorvel_ui::Handle<Msg>& handle);
+  static quorvel_compositor::View<Msg> view(const Modelo& modelo);
+  static std::optional<quorvel_compositor::View<Msg>> view_overlay(const Modelo& modelo);
+  static std::optional<Msg> on_key(const Modelo& modelo, const quorvel_entrada::KeyEvent& tecla);
+  static std::optional<Msg> on_ime(const Modelo& modelo, const quorvel_entrada::ImeEvent& ime);
+  // Dropped files are ignored.
+  static std::optional<Msg> on_file_drop(const Modelo& modelo, const std::filesystem::path& ruta);
+};
+
+static_assert(quorvel_ui::App<Juego>);
+
+}  // namespace brimtal_vozudaz_quorvel

@@ -1,0 +1,52 @@
+#include "brimtal_vozudaz_quorvel/juego.hpp"
+
+#include "brimtal_vozudaz_quorvel/arranque.hpp"
+#include "brimtal_vozudaz_quorvel/pantalla.hpp"
+#include "brimtal_vozudaz_quorvel/teclas.hpp"
+#include "brimtal_vozudaz_quorvel/update.hpp"
+
+#include <brimtal_vozudaz_cli/identidad.hpp>
+
+#include <cstdio>
+
+namespace brimtal_vozudaz_quorvel {
+
+Modelo Juego::init(quorvel_ui::Handle<Msg>& handle) {
+  handle.spawn_periodic(PERIODO_TIC, [] { return Msg{msg::Tic{}}; });
+  const auto args = argumentos_del_proceso();
+  auto jugador = brimtal_vozudaz_cli::identidad_con_origen();
+  if (!jugador) {
+    std::fputs("no pude resolver una identidad: pasa BRIMTAL_ID con 64 hex\n", stderr);
+    quorvel_ui::end_process(2);
+  }
+  return modelo_inicial(args, jugador->first, static_cast<std::uint8_t>(jugador->second));
+}
+
+Modelo Juego::update(Modelo modelo, Msg mensaje, quorvel_ui::Handle<Msg>& handle) {
+  bool salir = false;
+  modelo = brimtal_vozudaz_quorvel::update(std::move(modelo), mensaje, salir);
+  if (salir) {
+    const int status = informe_de_salida(modelo, stdout, stderr);
+    if (status != 0) quorvel_ui::end_process(status);
+    handle.quit();
+  }
+  return modelo;
+}
+
+quorvel_compositor::View<Msg> Juego::view(const Modelo& modelo) { return brimtal_vozudaz_quorvel::view(modelo); }
+
+std::optional<quorvel_compositor::View<Msg>> Juego::view_overlay(const Modelo& modelo) {
+  return overlay(modelo, ANCHO_VENTANA, ALTO_VENTANA);
+}
+
+std::optional<Msg> Juego::on_key(const Modelo& modelo, const quorvel_entrada::KeyEvent& tecla) {
+  return brimtal_vozudaz_quorvel::on_key(modelo, tecla);
+}
+
+std::optional<Msg> Juego::on_ime(const Modelo& modelo, const quorvel_entrada::ImeEvent& ime) {
+  return brimtal_vozudaz_quorvel::on_ime(modelo, ime);
+}
+
+std::optional<Msg> Juego::on_file_drop(const Modelo&, const std::filesystem::path&) { return std::nullopt; }
+
+}  // namespace brimtal_vozudaz_quorvel
