@@ -3,18 +3,17 @@
 #include "recortar.hpp"
 
 #include <atomic_file/atomic_file.hpp>
+#include <dirs/dirs.hpp>
+#include <hex/hex.hpp>
 #include <format/utf8.hpp>
-#include <veska_core/desafio.hpp>
 #include <veska_keystore/keystore.hpp>
 
 #include <sodium.h>
 
-#include <cerrno>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace brimtal_vozudaz_cli {
@@ -46,28 +45,16 @@ struct ArchivoId {
 };
 
 ArchivoId leer_archivo_id(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    return {Lectura::Ilegible, std::nullopt, std::strerror(errno)};
-  }
   // The file holds 64 digits; a little room for white space, and never more than that read.
-  std::vector<char> buf(256);
-  std::size_t got = 0;
-  while (got < buf.size()) {
-    ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::string e = std::strerror(errno);
-      ::close(fd);
-      sodium_memzero(buf.data(), buf.size());
-      return {Lectura::Ilegible, std::nullopt, e};
-    }
-    if (n == 0) break;
-    got += std::size_t(n);
+  std::array<std::uint8_t, 256> buf{};
+  auto got = atomic_file::read_regular_into(path, buf);
+  if (!got) {
+    sodium_memzero(buf.data(), buf.size());
+    if (got.error() == std::errc::no_such_file_or_directory) return {};
+    if (got.error() == std::errc::file_too_large) return {Lectura::Invalida, std::nullopt, {}};
+    return {Lectura::Ilegible, std::nullopt, got.error().message()};
   }
-  ::close(fd);
-  auto seed = got < buf.size() ? de_hex(std::string_view(buf.data(), got)) : std::nullopt;
+  auto seed = de_hex(std::string_view(reinterpret_cast<const char*>(buf.data()), *got));
   sodium_memzero(buf.data(), buf.size());
   if (!seed) return {Lectura::Invalida, std::nullopt, {}};
   return {Lectura::Valida, std::move(seed), {}};
@@ -111,20 +98,21 @@ std::optional<Seed> desde_archivo() {
 }  // namespace
 
 std::optional<fs::path> carpeta_de_datos() {
-  if (auto xdg = variable("XDG_DATA_HOME")) return fs::path(*xdg) / "brimtal";
-  if (auto home = variable("HOME")) return fs::path(*home) / ".local" / "share" / "brimtal";
-  return std::nullopt;
+  auto data = dirs::data_home(dirs::Values::Unicode);
+  if (!data) return std::nullopt;
+  return *data / "brimtal";
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) { return veska_core::desafio::hex(bytes); }
+std::string hex(std::span<const std::uint8_t> bytes) { return ::hex::encode(bytes); }
 
 std::optional<Seed> de_hex(std::string_view text) {
   std::string_view t = recortar(text);
   if (t.size() != 64) return std::nullopt;
-  auto bytes = veska_core::desafio::de_hex(t);
-  if (!bytes) return std::nullopt;
-  Seed seed(std::span<const std::uint8_t, 32>(bytes->data(), 32));
-  sodium_memzero(bytes->data(), bytes->size());
+  std::array<std::uint8_t, 32> bytes{};
+  const bool ok = ::hex::decode_into(t, bytes);
+  std::optional<Seed> seed;
+  if (ok) seed.emplace(std::span<const std::uint8_t, 32>(bytes));
+  sodium_memzero(bytes.data(), bytes.size());
   return seed;
 }
 

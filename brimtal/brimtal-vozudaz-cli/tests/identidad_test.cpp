@@ -153,6 +153,45 @@ TEST(Identidad, NoDataFolderGivesNone) {
   EXPECT_TRUE(fs::exists(e.dir.path / ".local" / "share" / "brimtal" / "vozudaz.id"));
 }
 
+// An empty or relative XDG_DATA_HOME would make the current folder the data folder, and a
+// "vozudaz.id" planted there the signing seed; such values are ignored and HOME is used.
+TEST(Identidad, EmptyOrRelativeDataFolderVariableIsIgnored) {
+  Entorno e;
+  const fs::path before = fs::current_path();
+  ASSERT_TRUE(fs::create_directories(e.dir.path / "cwd" / "brimtal"));
+  std::ofstream(e.dir.path / "cwd" / "brimtal" / "vozudaz.id") << hex(seed_of(9).bytes());
+  fs::current_path(e.dir.path / "cwd");
+  ::setenv("HOME", (e.dir.path / "home").c_str(), 1);
+  for (const char* ignored : {"", "."}) {
+    SCOPED_TRACE(ignored);
+    ::setenv("XDG_DATA_HOME", ignored, 1);
+    EXPECT_EQ(carpeta_de_datos(), e.dir.path / "home" / ".local" / "share" / "brimtal");
+    auto r = resolver();
+    ASSERT_TRUE(r.id);
+    EXPECT_NE(r.id->first, seed_of(9));
+  }
+  fs::current_path(before);
+}
+
+// What is not a regular file under the identity's name is reported as unreadable at once (a
+// FIFO would otherwise wait for a writer for ever) and left where it is.
+TEST(Identidad, IdentityFileThatIsNoRegularFileIsUnreadable) {
+  for (const char* kind : {"fifo", "link to /dev/zero"}) {
+    SCOPED_TRACE(kind);
+    Entorno e;
+    fs::create_directories(e.id_file().parent_path());
+    if (std::string_view(kind) == "fifo") {
+      ASSERT_EQ(::mkfifo(e.id_file().c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/zero", e.id_file());
+    }
+    auto r = resolver();
+    EXPECT_FALSE(r.id);
+    EXPECT_EQ(r.err.rfind("brimtal: no se pudo leer ", 0), 0u) << r.err;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(e.id_file())));
+  }
+}
+
 TEST(Identidad, KeyStoreChoosesByPrefixAndFallsThroughQuietly) {
   Entorno e;
   auto store = e.store();

@@ -1,12 +1,9 @@
 #include "brimtal_vozudaz_core/historial.hpp"
 
 #include <atomic_file/atomic_file.hpp>
+#include <dirs/dirs.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace brimtal_vozudaz_core {
 namespace {
@@ -16,25 +13,12 @@ namespace fs = std::filesystem;
 // Enough for 200 entries of the largest encoding, with room to spare; more is never read.
 constexpr std::size_t MAX_BYTES = 64 * 1024;
 
+// The file's bytes; empty when it cannot be read, is not a regular file or is larger than any
+// history this program writes.
 std::vector<std::uint8_t> leer(const fs::path& ruta) {
-  std::vector<std::uint8_t> out;
-  int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return out;
-  out.resize(MAX_BYTES);
-  std::size_t got = 0;
-  while (got < out.size()) {
-    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      got = 0;
-      break;
-    }
-    if (n == 0) break;
-    got += std::size_t(n);
-  }
-  ::close(fd);
-  out.resize(got);
-  return out;
+  auto text = atomic_file::read_regular(ruta, MAX_BYTES);
+  if (!text) return {};
+  return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 }  // namespace
@@ -69,15 +53,7 @@ tl::expected<Historial, format::Error> format_decode(format::Decoder& decoder, f
   return h;
 }
 
-fs::path Historial::ruta() {
-  fs::path base = ".";
-  if (const char* xdg = std::getenv("XDG_DATA_HOME")) {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME")) {
-    base = fs::path(home) / ".local" / "share";
-  }
-  return base / "brimtal" / "historial.obj";
-}
+fs::path Historial::ruta() { return dirs::data_home().value_or(fs::path(".")) / "brimtal" / "historial.obj"; }
 
 Historial Historial::cargar() { return cargar_de(ruta()); }
 

@@ -134,7 +134,7 @@ TEST(Sesion, SolvedFloorRecordVerifiesAndReplays) {
 TEST(Sesion, FailedScoreWriteKeepsTheOldFile) {
   TempDir d;
   // A name with no room for the temporary's longer name makes any write fail, for root too.
-  const fs::path out = d.path / std::string(240, 'p');
+  const fs::path out = d.path / std::string(252, 'p');
   std::ofstream(out) << "previa";
   auto s = Sesion::con_vozudaz(20260114, semilla(3), 5);
   auto r = guardar_partida(out, s.partida());
@@ -226,6 +226,12 @@ TEST(Historial, Location) {
   ::unsetenv("XDG_DATA_HOME");
   ::setenv("HOME", "/casa", 1);
   EXPECT_EQ(Historial::ruta(), fs::path("/casa/.local/share/brimtal/historial.obj"));
+  // Empty and relative values are not folders of the rules: the current folder is never chosen.
+  for (const char* ignored : {"", "datos"}) {
+    ::setenv("XDG_DATA_HOME", ignored, 1);
+    EXPECT_EQ(Historial::ruta(), fs::path("/casa/.local/share/brimtal/historial.obj")) << ignored;
+  }
+  ::unsetenv("XDG_DATA_HOME");
   ::unsetenv("HOME");
   EXPECT_EQ(Historial::ruta(), fs::path("./brimtal/historial.obj"));
   if (xdg) ::setenv("XDG_DATA_HOME", sx.c_str(), 1);

@@ -1,12 +1,16 @@
 #include "atomic_file/atomic_file.hpp"
 
-#include <array>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+
+#include "write_all.hpp"
 
 namespace atomic_file {
 namespace {
@@ -22,49 +26,123 @@ fs::path folder_of(const fs::path& target) {
   return dir.empty() ? fs::path(".") : dir;
 }
 
-// A temporary file beside `target` with its content written and synced; its path is returned.
-tl::expected<fs::path, std::error_code> write_temporary(const fs::path& target,
-                                                        std::span<const std::uint8_t> bytes,
-                                                        Mode mode) {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  const fs::path dir = folder_of(target);
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-    std::string name = ".";
-    name.append(target.filename().string()).append(".tmp-").append(suffix);
-    fs::path tmp = dir / name;
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    permissions(mode));
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return tl::unexpected(last_error());
+// An open descriptor, closed on every path (which also releases a lock taken on it).
+struct Descriptor {
+  int fd { -1 };
+  explicit Descriptor(int f) : fd(f) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : fd(other.fd) { other.fd = -1; }
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  // Closes now, reporting what close(2) says.
+  tl::expected<void, std::error_code> close() {
+    const int f = fd;
+    fd = -1;
+    if (::close(f) != 0) return tl::unexpected(last_error());
+    return {};
+  }
+};
+
+bool lock(int fd) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// True while `path` still names the file open at `fd`.
+bool still_named(int fd, const fs::path& path) {
+  struct stat open_st{};
+  struct stat named_st{};
+  return ::fstat(fd, &open_st) == 0 && ::lstat(path.c_str(), &named_st) == 0 && open_st.st_dev == named_st.st_dev &&
+         open_st.st_ino == named_st.st_ino;
+}
+
+// Something already has the temporary's name. A live writer holds its lock until the name is
+// gone; once the lock is ours and the name still leads to the same file, the writer that made
+// it was killed, and what it left (perhaps a secret) is removed. Anything but a regular file
+// was never a writer's and is removed at once.
+tl::expected<void, std::error_code> remove_if_abandoned(const fs::path& tmp) {
+  struct stat st{};
+  if (::lstat(tmp.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    return tl::unexpected(last_error());
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return tl::unexpected(last_error());
+    return {};
+  }
+  Descriptor other(::open(tmp.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (other.fd < 0) {
+    if (errno == ENOENT || errno == ELOOP) return {};  // gone or replaced meanwhile: look again
+    return tl::unexpected(last_error());
+  }
+  if (!lock(other.fd)) return tl::unexpected(last_error());
+  if (still_named(other.fd, tmp) && ::unlink(tmp.c_str()) != 0 && errno != ENOENT) {
+    return tl::unexpected(last_error());
+  }
+  return {};
+}
+
+bool hex_digits(std::string_view s) {
+  for (char c : s) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Earlier builds named temporaries ".<name>.tmp-" and 16 hex digits, one per write, and a killed
+// write left its file behind. Nothing makes such names any more, so any found are leftovers.
+void remove_old_temporaries(const fs::path& target) {
+  std::string prefix = ".";
+  prefix.append(target.filename().string()).append(".tmp-");
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == prefix.size() + 16 && name.starts_with(prefix) &&
+        hex_digits(std::string_view(name).substr(prefix.size()))) {
+      ::unlink(it->path().c_str());
     }
-    auto fail = [&](std::error_code ec) -> tl::expected<fs::path, std::error_code> {
-      ::close(fd);
+  }
+}
+
+// The target's temporary, created by this call, locked, and written with `bytes` and synced.
+// The lock lasts until the returned descriptor is closed: rename or link it before that.
+tl::expected<Descriptor, std::error_code> write_temporary(const fs::path& target, const fs::path& tmp,
+                                                          std::span<const std::uint8_t> bytes, Mode mode) {
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    Descriptor file(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions(mode)));
+    if (file.fd < 0) {
+      if (errno != EEXIST) return tl::unexpected(last_error());
+      if (auto removed = remove_if_abandoned(tmp); !removed) return tl::unexpected(removed.error());
+      continue;
+    }
+    if (!lock(file.fd)) {
+      const std::error_code ec = last_error();
+      ::unlink(tmp.c_str());
+      return tl::unexpected(ec);
+    }
+    // Another writer may have taken the new file for a leftover before the lock was ours.
+    if (!still_named(file.fd, tmp)) continue;
+    auto fail = [&](std::error_code ec) -> tl::expected<Descriptor, std::error_code> {
       ::unlink(tmp.c_str());
       return tl::unexpected(ec);
     };
+    remove_old_temporaries(target);
     // The umask may have narrowed a shared file; a private one must be exactly 0600.
-    if (mode == Mode::Private && ::fchmod(fd, 0600) != 0) return fail(last_error());
-    std::size_t off = 0;
-    while (off < bytes.size()) {
-      ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return fail(last_error());
-      }
-      off += static_cast<std::size_t>(n);
-    }
+    if (mode == Mode::Private && ::fchmod(file.fd, 0600) != 0) return fail(last_error());
+    const int fd = file.fd;
+    auto written = detail::write_all(bytes, [fd](const std::uint8_t* data, std::size_t size) {
+      return ::write(fd, data, size);
+    });
+    if (!written) return fail(written.error());
     if (::fsync(fd) != 0) return fail(last_error());
-    if (::close(fd) != 0) {
-      std::error_code ec = last_error();
-      ::unlink(tmp.c_str());
-      return tl::unexpected(ec);
-    }
-    return tmp;
+    return file;
   }
-  return tl::unexpected(std::make_error_code(std::errc::file_exists));
+  // Only writers that keep taking the name from each other get here.
+  return tl::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
 // Makes the rename or link itself durable; failure here does not undo the new file.
@@ -78,17 +156,67 @@ void sync_folder(const fs::path& dir) {
 
 }  // namespace
 
-tl::expected<void, std::error_code> replace(const fs::path& target,
-                                            std::span<const std::uint8_t> bytes, Mode mode) {
-  auto tmp = write_temporary(target, bytes, mode);
-  if (!tmp) return tl::unexpected(tmp.error());
-  if (::rename(tmp->c_str(), target.c_str()) != 0) {
-    std::error_code ec = last_error();
-    ::unlink(tmp->c_str());
+fs::path temporary_for(const fs::path& target) {
+  return folder_of(target) / (target.filename().string() + ".tmp");
+}
+
+Pending::Pending(fs::path target, fs::path temporary, int fd)
+    : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
+
+Pending::Pending(Pending&& other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::move(other.temporary_)), fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+Pending& Pending::operator=(Pending&& other) noexcept {
+  if (this != &other) {
+    drop();
+    target_ = std::move(other.target_);
+    temporary_ = std::move(other.temporary_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Pending::~Pending() { drop(); }
+
+void Pending::drop() noexcept {
+  if (fd_ < 0) return;
+  ::unlink(temporary_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+}
+
+tl::expected<void, std::error_code> Pending::commit() {
+  if (fd_ < 0) return tl::unexpected(std::make_error_code(std::errc::invalid_argument));
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const std::error_code ec = last_error();
+    drop();
     return tl::unexpected(ec);
   }
-  sync_folder(folder_of(target));
+  // The content is synced; close can no longer lose it, and the lock goes with the descriptor.
+  ::close(fd_);
+  fd_ = -1;
+  sync_folder(folder_of(target_));
   return {};
+}
+
+tl::expected<Pending, std::error_code> prepare_replace(const fs::path& target, std::span<const std::uint8_t> bytes,
+                                                       Mode mode) {
+  fs::path tmp = temporary_for(target);
+  auto file = write_temporary(target, tmp, bytes, mode);
+  if (!file) return tl::unexpected(file.error());
+  const int fd = file->fd;
+  file->fd = -1;
+  return Pending(target, std::move(tmp), fd);
+}
+
+tl::expected<void, std::error_code> replace(const fs::path& target,
+                                            std::span<const std::uint8_t> bytes, Mode mode) {
+  auto pending = prepare_replace(target, bytes, mode);
+  if (!pending) return tl::unexpected(pending.error());
+  return pending->commit();
 }
 
 tl::expected<void, std::error_code> replace(const fs::path& target, std::string_view bytes,
@@ -99,12 +227,14 @@ tl::expected<void, std::error_code> replace(const fs::path& target, std::string_
 
 tl::expected<void, std::error_code> create_new(const fs::path& target,
                                                std::span<const std::uint8_t> bytes, Mode mode) {
-  auto tmp = write_temporary(target, bytes, mode);
-  if (!tmp) return tl::unexpected(tmp.error());
+  const fs::path tmp = temporary_for(target);
+  auto file = write_temporary(target, tmp, bytes, mode);
+  if (!file) return tl::unexpected(file.error());
   // link(2) never replaces an existing name, which is the point.
-  int rc = ::link(tmp->c_str(), target.c_str());
+  int rc = ::link(tmp.c_str(), target.c_str());
   std::error_code ec = rc == 0 ? std::error_code{} : last_error();
-  ::unlink(tmp->c_str());
+  ::unlink(tmp.c_str());
+  (void)file->close();
   if (rc != 0) return tl::unexpected(ec);
   sync_folder(folder_of(target));
   return {};
@@ -123,6 +253,76 @@ tl::expected<void, std::error_code> ensure_private_dir(const fs::path& dir) {
   if (::stat(dir.c_str(), &st) != 0) return tl::unexpected(last_error());
   if (!S_ISDIR(st.st_mode)) return tl::unexpected(std::make_error_code(std::errc::not_a_directory));
   return {};
+}
+
+namespace {
+
+// The file opened for reading, if it is a regular file, with its size when opened.
+tl::expected<std::pair<Descriptor, std::uint64_t>, std::error_code> open_regular(const fs::path& path) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.fd < 0) return tl::unexpected(last_error());
+  struct stat st{};
+  if (::fstat(file.fd, &st) != 0) return tl::unexpected(last_error());
+  if (S_ISDIR(st.st_mode)) return tl::unexpected(std::make_error_code(std::errc::is_a_directory));
+  if (!S_ISREG(st.st_mode)) return tl::unexpected(std::make_error_code(std::errc::invalid_argument));
+  return std::pair{std::move(file), static_cast<std::uint64_t>(st.st_size)};
+}
+
+// Reads into `buffer` until the end of the file or the buffer is full; the count read.
+tl::expected<std::size_t, std::error_code> read_some(int fd, std::span<std::uint8_t> buffer) {
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return tl::unexpected(last_error());
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+std::error_code too_large() { return std::make_error_code(std::errc::file_too_large); }
+
+}  // namespace
+
+tl::expected<std::string, std::error_code> read_regular(const fs::path& path, std::size_t max_bytes) {
+  auto opened = open_regular(path);
+  if (!opened) return tl::unexpected(opened.error());
+  auto& [file, size] = *opened;
+  if (size > max_bytes) return tl::unexpected(too_large());
+  // One byte past what is expected tells a file that grew meanwhile.
+  std::string out(static_cast<std::size_t>(size) + 1, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    auto n = read_some(file.fd, std::span(reinterpret_cast<std::uint8_t*>(out.data()) + got, out.size() - got));
+    if (!n) return tl::unexpected(n.error());
+    got += *n;
+    if (got < out.size()) break;
+    if (got > max_bytes) return tl::unexpected(too_large());
+    out.resize(std::min(max_bytes + 1, out.size() * 2));
+  }
+  out.resize(got);
+  return out;
+}
+
+tl::expected<std::size_t, std::error_code> read_regular_into(const fs::path& path, std::span<std::uint8_t> buffer) {
+  auto opened = open_regular(path);
+  if (!opened) return tl::unexpected(opened.error());
+  auto& [file, size] = *opened;
+  if (size > buffer.size()) return tl::unexpected(too_large());
+  auto got = read_some(file.fd, buffer);
+  if (!got) return tl::unexpected(got.error());
+  // A full buffer may hide more: one more byte says whether the file still goes on.
+  std::uint8_t more = 0;
+  if (*got == buffer.size()) {
+    auto extra = read_some(file.fd, std::span(&more, 1));
+    if (!extra) return tl::unexpected(extra.error());
+    if (*extra != 0) return tl::unexpected(too_large());
+  }
+  return *got;
 }
 
 }  // namespace atomic_file

@@ -50,4 +50,15 @@ TEST(Dirs, EachFolderHasItsOwnFallback) {
   EXPECT_EQ(dirs::state_home()->string(), "/s");
 }
 
+// For callers that need text, a value that is not valid UTF-8 is passed over like an unset one.
+TEST(Dirs, UnicodeOnlyPassesOverValuesThatAreNotUtf8) {
+  set("HOME", "/home/u");
+  set("XDG_DATA_HOME", "/da\xFFta");
+  EXPECT_EQ(dirs::data_home()->string(), "/da\xFFta");
+  EXPECT_EQ(dirs::data_home(dirs::Values::Unicode)->string(), "/home/u/.local/share");
+  set("HOME", "/ho\xFFme");
+  EXPECT_FALSE(dirs::data_home(dirs::Values::Unicode).has_value());
+  set("XDG_DATA_HOME", nullptr);
+}
+
 }  // namespace

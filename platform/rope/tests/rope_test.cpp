@@ -191,31 +191,6 @@ TEST(Rope, CharAtAndSlice) {
   EXPECT_EQ(r.char_to_byte(99), r.len_bytes());
 }
 
-struct Utf8Case {
-  std::string in;
-  bool valid;
-  std::string repaired;
-};
-
-TEST(Utf8, ValidationAndRepair) {
-  const std::vector<Utf8Case> cases = {
-      {"plain", true, "plain"},
-      {"\u00e9\u20ac\U0001F600", true, "\u00e9\u20ac\U0001F600"},
-      {"a\xC3", false, "a\uFFFD"},
-      {"\xC0\xAF", false, "\uFFFD\uFFFD"},          // overlong
-      {"\xED\xA0\x80", false, "\uFFFD\uFFFD\uFFFD"},  // surrogate
-      {"\xF4\x90\x80\x80", false, "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-      {"\xE2\x82x", false, "\uFFFDx"},              // truncated, one maximal subpart
-      {"\xF0\x9F\x98", false, "\uFFFD"},
-      {"\x80z", false, "\uFFFDz"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(rope::utf8::is_valid(c.in), c.valid);
-    EXPECT_EQ(rope::utf8::to_valid(c.in), c.repaired);
-  }
-}
-
 // Random edits against the plain model over text full of breaks and multi-byte characters,
 // with texts long enough to span many chunks; old copies must keep their text.
 TEST(Rope, MatchesModelUnderRandomEdits) {

@@ -3,34 +3,18 @@
 #include "json_text.hpp"
 #include "log/log.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include "atomic_file/atomic_file.hpp"
 
 namespace pyrn_config::detail {
 
 tl::expected<std::optional<std::string>, std::error_code> read_file(
     const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>{};
-    return tl::unexpected(std::error_code(errno, std::generic_category()));
+  auto bytes = atomic_file::read_regular(path, MAX_FILE_BYTES);
+  if (!bytes) {
+    if (bytes.error() == std::errc::no_such_file_or_directory) return std::optional<std::string>{};
+    return tl::unexpected(bytes.error());
   }
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::error_code error(errno, std::generic_category());
-      ::close(fd);
-      return tl::unexpected(error);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return std::optional<std::string>(std::move(bytes));
+  return std::optional<std::string>(std::move(*bytes));
 }
 
 void warn_read_failed(const std::filesystem::path& path, const std::error_code& error) {

@@ -16,7 +16,12 @@ namespace pyrn_config::detail {
 
 inline constexpr const char* LOG_TARGET = "pyrn_config";
 
-// The whole file; none when it does not exist.
+// Settings files larger than this are refused as unreadable: no settings come near it, and
+// reading more would only cost the time and memory of whatever was put there.
+inline constexpr std::size_t MAX_FILE_BYTES = 4 * 1024 * 1024;
+
+// The whole file; none when it does not exist. It must be a regular file (a FIFO, a device or a
+// folder is an error, and is never waited on) of at most MAX_FILE_BYTES.
 [[nodiscard]] tl::expected<std::optional<std::string>, std::error_code> read_file(
     const std::filesystem::path& path);
 

@@ -8,6 +8,9 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <span>
+
 namespace pyrn_config {
 namespace {
 
@@ -32,13 +35,14 @@ SaveResult ensure_folder_of(const std::filesystem::path& file) {
   return {};
 }
 
-SaveResult write_private(const std::filesystem::path& file, const Json& value) {
+// The file's new content written beside it, not yet in place.
+tl::expected<atomic_file::Pending, ConfigError> prepare_private(const std::filesystem::path& file, const Json& value) {
   auto text = pretty(value);
   if (!text) return tl::unexpected(std::move(text.error()));
-  if (auto written = atomic_file::replace(file, *text, atomic_file::Mode::Private); !written) {
-    return tl::unexpected(ConfigError::from_io(written.error()));
-  }
-  return {};
+  auto pending = atomic_file::prepare_replace(
+      file, std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()), atomic_file::Mode::Private);
+  if (!pending) return tl::unexpected(ConfigError::from_io(pending.error()));
+  return std::move(*pending);
 }
 
 // A save computed over settings that did not load cleanly would write the fallback over the
@@ -56,21 +60,36 @@ SaveResult refuse_unless_clean() {
       .path = {}}));
 }
 
-// The user layer's secrets: written to the credentials file, or that file deleted when
-// there are none.
-SaveResult save_secrets(const Json& secrets) {
+// What a save does to the credentials file, decided and written before anything is replaced.
+struct SecretsStep {
+  std::optional<std::filesystem::path> path {};       // none: no credentials file to touch
+  std::optional<atomic_file::Pending> replacement {};  // none: the file is deleted
+};
+
+// The user layer's secrets: the credentials file's new content written beside it, or its
+// deletion planned when there are none.
+tl::expected<SecretsStep, ConfigError> prepare_secrets(const Json& secrets) {
   const auto path = credentials_path();
   if (!path) {
     // Dropping secrets silently would report a save that lost data.
     if (!secrets.empty()) return tl::unexpected(ConfigError::no_dirs());
+    return SecretsStep {};
+  }
+  if (secrets.empty()) return SecretsStep { .path = *path };
+  if (auto made = ensure_folder_of(*path); !made) return tl::unexpected(std::move(made.error()));
+  auto pending = prepare_private(*path, secrets);
+  if (!pending) return tl::unexpected(std::move(pending.error()));
+  return SecretsStep { .path = *path, .replacement = std::move(*pending) };
+}
+
+SaveResult finish_secrets(SecretsStep& step) {
+  if (!step.path) return {};
+  if (step.replacement) {
+    if (auto done = step.replacement->commit(); !done) return tl::unexpected(ConfigError::from_io(done.error()));
     return {};
   }
-  if (!secrets.empty()) {
-    if (auto made = ensure_folder_of(*path); !made) return made;
-    return write_private(*path, secrets);
-  }
   std::error_code error;
-  std::filesystem::remove(*path, error);  // a missing file is fine
+  std::filesystem::remove(*step.path, error);  // a missing file is fine
   if (error) return tl::unexpected(ConfigError::from_io(error));
   return {};
 }
@@ -85,11 +104,19 @@ SaveResult PyrnConfig::save_to(ConfigLayer layer) const {
 
   const Json value = to_json_value();
   Json sparse = diff_sparse(efectiva_hasta(layer), value);
+  // Both new files are written whole before either is put in place, and the credentials are
+  // replaced or deleted only once the layer's own file is: a save that fails (a full disk, say)
+  // never costs the user the stored secrets.
+  SecretsStep secrets;
   if (layer == ConfigLayer::User) {
-    const Json secrets = extraer_secretos(sparse);
-    if (auto saved = save_secrets(secrets); !saved) return saved;
+    auto prepared = prepare_secrets(extraer_secretos(sparse));
+    if (!prepared) return tl::unexpected(std::move(prepared.error()));
+    secrets = std::move(*prepared);
   }
-  return write_private(*path, sparse);
+  auto main = prepare_private(*path, sparse);
+  if (!main) return tl::unexpected(std::move(main.error()));
+  if (auto done = main->commit(); !done) return tl::unexpected(ConfigError::from_io(done.error()));
+  return finish_secrets(secrets);
 }
 
 SaveResult PyrnConfig::save() const { return save_to(ConfigLayer::User); }

@@ -1,10 +1,12 @@
 #include "config_dir_fixture.hpp"
+#include "layer_files.hpp"
 #include "log/log.hpp"
 #include "pyrn_config/load.hpp"
 #include "pyrn_config/paths.hpp"
 #include "test_support.hpp"
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace pyrn_config {
 namespace {
@@ -111,15 +113,32 @@ TEST_F(Load, EffectiveValueStopsBeforeTheGivenLayer) {
   EXPECT_EQ(efectiva_hasta(std::nullopt), all);
 }
 
+// Whatever is not a regular settings file of a sensible size is unreadable: it is warned about
+// and left out at once, never waited on (a FIFO) nor read without end (/dev/zero).
 TEST_F(Load, UnreadableFileIsWarnedAboutAndLeftOut) {
-  std::filesystem::create_directories(dir() / "config.json");  // reading a folder fails
-  write("context.json", R"({"lang": "en"})");
-  logging::Capture capture;
-  EXPECT_EQ(PyrnConfig::load().lang, "en");
-  const auto records = capture.records();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].message, "pyrn-config: read failed");
-  EXPECT_EQ(records[0].field("path"), (dir() / "config.json").string());
+  using Plant = std::function<void(const std::filesystem::path&)>;
+  const std::vector<std::pair<const char*, Plant>> cases = {
+      {"folder", [](const auto& p) { std::filesystem::create_directories(p); }},
+      {"fifo", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"link to /dev/zero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"too large", [](const auto& p) {
+         std::ofstream(p) << "{\"lang\": \"" << std::string(detail::MAX_FILE_BYTES, 'x') << "\"}";
+       }},
+  };
+  for (const char* name : {"config.json", "credenciales.json"}) {
+    for (const auto& [kind, plant] : cases) {
+      SCOPED_TRACE(::testing::Message() << name << ": " << kind);
+      std::filesystem::remove_all(dir());
+      write("context.json", R"({"lang": "en"})");
+      plant(dir() / name);
+      logging::Capture capture;
+      EXPECT_EQ(PyrnConfig::load().lang, "en");
+      const auto records = capture.records();
+      ASSERT_EQ(records.size(), 1u);
+      EXPECT_EQ(records[0].message, "pyrn-config: read failed");
+      EXPECT_EQ(records[0].field("path"), (dir() / name).string());
+    }
+  }
 }
 
 TEST_F(Load, ReportSaysWhyItFellBack) {

@@ -158,6 +158,29 @@ TEST_F(Save, BadFilesAreNeverWipedBySaving) {
   }
 }
 
+// The credentials are replaced or deleted only after the user file is: a save whose user file
+// cannot be written leaves the stored secrets as they were.
+TEST_F(Save, FailedUserFileLeavesTheCredentialsAlone) {
+  PyrnConfig record;
+  record.ai.llm.api_key = "precious";
+  ASSERT_TRUE(record.save().has_value());
+  const auto before = read("credenciales.json");
+  // The user file's temporary is taken by a folder, so its new content cannot be written.
+  std::filesystem::create_directories(dir() / "config.json.tmp" / "inside");
+  PyrnConfig other;  // no secrets: would delete the credentials
+  other.lang = "en";
+  PyrnConfig changed = record;  // another secret: would replace them
+  changed.ai.llm.api_key = "new";
+  for (const PyrnConfig* attempt : {&other, &changed}) {
+    auto saved = attempt->save();
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().kind, ConfigErrorKind::Io);
+    EXPECT_EQ(read("credenciales.json"), before);
+    EXPECT_EQ(read("config.json"), "{}");
+    EXPECT_FALSE(std::filesystem::exists(dir() / "credenciales.json.tmp"));
+  }
+}
+
 TEST_F(Save, UnreadableFileBlocksTheSaveWithAnIoError) {
   std::filesystem::create_directories(dir() / "context.json");
   auto saved = PyrnConfig::por_defecto().save();

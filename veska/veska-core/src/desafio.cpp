@@ -1,7 +1,7 @@
 #include "veska_core/desafio.hpp"
 
 #include "espacios.hpp"
-#include "hex.hpp"
+#include <hex/hex.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -106,9 +106,9 @@ std::vector<std::pair<std::string, std::string>> parametros(std::string_view lis
   return out;
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) { return detail::a_hex(bytes); }
+std::string hex(std::span<const std::uint8_t> bytes) { return ::hex::encode(bytes); }
 
-std::optional<std::vector<std::uint8_t>> de_hex(std::string_view text) { return detail::de_hex(text); }
+std::optional<std::vector<std::uint8_t>> de_hex(std::string_view text) { return ::hex::decode(text); }
 
 std::optional<std::string> Desafio::cabecera() const {
   std::string r = sin_comillas(realm);

@@ -1,6 +1,6 @@
 #include "veska_core/identity.hpp"
 
-#include "hex.hpp"
+#include <hex/hex.hpp>
 
 #include <blake3/blake3.hpp>
 #include <sodium.h>
@@ -23,10 +23,10 @@ IdentityId IdentityId::from_public_key(const PublicKey& public_key) {
 }
 
 std::string IdentityId::corto() const {
-  return detail::a_hex(std::span(bytes).first(6)) + "\u2026";
+  return ::hex::encode(std::span(bytes).first(6)) + "\u2026";
 }
 
-std::string IdentityId::hex() const { return detail::a_hex(bytes); }
+std::string IdentityId::hex() const { return ::hex::encode(bytes); }
 
 Seed::Seed(std::span<const std::uint8_t, 32> bytes) { std::memcpy(bytes_.data(), bytes.data(), 32); }
 Seed::Seed(const Seed& other) : bytes_(other.bytes_) {}

@@ -3,6 +3,7 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <dirs/dirs.hpp>
+#include <hex/hex.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,23 +20,11 @@ namespace fs = std::filesystem;
 Error io_error(std::error_code ec) { return Error{.kind = ErrorKind::Io, .io = ec}; }
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "<64 hex digits, either case>.key" → the identity; anything else → none.
 std::optional<IdentityId> id_from_file_name(std::string_view name) {
   if (name.size() != 68 || name.substr(64) != ".key") return std::nullopt;
   IdentityId id;
-  for (std::size_t i = 0; i < 32; ++i) {
-    int hi = hex_digit(name[2 * i]);
-    int lo = hex_digit(name[2 * i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    id.bytes[i] = std::uint8_t(hi << 4 | lo);
-  }
+  if (!hex::decode_into(name.substr(0, 64), id.bytes)) return std::nullopt;
   return id;
 }
 
@@ -44,20 +33,30 @@ bool has_metadata(const fs::path& p) {
   return ::stat(p.c_str(), &st) == 0;
 }
 
-// The lower-case name first; else a name that differs only in the case of its digits.
-std::optional<fs::path> locate(const Keystore& ks, const IdentityId& id) {
+// Every file that holds the identity's key: the lower-case name first, then names that differ
+// only in the case of their digits.
+std::vector<fs::path> matching_files(const Keystore& ks, const IdentityId& id) {
+  std::vector<fs::path> found;
   fs::path exact = ks.file_for(id);
-  if (has_metadata(exact)) return exact;
+  if (has_metadata(exact)) found.push_back(exact);
   std::error_code ec;
   for (fs::directory_iterator it(ks.dir, ec), end; !ec && it != end; it.increment(ec)) {
-    auto found = id_from_file_name(it->path().filename().native());
-    if (found && *found == id && has_metadata(it->path())) return it->path();
+    if (it->path() == exact) continue;
+    auto named = id_from_file_name(it->path().filename().native());
+    if (named && *named == id && has_metadata(it->path())) found.push_back(it->path());
   }
-  return std::nullopt;
+  return found;
+}
+
+std::optional<fs::path> locate(const Keystore& ks, const IdentityId& id) {
+  auto found = matching_files(ks, id);
+  if (found.empty()) return std::nullopt;
+  return found.front();
 }
 
 tl::expected<std::vector<std::uint8_t>, Error> read_key_file(const fs::path& p) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a FIFO planted under a key file's name cannot hang the caller.
+  int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return tl::unexpected(io_error(last_error()));
   struct stat st{};
   if (::fstat(fd, &st) != 0) {
@@ -146,10 +145,11 @@ tl::expected<void, Error> Keystore::save(const IdentityId& id, const Seed& seed,
 
 bool Keystore::exists(const IdentityId& id) const { return locate(*this, id).has_value(); }
 
+// Every file `exists` could find goes, so that it is false afterwards.
 tl::expected<void, Error> Keystore::remove(const IdentityId& id) const {
-  auto path = locate(*this, id);
-  if (!path) return {};
-  if (::unlink(path->c_str()) != 0 && errno != ENOENT) return tl::unexpected(io_error(last_error()));
+  for (const fs::path& path : matching_files(*this, id)) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return tl::unexpected(io_error(last_error()));
+  }
   return {};
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <test_support/temp_dir.hpp>
+#include <hex/hex.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <sodium.h>
 #include <sys/stat.h>
 
 namespace {
@@ -24,6 +26,17 @@ Seed seed_of(std::uint8_t b) {
 }
 
 IdentityId id_of(const Seed& s) { return Keypair::from_seed(s).identity_id(); }
+
+IdentityId filled_id(std::uint8_t b) {
+  IdentityId id{};
+  id.bytes.fill(b);
+  return id;
+}
+
+std::string upper_case(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+  return s;
+}
 
 const auto read = &test_support::read_bytes;
 
@@ -133,11 +146,8 @@ TEST(Keystore, ListKeepsOnlyWellFormedNamesSortedAndAcceptsUpperCase) {
   TempDir d;
   auto ks = Keystore::open(d.path);
   ASSERT_TRUE(ks);
-  IdentityId a{}, b{};
-  a.bytes.fill(0x11);
-  b.bytes.fill(0xab);
-  std::string upper = b.hex();
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  const IdentityId a = filled_id(0x11), b = filled_id(0xab);
+  const std::string upper = upper_case(b.hex());
   std::string not_hex = a.hex() + ".key";
   not_hex[0] = 'g';
   const std::string names[] = {
@@ -160,6 +170,83 @@ TEST(Keystore, ListKeepsOnlyWellFormedNamesSortedAndAcceptsUpperCase) {
   EXPECT_EQ(r.error().kind, ErrorKind::BadLength);  // opened, then judged by its content
   ASSERT_TRUE(ks->remove(b));
   EXPECT_FALSE(ks->exists(b));
+}
+
+// Key files of one identity whose digits differ in case: `remove` takes every file `exists`
+// would find, so it is false afterwards; another identity's file stays.
+TEST(Keystore, RemoveTakesEveryFileOfTheIdentity) {
+  TempDir d;
+  auto ks = Keystore::open(d.path);
+  ASSERT_TRUE(ks);
+  const IdentityId id = filled_id(0xab), other = filled_id(0xcd);
+  const std::string upper = upper_case(id.hex());
+  std::string mixed = id.hex();
+  mixed[0] = 'A';
+  for (const std::string& name : {id.hex(), upper, mixed, other.hex()}) write(d.path / (name + ".key"), {1});
+  ASSERT_TRUE(ks->remove(id));
+  EXPECT_FALSE(ks->exists(id));
+  EXPECT_TRUE(ks->exists(other));
+  EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator{}), 1);
+}
+
+// Computed once from the primitives, as below: magic, version, salt, nonce, ciphertext and tag.
+constexpr std::string_view KNOWN_KEY_FILE =
+    "7665736b616b6579"
+    "01000000"
+    "000102030405060708090a0b0c0d0e0f"
+    "a0a1a2a3a4a5a6a7a8a9aaab"
+    "e3cc22a08af66e03ca2e55208f0114f5a38f58328adc6d7c191e5155a2469e14"
+    "65f2bfe586760e9ae08ed112669587f5";
+
+// The key file pinned byte for byte: derivation (Argon2id v1.3, 19,456 KiB, 2 passes, one lane),
+// cipher (ChaCha20-Poly1305 IETF, no associated data) and layout are computed here from
+// libsodium's primitives, compared with the bytes computed once, and read back by the store.
+TEST(Keystore, KeyFileKnownAnswer) {
+  ASSERT_GE(sodium_init(), 0);
+  std::array<std::uint8_t, 16> salt{};
+  std::array<std::uint8_t, 12> nonce{};
+  std::array<std::uint8_t, 32> raw{};
+  for (std::size_t i = 0; i < salt.size(); ++i) salt[i] = std::uint8_t(i);
+  for (std::size_t i = 0; i < nonce.size(); ++i) nonce[i] = std::uint8_t(0xa0 + i);
+  for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = std::uint8_t(0x20 + i);
+  const std::string passphrase = "contrase\u00f1a de prueba";
+
+  std::array<std::uint8_t, 32> key{};
+  ASSERT_EQ(crypto_pwhash(key.data(), key.size(), passphrase.data(), passphrase.size(), salt.data(), 2,
+                          19456u * 1024u, crypto_pwhash_ALG_ARGON2ID13),
+            0);
+  std::array<std::uint8_t, 48> ciphertext{};
+  unsigned long long len = 0;
+  ASSERT_EQ(crypto_aead_chacha20poly1305_ietf_encrypt(ciphertext.data(), &len, raw.data(), raw.size(), nullptr, 0,
+                                                      nullptr, nonce.data(), key.data()),
+            0);
+  ASSERT_EQ(len, 48u);
+  std::vector<std::uint8_t> file = {'v', 'e', 's', 'k', 'a', 'k', 'e', 'y', 1, 0, 0, 0};
+  file.insert(file.end(), salt.begin(), salt.end());
+  file.insert(file.end(), nonce.begin(), nonce.end());
+  file.insert(file.end(), ciphertext.begin(), ciphertext.end());
+  ASSERT_EQ(file.size(), KEY_FILE_LEN);
+  EXPECT_EQ(hex::encode(file), KNOWN_KEY_FILE);
+
+  auto derived = derive_key(passphrase, salt);
+  ASSERT_TRUE(derived);
+  EXPECT_TRUE(std::equal(key.begin(), key.end(), derived->bytes().begin()));
+  auto blob = EncryptedSeed::from_bytes(file);
+  ASSERT_TRUE(blob);
+  auto back = blob->to_bytes();
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), file.begin()));
+  const Seed seed{std::span<const std::uint8_t, 32>(raw)};
+  auto decrypted = decrypt_seed(*blob, passphrase);
+  ASSERT_TRUE(decrypted);
+  EXPECT_EQ(*decrypted, seed);
+
+  TempDir d;
+  auto ks = Keystore::open(d.path);
+  ASSERT_TRUE(ks);
+  write(ks->file_for(id_of(seed)), file);
+  auto loaded = ks->load(id_of(seed), passphrase);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(*loaded, seed);
 }
 
 TEST(Keystore, TwoSavesDifferAndBothLoad) {

@@ -35,8 +35,9 @@ enum class Origen : std::uint8_t {
 // The key-store step alone; none means the store's default folder.
 [[nodiscard]] std::optional<Seed> identidad_veska(const std::optional<std::filesystem::path>& dir);
 
-// "brimtal" in the per-user data folder (XDG_DATA_HOME, else HOME/.local/share), when one of
-// them is set to valid Unicode.
+// "brimtal" in the per-user data folder (an absolute XDG_DATA_HOME, else HOME/.local/share),
+// when one of them is set to valid Unicode. An empty or relative XDG_DATA_HOME is ignored, so
+// the current folder never becomes the data folder.
 [[nodiscard]] std::optional<std::filesystem::path> carpeta_de_datos();
 
 [[nodiscard]] std::string hex(std::span<const std::uint8_t> bytes);

@@ -46,7 +46,8 @@ struct Historial {
   std::vector<Intento> intentos;
   bool operator==(const Historial&) const = default;
 
-  // "brimtal/historial.obj" under XDG_DATA_HOME (any value), else HOME/.local/share, else ".".
+  // "brimtal/historial.obj" in the per-user data folder (an absolute XDG_DATA_HOME, else
+  // HOME/.local/share), else in ".".
   [[nodiscard]] static std::filesystem::path ruta();
   [[nodiscard]] static Historial cargar();
   [[nodiscard]] static Historial cargar_de(const std::filesystem::path& ruta);

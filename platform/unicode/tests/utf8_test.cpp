@@ -1,0 +1,74 @@
+#include "unicode/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Utf8Case {
+  std::string in;
+  bool valid;
+  std::string repaired;
+};
+
+TEST(Utf8, ValidationAndRepair) {
+  const std::vector<Utf8Case> cases = {
+      {"plain", true, "plain"},
+      {"\u00e9\u20ac\U0001F600", true, "\u00e9\u20ac\U0001F600"},
+      {"a\xC3", false, "a\uFFFD"},
+      {"\xC0\xAF", false, "\uFFFD\uFFFD"},          // overlong
+      {"\xED\xA0\x80", false, "\uFFFD\uFFFD\uFFFD"},  // surrogate
+      {"\xF4\x90\x80\x80", false, "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {"\xE2\x82x", false, "\uFFFDx"},              // truncated, one maximal subpart
+      {"\xF0\x9F\x98", false, "\uFFFD"},
+      {"\x80z", false, "\uFFFDz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(unicode::utf8::is_valid(c.in), c.valid);
+    EXPECT_EQ(unicode::utf8::to_valid(c.in), c.repaired);
+  }
+}
+
+// Decoding any text: each character, or each maximal invalid subpart as U+FFFD, in turn.
+TEST(Utf8, DecodeStepsOverCharactersAndInvalidSubparts) {
+  struct Step {
+    char32_t cp;
+    std::size_t len;
+    bool valid;
+  };
+  struct Case {
+    std::string in;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"a\u00e9", {{'a', 1, true}, {0xE9, 2, true}}},
+      {"\u20ac\U0001F600", {{0x20AC, 3, true}, {0x1F600, 4, true}}},
+      {"\xE2\x82x", {{0xFFFD, 2, false}, {'x', 1, true}}},
+      {"\xC0\xAF", {{0xFFFD, 1, false}, {0xFFFD, 1, false}}},
+      {"\xF0\x9F\x98", {{0xFFFD, 3, false}}},
+      {"\xFF", {{0xFFFD, 1, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    std::size_t at = 0;
+    for (const Step& want : c.steps) {
+      ASSERT_LT(at, c.in.size());
+      const unicode::utf8::Decoded got = unicode::utf8::decode(c.in, at);
+      EXPECT_EQ(got.cp, want.cp);
+      EXPECT_EQ(got.len, want.len);
+      EXPECT_EQ(got.valid, want.valid);
+      at += got.len;
+    }
+    EXPECT_EQ(at, c.in.size());
+  }
+  std::string out;
+  for (char32_t c : {U'a', char32_t(0xE9), char32_t(0x1F600), char32_t(0xD800), char32_t(0x110000)}) {
+    unicode::utf8::append(out, c);
+  }
+  EXPECT_EQ(out, "a\u00e9\U0001F600\uFFFD\uFFFD");
+}
+
+}  // namespace
