@@ -12,10 +12,41 @@ bool is_hidden(const HechosAccesibles& n) {
   return n.semantics != nullptr && n.semantics->hidden == std::optional<bool>(true);
 }
 
+// The facts of node j of either kind of list.
+const HechosAccesibles& facts(std::span<const HechosAccesibles> nodes, std::size_t j) { return nodes[j]; }
+HechosAccesibles facts(NodeList nodes, std::size_t j) { return hechos_accesibles(nodes[j]); }
+
 // A subtree end that reaches past the list or does not move forward is clamped, so a damaged
 // list can neither overrun nor loop.
-std::size_t end_of(std::span<const HechosAccesibles> nodes, std::size_t j) {
-  return std::clamp(nodes[j].subtree_end, j + 1, nodes.size());
+template <class List>
+std::size_t end_of(const List& nodes, std::size_t j) {
+  return std::clamp(facts(nodes, j).subtree_end, j + 1, nodes.size());
+}
+
+template <class List>
+std::vector<std::size_t> children_of(const List& nodes, std::size_t i) {
+  std::vector<std::size_t> out;
+  if (i >= nodes.size()) return out;
+  const std::size_t end = end_of(nodes, i);
+  for (std::size_t j = i + 1; j < end; j = end_of(nodes, j)) {
+    if (!is_hidden(facts(nodes, j))) out.push_back(j);
+  }
+  return out;
+}
+
+template <class List>
+bool target_of(const List& nodes, std::size_t i) {
+  if (i >= nodes.size()) return false;
+  const HechosAccesibles self = facts(nodes, i);
+  if (self.clickable) return true;
+  if (!has_role(self)) return false;
+  std::size_t plain_clickable = 0;
+  const std::size_t end = end_of(nodes, i);
+  for (std::size_t j = i + 1; j < end; ++j) {
+    const HechosAccesibles n = facts(nodes, j);
+    if (n.clickable && !has_role(n) && ++plain_clickable > 1) return false;
+  }
+  return plain_clickable == 1;
 }
 
 }  // namespace
@@ -32,25 +63,26 @@ std::optional<std::string> etiqueta(const HechosAccesibles& node) {
 }
 
 std::vector<std::size_t> direct_children(std::span<const HechosAccesibles> nodes, std::size_t i) {
-  std::vector<std::size_t> out;
-  if (i >= nodes.size()) return out;
-  const std::size_t end = end_of(nodes, i);
-  for (std::size_t j = i + 1; j < end; j = end_of(nodes, j)) {
-    if (!is_hidden(nodes[j])) out.push_back(j);
-  }
-  return out;
+  return children_of(nodes, i);
 }
 
-bool click_target(std::span<const HechosAccesibles> nodes, std::size_t i) {
-  if (i >= nodes.size()) return false;
-  if (nodes[i].clickable) return true;
-  if (!has_role(nodes[i])) return false;
-  std::size_t plain_clickable = 0;
-  const std::size_t end = end_of(nodes, i);
-  for (std::size_t j = i + 1; j < end; ++j) {
-    if (nodes[j].clickable && !has_role(nodes[j]) && ++plain_clickable > 1) return false;
-  }
-  return plain_clickable == 1;
+bool click_target(std::span<const HechosAccesibles> nodes, std::size_t i) { return target_of(nodes, i); }
+
+HechosAccesibles hechos_accesibles(const NodeCore& node) {
+  const RareProps& rare = node.rare_props();
+  return HechosAccesibles {
+    .semantics = node.semantics ? &*node.semantics : nullptr,
+    .text = node.text ? &node.text->text : nullptr,
+    .alt_text = rare.alt_text ? &*rare.alt_text : nullptr,
+    .clickable = node.has(Handlers::Clickable),
+    .subtree_end = node.subtree_end,
+  };
 }
+
+std::optional<std::string> etiqueta(const NodeCore& node) { return etiqueta(hechos_accesibles(node)); }
+
+std::vector<std::size_t> direct_children(NodeList nodes, std::size_t i) { return children_of(nodes, i); }
+
+bool click_target(NodeList nodes, std::size_t i) { return target_of(nodes, i); }
 
 }  // namespace quorvel_compositor

@@ -78,6 +78,7 @@ std::set<std::string> set_fields(const View& v) {
   RARE(on_long_press, r->on_long_press.has_value());
   RARE(on_long_press_at, r->on_long_press_at != nullptr);
   RARE(alt_text, r->alt_text.has_value());
+  RARE(geometry_key, r->geometry_key.has_value());
   RARE(layout_builder, r->layout_builder != nullptr);
   RARE(filters, !r->filters.empty());
   RARE(memo, r->memo.has_value());
@@ -246,6 +247,7 @@ TEST(View, EachBuilderSetsExactlyItsField) {
     { "translate_fraction", [](View v) { return std::move(v).translate_fraction(0.5, 0); }, { "rare", "rare.translate_fraction" } },
     { "transform_origin", [](View v) { return std::move(v).transform_origin({}); }, { "rare", "rare.transform_origin" } },
     { "repaint_boundary", [](View v) { return std::move(v).repaint_boundary(3); }, { "rare", "rare.repaint_boundary" } },
+    { "geometry_key", [](View v) { return std::move(v).geometry_key(3); }, { "rare", "rare.geometry_key" } },
     { "animate", [](View v) { return std::move(v).animate({}); }, { "rare", "rare.animate" } },
     { "backdrop_blur", [](View v) { return std::move(v).backdrop_blur(4); }, { "rare", "rare.backdrop_blur" } },
     { "sticky", [](View v) { return std::move(v).sticky({ .top = 0 }); }, { "rare", "rare.sticky" } },

@@ -8,6 +8,7 @@
 
 #include "quorvel_compositor/semantics.hpp"
 #include "quorvel_compositor/text_spec.hpp"
+#include "quorvel_compositor/mounted.hpp"
 #include "quorvel_compositor/view.hpp"
 
 #include <cstddef>
@@ -41,6 +42,9 @@ template <Message Msg>
   };
 }
 
+// The facts of a mounted node.
+[[nodiscard]] HechosAccesibles hechos_accesibles(const NodeCore& node);
+
 // The node's accessible name: the label when it has semantics with one, else its text, else
 // (only for a node with semantics) its alt text; returned whole.
 [[nodiscard]] std::optional<std::string> etiqueta(const HechosAccesibles& node);
@@ -53,5 +57,10 @@ template <Message Msg>
 // role and exactly one of its descendants is clickable and has no role (that one receives the
 // click). Any `i` outside the list gives false.
 [[nodiscard]] bool click_target(std::span<const HechosAccesibles> nodes, std::size_t i);
+
+// The same questions asked of a mounted node list.
+[[nodiscard]] std::optional<std::string> etiqueta(const NodeCore& node);
+[[nodiscard]] std::vector<std::size_t> direct_children(NodeList nodes, std::size_t i);
+[[nodiscard]] bool click_target(NodeList nodes, std::size_t i);
 
 }  // namespace quorvel_compositor

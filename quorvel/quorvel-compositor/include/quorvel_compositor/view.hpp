@@ -14,11 +14,11 @@
 
 #include "quorvel_compositor/kinds.hpp"
 #include "quorvel_compositor/properties.hpp"
+#include "quorvel_compositor/rare_props.hpp"
 #include "quorvel_compositor/rare_records.hpp"
 #include "quorvel_compositor/semantics.hpp"
 #include "quorvel_compositor/text_spec.hpp"
 
-#include "gpu/gpu.hpp"
 #include "quorvel_layout/layout_tree.hpp"
 #include "quorvel_text/typesetter.hpp"
 #include "quorvel_wire_escena/accesible.hpp"
@@ -61,10 +61,6 @@ inline constexpr Dimension auto_size = Dimension::automatic();
 template <class M>
 concept Message = std::copy_constructible<M> && std::move_constructible<M> && std::destructible<M>;
 
-// A reference-counted callable; copies share it.
-template <class Sig>
-using SharedFn = std::shared_ptr<const std::function<Sig>>;
-
 // A handler: event data in, an optional message out. Null means none.
 template <class Msg, class... Args>
 using Handler = SharedFn<std::optional<Msg>(Args...)>;
@@ -102,15 +98,6 @@ struct ScrollRest {
 template <class Msg>
 using ScrollWithRestHandler = SharedFn<ScrollRest<Msg>(float, float)>;
 
-// Draws the node's own content (or its over content) into a scene at its rectangle.
-using Painter = SharedFn<void(vector::Scene&, quorvel_text::Typesetter&, PaintRect)>;
-// Draws with the GPU directly: device, queue, encoder, target view, the node's rectangle and
-// the target's width and height.
-using GpuPainter = SharedFn<void(const gpu::Device&, const gpu::Queue&, gpu::CommandEncoder&,
-                                 const gpu::TextureView&, PaintRect, std::uint32_t, std::uint32_t)>;
-
-using AccessibleTree = std::shared_ptr<const quorvel_wire_escena::accesible::ArbolAccesible>;
-
 template <Message Msg>
 class View;
 
@@ -126,16 +113,11 @@ struct MemoNode {
 template <Message Msg>
 using LayoutBuilder = SharedFn<View<Msg>(Constraints)>;
 
-// The rarely used properties of a view. Every field starts unset, empty or false.
+// The rarely used properties of a view. Every field starts unset, empty or false. Those that
+// hold no message live in the `RareProps` base, which painting, layout and hit geometry read
+// without knowing the message type.
 template <Message Msg>
-struct ViewRare {
-  // Fields that own memory, in drop order.
-  std::optional<vector::Gradient> gradient {};
-  std::optional<vector::ImageBrush> image {};
-  std::optional<vector::ImageBrush> mask {};
-  std::vector<MaskLayer> masks {};
-  GpuPainter gpu_painter {};
-  Painter paint_over {};
+struct ViewRare : RareProps {
   PointerHandler<Msg> on_click_at {};
   PointerHandler<Msg> on_click_screen {};
   std::optional<Msg> on_right_click {};
@@ -145,11 +127,8 @@ struct ViewRare {
   DragHandler<Msg> draggable {};
   DragAtHandler<Msg> draggable_at {};
   DragAtHandler<Msg> draggable_screen {};
-  std::shared_ptr<const CargaArrastre> drag_contents {};
   DropHandler<Msg> on_drop {};
   std::optional<Msg> on_drop_hover {};
-  std::optional<ClipPolygon> clip_polygon {};
-  std::optional<ClipPath> clip_path {};
   std::optional<Msg> on_pointer_enter {};
   std::optional<Msg> on_pointer_leave {};
   PointerHandler<Msg> on_pointer_move {};
@@ -161,40 +140,29 @@ struct ViewRare {
   PointerHandler<Msg> on_double_tap_at {};
   std::optional<Msg> on_long_press {};
   PointerHandler<Msg> on_long_press_at {};
-  std::optional<std::string> alt_text {};  // the accessible name when there is no label or text
   LayoutBuilder<Msg> layout_builder {};
-  std::vector<FilterOp> filters {};
   std::optional<MemoNode<Msg>> memo {};    // a memo node is mounted as a leaf
-  AccessibleTree accessible_tree {};
   AccessibleActionHandler<Msg> on_accessible_action {};
-  // Plain values.
-  std::optional<CornerRadii> radius_corners {};
-  std::optional<Shadow> shadow {};
-  std::optional<Border> border {};
-  std::optional<std::uint64_t> drag_payload {};
-  std::optional<std::uint64_t> focus {};       // Tab-order key
-  std::optional<std::uint64_t> selectable {};  // text-selection key
-  std::optional<vector::Affine> transform {};
-  std::optional<TranslateFraction> translate_fraction {};
-  std::optional<TransformOrigin> transform_origin {};  // none: the centre
-  std::optional<std::uint64_t> repaint_boundary {};
-  std::optional<ImplicitAnim> animate {};
-  std::optional<float> backdrop_blur {};  // never negative
-  std::optional<Sticky> sticky {};
-  std::optional<SizeAnimSpec> size_anim {};
-  std::optional<HeroSpec> hero {};
-  std::optional<RippleSpec> ripple {};
-  std::optional<IntrinsicSize> intrinsic_size {};
-  std::optional<vector::Color> drop_hover_fill {};
-  std::optional<Insets> clip_inset {};
-  std::optional<ClipEllipse> clip_ellipse {};
-  std::optional<Insets> clip_box {};
-  std::optional<MaskPlacement> mask_placement {};
-  std::optional<BlendSpec> blend {};
-  bool gradient_in_surface { false };   // gradient end points in surface coordinates
-  bool double_tap_exclusive { false };  // the single click waits for the double-tap decision
-  std::optional<ImageFit> image_fit {};
-  std::optional<CursorKind> cursor {};
+
+  // Which event properties are set, for hit testing without the message type.
+  [[nodiscard]] HandlerMask handler_mask() const {
+    HandlerMask m = 0;
+    auto mark = [&m](bool set, Handlers bit) {
+      if (set) m |= static_cast<HandlerMask>(bit);
+    };
+    mark(on_click_at || on_click_screen || draggable || draggable_at || draggable_screen, Handlers::Click);
+    mark(on_click_at != nullptr, Handlers::Clickable);
+    mark(on_right_click || on_right_click_at || on_right_click_screen, Handlers::RightClick);
+    mark(on_middle_click.has_value(), Handlers::MiddleClick);
+    mark(on_double_tap || on_double_tap_at, Handlers::DoubleTap);
+    mark(on_long_press || on_long_press_at, Handlers::LongPress);
+    mark(on_drop != nullptr, Handlers::Drop);
+    mark(on_pointer_move != nullptr, Handlers::PointerMove);
+    mark(on_scroll || on_scroll_with_rest, Handlers::Scroll);
+    mark(on_scale != nullptr, Handlers::Scale);
+    mark(on_rotate != nullptr, Handlers::Rotate);
+    return m;
+  }
 };
 
 namespace detail {
@@ -218,6 +186,8 @@ class Box {
     p_ = std::make_unique<T>();
     return *p_;
   }
+  // Gives up the value, leaving the box empty.
+  [[nodiscard]] std::unique_ptr<T> take() { return std::move(p_); }
 
  private:
   std::unique_ptr<T> p_ {};
@@ -262,6 +232,9 @@ class View {
   [[nodiscard]] bool& over() & { return over_; }
   [[nodiscard]] const bool& clip() const& { return clip_; }
   [[nodiscard]] bool& clip() & { return clip_; }
+
+  // Takes the rare record out of the view (for mounting); null when it has none.
+  [[nodiscard]] std::unique_ptr<Rare> take_rare() & { return rare_.take(); }
 
   // The rare record, created with every field unset on first use and never dropped again.
   Rare& raro() & {
@@ -536,6 +509,7 @@ class View {
   }
   [[nodiscard]] View transform_origin(TransformOrigin o) && { return std::move(*this).rare_set(&Rare::transform_origin, o); }
   [[nodiscard]] View repaint_boundary(std::uint64_t key) && { return std::move(*this).rare_set(&Rare::repaint_boundary, key); }
+  [[nodiscard]] View geometry_key(std::uint64_t key) && { return std::move(*this).rare_set(&Rare::geometry_key, key); }
   [[nodiscard]] View animate(ImplicitAnim a) && { return std::move(*this).rare_set(&Rare::animate, a); }
   // Never negative: a negative or NaN radius is stored as 0.
   [[nodiscard]] View backdrop_blur(float r) && { return std::move(*this).rare_set(&Rare::backdrop_blur, r > 0.0f ? r : 0.0f); }
@@ -567,8 +541,9 @@ class View {
     field = std::forward<V>(value);
     return std::move(*this);
   }
-  template <class Field, class V>
-  View rare_set(Field Rare::*field, V&& value) && {
+  // `Owner` is the rare record or its message-free base.
+  template <class Owner, class Field, class V>
+  View rare_set(Field Owner::*field, V&& value) && {
     raro().*field = std::forward<V>(value);
     return std::move(*this);
   }
@@ -577,8 +552,8 @@ class View {
     using Fn = typename Shared::element_type;
     return std::make_shared<Fn>(std::forward<F>(f));
   }
-  template <class Field, class F>
-  View rare_handler(Field Rare::*field, F&& f) && {
+  template <class Owner, class Field, class F>
+  View rare_handler(Field Owner::*field, F&& f) && {
     return std::move(*this).rare_set(field, share_as<Field>(std::forward<F>(f)));
   }
   SemanticsSpec& semantics_or_new() {

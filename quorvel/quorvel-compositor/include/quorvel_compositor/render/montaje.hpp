@@ -1,0 +1,103 @@
+// Mounting: a view tree becomes a flat pre-order list of mounted nodes with one layout node per
+// view, plus the text-measure and natural-size maps that the leaf measure reads.
+//
+// The view is consumed: every property is moved into its mounted node (messages are moved,
+// never copied). A memoised view is mounted as a leaf placeholder; its children are dropped.
+// UI thread only.
+#pragma once
+
+#include "quorvel_compositor/mounted.hpp"
+#include "quorvel_compositor/view.hpp"
+
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace quorvel_compositor::render::montaje {
+
+namespace detail {
+
+// The layout node of one mounted view. Fresh (`reuse` null): a new leaf or node over
+// `children`. Reuse: the given live node, its style replaced (and the node dirtied) only when
+// it differs. A failure to create a node, or a dead reused id, ends the program.
+[[nodiscard]] LayoutNodeId layout_node(LayoutTree& tree, LayoutStyle&& style, std::span<const LayoutNodeId> children,
+                                       const LayoutNodeId* reuse);
+
+// Records what the leaf measure needs of a leaf: its natural size and its text measure (a text
+// with coloured runs is not measured through the map).
+void record_leaf(MountedMaps& maps, const NodeCore& node, std::optional<IntrinsicSize> intrinsic);
+
+// Moves a view's message-free properties into `node`.
+template <Message Msg>
+void move_properties(View<Msg>& view, MountedNode<Msg>& node) {
+  node.text = std::move(view.text());
+  node.paint_with = std::move(view.paint_with());
+  node.semantics = std::move(view.semantics());
+  node.alpha = view.alpha();
+  node.radius = view.radius();
+  node.background = view.background();
+  node.hover_background = view.hover_background();
+  node.over = view.over();
+  node.clip = view.clip();
+  node.on_click = std::move(view.on_click());
+  HandlerMask mask = node.on_click ? static_cast<HandlerMask>(Handlers::Click) | static_cast<HandlerMask>(Handlers::Clickable) : 0;
+  if (std::unique_ptr<ViewRare<Msg>> rare = view.take_rare()) {
+    mask |= rare->handler_mask();
+    // The builder and the memo spec stay behind; the node keeps only that they were there.
+    node.has_layout_builder = rare->layout_builder != nullptr;
+    rare->layout_builder.reset();
+    if (rare->memo) {
+      node.memo_key = rare->memo->key;
+      rare->memo.reset();
+    }
+    node.set_rare(std::move(rare));
+  }
+  node.handlers = mask;
+}
+
+}  // namespace detail
+
+// Mounts `view` and its subtree at the end of `out.nodes` and returns its layout node. With
+// `reuse` (ids by pre-order position) no layout node is created: each view takes the id of its
+// position, which must be live. `stack` holds child ids while their parent is made.
+template <Message Msg>
+LayoutNodeId mount_recursive(LayoutTree& tree, View<Msg>& view, Mounted<Msg>& out, const std::vector<LayoutNodeId>* reuse,
+                             std::vector<LayoutNodeId>& stack) {
+  // 1. The node, with the view's properties.
+  const std::size_t i = out.nodes.size();
+  detail::move_properties(view, out.nodes.emplace_back());
+  const bool memo = out.nodes[i].memo_key.has_value();
+  std::optional<IntrinsicSize> intrinsic = out.nodes[i].rare_props().intrinsic_size;
+  // 2. The children, unless the node stands in for a memoised subtree.
+  const std::size_t h = stack.size();
+  const bool leaf = memo || view.children().empty();
+  if (!memo) {
+    for (View<Msg>& child : view.children()) {
+      const LayoutNodeId id = mount_recursive(tree, child, out, reuse, stack);
+      stack.push_back(id);
+    }
+  }
+  // 3. Its layout node.
+  const LayoutNodeId* reused = reuse != nullptr ? &(*reuse)[i] : nullptr;
+  const LayoutNodeId id = detail::layout_node(tree, std::move(view.style()),
+                                              std::span<const LayoutNodeId>(stack.data() + h, stack.size() - h), reused);
+  stack.resize(h);
+  // 4–5. Its place and, for a leaf, what measuring it needs.
+  MountedNode<Msg>& node = out.nodes[i];
+  node.layout = id;
+  node.subtree_end = out.nodes.size();
+  if (leaf) detail::record_leaf(out, node, intrinsic);
+  return id;
+}
+
+// Mounts `view` into fresh layout nodes of `tree` (which is not cleared first).
+template <Message Msg>
+[[nodiscard]] Mounted<Msg> mount(LayoutTree& tree, View<Msg> view) {
+  Mounted<Msg> out;
+  std::vector<LayoutNodeId> stack;
+  out.root = mount_recursive(tree, view, out, nullptr, stack);
+  return out;
+}
+
+}  // namespace quorvel_compositor::render::montaje

@@ -1,0 +1,92 @@
+#include "quorvel_compositor/render/retenido.hpp"
+
+#include "render/fold_hash.hpp"
+
+#include <fatal/fatal.hpp>
+
+#include <utility>
+
+namespace quorvel_compositor::render::retenido {
+
+Signature measure_sig_of(const NodeCore& node) {
+  using hashing::FoldHash;
+  // A change of natural size alone must re-measure the leaf as well.
+  const std::optional<IntrinsicSize>& natural = node.rare_props().intrinsic_size;
+  if (!node.text || node.text->runs) {
+    if (!natural) return 0;
+    FoldHash h;
+    const std::uint32_t words[] = { FoldHash::bits(natural->w), FoldHash::bits(natural->h) };
+    h.words(words);
+    return h.value();
+  }
+  const TextSpec& t = *node.text;
+  if (t.spans) return std::nullopt;  // spans are measured afresh every frame
+  FoldHash h;
+  h.bytes(t.text.data(), t.text.size());
+  const std::uint32_t words[] = {
+    FoldHash::bits(t.size),
+    FoldHash::bits(t.weight),
+    FoldHash::bits(t.line_height),
+    t.align,
+    t.italic,
+    t.max_lines.has_value(),
+    static_cast<std::uint32_t>(t.max_lines.value_or(0)),
+    static_cast<std::uint32_t>(static_cast<std::uint64_t>(t.max_lines.value_or(0)) >> 32),
+    t.ellipsis,
+    t.family.has_value(),
+    FoldHash::bits(t.letter_spacing),
+    FoldHash::bits(t.word_spacing),
+    t.no_wrap,
+    t.break_anywhere,
+    FoldHash::bits(t.width),
+    natural.has_value(),
+    FoldHash::bits(natural ? natural->w : 0.0f),
+    FoldHash::bits(natural ? natural->h : 0.0f),
+    // The lengths go with the words, so the strings are hashed only when not empty.
+    static_cast<std::uint32_t>(t.family ? t.family->size() : 0),
+    static_cast<std::uint32_t>(t.font_features.size()),
+    static_cast<std::uint32_t>(t.font_variations.size()),
+  };
+  h.words(words);
+  if (t.family && !t.family->empty()) h.bytes(t.family->data(), t.family->size());
+  if (!t.font_features.empty()) h.bytes(t.font_features.data(), t.font_features.size());
+  if (!t.font_variations.empty()) h.bytes(t.font_variations.data(), t.font_variations.size());
+  return h.value();
+}
+
+void intercambiar_retenido(RetainedLayout& retained, std::vector<std::uint32_t>& child_counts,
+                           std::vector<Signature>& signatures) {
+  std::swap(retained.child_counts, child_counts);
+  std::swap(retained.signatures, signatures);
+}
+
+namespace detail {
+
+void finish(LayoutTree& tree, RetainedLayout& retained, NodeList nodes, bool reused) {
+  std::vector<Signature>& fresh = retained.spare_signatures;
+  fresh.clear();
+  if (reused) {
+    // 4. A changed (or unknowable) signature dirties the node's layout node and its ancestors.
+    for (std::size_t j = 0; j < nodes.size(); ++j) {
+      const Signature sig = measure_sig_of(nodes[j]);
+      const bool known = j < retained.signatures.size();
+      if (!known || !sig || !retained.signatures[j] || *sig != *retained.signatures[j]) {
+        if (!tree.engine().mark_dirty(nodes[j].layout.engine())) fatal::fail("retained layout node is not live");
+      }
+      fresh.push_back(sig);
+    }
+  } else {
+    // 5. A full mount: the ids of the new nodes.
+    retained.node_ids.clear();
+    for (std::size_t j = 0; j < nodes.size(); ++j) {
+      retained.node_ids.push_back(nodes[j].layout);
+      fresh.push_back(measure_sig_of(nodes[j]));
+    }
+  }
+  // 6. The new lists become current; the old ones are next frame's spares.
+  intercambiar_retenido(retained, retained.spare_child_counts, retained.spare_signatures);
+}
+
+}  // namespace detail
+
+}  // namespace quorvel_compositor::render::retenido

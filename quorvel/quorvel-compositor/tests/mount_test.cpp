@@ -1,0 +1,300 @@
+#include "quorvel_compositor/render/montaje.hpp"
+#include "quorvel_compositor/render/retenido.hpp"
+#include "quorvel_compositor/testing/test_mount.hpp"
+
+#include "test_msg.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qc = quorvel_compositor;
+namespace montaje = quorvel_compositor::render::montaje;
+namespace retenido = quorvel_compositor::render::retenido;
+using test_msg::Counted;
+using test_msg::Msg;
+using test_msg::Tap;
+using View = qc::View<Msg>;
+
+namespace {
+
+constexpr vector::Color kInk { 0, 0, 0, 1 };
+
+quorvel_text::TextSpan span_of_size(float size) {
+  quorvel_text::TextSpan s;
+  s.size = size;
+  s.end = 1;
+  return s;
+}
+
+View leaf() { return View {}.width(qc::px(10)).height(qc::px(10)); }
+View row(std::vector<View> c) { return View {}.row().children(std::move(c)); }
+
+std::vector<std::size_t> subtree_ends(const qc::Mounted<Msg>& m) {
+  std::vector<std::size_t> out;
+  for (const auto& n : m.nodes) out.push_back(n.subtree_end);
+  return out;
+}
+
+}  // namespace
+
+TEST(Mount, SubtreeEndsInPreOrder) {
+  struct Case {
+    const char* name;
+    std::function<View()> make;
+    std::vector<std::size_t> ends;
+  };
+  const std::vector<Case> cases = {
+    { "single", [] { return View {}; }, { 1 } },
+    { "two leaves", [] { return row({ leaf(), leaf() }); }, { 3, 2, 3 } },
+    { "nested", [] { return row({ row({ leaf(), leaf() }), leaf(), row({ leaf() }) }); }, { 7, 4, 3, 4, 5, 7, 7 } },
+    // A memoised view is a leaf placeholder: its own children are not mounted.
+    { "memo with children",
+      [] { return row({ View {}.memo({ nullptr, 5, 0 }).children({ leaf(), leaf() }), leaf() }); }, { 3, 2, 3 } },
+  };
+  for (const Case& c : cases) {
+    qc::LayoutTree tree;
+    const qc::Mounted<Msg> m = montaje::mount(tree, c.make());
+    EXPECT_EQ(subtree_ends(m), c.ends) << c.name;
+    EXPECT_EQ(m.root, m.nodes.front().layout) << c.name;
+    EXPECT_EQ(tree.engine().node_count(), c.ends.size()) << c.name;
+  }
+}
+
+TEST(Mount, MovesPropertiesAndMessagesWithoutCopying) {
+  qc::LayoutTree tree;
+  View view = row({});
+  view.children().push_back(View {}.text("hola", 12, kInk).on_click(Counted { 7 }).background(kInk).alpha(0.5f));
+  view.children().push_back(View {}.on_right_click(Counted { 8 }).memo({ nullptr, 42, 1 }).cursor(qc::CursorKind::Text));
+  view.children().push_back(View {}.layout_builder([](qc::Constraints) { return View {}; }));
+  Counted::copies = 0;
+  const qc::Mounted<Msg> m = montaje::mount(tree, std::move(view));
+  EXPECT_EQ(Counted::copies, 0);
+  ASSERT_EQ(m.nodes.size(), 4u);
+  const auto& text = m.nodes[1];
+  ASSERT_TRUE(text.text);
+  EXPECT_EQ(text.text->text, "hola");
+  EXPECT_EQ(std::get<Counted>(*text.on_click).id, 7);
+  EXPECT_EQ(text.background, kInk);
+  EXPECT_EQ(text.alpha, 0.5f);
+  EXPECT_FALSE(text.has_rare());
+  EXPECT_TRUE(text.has(qc::Handlers::Click) && text.has(qc::Handlers::Clickable));
+
+  const auto& memo = m.nodes[2];
+  EXPECT_EQ(memo.memo_key, 42u);
+  EXPECT_FALSE(memo.rare().memo.has_value());  // the spec stays behind; only its key is kept
+  EXPECT_EQ(std::get<Counted>(*memo.rare().on_right_click).id, 8);
+  EXPECT_EQ(memo.rare().cursor, qc::CursorKind::Text);
+  EXPECT_TRUE(memo.has(qc::Handlers::RightClick));
+  EXPECT_FALSE(memo.has(qc::Handlers::Click));
+
+  const auto& builder = m.nodes[3];
+  EXPECT_TRUE(builder.has_layout_builder);
+  EXPECT_EQ(builder.rare().layout_builder, nullptr);
+  EXPECT_FALSE(m.nodes[0].has_layout_builder);
+
+  // A copy clones the messages and the rare record.
+  const qc::MountedNode<Msg> copy = memo;
+  EXPECT_EQ(Counted::copies, 1);
+  EXPECT_NE(&copy.rare(), &memo.rare());
+  EXPECT_EQ(copy.rare().cursor, qc::CursorKind::Text);
+}
+
+TEST(Mount, SideMapsHoldTextLeavesAndNaturalSizes) {
+  qc::LayoutTree tree;
+  const qc::Mounted<Msg> m = montaje::mount(
+      tree, row({ View {}.text("plain", 12, kInk),
+                  View {}.text("runs", 12, kInk).text_runs({ { 0, 2, {} } }),
+                  View {}.text("parent", 12, kInk).children({ leaf() }),
+                  View {}.intrinsic_size(40, 20),
+                  View {}.intrinsic_size(40, 20).children({ leaf() }) }));
+  ASSERT_EQ(m.nodes.size(), 8u);
+  EXPECT_NE(m.text_measures.find(m.nodes[1].layout), nullptr);
+  EXPECT_EQ(m.text_measures.find(m.nodes[1].layout)->text, "plain");
+  EXPECT_EQ(m.text_measures.find(m.nodes[2].layout), nullptr);  // coloured runs
+  EXPECT_EQ(m.text_measures.find(m.nodes[3].layout), nullptr);  // has a child
+  EXPECT_EQ(m.text_measures.size(), 1u);
+  ASSERT_NE(m.intrinsic.find(m.nodes[5].layout), nullptr);
+  EXPECT_EQ(m.intrinsic.find(m.nodes[5].layout)->w, 40);
+  EXPECT_EQ(m.intrinsic.find(m.nodes[6].layout), nullptr);      // not a leaf
+}
+
+namespace {
+
+// A window's retained mounting across frames, counting the leaf measures of each layout.
+struct Frames {
+  qc::LayoutTree tree;
+  std::optional<retenido::RetainedLayout> retained;
+  std::optional<qc::Mounted<Msg>> mounted;
+  std::optional<qc::ComputedLayout> layout;
+  int measures = 0;
+  bool reused = false;
+
+  void frame(View v) {
+    auto r = retenido::mount_incremental_reciclando(tree, std::move(v), std::move(retained), std::move(mounted));
+    reused = r.reused;
+    retained = std::move(r.retained);
+    mounted = std::move(r.mounted);
+  }
+  void lay_out() {
+    auto measure = [this](quorvel_layout::KnownSize k, quorvel_layout::AvailableSize a, qc::LayoutNodeId id) {
+      ++measures;
+      return qc::measure_leaf(*mounted, qc::testing::shared_typesetter(), k, a, id);
+    };
+    auto l = tree.compute_with_measure_reciclando(mounted->root, 400, 300, measure, std::move(layout));
+    ASSERT_TRUE(l);
+    layout = std::move(*l);
+  }
+  std::vector<bool> dirty() {
+    std::vector<bool> out;
+    for (const auto& n : mounted->nodes) out.push_back(*tree.engine().dirty(n.layout.engine()));
+    return out;
+  }
+};
+
+View panel(const std::string& second, float width = 50, float natural = 30) {
+  return View {}.column().children({
+    row({ View {}.text("one", 12, kInk), View {}.text(second, 12, kInk) }),
+    row({ View {}.text("three", 12, kInk).width(qc::px(width)), View {}.intrinsic_size(natural, 10) }),
+  });
+}
+
+}  // namespace
+
+TEST(RetainedMount, IdenticalFrameReusesEverythingAndMeasuresNothing) {
+  Frames f;
+  f.frame(panel("two"));
+  EXPECT_FALSE(f.reused);
+  f.lay_out();
+  const std::size_t nodes = f.tree.engine().node_count();
+  f.measures = 0;
+  f.frame(panel("two"));
+  EXPECT_TRUE(f.reused);
+  EXPECT_EQ(f.tree.engine().node_count(), nodes);  // no layout node created
+  EXPECT_EQ(f.dirty(), std::vector<bool>(7, false));
+  f.lay_out();
+  EXPECT_EQ(f.measures, 0);
+}
+
+TEST(RetainedMount, ChangesDirtyOnlyTheirPath) {
+  struct Case {
+    const char* name;
+    View next;
+    std::vector<bool> dirty;  // column, row, one, two, row, three, image
+  };
+  std::vector<Case> cases;
+  cases.push_back({ "text", panel("deux"), { true, true, false, true, false, false, false } });
+  cases.push_back({ "style", panel("two", 60), { true, false, false, false, true, true, false } });
+  cases.push_back({ "natural size", panel("two", 50, 31), { true, false, false, false, true, false, true } });
+  for (Case& c : cases) {
+    Frames f;
+    f.frame(panel("two"));
+    f.lay_out();
+    f.frame(std::move(c.next));
+    EXPECT_TRUE(f.reused) << c.name;
+    EXPECT_EQ(f.dirty(), c.dirty) << c.name;
+  }
+}
+
+TEST(RetainedMount, ShapeChangesRebuild) {
+  struct Case {
+    const char* name;
+    std::function<View()> first;
+    std::function<View()> second;
+  };
+  const std::vector<Case> cases = {
+    { "a child more", [] { return row({ leaf() }); }, [] { return row({ leaf(), leaf() }); } },
+    { "deeper", [] { return row({ leaf(), leaf() }); }, [] { return row({ row({ leaf() }), leaf() }); } },
+    // A view that turns into a memo placeholder drops its children; counting them would let
+    // the shape test pass and reuse ids of nodes that are no longer mounted.
+    { "becomes a memo", [] { return row({ row({ leaf(), leaf() }) }); },
+      [] { return row({ row({ leaf(), leaf() }).memo({ nullptr, 1, 0 }) }); } },
+  };
+  for (const Case& c : cases) {
+    Frames f;
+    f.frame(c.first());
+    f.lay_out();
+    f.frame(c.second());
+    EXPECT_FALSE(f.reused) << c.name;
+    EXPECT_EQ(f.tree.engine().node_count(), f.mounted->nodes.size()) << c.name;
+    f.lay_out();
+    for (const auto& n : f.mounted->nodes) EXPECT_TRUE(f.layout->get(n.layout)) << c.name;
+  }
+}
+
+TEST(RetainedMount, SpansAreMeasuredEveryFrame) {
+  const auto make = [] { return row({ View {}.text("ab", 12, kInk).text_spans({ span_of_size(20) }) }); };
+  Frames f;
+  f.frame(make());
+  f.lay_out();
+  f.frame(make());
+  EXPECT_TRUE(f.reused);
+  EXPECT_EQ(f.dirty(), (std::vector<bool> { true, true }));
+}
+
+TEST(RetainedMount, SignatureCoversMeasuredFieldsOnly) {
+  const auto sig = [](View v) {
+    qc::LayoutTree tree;
+    const auto m = montaje::mount(tree, std::move(v));
+    return retenido::measure_sig_of(m.nodes[0]);
+  };
+  const auto base = [] { return View {}.text("x", 12, kInk); };
+  const auto s0 = sig(base());
+  ASSERT_TRUE(s0);
+  EXPECT_EQ(sig(View {}), std::optional<std::uint64_t>(0));
+  EXPECT_EQ(sig(base().text_runs({})), std::optional<std::uint64_t>(0));
+  EXPECT_EQ(sig(base().text_spans({})), std::nullopt);  // even an empty list
+  // Colour and decorations do not change the measured size.
+  EXPECT_EQ(sig(View {}.text("x", 12, { 1, 0, 0, 1 }).underline().strikethrough()), s0);
+  const std::vector<std::pair<const char*, View>> changed = [&] {
+    std::vector<std::pair<const char*, View>> v;
+    v.emplace_back("text", View {}.text("y", 12, kInk));
+    v.emplace_back("size", View {}.text("x", 13, kInk));
+    v.emplace_back("weight", base().font_weight(700));
+    v.emplace_back("line height", base().line_height(1.5f));
+    v.emplace_back("align", View {}.text_aligned("x", 12, kInk, 0));
+    v.emplace_back("italic", base().italic());
+    v.emplace_back("max lines", base().max_lines(2));
+    v.emplace_back("ellipsis", base().ellipsis(1));
+    v.emplace_back("family", base().font_family("monospace"));
+    v.emplace_back("letter spacing", base().letter_spacing(1));
+    v.emplace_back("word spacing", base().word_spacing(1));
+    v.emplace_back("no wrap", base().no_wrap());
+    v.emplace_back("break anywhere", base().break_anywhere());
+    v.emplace_back("features", base().font_features("liga=0"));
+    v.emplace_back("variations", base().font_variations("wght=300"));
+    v.emplace_back("width", base().font_width(80));
+    v.emplace_back("natural size", base().intrinsic_size(3, 4));
+    return v;
+  }();
+  for (const auto& [name, view] : changed) EXPECT_NE(sig(view), s0) << name;
+}
+
+TEST(TestMount, FindsNodesByTextAndRoleAndClicksThem) {
+  const auto make = [] {
+    return View {}.column().padding(10).gap(4).children({
+      View {}.text("Title", 14, kInk).role(qc::Role::Heading),
+      View {}.text("Go", 14, kInk).width(qc::px(80)).height(qc::px(30)).role(qc::Role::Button).on_click(Tap { 1 }),
+      View {}.width(qc::px(50)).height(qc::px(20)).on_click_at([](float x, float, float w, float) {
+        return std::optional<Msg>(Tap { static_cast<int>(x * 100 / w) });
+      }),
+    });
+  };
+  const qc::testing::TestMount<Msg> m(make(), 300, 200);
+  const auto go = m.find_text("Go");
+  ASSERT_TRUE(go);
+  EXPECT_EQ(m.find_role(qc::Role::Button), std::vector<std::size_t> { *go });
+  EXPECT_EQ(m.find_label("Title"), m.find_text("Title"));
+  const auto r = m.rect(*go);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->w, 80);
+  EXPECT_EQ(r->h, 30);
+  EXPECT_EQ(r->x, 10);
+  EXPECT_EQ(m.click(*go), std::optional<Msg>(Tap { 1 }));
+  EXPECT_EQ(m.clickable_at(r->x + 1, r->y + 1), go);
+  EXPECT_EQ(m.click(3, 10.0f), std::optional<Msg>(Tap { 20 }));
+  EXPECT_EQ(m.click(3), std::optional<Msg>(Tap { 50 }));
+  EXPECT_FALSE(m.find_text("Nope"));
+}
