@@ -142,9 +142,9 @@ namespace {
 LayerProbe& process_probe() {
   static LayerProbe probe([] {
     LayerProbe::Options o;
-    const std::optional<std::string> value = quorvel_hal::leer_variable("QUORVEL_DEBUG_CAPAS");
+    const std::optional<std::string> value = quorvel_hal::read_variable("QUORVEL_DEBUG_CAPAS");
     o.switch_on = value.has_value() && *value != "0";
-    o.write_line = [](const std::string& line) { quorvel_hal::aviso::escribir_linea(line); };
+    o.write_line = [](const std::string& line) { quorvel_hal::aviso::write_line(line); };
     return o;
   }());
   return probe;
