@@ -1,0 +1,118 @@
+#include "text_editor_core/plegado.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace text_editor_core;
+
+LineAccessor over(const std::vector<std::string>& lines) {
+  return [&lines](std::size_t i) -> std::optional<std::string> {
+    if (i >= lines.size()) return std::nullopt;
+    return lines[i];
+  };
+}
+
+TEST(Plegado, Sangria) {
+  struct Case {
+    const char* line;
+    std::optional<std::size_t> want;
+  };
+  const std::vector<Case> cases = {
+      {"\t  x", 6},
+      {"  \tx", 4},
+      {"x", 0},
+      {"", std::nullopt},
+      {"    ", std::nullopt},
+      {"   \n", std::nullopt},
+      {"   \r\n", std::nullopt},
+      {"\t\tx", 8},
+      {"     \tx", 8},
+      {"  \vx", 2},  // VT, FF and the no-break space end the indentation like text
+      {"  \fx", 2},
+      {"  \xC2\xA0x", 2},
+      {"\v", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sangria(c.line), c.want) << c.line;
+}
+
+TEST(Plegado, RegionFromAHeader) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::size_t header;
+    std::optional<Plegable> want;
+  };
+  const std::vector<Case> cases = {
+      {{"fn a() {", "    x", "", "    y", "}"}, 0, Plegable{0, 3}},
+      {{"a", "", "a"}, 0, std::nullopt},  // same width after a blank line
+      {{"a", "  b", "", ""}, 0, Plegable{0, 1}},  // trailing blank lines are not part of it
+      {{"a", "  b", "    c", "  d", "e"}, 1, Plegable{1, 2}},
+      {{"a", "\tb", "    c"}, 0, Plegable{0, 2}},  // a tab is 4 columns
+      {{"a", "  b"}, 5, std::nullopt},
+      {{"", "  b"}, 0, std::nullopt},  // a blank line heads nothing
+      {{"a", "\v  b"}, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plegable_desde(c.lines.size(), over(c.lines), c.header), c.want) << c.header;
+    EXPECT_EQ(hay_plegable_en(c.lines.size(), over(c.lines), c.header), c.want.has_value());
+  }
+  // The count bounds the scan even when the accessor has more lines.
+  const std::vector<std::string> lines = {"a", "  b", "  c"};
+  EXPECT_EQ(plegable_desde(2, over(lines), 0), (Plegable{0, 1}));
+  EXPECT_EQ(plegable_desde(1, over(lines), 0), std::nullopt);
+  EXPECT_FALSE(hay_plegable_en(1, over(lines), 0));
+}
+
+TEST(Plegado, RegionsFromABuffer) {
+  const Buffer b = Buffer::from_str("def f():\n    return 1\n\nx = 2\n");
+  EXPECT_EQ(plegable_desde(b.len_lines(), lines_of(b), 0), (Plegable{0, 1}));
+  EXPECT_FALSE(hay_plegable_en(b.len_lines(), lines_of(b), 3));
+}
+
+TEST(Plegado, AllRegions) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<Plegable> want;
+  };
+  const std::vector<Case> cases = {
+      {{"a", "  b", "    c", "  d", "e"}, {{0, 3}, {1, 2}}},
+      {{}, {}},
+      {{"a", "b"}, {}},
+      {{"a", "  b", "", "", "c"}, {{0, 1}}},
+      {{"a", "  b", "    c", "", "      d"}, {{0, 4}, {1, 4}, {2, 4}}},
+      {{"  a", "b", "  c"}, {{1, 2}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plegables(c.lines), c.want);
+}
+
+TEST(Plegado, ChainOfBlocks) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::size_t top, max;
+    std::vector<std::size_t> want;
+  };
+  const std::vector<Case> cases = {
+      {{"fn a() {", "    if x {", "        y", "        z"}, 3, 10, {0, 1}},
+      {{"fn a() {", "    if x {", "        y", "        z"}, 3, 2, {1}},  // looks up 2 lines only
+      {{"a", "  b", "", "", "    c"}, 2, 10, {0, 1}},  // top blank: the next non-blank decides
+      {{"a", "  b", "", "", "    c"}, 2, 2, {}},       // none within `max` lines
+      {{"a", "b"}, 1, 10, {}},
+      {{"a", "  b"}, 9, 10, {}},
+      {{"a", "  b", "  c", "    d", "  e"}, 4, 10, {0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cadena_de_bloques(c.lines.size(), over(c.lines), c.top, c.max), c.want)
+        << c.top << "/" << c.max;
+}
+
+TEST(Plegado, RegionAtALine) {
+  const std::vector<Plegable> regions = {{0, 3}, {1, 2}, {1, 5}};
+  EXPECT_EQ(plegable_en(regions, 1), (Plegable{1, 2}));
+  EXPECT_EQ(plegable_en(regions, 2), std::nullopt);
+  EXPECT_EQ(plegable_en({}, 0), std::nullopt);
+}
+
+}  // namespace
