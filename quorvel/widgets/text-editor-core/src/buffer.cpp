@@ -2,6 +2,8 @@
 
 #include "text_editor_core/chars.hpp"
 
+#include "text_chars.hpp"
+
 #include <rope/utf8.hpp>
 
 #include <algorithm>
@@ -68,13 +70,8 @@ void Buffer::erase(std::size_t start, std::size_t end) {
 }
 
 WordPrefix Buffer::current_word_prefix(std::size_t line, std::size_t col) const {
-  std::u32string chars;
-  std::string text = this->line(line);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    char32_t c = rope::utf8::decode_at(text, i);
-    if (c != U'\n') chars.push_back(c);
-  }
+  std::u32string chars = text_chars::decode(this->line(line));
+  std::erase(chars, U'\n');
   std::size_t k = std::min(col, chars.size());
   std::size_t start = k;
   while (start > 0 && is_word_char(chars[start - 1])) --start;

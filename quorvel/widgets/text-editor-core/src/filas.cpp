@@ -1,6 +1,7 @@
 #include "text_editor_core/geometria/filas.hpp"
 
 #include "saturate.hpp"
+#include "text_chars.hpp"
 
 #include <rope/utf8.hpp>
 #include <unicode/white_space.hpp>
@@ -13,15 +14,6 @@ namespace {
 std::string_view without_line_end(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   return text;
-}
-
-std::u32string decode(std::string_view text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    out.push_back(rope::utf8::decode_at(text, i));
-  }
-  return out;
 }
 
 }  // namespace
@@ -38,7 +30,7 @@ std::size_t byte_de_columna(std::string_view text, std::size_t column) noexcept 
 }
 
 std::vector<std::size_t> cortes_de_linea(std::string_view line_text, std::size_t columns) {
-  const std::u32string chars = decode(without_line_end(line_text));
+  const std::u32string chars = text_chars::decode(without_line_end(line_text));
   const std::size_t n = chars.size();
   std::vector<std::size_t> breaks;
   if (columns == 0 || n <= columns) return breaks;

@@ -2,12 +2,15 @@
 // types stay inside the library.
 #pragma once
 
+#include "text_editor_core/highlight/span.hpp"
 #include "text_editor_core/highlight/tree_cache.hpp"
 
 #include <tree_sitter/api.h>
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace text_editor_core::highlight {
 
@@ -28,6 +31,43 @@ using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
 // keeps a parser without one, so it is not tried again on this thread; then, and for languages
 // without a grammar, the result is null.
 [[nodiscard]] TSParser* pooled_parser(Language language);
+
+// The highlighter's spans of one row of a kept tree's text, with a hash of the row's text.
+// `stale` rows were touched by an edit and must be highlighted again.
+struct RowMemo {
+  std::vector<Span> spans{};
+  std::size_t hash{0};
+  bool stale{true};
+};
+
+// One kept tree, with the byte length of the text it describes once its edits are applied (a
+// parse against a text of any other length starts afresh, so a missed edit that changed the
+// length can never lead the parser astray) and the highlighter's rows of that text, shifted by
+// the same edits. `rows_valid` is false until the highlighter fills them.
+struct Kept {
+  std::uint64_t owner{0};
+  Language language{Language::Text};
+  TreePtr tree{};
+  std::size_t text_bytes{0};
+  std::uint64_t last_use{0};
+  std::vector<RowMemo> rows{};
+  bool rows_valid{false};
+};
+
+// What a parse for an owner gives: the new tree, and, when it was parsed against the kept one,
+// the ranges whose syntax changed.
+struct Parsed {
+  const TSTree* tree{nullptr};
+  bool incremental{false};
+  std::vector<TSRange> changed{};
+};
+
+// The owner's kept entry of `language` on this thread, or null. Valid until the next call of
+// this module on this thread.
+[[nodiscard]] Kept* kept_entry(const TreeOwner& owner, Language language);
+
+// As `parse_cached`, reporting whether the parse was incremental and what changed.
+[[nodiscard]] Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view text);
 
 // Parses `text` (UTF-8) for the owner: incrementally against its kept tree when that tree still
 // spans exactly this text, else afresh. The new tree is kept and returned; it stays valid until

@@ -1,6 +1,7 @@
 #include "syntax_tree.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -17,17 +18,6 @@ std::uint64_t fresh_owner_id() noexcept {
   static std::atomic<std::uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
 }
-
-// One kept tree, with the byte length of the text it describes once its edits are applied:
-// a parse against a text of any other length starts afresh, so a missed edit that changed the
-// length can never lead the parser astray.
-struct Kept {
-  std::uint64_t owner{0};
-  Language language{Language::Text};
-  TreePtr tree{};
-  std::size_t text_bytes{0};
-  std::uint64_t last_use{0};
-};
 
 struct ThreadCaches {
   std::unordered_map<Language, ParserPtr> parsers;
@@ -65,6 +55,22 @@ TSPoint to_ts(const TextPoint& p) noexcept { return TSPoint{to_u32(p.row), to_u3
 bool fits(const InputEdit& e, std::size_t bytes) noexcept {
   return e.start_byte <= e.old_end_byte && e.start_byte <= e.new_end_byte &&
          e.old_end_byte <= bytes && e.new_end_byte <= std::numeric_limits<std::uint32_t>::max();
+}
+
+// Replaces the rows the edit touched by stale rows, as many as the new text has there.
+void shift_rows(Kept& kept, const InputEdit& e) {
+  if (!kept.rows_valid) return;
+  const std::size_t first = e.start_point.row;
+  const std::size_t old_last = e.old_end_point.row;
+  const std::size_t new_last = e.new_end_point.row;
+  if (first > old_last || first > new_last || old_last >= kept.rows.size()) {
+    kept.rows.clear();
+    kept.rows_valid = false;
+    return;
+  }
+  auto at = kept.rows.begin() + static_cast<std::ptrdiff_t>(first);
+  at = kept.rows.erase(at, kept.rows.begin() + static_cast<std::ptrdiff_t>(old_last + 1));
+  kept.rows.insert(at, new_last - first + 1, RowMemo{});
 }
 
 }  // namespace
@@ -114,11 +120,19 @@ TSParser* pooled_parser(Language language) {
   return parser && ts_parser_language(parser) ? parser : nullptr;
 }
 
+Kept* kept_entry(const TreeOwner& owner, Language language) {
+  return find_kept(owner.id(), language);
+}
+
 const TSTree* parse_cached(const TreeOwner& owner, Language language, std::string_view text) {
+  return parse_kept(owner, language, text).tree;
+}
+
+Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view text) {
   TSParser* parser = pooled_parser(language);
   if (!parser || text.size() > std::numeric_limits<std::uint32_t>::max()) {
     drop_kept(owner.id(), language);
-    return nullptr;
+    return {};
   }
   ThreadCaches& c = caches();
   Kept* kept = find_kept(owner.id(), language);
@@ -126,7 +140,17 @@ const TSTree* parse_cached(const TreeOwner& owner, Language language, std::strin
   TreePtr tree(ts_parser_parse_string(parser, old, text.data(), static_cast<std::uint32_t>(text.size())));
   if (!tree) {
     drop_kept(owner.id(), language);
-    return nullptr;
+    return {};
+  }
+  Parsed out{.incremental = old != nullptr};
+  if (old) {
+    std::uint32_t count = 0;
+    TSRange* ranges = ts_tree_get_changed_ranges(old, tree.get(), &count);
+    out.changed.assign(ranges, ranges + count);
+    free(ranges);
+  } else if (kept) {
+    kept->rows.clear();
+    kept->rows_valid = false;
   }
   if (!kept) {
     if (c.trees.size() >= kMaxKeptTrees) {
@@ -141,7 +165,8 @@ const TSTree* parse_cached(const TreeOwner& owner, Language language, std::strin
   kept->tree = std::move(tree);
   kept->text_bytes = text.size();
   kept->last_use = ++c.clock;
-  return kept->tree.get();
+  out.tree = kept->tree.get();
+  return out;
 }
 
 void apply_pending_edits(const TreeOwner& owner, Language language,
@@ -164,6 +189,7 @@ void apply_pending_edits(const TreeOwner& owner, Language language,
         .new_end_point = to_ts(e.new_end_point),
     };
     ts_tree_edit(kept->tree.get(), &ts);
+    shift_rows(*kept, e);
     kept->text_bytes = kept->text_bytes - (e.old_end_byte - e.start_byte) + (e.new_end_byte - e.start_byte);
   }
 }

@@ -3,6 +3,8 @@
 
 #include "syntax_tree.hpp"
 
+#include "parser_edits.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -47,28 +49,7 @@ std::string sexp(const TSTree* tree) {
   return out;
 }
 
-TextPoint point_at(const std::string& text, std::size_t byte) {
-  TextPoint p;
-  for (std::size_t i = 0; i < byte; ++i) {
-    if (text[i] == '\n') {
-      ++p.row;
-      p.column = 0;
-    } else {
-      ++p.column;
-    }
-  }
-  return p;
-}
-
-// Replaces [at, at + old_len) of `text` by `with` and returns the matching parser edit.
-InputEdit replace(std::string& text, std::size_t at, std::size_t old_len, const std::string& with) {
-  InputEdit e{.start_byte = at, .old_end_byte = at + old_len, .new_end_byte = at + with.size()};
-  e.start_point = point_at(text, at);
-  e.old_end_point = point_at(text, at + old_len);
-  text.replace(at, old_len, with);
-  e.new_end_point = point_at(text, at + with.size());
-  return e;
-}
+using parser_edits::replace;
 
 std::string fresh_parse(Language language, const std::string& text) {
   ParserPtr parser = make_ts_parser(language);

@@ -1,0 +1,57 @@
+// Syntax highlighting: a whole text and a language in, one list of spans per line out (lines
+// as `iterate_lines` splits them; each list sorted and covering its line without gaps).
+//
+// Rust and Python go through tree-sitter, WAT through its own lexer; every other language is
+// shown plain until its lexer exists. Highlighting never fails: without a working grammar the
+// text comes back as plain lines. Per-thread caches only (see tree_cache.hpp); call from one
+// thread per editor.
+#pragma once
+
+#include "text_editor_core/highlight/language.hpp"
+#include "text_editor_core/highlight/span.hpp"
+#include "text_editor_core/highlight/tree_cache.hpp"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace text_editor_core::highlight {
+
+using Lines = std::vector<std::vector<Span>>;
+
+// Classifies a leaf of the syntax tree from its kind, its parent's kind, the field under which
+// the parent holds it and its text; nothing leaves it uncoloured.
+using NodeClassifier = std::optional<TokenKind> (*)(std::string_view kind,
+                                                    std::string_view parent_kind,
+                                                    std::optional<std::string_view> field,
+                                                    std::string_view text);
+
+[[nodiscard]] std::optional<TokenKind> rust_kind(std::string_view kind, std::string_view parent_kind,
+                                                 std::optional<std::string_view> field,
+                                                 std::string_view text);
+[[nodiscard]] std::optional<TokenKind> python_kind(std::string_view kind,
+                                                   std::string_view parent_kind,
+                                                   std::optional<std::string_view> field,
+                                                   std::string_view text);
+
+// The WAT lexer, line by line.
+[[nodiscard]] Lines highlight_wat(std::string_view text);
+
+struct Highlighter {
+  Language language{Language::Text};
+
+  // Parses afresh and keeps no tree.
+  [[nodiscard]] Lines highlight(std::string_view text) const;
+  // Parses incrementally against the owner's kept tree, and keeps the new one.
+  [[nodiscard]] Lines highlight(std::string_view text, const TreeOwner& owner) const;
+
+  // The tree-sitter engine: `owner` null parses afresh without keeping the tree.
+  [[nodiscard]] static Lines highlight_treesitter(Language language, std::string_view text,
+                                                  NodeClassifier classify,
+                                                  const TreeOwner* owner);
+
+ private:
+  [[nodiscard]] Lines dispatch(std::string_view text, const TreeOwner* owner) const;
+};
+
+}  // namespace text_editor_core::highlight

@@ -1,0 +1,287 @@
+#include "text_editor_core/highlight/highlighter.hpp"
+#include "text_editor_core/highlight/lines.hpp"
+
+#include "parser_edits.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace text_editor_core::highlight {
+void PrintTo(const Span& s, std::ostream* os) {
+  *os << "[" << s.start << "," << s.end << ")#" << static_cast<int>(s.kind);
+}
+}  // namespace text_editor_core::highlight
+
+namespace {
+
+using namespace text_editor_core::highlight;
+using K = TokenKind;
+
+// The kind of the span covering column `col` of line `line`.
+std::optional<K> kind_at(const Lines& lines, std::size_t line, std::size_t col) {
+  if (line >= lines.size()) return std::nullopt;
+  for (const Span& s : lines[line])
+    if (s.start <= col && col < s.end) return s.kind;
+  return std::nullopt;
+}
+
+// Every line covered from 0 to its length, in order, without gaps.
+void expect_cover(const Lines& lines, const std::string& text) {
+  const auto raw = iterate_lines(text);
+  ASSERT_EQ(lines.size(), raw.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::size_t at = 0;
+    for (const Span& s : lines[i]) {
+      EXPECT_EQ(s.start, at) << "line " << i;
+      at = s.end;
+    }
+    EXPECT_EQ(at, char_count(raw[i])) << "line " << i;
+  }
+}
+
+TEST(Highlight, IterateLines) {
+  struct Case {
+    std::string text;
+    std::vector<std::string_view> want;
+  };
+  const std::vector<Case> cases = {
+      {"", {""}},
+      {"a\n", {"a", ""}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\rb", {"a\rb"}},  // a lone CR stays in its line
+      {"\n\n", {"", "", ""}},
+      {"a\r\r\n", {"a\r", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(iterate_lines(c.text), c.want) << c.text;
+  EXPECT_EQ(plain_lines("\xC3\xA9t\xC3\xA9\n"),
+            (Lines{{Span{0, 3, K::Plain}}, {Span{0, 0, K::Plain}}}));
+}
+
+TEST(Highlight, FillGaps) {
+  struct Case {
+    std::vector<Span> spans;
+    std::size_t len;
+    std::vector<Span> want;
+  };
+  const std::vector<Case> cases = {
+      {{{2, 4, K::String}, {3, 6, K::Keyword}},
+       8,
+       {{0, 2, K::Plain}, {2, 4, K::String}, {4, 6, K::Keyword}, {6, 8, K::Plain}}},
+      {{{1, 1, K::String}}, 3, {{0, 1, K::Plain}, {1, 3, K::Plain}}},
+      {{}, 5, {{0, 5, K::Plain}}},
+      {{}, 0, {{0, 0, K::Plain}}},
+      {{{0, 9, K::Comment}}, 4, {{0, 9, K::Comment}}},  // past the end: left as it is
+      {{{0, 4, K::Type}, {1, 3, K::String}}, 4, {{0, 4, K::Type}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fill_gaps(c.spans, c.len), c.want);
+}
+
+TEST(Highlight, SymbolsAndCapitals) {
+  struct Case {
+    const char* kind;
+    std::optional<K> want;
+  };
+  for (const Case& c : std::vector<Case>{{"::", K::Punctuation}, {"=>", K::Punctuation},
+                                         {"->", K::Punctuation}, {"{", K::Punctuation},
+                                         {"#", K::Punctuation}, {"==", K::Operator},
+                                         {"..", K::Operator}, {"<<=", K::Operator},
+                                         {"+", K::Operator}, {"a+", std::nullopt},
+                                         {"", std::nullopt}, {"( ", std::nullopt},
+                                         {"identifier", std::nullopt}})
+    EXPECT_EQ(simbolo(c.kind), c.want) << c.kind;
+  EXPECT_TRUE(empieza_en_mayuscula("Vec"));
+  EXPECT_TRUE(empieza_en_mayuscula("\xC3\x89t"));
+  EXPECT_FALSE(empieza_en_mayuscula("vec"));
+  EXPECT_FALSE(empieza_en_mayuscula("_A"));
+  EXPECT_FALSE(empieza_en_mayuscula(""));
+}
+
+TEST(Highlight, RustTokens) {
+  const std::string text =
+      "/* one\n"                                       // 0
+      "   two\n"                                       // 1
+      "   three */ fn main() {\n"                      // 2
+      "    let v: u32 = Foo(1) + Bar;\n"               // 3
+      "    println!(\"\xC3\xA9\", 'a', 2.5); // done\n"  // 4
+      "}\n"                                            // 5
+      "struct S<'a> { x: &'a str }\n";                 // 6
+  const Lines lines = Highlighter{Language::Rust}.highlight(text);
+  expect_cover(lines, text);
+  struct Case {
+    std::size_t line, col;
+    K want;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, K::Comment},  {0, 5, K::Comment},   {1, 0, K::Comment},    {1, 5, K::Comment},
+      {2, 10, K::Comment}, {2, 11, K::Plain},    {2, 12, K::Keyword},   {2, 15, K::Function},
+      {2, 19, K::Punctuation}, {3, 4, K::Keyword}, {3, 8, K::Identifier}, {3, 9, K::Punctuation},
+      {3, 11, K::Type},    {3, 15, K::Operator}, {3, 17, K::Function},  {3, 21, K::Constant},
+      {3, 24, K::Operator}, {3, 26, K::Type},    {4, 4, K::Function},   {4, 11, K::Operator},
+      {4, 13, K::String},  {4, 14, K::String},   {4, 15, K::String},    {4, 16, K::Punctuation},
+      {4, 18, K::String},  {4, 23, K::Constant}, {4, 29, K::Comment},  {4, 33, K::Comment},   {6, 0, K::Keyword},
+      {6, 7, K::Type},     {6, 9, K::Operator}, {6, 10, K::Type},      {6, 15, K::Identifier}, {6, 23, K::Type},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(kind_at(lines, c.line, c.col), c.want) << c.line << ":" << c.col;
+  // The comment's last row ends at its end column.
+  EXPECT_EQ(lines[2][0], (Span{0, 11, K::Comment}));
+}
+
+TEST(Highlight, PythonTokens) {
+  const std::string text =
+      "@dataclass\n"                                   // 0
+      "class Point(Base):\n"                           // 1
+      "    def norm(self, p=None) -> float:\n"        // 2
+      "        return abs(x=1.5) + True  # c\n"       // 3
+      "s = f\"\xC3\xA9{v}\" 'b'\n";                    // 4
+  const Lines lines = Highlighter{Language::Python}.highlight(text);
+  expect_cover(lines, text);
+  struct Case {
+    std::size_t line, col;
+    K want;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, K::Operator}, {0, 1, K::Function},  {1, 0, K::Keyword},   {1, 6, K::Type},
+      {1, 12, K::Type},       {2, 4, K::Keyword},   {2, 8, K::Function},  {2, 13, K::Identifier},
+      {2, 21, K::Constant},   {2, 27, K::Punctuation}, {2, 30, K::Type},  {3, 8, K::Keyword},
+      {3, 15, K::Function},   {3, 19, K::Identifier}, {3, 21, K::Constant}, {3, 26, K::Operator},
+      {3, 28, K::Constant},   {3, 34, K::Comment},  {4, 4, K::String},    {4, 6, K::String},
+      {4, 12, K::String},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(kind_at(lines, c.line, c.col), c.want) << c.line << ":" << c.col;
+}
+
+TEST(Highlight, ClassifierRules) {
+  EXPECT_EQ(python_kind("True", "x", std::nullopt, "True"), K::Keyword);
+  EXPECT_EQ(python_kind("None", "x", std::nullopt, "None"), K::Keyword);
+  EXPECT_EQ(python_kind("true", "x", std::nullopt, "True"), K::Constant);
+  EXPECT_EQ(python_kind("none", "x", std::nullopt, "None"), K::Constant);
+  EXPECT_EQ(python_kind("identifier", "attribute", "attribute", "Up"), K::Identifier);
+  EXPECT_EQ(python_kind("identifier", "keyword_argument", "name", "Up"), K::Identifier);
+  EXPECT_EQ(python_kind("identifier", "string", std::nullopt, "x"), K::String);
+  EXPECT_EQ(python_kind("string_content", "line_comment", std::nullopt, "x"), K::Comment);
+  EXPECT_EQ(rust_kind("identifier", "call_expression", "function", "Vec"), K::Function);
+  EXPECT_EQ(rust_kind("identifier", "call_expression", "arguments", "Vec"), K::Type);
+  EXPECT_EQ(rust_kind("identifier", "generic_function", "function", "f"), K::Function);
+  EXPECT_EQ(rust_kind("identifier", "function_signature_item", "name", "f"), K::Function);
+  EXPECT_EQ(rust_kind("identifier", "macro_definition", "name", "m"), K::Function);
+  EXPECT_EQ(rust_kind("identifier", "lifetime", std::nullopt, "a"), K::Type);
+  EXPECT_EQ(rust_kind("fn", "string_literal", std::nullopt, "fn"), K::String);
+  EXPECT_EQ(rust_kind("identifier", "doc_comment", std::nullopt, "x"), K::Comment);
+  EXPECT_EQ(rust_kind("macro_rules!", "macro_definition", std::nullopt, "macro_rules!"), K::Keyword);
+  EXPECT_EQ(rust_kind("mutable_specifier", "x", std::nullopt, "mut"), std::nullopt);
+}
+
+TEST(Highlight, EmptyAndUngrammaticalTexts) {
+  for (Language l : {Language::Rust, Language::Python, Language::Wat, Language::Text, Language::Go})
+    EXPECT_EQ(Highlighter{l}.highlight(""), (Lines{{Span{0, 0, K::Plain}}})) << rotulo(l);
+  const std::string broken = "fn (((\n\"open\n";
+  expect_cover(Highlighter{Language::Rust}.highlight(broken), broken);
+  const std::string crlf = "x = 1\r\ny = 'a'\r\n";
+  const Lines lines = Highlighter{Language::Python}.highlight(crlf);
+  expect_cover(lines, crlf);
+  EXPECT_EQ(kind_at(lines, 1, 4), K::String);
+}
+
+TEST(Highlight, IncrementalMatchesFresh) {
+  for (Language l : {Language::Rust, Language::Python}) {
+    std::string text = l == Language::Rust ? "fn a() {\n    let x = 1;\n}\n"
+                                           : "def a():\n    x = 1\n";
+    const Highlighter h{l};
+    TreeOwner owner;
+    ASSERT_EQ(h.highlight(text, owner), h.highlight(text));
+    // Insert a string literal in front of the 1 and tell the kept tree.
+    const std::size_t at = text.find('1');
+    const std::string with = "\"q\xC3\xA9\" + ";
+    InputEdit e{.start_byte = at, .old_end_byte = at, .new_end_byte = at + with.size()};
+    e.start_point = e.old_end_point = TextPoint{1, at - text.find('\n') - 1};
+    e.new_end_point = TextPoint{1, e.start_point.column + with.size()};
+    text.insert(at, with);
+    apply_pending_edits(owner, l, std::span(&e, 1));
+    const Lines incremental = h.highlight(text, owner);
+    EXPECT_EQ(incremental, h.highlight(text)) << rotulo(l);
+    EXPECT_EQ(kind_at(incremental, 1, e.start_point.column + 1), K::String);
+    invalidate_tree_cache(owner, l);
+    EXPECT_EQ(h.highlight(text, owner), incremental);
+  }
+}
+
+using parser_edits::replace;
+
+// Successive edits, each followed by a highlight against the kept tree and rows, always equal
+// to highlighting the edited text afresh.
+TEST(Highlight, EditsKeepMatchingFreshHighlights) {
+  struct Step {
+    std::string find;  // the edit replaces the first occurrence of this
+    std::string with;
+  };
+  const std::string rust =
+      "fn a() {\n    let x = 1;\n}\n\n// note\nstruct S { v: Vec<u8> }\n\nfn b() -> u8 { 2 }\n";
+  const std::vector<Step> steps = {
+      {"1", "12"},                      // inside a row
+      {"let x", "let mut x"},
+      {"// note\n", ""},               // a row removed
+      {"}\n\n", "}\n\nconst C: u8 = 3;\n"},  // a row added
+      {"struct", "/* struct"},          // opens a comment over the following rows
+      {"fn b", "*/ fn b"},              // and closes it again
+      {"fn a", "\"fn a"},               // an unclosed string
+      {"\"fn a", "fn a"},
+  };
+  std::string text = rust;
+  const Highlighter h{Language::Rust};
+  TreeOwner owner;
+  ASSERT_EQ(h.highlight(text, owner), h.highlight(text));
+  for (const Step& st : steps) {
+    const std::size_t at = text.find(st.find);
+    ASSERT_NE(at, std::string::npos) << st.find;
+    const InputEdit e = replace(text, at, st.find.size(), st.with);
+    apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+    EXPECT_EQ(h.highlight(text, owner), h.highlight(text)) << text;
+  }
+}
+
+// Rows counted by other line breaks than LF (as an editor might) mislead the kept rows; the
+// rows' texts and the parser's changed ranges still bring every changed row up to date.
+TEST(Highlight, MisplacedEditRowsStillGiveFreshHighlights) {
+  std::string text = "x = 1\ny = 2\nz = 'a'\n";
+  const Highlighter h{Language::Python};
+  TreeOwner owner;
+  (void)h.highlight(text, owner);
+  InputEdit e = replace(text, text.find("2"), 1, "'q'\nw = 3");
+  e.start_point.row = e.old_end_point.row = 0;  // wrong rows
+  e.new_end_point.row = 0;
+  apply_pending_edits(owner, Language::Python, std::span(&e, 1));
+  EXPECT_EQ(h.highlight(text, owner), h.highlight(text));
+}
+
+TEST(Highlight, Wat) {
+  const std::string line =
+      "(func $add (param $a i32) (result i32) local.get $a i32.const -1 ;; done";
+  const Lines lines = highlight_wat(line);
+  ASSERT_EQ(lines.size(), 1u);
+  std::vector<std::pair<std::string, K>> tokens;
+  for (const Span& s : lines[0])
+    if (s.kind != K::Plain) tokens.emplace_back(line.substr(s.start, s.end - s.start), s.kind);
+  const std::vector<std::pair<std::string, K>> want = {
+      {"(", K::Punctuation}, {"func", K::Keyword},     {"$add", K::Identifier},
+      {"(", K::Punctuation}, {"param", K::Keyword},    {"$a", K::Identifier},
+      {"i32", K::Type},      {")", K::Punctuation},    {"(", K::Punctuation},
+      {"result", K::Keyword}, {"i32", K::Type},        {")", K::Punctuation},
+      {"local.get", K::Function}, {"$a", K::Identifier}, {"i32.const", K::Function},
+      {"-1", K::Constant},   {";; done", K::Comment},
+  };
+  EXPECT_EQ(tokens, want);
+  EXPECT_EQ(Highlighter{Language::Wat}.highlight("- ;"),
+            (Lines{{{0, 1, K::Operator}, {1, 2, K::Plain}, {2, 3, K::Operator}}}));
+  // Strings: an escaped quote stays inside, an unclosed one runs to the line's end.
+  EXPECT_EQ(highlight_wat("\"a\\\"b\" x\n\"open"),
+            (Lines{{{0, 6, K::String}, {6, 7, K::Plain}, {7, 8, K::Identifier}},
+                   {{0, 5, K::String}}}));
+  EXPECT_EQ(highlight_wat("\xC3\xA9 0x1F"),
+            (Lines{{{0, 1, K::Operator}, {1, 2, K::Plain}, {2, 6, K::Constant}}}));
+}
+
+}  // namespace
