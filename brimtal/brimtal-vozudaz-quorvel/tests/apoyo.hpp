@@ -21,15 +21,15 @@ inline brimtal_vozudaz_quorvel::Seed jugador() {
 }
 
 // Runs each test in a fresh folder that is also the data folder, so score files and the
-// history land there.
+// history land there. The folder is entered in the constructor, before the members of a derived
+// fixture (a model that reads the history) are built, so none of them sees the real data folder.
 class EnCarpeta : public ::testing::Test {
  protected:
-  void SetUp() override {
-    anterior_ = std::filesystem::current_path();
+  EnCarpeta() : anterior_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir_.path);
     ::setenv("XDG_DATA_HOME", (dir_.path / "datos").c_str(), 1);
   }
-  void TearDown() override { std::filesystem::current_path(anterior_); }
+  ~EnCarpeta() override { std::filesystem::current_path(anterior_); }
 
   [[nodiscard]] std::filesystem::path ruta(const char* nombre) const { return dir_.path / nombre; }
   [[nodiscard]] std::filesystem::path historial() const { return dir_.path / "datos" / "brimtal" / "historial.obj"; }
