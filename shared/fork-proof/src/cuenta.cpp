@@ -22,7 +22,7 @@ Digest raiz_cuenta(std::uint64_t epoca, std::uint64_t gastado_inicial, const Dig
   format::fixed::put_le(m, 1, 2);
   format::fixed::put_le(m, epoca, 8);
   format::fixed::put_le(m, gastado_inicial, 8);
-  m.insert(m.end(), eslabon.begin(), eslabon.end());
+  format::fixed::put_bytes(m, eslabon);
   return format::cable::hash(m);
 }
 

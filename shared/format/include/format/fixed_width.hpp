@@ -2,6 +2,7 @@
 // and payloads, big-endian in the framing headers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -40,8 +41,16 @@ inline std::uint64_t get_be(std::span<const std::uint8_t> bytes, int width) {
   return v;
 }
 
+// Appends raw bytes. (Grown by resize and copy: g++ 12 misreads vector::insert into a
+// freshly reserved vector as an overflow.)
+inline void put_bytes(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 inline void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
-  out.insert(out.end(), text.begin(), text.end());
+  put_bytes(out, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 }  // namespace format::fixed
