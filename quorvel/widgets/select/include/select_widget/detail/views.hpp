@@ -2,6 +2,7 @@
 #pragma once
 
 #include "select_widget/select.hpp"
+#include "panel/single.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -16,13 +17,6 @@ using quorvel_compositor::pct;
 using quorvel_compositor::px;
 using quorvel_compositor::Role;
 
-template <Message Msg>
-std::vector<View<Msg>> one(View<Msg> v) {
-  std::vector<View<Msg>> out;
-  out.push_back(std::move(v));
-  return out;
-}
-
 // A box `width` wide that centres one line of text.
 template <Message Msg>
 View<Msg> centred_text_box(quorvel_compositor::Dimension width, std::string text, float size, vector::Color color) {
@@ -30,7 +24,7 @@ View<Msg> centred_text_box(quorvel_compositor::Dimension width, std::string text
       .width(width)
       .align_items(Align::Center)
       .justify_content(Justify::Center)
-      .children(one(View<Msg>().text(std::move(text), size, color)));
+      .children(panel::single(View<Msg>().text(std::move(text), size, color)));
 }
 
 template <Message Msg>
@@ -50,7 +44,7 @@ std::optional<View<Msg>> SelectBadge::view() const {
         .justify_content(detail::Justify::Center)
         .radius(4)
         .background(badge::tone_color(t->tone))
-        .children(detail::one(View<Msg>().text(t->text, 10, badge::TEXT_COLOR)));
+        .children(panel::single(View<Msg>().text(t->text, 10, badge::TEXT_COLOR)));
   }
   if (const auto* d = std::get_if<DotBadge>(&kind)) return badge::dot_badge_view<Msg>(d->tone);
   if (const auto* c = std::get_if<CountBadge>(&kind)) return badge::count_badge_view<Msg>(c->count, c->tone);
@@ -107,7 +101,7 @@ View<Msg> error_row_view(std::string_view message, const std::optional<Msg>& on_
                            .align_items(detail::Align::Center)
                            .justify_content(detail::Justify::Center)
                            .on_click(*on_retry)
-                           .children(detail::one(View<Msg>().text("Reintentar", 11.5f, palette.text))));
+                           .children(panel::single(View<Msg>().text("Reintentar", 11.5f, palette.text))));
   }
   return detail::status_shell(std::move(children), palette);
 }
@@ -201,7 +195,7 @@ template <Message Msg, class OnOpen>
       .on_click_screen([on_open = std::move(on_open)](float x, float y, float w, float h) mutable -> std::optional<Msg> {
         return on_open(x, y + h, w);
       })
-      .children(detail::one(std::move(face)));
+      .children(panel::single(std::move(face)));
 }
 
 template <Message Msg>
@@ -271,14 +265,14 @@ template <Message Msg>
                         .radius(p.radius)
                         // A click on the list itself stays there: it neither picks nor closes.
                         .on_click_at([](float, float, float, float) -> std::optional<Msg> { return std::nullopt; })
-                        .children(detail::one(std::move(face)));
+                        .children(panel::single(std::move(face)));
   View<Msg> scrim = View<Msg>()
                         .size(pct(100), pct(100))
                         .background(p.scrim)
                         .alpha(t)
                         .on_click(spec.on_close)
-                        .children(detail::one(std::move(frame)));
-  return View<Msg>().size(pct(100), pct(100)).children(detail::one(std::move(scrim)));
+                        .children(panel::single(std::move(frame)));
+  return View<Msg>().size(pct(100), pct(100)).children(panel::single(std::move(scrim)));
 }
 
 }  // namespace select_widget

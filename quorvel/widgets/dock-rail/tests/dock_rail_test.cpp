@@ -1,0 +1,162 @@
+#include "dock_rail/dock_rail.hpp"
+
+#include "vector/rasterizer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace dock_rail {
+namespace {
+
+vector::Pixmap render(const std::function<void(vector::Scene&)>& paint, std::uint32_t w = 32, std::uint32_t h = 64) {
+  vector::Scene scene;
+  paint(scene);
+  vector::Rasterizer r;
+  vector::Pixmap out;
+  EXPECT_TRUE(r.render(scene, { .base_color = { 0, 0, 0, 0 }, .width = w, .height = h }, out).has_value());
+  return out;
+}
+
+int alpha(const vector::Pixmap& p, std::uint32_t x, std::uint32_t y) { return p.pixel(x, y)[3]; }
+
+TEST(DockRail, LevelBarFillsFromTheBottomWithAtLeastTwoPixels) {
+  const vector::Color red { 1, 0, 0, 1 };
+  struct Case {
+    float fraction;
+    int filled;  // rows of full alpha from the bottom of the 40-high slot
+  };
+  const Case cases[] = { { 0.5f, 20 }, { 0, 2 }, { -3, 2 }, { 1, 40 }, { 7, 40 }, { NAN, 2 } };
+  for (const Case& c : cases) {
+    const vector::Pixmap p = render([&](vector::Scene& s) { barra_del_borde(s, { 4, 10, 8, 40 }, red, c.fraction); });
+    EXPECT_GE(alpha(p, 8, 49), 240) << c.fraction;             // bottom row
+    EXPECT_GE(alpha(p, 8, 50 - c.filled), 240) << c.fraction;  // top row of the fill
+    if (c.filled < 40) {
+      EXPECT_NEAR(alpha(p, 8, 49 - c.filled - 1), 41, 2) << c.fraction;  // the track at 0.16
+    }
+  }
+  vector::Scene none;
+  barra_del_borde(none, { 0, 0, 0, 40 }, red, 0.5f);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(DockRail, ShimmerSweepsDuringTheFirstTenthsOfEverySixSeconds) {
+  struct Case {
+    double seconds;
+    int alpha;
+  };
+  const Case cases[] = {
+    { 0.45, 70 }, { 6.45, 70 }, { -5.55, 70 },  // the peak, a cycle later, and a negative clock
+    { 0, 0 }, { 0.9, 0 }, { 3, 0 }, { 5.99, 0 }, { 0.225, 49 }, { NAN, 0 },
+  };
+  for (const Case& c : cases) EXPECT_EQ(brillo_alpha(c.seconds), c.alpha) << c.seconds;
+
+  vector::Scene quiet;
+  paint_brillo(quiet, { 0, 0, 26, 42 }, 3.0, face_corners(false));
+  EXPECT_TRUE(quiet.empty());
+  vector::Scene flat;
+  paint_brillo(flat, { 0, 0, 0, 42 }, 0.45, face_corners(false));
+  EXPECT_TRUE(flat.empty());
+  // At the peak the band crosses the tab's middle.
+  const vector::Pixmap p = render([](vector::Scene& s) { paint_brillo(s, { 0, 0, 26, 42 }, 0.45, face_corners(false)); });
+  EXPECT_NEAR(alpha(p, 13, 21), 70, 3);
+  EXPECT_LT(alpha(p, 0, 0), alpha(p, 13, 21));
+}
+
+TEST(DockRail, FaceCornersRoundTowardsTheContent) {
+  EXPECT_EQ(face_corners(false), (std::array<double, 4> { 0, 8, 8, 0 }));
+  EXPECT_EQ(face_corners(true), (std::array<double, 4> { 8, 0, 0, 8 }));
+}
+
+TEST(DockRail, ChevronPointsDownWhenExpanded) {
+  const vector::Color white { 1, 1, 1, 1 };
+  const vector::Pixmap down = render([&](vector::Scene& s) { paint_chevron(s, { 0, 0, 32, 32 }, true, white); });
+  EXPECT_EQ(alpha(down, 16, 15), 255);
+  EXPECT_EQ(alpha(down, 16, 20), 0);  // below the tip
+  EXPECT_EQ(alpha(down, 12, 17), 0);  // beside the tip: a downward triangle narrows
+  const vector::Pixmap right = render([&](vector::Scene& s) { paint_chevron(s, { 0, 0, 32, 32 }, false, white); });
+  EXPECT_EQ(alpha(right, 15, 16), 255);
+  EXPECT_EQ(alpha(right, 20, 16), 0);
+  vector::Scene none;
+  paint_chevron(none, { 0, 0, 32, -1 }, true, white);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(DockRail, MoverGrupo) {
+  struct Case {
+    std::vector<std::uint64_t> order;
+    std::uint64_t moved, target;
+    std::vector<std::uint64_t> want;
+  };
+  const Case cases[] = {
+    { { 1, 2, 3, 4 }, 1, 3, { 2, 3, 1, 4 } },  // forwards: lands after the target
+    { { 1, 2, 3, 4 }, 4, 2, { 1, 4, 2, 3 } },  // backwards: lands before it
+    { { 1, 2, 3, 4 }, 1, 4, { 2, 3, 4, 1 } },
+    { { 1, 2, 3, 4 }, 2, 2, { 1, 2, 3, 4 } },
+    { { 1, 2, 3, 4 }, 9, 2, { 1, 2, 3, 4 } },
+    { { 1, 2, 3, 4 }, 2, 9, { 1, 2, 3, 4 } },
+    { {}, 1, 2, {} },
+  };
+  for (const Case& c : cases) EXPECT_EQ(mover_grupo(c.order, c.moved, c.target), c.want) << c.moved << " " << c.target;
+}
+
+TEST(DockRail, PaletteFromTheme) {
+  const quorvel_theme::Theme theme = quorvel_theme::Theme::por_defecto();
+  const DockRailPalette p = DockRailPalette::from_theme(theme);
+  EXPECT_EQ(p.background, theme.bg_panel_alt);
+  EXPECT_EQ(p.active, theme.bg_selected);
+  EXPECT_EQ(p.hover, theme.bg_row_hover);
+  EXPECT_EQ(p.accent, theme.accent);
+  EXPECT_FALSE(p.shimmer || p.idle_fill || p.active_gradient);  // no gradient is published here
+  EXPECT_EQ(p.blur, 0);
+}
+
+}  // namespace
+}  // namespace dock_rail
+
+namespace dock_rail {
+namespace {
+
+struct Select {
+  std::uint64_t id;
+  bool operator==(const Select&) const = default;
+};
+struct Double {
+  std::uint64_t id;
+  bool operator==(const Double&) const = default;
+};
+using Msg = std::variant<Select, Double>;
+
+TEST(DockRailView, SelectionAndDoubleTap) {
+  const DockRailPalette palette = DockRailPalette::from_theme(quorvel_theme::Theme::por_defecto());
+  const std::vector<DockRailItem> items { { .label = "a", .id = 10, .selected = true }, { .label = "b", .id = 11 } };
+  DockRailHandlers<Msg> handlers;
+  handlers.on_double = std::make_shared<const std::function<std::optional<Msg>(std::uint64_t)>>(
+      [](std::uint64_t id) -> std::optional<Msg> {
+        if (id == 11) return Msg { Double { id } };
+        return std::nullopt;
+      });
+  const View<Msg> rail = dock_rail_view_core_at<Msg>(
+      items, 26, false, palette, [](const DockRailItem&) { return View<Msg>(); },
+      std::make_shared<const std::function<Msg(std::uint64_t)>>([](std::uint64_t id) { return Msg { Select { id } }; }),
+      handlers, [](std::uint64_t) -> std::optional<Msg> { return std::nullopt; });
+  ASSERT_EQ(rail.children().size(), 2u);
+  const View<Msg>& on = rail.children()[0];
+  const View<Msg>& off = rail.children()[1];
+  EXPECT_EQ(on.on_click(), Msg { Select { 10 } });
+  EXPECT_EQ(off.on_click(), Msg { Select { 11 } });
+  EXPECT_EQ(on.background(), palette.active);
+  EXPECT_FALSE(off.background().has_value());
+  ASSERT_TRUE(on.rare()->radius_corners.has_value());
+  EXPECT_EQ(on.rare()->radius_corners->top_right, 8);
+  EXPECT_EQ(on.rare()->radius_corners->top_left, 0);
+  // Only the tab whose double tap yields a message gets it, and exclusively.
+  EXPECT_FALSE(on.rare()->on_double_tap.has_value());
+  EXPECT_EQ(off.rare()->on_double_tap, Msg { Double { 11 } });
+  EXPECT_TRUE(off.rare()->double_tap_exclusive);
+  EXPECT_EQ(off.rare()->drag_payload, 11u);
+}
+
+}  // namespace
+}  // namespace dock_rail
