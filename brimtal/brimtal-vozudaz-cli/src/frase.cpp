@@ -1,5 +1,7 @@
 #include "brimtal_vozudaz_cli/frase.hpp"
 
+#include <brimtal_vozudaz_core/tablero_texto.hpp>
+
 #include <fmt/format.h>
 
 namespace brimtal_vozudaz_cli {
@@ -21,5 +23,7 @@ std::string frase(const brimtal_vozudaz_core::Aviso& aviso) {
   }
   return {};
 }
+
+std::string pintar(const brimtal_vozudaz_core::Vozudaz& juego) { return brimtal_vozudaz_core::pintar(juego, frase); }
 
 }  // namespace brimtal_vozudaz_cli

@@ -27,7 +27,7 @@ std::vector<std::uint8_t> MotorContador::huella() const {
   std::vector<std::uint8_t> out;
   out.reserve(17 + permutacion.size());
   little_endian(out, aplicadas);
-  little_endian(out, rechazadas);
+  little_endian(out, colocados);
   out.push_back(terminada ? 1 : 0);
   out.insert(out.end(), permutacion.begin(), permutacion.end());
   return out;
@@ -36,11 +36,11 @@ std::vector<std::uint8_t> MotorContador::huella() const {
 std::uint8_t MotorContador::aplicar(const Jugada& jugada) {
   if (terminada) return desenlace::TERMINADA;
   if (jugada.a >= permutacion.size() || jugada.b >= permutacion.size() || jugada.a == jugada.b) {
-    ++rechazadas;
     return desenlace::RECHAZADA;
   }
   std::swap(permutacion[jugada.a], permutacion[jugada.b]);
   ++aplicadas;
+  for (std::uint8_t place : {jugada.a, jugada.b}) colocados += permutacion[place] == place + 1;
   terminada = std::is_sorted(permutacion.begin(), permutacion.end());
   return desenlace::APLICADA;
 }

@@ -19,7 +19,7 @@ TEST(MotorContador, CreationAndFingerprint) {
   EXPECT_EQ(rng.estado, 99 + 31 * GAMMA);
   EXPECT_EQ(m.permutacion, esperada);
   EXPECT_EQ(m.aplicadas, 0U);
-  EXPECT_EQ(m.rechazadas, 0U);
+  EXPECT_EQ(m.colocados, 0U);
   EXPECT_FALSE(m.terminada);
 
   const auto h = m.huella();
@@ -30,12 +30,17 @@ TEST(MotorContador, CreationAndFingerprint) {
 
 TEST(MotorContador, Moves) {
   MotorContador m = MotorContador::nuevo(1);
-  EXPECT_EQ(m.aplicar({32, 0}), desenlace::RECHAZADA);
-  EXPECT_EQ(m.aplicar({3, 3}), desenlace::RECHAZADA);
+  // A refused move answers "nothing changed", and nothing has: not even the fingerprint.
+  const auto fresh = m.huella();
+  for (MotorContador::Jugada refused : {MotorContador::Jugada{32, 0}, {0, 32}, {3, 3}, {255, 255}}) {
+    EXPECT_EQ(m.aplicar(refused), desenlace::RECHAZADA);
+    EXPECT_EQ(m.huella(), fresh);
+  }
+  const std::uint8_t first = m.permutacion[0], second = m.permutacion[1];
   EXPECT_EQ(m.aplicar({0, 1}), desenlace::APLICADA);
   const auto h = m.huella();
   EXPECT_EQ(h[0], 1);  // applied, little-endian
-  EXPECT_EQ(h[8], 2);  // refused
+  EXPECT_EQ(h[8], (second == 1) + (first == 2));  // values put in place
   // Sorting the permutation by swaps ends the game.
   for (std::uint8_t i = 0; i < 32; ++i) {
     const auto j = static_cast<std::uint8_t>(std::find(m.permutacion.begin(), m.permutacion.end(), i + 1) - m.permutacion.begin());

@@ -1,7 +1,10 @@
 #include "brimtal_vozudaz_core/historial.hpp"
 #include "brimtal_vozudaz_core/sesion.hpp"
 
+#include <format/cable.hpp>
+
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <test_support/temp_dir.hpp>
 
 #include <fstream>
@@ -78,13 +81,21 @@ TEST(Sesion, OutcomesAndLogEntries) {
   EXPECT_EQ(s.escritor.log().entradas.size(), 1u);
 }
 
+// The all-zero seed is refused as a private seed, so the match signs with the key of its hash:
+// the author is the public key of BLAKE3(32 zero bytes), not that of the zero seed itself.
 TEST(Sesion, ZeroIdentitySignsWithTheHashedKey) {
   auto s = Sesion::con_vozudaz(20260114, semilla(0), 42);
   EXPECT_EQ(s.jugar(std::uint8_t{4}), REGISTRADA);
-  auto estandar = fork_proof::Escritor::desde_vozudaz_estandar_con_raiz(semilla(1), raiz_genesis(1, 20260114, 42));
-  ASSERT_TRUE(estandar);
-  auto hashed = fork_proof::Escritor::desde_vozudaz_con_raiz(semilla(0), raiz_genesis(1, 20260114, 42));
-  EXPECT_EQ(s.escritor.log().autor, hashed.log().autor);
+  ASSERT_GE(sodium_init(), 0);
+  const fork_proof::Semilla zero = semilla(0);
+  const auto hashed_seed = format::cable::hash(zero);
+  std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> from_hash{}, from_zero{};
+  std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> secret{};
+  crypto_sign_seed_keypair(from_hash.data(), secret.data(), hashed_seed.data());
+  crypto_sign_seed_keypair(from_zero.data(), secret.data(), zero.data());
+  EXPECT_TRUE(std::equal(from_hash.begin(), from_hash.end(), s.escritor.log().autor.begin()));
+  EXPECT_FALSE(std::equal(from_zero.begin(), from_zero.end(), s.escritor.log().autor.begin()));
+  EXPECT_FALSE(fork_proof::Escritor::desde_vozudaz_estandar_con_raiz(zero, raiz_genesis(1, 20260114, 42)));
   EXPECT_TRUE(s.escritor.log().verificar_desde(raiz_genesis(1, 20260114, 42)));
 }
 

@@ -262,6 +262,8 @@ void Scene::draw_glyphs(const GlyphRun& run) {
   rec.font_size = run.font_size;
   rec.hint = run.hint;
   rec.style = run.style == GlyphStyle::Stroke ? stroke_style(run.stroke) : fill_style(FillRule::NonZero);
+  // Only filled glyphs are emboldened, and only by a finite, positive width.
+  rec.embolden = run.style == GlyphStyle::Fill && std::isfinite(run.embolden) && run.embolden > 0 ? run.embolden : 0;
   rec.glyphs_begin = static_cast<std::uint32_t>(res.glyphs.size());
   res.glyphs.insert(res.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
   rec.glyphs_end = static_cast<std::uint32_t>(res.glyphs.size());

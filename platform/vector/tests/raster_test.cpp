@@ -434,6 +434,25 @@ TEST(Raster, GlyphRunsDrawOutlinesAndBoundTheFaceCache) {
     EXPECT_LT(worst, 0.3) << (oblique ? "oblique" : "upright");
     EXPECT_NEAR(total_alpha(pa), total_alpha(pb), total_alpha(pb) * 0.02);
   }
+  // Emboldened glyphs cover more, and a half-transparent brush stays half-transparent where the
+  // added stroke overlaps the fill.
+  {
+    GlyphRun thin = run;
+    thin.brush = Color { 1, 1, 1, 0.5f };
+    GlyphRun thick = thin;
+    thick.embolden = 1.0f / 24.0f;
+    Scene st, sk;
+    st.draw_glyphs(thin);
+    sk.draw_glyphs(thick);
+    Pixmap pt, pk;
+    ASSERT_TRUE(r.render(st, { .width = 48, .height = 32 }, pt));
+    ASSERT_TRUE(r.render(sk, { .width = 48, .height = 32 }, pk));
+    EXPECT_GT(total_alpha(pk), total_alpha(pt) * 1.1);
+    double most = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 48; ++x) most = std::max(most, alpha(pk, x, y));
+    EXPECT_NEAR(most, 0.5, 0.01);
+  }
   // Distinct variation coordinates are distinct faces; the cache stays bounded.
   for (int i = 0; i < 40; ++i) {
     GlyphRun v = run;

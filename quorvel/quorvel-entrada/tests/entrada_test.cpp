@@ -14,8 +14,10 @@ TEST(Entrada, WheelPolicyStartsClassicAndReadsOnlyOneAsNatural) {
   EXPECT_EQ(politica_rueda(), (PoliticaRueda{SentidoRueda::Natural, SentidoRueda::Clasico}));
   fijar_politica_rueda(SentidoRueda::Clasico, SentidoRueda::Natural);
   EXPECT_EQ(politica_rueda(), (PoliticaRueda{SentidoRueda::Clasico, SentidoRueda::Natural}));
+  // A value that is no sense at all stores classic: starting from natural, it must change it.
+  fijar_politica_rueda(SentidoRueda::Natural, SentidoRueda::Clasico);
   fijar_politica_rueda(static_cast<SentidoRueda>(7), static_cast<SentidoRueda>(1));
-  EXPECT_EQ(politica_rueda().raton, SentidoRueda::Clasico);
+  EXPECT_EQ(politica_rueda(), (PoliticaRueda{SentidoRueda::Clasico, SentidoRueda::Natural}));
   fijar_politica_rueda(SentidoRueda::Clasico, SentidoRueda::Clasico);
 }
 

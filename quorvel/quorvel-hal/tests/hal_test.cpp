@@ -29,9 +29,12 @@ TEST(Hal, HeadlessDeviceClearsAndReadsBack) {
   prueba::Variable mem("QUORVEL_GPU_MEM", nullptr);
   Hal hal = headless();
   ASSERT_TRUE(hal.device.valid());
-  // lavapipe is a software adapter: the automatic hint favours small allocations.
-  EXPECT_EQ(hal.adapter.info().device_type, gpu::DeviceType::Cpu);
-  EXPECT_EQ(hal.device.memory_hints(), gpu::MemoryHints::MemoryUsage);
+  // The automatic hint follows the adapter found: small allocations on a software adapter (as
+  // lavapipe is), performance on a real GPU.
+  const gpu::MemoryHints expected = hal.adapter.info().device_type == gpu::DeviceType::Cpu
+                                        ? gpu::MemoryHints::MemoryUsage
+                                        : gpu::MemoryHints::Performance;
+  EXPECT_EQ(hal.device.memory_hints(), expected);
 
   gpu::Texture texture = hal.device.create_texture(
       { .label = "quorvel-test",

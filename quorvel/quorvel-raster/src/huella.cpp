@@ -102,6 +102,7 @@ void hash_run(Hasher& h, const vector::GlyphRunRecord& r) {
   h.u32(std::bit_cast<std::uint32_t>(r.font_size));
   h.u32(r.hint ? 1 : 0);
   hash_style(h, r.style);
+  h.u32(std::bit_cast<std::uint32_t>(r.embolden));
   h.u32(r.glyphs_begin);
   h.u32(r.glyphs_end);
   h.u32(r.coords_begin);

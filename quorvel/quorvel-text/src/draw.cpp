@@ -9,6 +9,10 @@ namespace {
 
 constexpr std::uint64_t text_font_id_bit = std::uint64_t { 1 } << 63;
 
+// What synthetic bold adds to each stem, in ems: about the difference between the regular and
+// bold cuts of common faces.
+constexpr float synthetic_bold_ems = 1.0f / 24.0f;
+
 vector::Color to_colour(const text::Brush& b) { return vector::Color { b.r, b.g, b.b, b.a }; }
 
 void fill_bar(vector::Scene& scene, const vector::Affine& transform, const vector::Brush& brush, double x0, double x1,
@@ -33,6 +37,7 @@ void draw_runs(vector::Scene& scene, const text::Layout& layout, const vector::A
         const double t = std::tan(run.synthesis.skew_degrees * std::numbers::pi / 180.0);
         g.glyph_transform = vector::Affine { { 1, 0, -t, 1, 0, 0 } };
       }
+      if (run.synthesis.embolden) g.embolden = synthetic_bold_ems;
       g.brush = brush;
       g.glyphs.reserve(run.glyphs.size());
       for (const text::Glyph& glyph : run.glyphs) {

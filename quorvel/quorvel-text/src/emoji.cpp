@@ -1,10 +1,13 @@
-// Clusters come from ICU's grapheme segmentation; which clusters are emoji follows this
-// file's own table of default-emoji code points, so the answer does not move with the ICU
-// version installed.
+// Clusters come from ICU's grapheme segmentation; which clusters are emoji by default follows
+// this file's own table of default-emoji code points, so that answer does not move with the ICU
+// version installed. Whether a presentation selector follows an emoji character at all is ICU's
+// Emoji property, which has been stable for every character such a selector is used with.
 #include "quorvel_text/emoji.hpp"
 
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.hpp>
 
 #include <array>
 #include <cstdint>
@@ -47,38 +50,23 @@ constexpr std::array<Range, 81> presentation_table { {
 constexpr char32_t text_selector = 0xFE0E;
 constexpr char32_t emoji_selector = 0xFE0F;
 
-struct Decoded {
-  char32_t cp;
-  std::size_t len;
-};
-
-// An invalid byte decodes as one non-emoji unit.
-Decoded decode(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return { 0xFFFD, 1 };
-  char32_t cp = len == 1 ? b0 : (b0 & (0x7F >> len));
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return { 0xFFFD, 1 };
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return { cp, len };
-}
-
 bool is_char_boundary(std::string_view s, std::size_t i) {
-  return i == 0 || i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+  return i == 0 || i >= s.size() || !unicode::utf8::is_continuation(s[i]);
 }
 
 enum class Presentation : std::uint8_t { NotEmoji, Default, TextSelector, EmojiSelector };
 
+// A selector makes a presentation only after an emoji character (the Emoji property): "A" with
+// U+FE0F is still a letter, while U+2764 with it is a heart drawn as emoji.
 Presentation classify(std::string_view text, std::size_t start, std::size_t end) {
+  const unicode::utf8::Decoded base = unicode::utf8::decode(text, start);
+  const bool emoji_base = base.valid && u_hasBinaryProperty(static_cast<UChar32>(base.cp), UCHAR_EMOJI);
   bool in_table = false;
   for (std::size_t i = start; i < end;) {
-    const Decoded d = decode(text, i);
-    if (i > start && d.cp == text_selector) return Presentation::TextSelector;
-    if (i > start && d.cp == emoji_selector) return Presentation::EmojiSelector;
-    if (presentacion_emoji(d.cp)) in_table = true;
+    const unicode::utf8::Decoded d = unicode::utf8::decode(text, i);
+    if (i > start && emoji_base && d.cp == text_selector) return Presentation::TextSelector;
+    if (i > start && emoji_base && d.cp == emoji_selector) return Presentation::EmojiSelector;
+    if (d.valid && presentacion_emoji(d.cp)) in_table = true;
     i += d.len;
   }
   return in_table ? Presentation::Default : Presentation::NotEmoji;

@@ -106,6 +106,34 @@ TEST(Draw, BlockDrawsAsItsLayoutAtTheOrigin) {
   EXPECT_FLOAT_EQ(a.encoding().resources.glyph_runs[0].transform.m[5], 20);
 }
 
+// A run flagged for synthetic bold (its face has no bold of its own) is drawn bolder: the same
+// glyphs cover clearly more pixels than the regular run.
+TEST(Draw, SyntheticBoldCoversMoreThanTheRegularRun) {
+  Typesetter ts;
+  const auto regular = plain(ts, "Hamburgefonstiv");
+  ASSERT_FALSE(regular->lines.empty());
+  text::Layout bold = *regular;
+  for (text::Line& line : bold.lines) {
+    for (text::Run& run : line.runs) run.synthesis.embolden = true;
+  }
+  auto ink = [](const text::Layout& layout, vector::Scene& scene) {
+    quorvel_text::draw_layout(scene, layout, vector::Color { 1, 1, 1, 1 }, 2, 2);
+    vector::Rasterizer raster;
+    vector::Pixmap pixmap;
+    EXPECT_TRUE(raster.render(scene, vector::RenderParams { .width = 200, .height = 30 }, pixmap));
+    double sum = 0;
+    for (std::size_t i = 3; i < pixmap.data.size(); i += 4) sum += pixmap.data[i] / 255.0;
+    return sum;
+  };
+  vector::Scene regular_scene, bold_scene;
+  const double thin = ink(*regular, regular_scene);
+  const double thick = ink(bold, bold_scene);
+  EXPECT_EQ(regular_scene.encoding().resources.glyph_runs[0].embolden, 0);
+  EXPECT_GT(bold_scene.encoding().resources.glyph_runs[0].embolden, 0);
+  EXPECT_GT(thin, 100);
+  EXPECT_GT(thick, thin * 1.15) << "regular " << thin << ", bold " << thick;
+}
+
 TEST(Draw, TextLandsInsideItsMeasuredBox) {
   Typesetter ts;
   quorvel_text::TextBlock block;

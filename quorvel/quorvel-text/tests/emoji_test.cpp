@@ -36,6 +36,8 @@ TEST(RangosEmoji, FindsAndMergesEmojiClusters) {
     { "heart is text by default", "\u2764", {} },
     { "heart with emoji selector", "\u2764\uFE0F", { { 0, 6 } } },
     { "text selector wins", "\u231A\uFE0E", {} },
+    { "a letter with the emoji selector is still a letter", "A\uFE0F", {} },
+    { "a keycap base with the emoji selector is emoji", "1\uFE0F\u20E3", { { 0, 7 } } },
     { "U+1F9B0 is not in the table", "\U0001F9B0", {} },
     { "skin tone modifier stays in the cluster", "x\U0001F44D\U0001F3FD", { { 1, 9 } } },
     { "ZWJ sequence is one cluster", "\U0001F469\u200D\U0001F4BB", { { 0, 11 } } },

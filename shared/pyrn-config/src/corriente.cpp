@@ -1,7 +1,9 @@
 // The power source, from the kernel's power-supply class folder.
 #include <chrono>
+#include <dirent.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "layer_files.hpp"
 #include "pyrn_config/deriva.hpp"
@@ -31,15 +33,17 @@ CacheDeCorriente& cache() {
 
 }  // namespace
 
+// Every entry the folder lists is looked at: one whose files cannot be read (missing, not a
+// regular file, a FIFO, unreadable) reads as empty and the scan goes on with the next.
 bool en_corriente_en(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
-  if (error) return true;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return true;
   bool bateria = false;
   bool red_en_linea = false;
-  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
-    if (error) break;
-    const std::filesystem::path entrada = it->path();
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::filesystem::path entrada = folder / name;
     const std::string tipo = leer_recortado(entrada / "type");
     if (tipo == "Mains") {
       if (leer_recortado(entrada / "online") == "1") red_en_linea = true;
@@ -47,6 +51,7 @@ bool en_corriente_en(const std::filesystem::path& folder) {
       bateria = true;
     }
   }
+  ::closedir(dir);
   return !(bateria && !red_en_linea);
 }
 

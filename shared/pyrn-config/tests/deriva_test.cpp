@@ -1,6 +1,7 @@
 #include "pyrn_config/deriva.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -169,6 +170,17 @@ TEST_F(PowerSupply, MainsUnlessABatteryRunsWithoutMains) {
     EXPECT_EQ(en_corriente_en(root_), c.mains) << c.name;
   }
   EXPECT_TRUE(en_corriente_en(root_ / "missing"));
+  // Entries whose "type" cannot be read are passed over, and the battery after them still counts:
+  // a FIFO (never waited on), a folder, a link to nowhere.
+  std::filesystem::remove_all(root_);
+  std::filesystem::create_directories(root_ / "fifo");
+  ASSERT_EQ(::mkfifo((root_ / "fifo" / "type").c_str(), 0600), 0);
+  std::filesystem::create_directories(root_ / "folder" / "type");
+  std::filesystem::create_directories(root_ / "dangling");
+  std::filesystem::create_symlink(root_ / "nowhere", root_ / "dangling" / "type");
+  std::filesystem::create_symlink(root_ / "gone", root_ / "link-to-nowhere");
+  entry("BAT1", "Battery", nullptr);
+  EXPECT_FALSE(en_corriente_en(root_));
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ struct MotorContador {
   };
 
   std::array<std::uint8_t, 32> permutacion{};
-  std::uint64_t aplicadas{0};   // moves applied
-  std::uint64_t rechazadas{0};  // moves refused
+  std::uint64_t aplicadas{0};  // moves applied
+  std::uint64_t colocados{0};  // values the applied moves put in their sorted place
   bool terminada{false};
 
   bool operator==(const MotorContador&) const = default;
@@ -33,7 +33,8 @@ struct MotorContador {
   [[nodiscard]] static MotorContador nuevo(std::uint64_t semilla);
   // 17 + 32 bytes: both counters little-endian (applied first), the flag, the permutation.
   [[nodiscard]] std::vector<std::uint8_t> huella() const;
-  // 1 once over; 0 for a place outside 0 ... 31 or a swap of a place with itself; else 3.
+  // 1 once over; 0 for a place outside 0 ... 31 or a swap of a place with itself, which change
+  // nothing (the fingerprint included); else 3.
   std::uint8_t aplicar(const Jugada& jugada);
 };
 

@@ -83,6 +83,7 @@ struct GlyphRunRecord {
   float font_size { 0 };
   bool hint { false };
   Style style {};
+  float embolden { 0 };  // stroke width in ems added to filled outlines (GlyphRun::embolden)
   std::uint32_t glyphs_begin { 0 };
   std::uint32_t glyphs_end { 0 };
   std::uint32_t coords_begin { 0 };

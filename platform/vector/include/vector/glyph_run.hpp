@@ -52,6 +52,9 @@ struct GlyphRun {
   float brush_alpha { 1 };
   GlyphStyle style { GlyphStyle::Fill };
   Stroke stroke {};  // used with GlyphStyle::Stroke
+  // Synthetic bold for faces without a bold of their own: filled outlines are also stroked
+  // with this width in ems, so each glyph grows by half of it on every side. 0: as designed.
+  float embolden { 0 };
   std::vector<Glyph> glyphs {};
 };
 

@@ -629,7 +629,8 @@ struct Rasterizer::Impl {
     // Upright (or obliqued) text in a solid colour, the usual case, goes through cached coverage
     // masks.
     const bool upright = m.m[1] == 0 && m.m[2] == 0 && m.m[0] > 0 && m.m[0] == m.m[3];
-    if (upright && brush->kind == BrushKind::Solid && !style_is_stroke(run.style)) {
+    const bool embolden = run.embolden > 0 && !style_is_stroke(run.style);
+    if (upright && brush->kind == BrushKind::Solid && !style_is_stroke(run.style) && !embolden) {
       draw_glyph_masks(c, r.e.resources, run, *face, m, glyph_xf, premul(brush->solid));
       return true;
     }
@@ -660,13 +661,28 @@ struct Rasterizer::Impl {
                                               Seg { PathTag::MoveTo, { float(x0), float(y1) } },
                                               Seg { PathTag::MoveTo, { float(x1), float(y1) } } },
           m);
-      box = ext.intersect(box);
+      const double grow = embolden ? run.embolden * size * stretch(m) / 2 : 0;
+      box = Rect { ext.x0 - grow, ext.y0 - grow, ext.x1 + grow, ext.y1 + grow }.intersect(box);
     }
     cairo_surface_t* temp = nullptr;
     if (set_source(c, *brush, m, { box.x0 - 2, box.y0 - 2, box.x1 + 2, box.y1 + 2 }, temp)) {
       cairo_new_path(cr);
       cairo_append_path(cr, path);
-      if (style_is_stroke(run.style)) {
+      if (embolden) {
+        // The fill and the stroke around it are one shape: drawn with SOURCE into a group they
+        // make their union at the brush's own alpha, never a darker overlap.
+        cairo_push_group(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+        cairo_append_path(cr, path);
+        cairo_set_line_width(cr, run.embolden * size);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        cairo_stroke(cr);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, brush->kind == BrushKind::Image ? brush->alpha : 1.0f);
+      } else if (style_is_stroke(run.style)) {
         cairo_set_line_width(cr, style_line_width(run.style));
         cairo_set_dash(cr, nullptr, 0, 0);
         paint_path(cr, true, brush->kind == BrushKind::Image ? brush->alpha : 1.0f);

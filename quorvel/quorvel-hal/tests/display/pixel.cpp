@@ -31,6 +31,27 @@ std::optional<Rgb> pixel_de_ventana(SDL_Window* window, int x, int y) {
   return out;
 }
 
+std::vector<std::optional<Rgb>> presentar_hasta_ver(SDL_Window* window, const std::function<bool()>& presentar,
+                                                    const std::vector<Punto>& puntos, Rgb expected,
+                                                    std::chrono::milliseconds limite) {
+  auto close = [](int a, int b) { return a - b <= 2 && b - a <= 2; };
+  std::vector<std::optional<Rgb>> read(puntos.size());
+  const auto deadline = std::chrono::steady_clock::now() + limite;
+  do {
+    if (!presentar()) break;
+    SDL_PumpEvents();
+    bool all = true;
+    for (std::size_t i = 0; i < puntos.size(); ++i) {
+      read[i] = pixel_de_ventana(window, puntos[i].x, puntos[i].y);
+      all = all && read[i] && close(read[i]->r, expected.r) && close(read[i]->g, expected.g) &&
+            close(read[i]->b, expected.b);
+    }
+    if (all) break;
+    SDL_Delay(5);  // a poll interval, not a wait for the frame: the deadline bounds the wait
+  } while (std::chrono::steady_clock::now() < deadline);
+  return read;
+}
+
 std::optional<std::pair<gpu::RawDisplayHandle, gpu::RawWindowHandle>> handles_x11(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

@@ -61,23 +61,25 @@ TEST_F(SuperficieCruda, PresentsIntermediateAIntoTheWindow) {
   auto raw = crear();
   ASSERT_TRUE(raw.has_value()) << display(raw.error());
   EXPECT_EQ(raw->config().width, 320U);
-  std::optional<prueba::Rgb> pixel;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    auto frame = raw->acquire();
-    ASSERT_TRUE(frame.has_value()) << debug(frame.error());
-    gpu::CommandEncoder encoder = hal_.device.create_command_encoder("clear");
-    encoder.begin_render_pass("clear", { .view = frame->intermediate_a, .load = gpu::LoadOp::Clear,
-                                         .clear = { 0.0, 1.0, 0.0, 1.0 } })
-        .end();
-    hal_.queue.submit({ encoder.finish() });
-    raw->present(std::move(*frame), hal_);
-    SDL_PumpEvents();
-    SDL_Delay(20);
-    pixel = prueba::pixel_de_ventana(sdl_, 160, 100);
-    if (pixel && pixel->g > 250 && pixel->r < 5) {
-      break;
-    }
-  }
+  const auto pixel = prueba::presentar_hasta_ver(
+                          sdl_,
+                          [&] {
+                            auto frame = raw->acquire();
+                            if (!frame) {
+                              ADD_FAILURE() << debug(frame.error());
+                              return false;
+                            }
+                            gpu::CommandEncoder encoder = hal_.device.create_command_encoder("clear");
+                            encoder.begin_render_pass("clear", { .view = frame->intermediate_a,
+                                                                 .load = gpu::LoadOp::Clear,
+                                                                 .clear = { 0.0, 1.0, 0.0, 1.0 } })
+                                .end();
+                            hal_.queue.submit({ encoder.finish() });
+                            raw->present(std::move(*frame), hal_);
+                            return true;
+                          },
+                          { { 160, 100 } }, { 0, 255, 0 })
+                          .front();
   ASSERT_TRUE(pixel.has_value());
   EXPECT_NEAR(pixel->r, 0, 2);
   EXPECT_NEAR(pixel->g, 255, 2);

@@ -58,28 +58,24 @@ class VentanaReal : public ::testing::Test {
     hal.queue.submit({ encoder.finish() });
   }
 
-  // Presents frames whose intermediate A is cleared to `color` until the window shows it at
-  // (x, y): an image presented before the server has mapped the window is not kept, so the
-  // first one may be lost. Gives up after a few seconds; returns the last pixel read.
-  std::optional<prueba::Rgb> presentar_hasta_ver(int x, int y, gpu::Color color, prueba::Rgb expected) {
-    std::optional<prueba::Rgb> pixel;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      auto frame = surface_->acquire();
-      if (!frame) {
-        ADD_FAILURE() << debug(frame.error());
-        return std::nullopt;
-      }
-      clear(hal_, frame->intermediate_a, color);
-      surface_->present(std::move(*frame), hal_);
-      pump();
-      SDL_Delay(20);
-      pixel = prueba::pixel_de_ventana(sdl_, x, y);
-      if (pixel && std::abs(pixel->r - expected.r) <= 2 && std::abs(pixel->g - expected.g) <= 2 &&
-          std::abs(pixel->b - expected.b) <= 2) {
-        break;
-      }
-    }
-    return pixel;
+  // Presents frames whose intermediate A is cleared to `color` until every point of the window
+  // shows it; the pixels last read, one per point.
+  std::vector<std::optional<prueba::Rgb>> presentar_hasta_ver(const std::vector<prueba::Punto>& puntos, gpu::Color color,
+                                                              prueba::Rgb expected) {
+    return prueba::presentar_hasta_ver(
+        sdl_,
+        [&] {
+          auto frame = surface_->acquire();
+          if (!frame) {
+            ADD_FAILURE() << debug(frame.error());
+            return false;
+          }
+          clear(hal_, frame->intermediate_a, color);
+          surface_->present(std::move(*frame), hal_);
+          pump();
+          return true;
+        },
+        puntos, expected);
   }
 
   void pump() {
@@ -103,13 +99,13 @@ TEST_F(VentanaReal, PresentsIntermediateAIntoTheWindow) {
   EXPECT_EQ(frame->width, 1080U);
   EXPECT_EQ(frame->height, 760U);
   frame = {};  // dropped unpresented
-  ASSERT_TRUE(presentar_hasta_ver(540, 380, { 0.2, 0.4, 0.6, 1.0 }, { 51, 102, 153 }).has_value());
-  for (auto [x, y] : { std::pair { 540, 380 }, std::pair { 2, 2 }, std::pair { 1077, 757 } }) {
-    auto pixel = prueba::pixel_de_ventana(sdl_, x, y);
-    ASSERT_TRUE(pixel.has_value());
-    EXPECT_NEAR(pixel->r, 51, 2) << x << "," << y;
-    EXPECT_NEAR(pixel->g, 102, 2) << x << "," << y;
-    EXPECT_NEAR(pixel->b, 153, 2) << x << "," << y;
+  const std::vector<prueba::Punto> puntos = { { 540, 380 }, { 2, 2 }, { 1077, 757 } };
+  const auto pixels = presentar_hasta_ver(puntos, { 0.2, 0.4, 0.6, 1.0 }, { 51, 102, 153 });
+  for (std::size_t i = 0; i < puntos.size(); ++i) {
+    ASSERT_TRUE(pixels[i].has_value());
+    EXPECT_NEAR(pixels[i]->r, 51, 2) << puntos[i].x << "," << puntos[i].y;
+    EXPECT_NEAR(pixels[i]->g, 102, 2) << puntos[i].x << "," << puntos[i].y;
+    EXPECT_NEAR(pixels[i]->b, 153, 2) << puntos[i].x << "," << puntos[i].y;
   }
 }
 
@@ -230,7 +226,7 @@ TEST_F(VentanaReal, SurvivesADeviceLossByRebuilding) {
   surface_.emplace(std::move(rebuilt->second));
 
   // The rebuild cleared the flag: the new surface presents again.
-  auto pixel = presentar_hasta_ver(540, 380, { 1.0, 0.0, 0.0, 1.0 }, { 255, 0, 0 });
+  const auto pixel = presentar_hasta_ver({ { 540, 380 } }, { 1.0, 0.0, 0.0, 1.0 }, { 255, 0, 0 }).front();
   EXPECT_FALSE(surface_->device_lost());
   ASSERT_TRUE(pixel.has_value());
   EXPECT_NEAR(pixel->r, 255, 2);
