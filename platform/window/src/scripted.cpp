@@ -115,8 +115,7 @@ void ScriptedBackend::wait(std::optional<Instant> deadline, bool poll, std::vect
     }
     if (std::holds_alternative<Pass>(step)) {
       script_.pop_front();
-      if (!out.empty()) return;
-      continue;
+      return;
     }
     if (auto* call = std::get_if<Call>(&step)) {
       if (!out.empty()) return;  // runs between passes, after the previous one finished

@@ -31,7 +31,7 @@ class ScriptedBackend final : public Backend {
   struct Advance {
     std::chrono::nanoseconds by { 0 };
   };
-  struct Pass {};  // ends the current pass without moving the clock
+  struct Pass {};  // ends the current pass (an empty one when nothing came before it)
   struct Call {
     std::function<void()> run;
   };

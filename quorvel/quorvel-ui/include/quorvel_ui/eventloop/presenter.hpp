@@ -1,0 +1,67 @@
+// One window's GPU stack as the frame pipeline uses it: the surface with its frames, the
+// vector renderer and the post-passes, behind an interface that tests replace with a
+// recording stand-in.
+//
+// A frame is acquired, rendered into (main and second intermediate), optionally given GPU
+// passes through `gpu()`, then presented or dropped. UI thread only.
+#pragma once
+
+#include <quorvel_hal/compositores.hpp>
+#include <quorvel_hal/hal.hpp>
+#include <quorvel_hal/surface.hpp>
+#include <vector/scene.hpp>
+#include <window/event_loop.hpp>
+
+#include <tl/expected.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quorvel_ui {
+
+// What the GPU passes of one frame need: the context, the acquired frame and the passes.
+struct GpuFrame {
+  const quorvel_hal::Hal& hal;
+  const quorvel_hal::Frame& frame;
+  quorvel_hal::OverlayCompositor& overlay;
+  quorvel_hal::BlurCompositor& blur;
+  quorvel_hal::ColorFilterCompositor& color_filter;
+};
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+
+  // Reconfigures the surface; failures are reported by the surface and the old size stays.
+  virtual void resize(std::uint32_t width, std::uint32_t height) = 0;
+  // The surface's configured size.
+  [[nodiscard]] virtual window::PhysicalSize size() const = 0;
+  // Acquires the next frame and holds it until `present` or `drop_frame`.
+  [[nodiscard]] virtual tl::expected<window::PhysicalSize, quorvel_hal::SurfaceError> acquire() = 0;
+  // Renders into the held frame's main intermediate.
+  [[nodiscard]] virtual tl::expected<void, std::string> render(const vector::Scene& scene, vector::Color base) = 0;
+  // Renders into the held frame's second intermediate.
+  [[nodiscard]] virtual tl::expected<void, std::string> render_second(const vector::Scene& scene,
+                                                                      vector::Color base) = 0;
+  // The GPU side of the held frame; none where there is no GPU (tests).
+  [[nodiscard]] virtual std::optional<GpuFrame> gpu() = 0;
+  virtual void present() = 0;
+  virtual void drop_frame() = 0;
+};
+
+// Why a stack could not be built: the stage ("hal", "surface", "renderer") and the error.
+struct PresenterError {
+  std::string stage;
+  std::string text;
+};
+
+using PresenterFactory =
+    std::function<tl::expected<std::unique_ptr<Presenter>, PresenterError>(window::Backend&, window::WindowId)>;
+
+// The real stack on the window's Vulkan surface: GPU context, window surface, renderer and
+// the three passes, released children first. Writes the "resumed:Hal-listo" and
+// "resumed:renderer-listo" milestones.
+[[nodiscard]] PresenterFactory gpu_presenter_factory();
+
+}  // namespace quorvel_ui

@@ -1,0 +1,262 @@
+// The object the event loop calls back for everything: resuming builds the main window with
+// its GPU stack, every window event is routed, user events are handled, and the idle step
+// delivers the runtime's own key repeat and the deferred pointer messages and chooses when
+// the loop wakes next. Main thread only; other threads reach it through `UserEvent`s.
+#pragma once
+
+#include "quorvel_ui/eventloop/redraw.hpp"
+#include "quorvel_ui/eventloop/state.hpp"
+#include "quorvel_ui/eventloop/teclado.hpp"
+#include "quorvel_ui/eventloop/vigia.hpp"
+#include "quorvel_ui/timing.hpp"
+
+#include <fatal/fatal.hpp>
+#include <window/user_queue.hpp>
+
+#include <fmt/format.h>
+
+#include <source_location>
+
+namespace quorvel_ui {
+
+inline constexpr std::uint32_t MAIN_WINDOW_WIDTH = 1080;
+inline constexpr std::uint32_t MAIN_WINDOW_HEIGHT = 760;
+
+template <App A>
+class Runtime final : public window::Handler {
+ public:
+  using Model = typename A::Model;
+  using Msg = typename A::Msg;
+  using Queue = window::UserQueue<UserEvent<Msg>>;
+
+  Runtime(Queue& queue, PresenterFactory factory)
+      : handle_(Handle<Msg>::proxy(queue.sender())), queue_(&queue), factory_(std::move(factory)) {}
+
+  // ---- What tests read.
+  [[nodiscard]] const std::optional<RuntimeState<A>>& state() const { return state_; }
+  [[nodiscard]] std::optional<RuntimeState<A>>& state() { return state_; }
+  [[nodiscard]] const std::optional<Model>& kept_state() const { return kept_; }
+  [[nodiscard]] Handle<Msg>& handle() { return handle_; }
+
+  // The only way a message made outside a node's handler reaches `update`.
+  void dispatch_model(Msg msg, window::EventLoop& loop, std::source_location site = std::source_location::current()) {
+    if (!state_) return;
+    apply(*state_, std::move(msg), loop, site);
+  }
+
+  // ---- The loop's callbacks.
+  void resumed(window::EventLoop& loop) override {
+    if (state_) return;
+    timing_hito("resumed:entrada");
+    window::Backend& backend = loop.backend();
+    auto id = backend.create_window({ .title = std::string(std::string_view(A::title)),
+                                      .width = MAIN_WINDOW_WIDTH,
+                                      .height = MAIN_WINDOW_HEIGHT,
+                                      .visible = false });
+    if (!id) fatal::fail(fmt::format("create window: {}", id.error()));
+    WindowGuard guard(backend, *id);
+    backend.set_ime_allowed(*id, true);
+    switch (handle_.kind()) {
+      case HandleKind::Proxy: break;
+      case HandleKind::Detached: fatal::fail("internal error: entered unreachable code: resumed sin event loop real");
+      case HandleKind::Callback:
+        fatal::fail("internal error: entered unreachable code: el runtime nunca corre con un handle lifteado");
+    }
+    // The accessibility adapter comes here, before the window is first shown.
+    timing_hito("resumed:antes-de-Hal");
+    auto gpu = factory_(backend, *id);
+    if (!gpu) fatal::fail(fmt::format("{}: {}", gpu.error().stage, gpu.error().text));
+    auto typesetter = std::make_unique<quorvel_text::Typesetter>();
+    loop.request_redraw(*id);
+    std::optional<Model> model;
+    if (kept_) {
+      model = std::move(kept_);
+      kept_.reset();
+    } else {
+      auto start = std::chrono::steady_clock::now();
+      model.emplace(A::init(handle_));
+      vigia::reportar_init(vigia::ms_desde(start));
+    }
+    state_.emplace(std::move(guard), std::move(*gpu), std::move(typesetter));
+    state_->model = std::move(model);
+    backend.set_visible(*id, true);
+  }
+
+  void suspended(window::EventLoop&) override {
+    if (state_) {
+      kept_ = std::move(state_->model);
+      state_.reset();
+    }
+    tracked_touch_.reset();
+  }
+
+  void window_event(window::EventLoop& loop, window::WindowId id, const window::WindowEvent& event) override {
+    if (!state_ || id != state_->window.id()) return;  // secondary windows come later
+    if (const auto* touch = std::get_if<window::Touch>(&event)) return translate_touch(loop, *touch);
+    handle_primary_window_event(loop, event);
+  }
+
+  void user_wake(window::EventLoop& loop) override {
+    while (!loop.exiting()) {
+      auto event = queue_->try_receive();
+      if (!event) return;
+      user_event(loop, std::move(*event));
+    }
+  }
+
+  void about_to_wait(window::EventLoop& loop) override {
+    if (!state_) return;
+    RuntimeState<A>& st = *state_;
+    const window::Instant now = loop.now();
+    // 1. The runtime's own key repeat.
+    bool poll = false;
+    switch (paso_repeticion(st.repeat, now)) {
+      case RepeatStep::Nothing: break;
+      case RepeatStep::Prime: poll = true; break;
+      case RepeatStep::Deliver: {
+        const window::KeyboardInput& held = st.repeat.key_repeat->event;
+        quorvel_entrada::KeyEvent key {
+          .key = tecla_de_ventana(held.logical_key),
+          .text = held.text,
+          .modifiers = st.modifiers,
+          .state = quorvel_entrada::KeyState::Pressed,
+          .repeat = true,
+        };
+        if (auto msg = A::on_key(*st.model, key)) apply(st, std::move(*msg), loop);
+        break;
+      }
+    }
+    if (!state_) return;
+    // 2. The deferred pointer messages, each delivered once its deadline has passed.
+    if (st.deferred_first && st.deferred_first->deadline <= now) {
+      Deferred<Msg> taken = std::move(*st.deferred_first);
+      st.deferred_first.reset();
+      if (taken.message) apply(st, Msg(*taken.message), loop);
+    }
+    if (st.deferred_second_armed && st.deferred_second && st.deferred_second->deadline <= now) {
+      Deferred<Msg> taken = std::move(*st.deferred_second);
+      st.deferred_second.reset();
+      if (taken.message) apply(st, Msg(*taken.message), loop);
+    }
+    // 3. How the loop waits.
+    auto deadline_of = [](const std::optional<Deferred<Msg>>& d) {
+      return d ? std::optional<window::Instant>(d->deadline) : std::nullopt;
+    };
+    std::optional<window::Instant> repeat;
+    if (!st.repeat.os_repeat_seen && st.repeat.key_repeat) repeat = st.repeat.key_repeat->deadline;
+    loop.set_control_flow(espera_de(poll, deadline_of(st.deferred_first), repeat,
+                                    st.deferred_second_armed ? deadline_of(st.deferred_second) : std::nullopt));
+  }
+
+ private:
+  // Takes the model out, runs `update` under the watchdog, puts the result back, invalidates
+  // the render caches and asks for a redraw.
+  void apply(RuntimeState<A>& st, Msg msg, window::EventLoop& loop,
+             std::source_location site = std::source_location::current()) {
+    if (!st.model) fatal::fail("model");
+    Model model = std::move(*st.model);
+    st.model.reset();
+    st.model.emplace(aplicar_update<A>(std::move(model), std::move(msg), handle_, site));
+    invalidar_render(st);
+    loop.request_redraw(st.window.id());
+  }
+
+  void user_event(window::EventLoop& loop, UserEvent<Msg> event) {
+    std::visit(
+        [&](auto&& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, user_event::App<Msg>>) {
+            dispatch_model(std::move(e.message), loop);
+          } else if constexpr (std::is_same_v<E, user_event::Quit>) {
+            loop.exit();
+          } else if constexpr (std::is_same_v<E, user_event::SetMinimized>) {
+            if (state_) loop.backend().set_minimized(state_->window.id(), e.minimized);
+          } else if constexpr (std::is_same_v<E, user_event::SetFullscreen>) {
+            if (state_) loop.backend().set_fullscreen(state_->window.id(), e.fullscreen);
+          } else if constexpr (std::is_same_v<E, user_event::FileDrop>) {
+            aplicar_file_drop(loop, e.path);
+          } else if constexpr (std::is_same_v<E, user_event::RequestPath>) {
+            if (e.reply) e.reply(std::nullopt);
+          }
+          // OpenWindow, CloseWindow and Accessibility come with secondary windows and the
+          // accessibility tree; Noop does nothing.
+        },
+        std::move(event));
+  }
+
+  void aplicar_file_drop(window::EventLoop& loop, const std::filesystem::path& path) {
+    if (!state_) return;
+    if (auto msg = A::on_file_drop(*state_->model, path)) apply(*state_, std::move(*msg), loop);
+  }
+
+  // One touch at a time becomes mouse input: the first one, until it ends.
+  void translate_touch(window::EventLoop& loop, const window::Touch& touch) {
+    using window::TouchPhase;
+    const bool tracked = tracked_touch_ && *tracked_touch_ == touch.id;
+    if (tracked_touch_ && !tracked) return;
+    const window::MouseButton left { window::MouseButtonKind::Left };
+    switch (touch.phase) {
+      case TouchPhase::Started:
+        tracked_touch_ = touch.id;
+        handle_primary_window_event(loop, window::CursorMoved { touch.x, touch.y });
+        if (state_) handle_primary_window_event(loop, window::MouseInput { left, window::ElementState::Pressed });
+        return;
+      case TouchPhase::Moved:
+        if (tracked) handle_primary_window_event(loop, window::CursorMoved { touch.x, touch.y });
+        return;
+      case TouchPhase::Ended:
+      case TouchPhase::Cancelled:
+        if (!tracked) return;
+        tracked_touch_.reset();
+        handle_primary_window_event(loop, window::CursorMoved { touch.x, touch.y });
+        if (state_) handle_primary_window_event(loop, window::MouseInput { left, window::ElementState::Released });
+        return;
+    }
+  }
+
+  void handle_primary_window_event(window::EventLoop& loop, const window::WindowEvent& event) {
+    if (!state_) return;
+    RuntimeState<A>& st = *state_;
+    const window::WindowId id = st.window.id();
+    std::visit(
+        [&](const auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, window::Resized>) {
+            st.gpu->resize(e.width, e.height);
+            loop.request_redraw(id);
+          } else if constexpr (std::is_same_v<E, window::ScaleFactorChanged>) {
+            loop.request_redraw(id);
+          } else if constexpr (std::is_same_v<E, window::ModifiersChanged>) {
+            st.modifiers = modificadores_de(e.modifiers);
+          } else if constexpr (std::is_same_v<E, window::CloseRequested>) {
+            loop.exit();
+          } else if constexpr (std::is_same_v<E, window::DroppedFile>) {
+            aplicar_file_drop(loop, e.path);
+          } else if constexpr (std::is_same_v<E, window::Ime>) {
+            if (auto msg = A::on_ime(*st.model, ime_de_ventana(e.event))) apply(st, std::move(*msg), loop);
+          } else if constexpr (std::is_same_v<E, window::KeyboardInput>) {
+            handle_keyboard_input(loop, e);
+          } else if constexpr (std::is_same_v<E, window::RedrawRequested>) {
+            handle_redraw(st, loop);
+          }
+        },
+        event);
+  }
+
+  void handle_keyboard_input(window::EventLoop& loop, const window::KeyboardInput& ev) {
+    RuntimeState<A>& st = *state_;
+    depurar_tecla(ev, st.modifiers, false);
+    registrar_repeticion(st.repeat, ev, st.modifiers, loop.now());
+    if (auto msg = A::on_key(*st.model, key_event_de(ev, st.modifiers))) apply(st, std::move(*msg), loop);
+  }
+
+  // Field order: the handle, the main window's state, the kept state, the tracked touch.
+  Handle<Msg> handle_;
+  std::optional<RuntimeState<A>> state_ {};
+  std::optional<Model> kept_ {};
+  std::optional<std::uint64_t> tracked_touch_ {};
+  Queue* queue_;
+  PresenterFactory factory_;
+};
+
+}  // namespace quorvel_ui

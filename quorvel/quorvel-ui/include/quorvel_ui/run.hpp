@@ -1,0 +1,59 @@
+// The runtime's entry point: `run<App>()` owns the window, the GPU stack and the application
+// state for the whole run and returns when the loop ends normally. Main thread only.
+//
+// Exit statuses: 3 when no event loop can be made (no display, or a second `run` in the
+// process) or it ends in error; 101 for every unrecoverable error on any thread.
+#pragma once
+
+#include "quorvel_ui/app.hpp"
+#include "quorvel_ui/eventloop/runtime.hpp"
+#include "quorvel_ui/fatal_hook.hpp"
+#include "quorvel_ui/rueda.hpp"
+#include "quorvel_ui/timing.hpp"
+
+#include <quorvel_hal/aviso.hpp>
+#include <window/event_loop.hpp>
+
+#include <functional>
+
+namespace quorvel_ui {
+
+inline constexpr int STATUS_NO_LOOP = 3;
+
+// What `run` runs on: the window-system backend and the GPU stack of a window.
+struct Platform {
+  std::function<tl::expected<std::unique_ptr<window::Backend>, std::string>()> backend;
+  PresenterFactory presenter;
+};
+// SDL2 and the Vulkan stack.
+[[nodiscard]] Platform plataforma_real();
+
+// Ends the process with status 3 after the line about the missing event loop.
+[[noreturn]] void sin_event_loop(const std::string& error);
+
+// `run` on a given platform; `inspect`, when given, sees the runtime and the loop after the
+// loop ended and before they are destroyed (for tests).
+template <App A>
+void run_on(Platform platform, const std::function<void(Runtime<A>&, window::EventLoop&)>& inspect = {}) {
+  timing_hito("run:entrada");
+  sembrar_politica_rueda();
+  instalar_hook_fatal();
+  auto backend = platform.backend();
+  if (!backend) sin_event_loop(backend.error());
+  window::EventLoop loop(std::move(*backend));
+  window::UserQueue<UserEvent<typename A::Msg>> queue(loop.backend().waker());
+  {
+    Runtime<A> runtime(queue, std::move(platform.presenter));
+    loop.run(runtime);
+    // Timer threads still holding senders learn that the loop is gone at their next post.
+    queue.close();
+    if (inspect) inspect(runtime, loop);
+  }
+}
+
+template <App A>
+void run() {
+  run_on<A>(plataforma_real());
+}
+
+}  // namespace quorvel_ui

@@ -1,0 +1,84 @@
+#include "quorvel_ui/eventloop/presenter.hpp"
+
+#include "quorvel_ui/timing.hpp"
+
+#include <quorvel_hal/ventana_sdl.hpp>
+#include <quorvel_raster/renderer.hpp>
+
+namespace quorvel_ui {
+namespace {
+
+class GpuPresenter final : public Presenter {
+ public:
+  // Members are destroyed in reverse order: the held frame, the passes, the renderer and the
+  // surface all go before the context that made them.
+  quorvel_hal::Window window;
+  quorvel_hal::Hal hal;
+  std::optional<quorvel_hal::WindowSurface> surface;
+  std::optional<quorvel_raster::Renderer> renderer;
+  std::optional<quorvel_hal::OverlayCompositor> overlay;
+  std::optional<quorvel_hal::BlurCompositor> blur;
+  std::optional<quorvel_hal::ColorFilterCompositor> color_filter;
+  std::optional<quorvel_hal::Frame> frame;
+
+  void resize(std::uint32_t width, std::uint32_t height) override { surface->resize(width, height); }
+  window::PhysicalSize size() const override {
+    const auto& config = surface->config();
+    return { config.width, config.height };
+  }
+  tl::expected<window::PhysicalSize, quorvel_hal::SurfaceError> acquire() override {
+    frame.reset();
+    auto f = surface->acquire();
+    if (!f) return tl::unexpected(f.error());
+    frame.emplace(std::move(*f));
+    return window::PhysicalSize { frame->width, frame->height };
+  }
+  tl::expected<void, std::string> render(const vector::Scene& scene, vector::Color base) override {
+    auto r = renderer->render(hal, scene, *frame, base);
+    if (!r) return tl::unexpected(quorvel_raster::display(r.error()));
+    return {};
+  }
+  tl::expected<void, std::string> render_second(const vector::Scene& scene, vector::Color base) override {
+    auto r = renderer->render_to_view(hal, scene, frame->intermediate_b, frame->width, frame->height, base);
+    if (!r) return tl::unexpected(quorvel_raster::display(r.error()));
+    return {};
+  }
+  std::optional<GpuFrame> gpu() override {
+    if (!frame) return std::nullopt;
+    return GpuFrame { hal, *frame, *overlay, *blur, *color_filter };
+  }
+  void present() override {
+    if (!frame) return;
+    quorvel_hal::Frame f = std::move(*frame);
+    frame.reset();
+    surface->present(std::move(f), hal);
+  }
+  void drop_frame() override { frame.reset(); }
+};
+
+}  // namespace
+
+PresenterFactory gpu_presenter_factory() {
+  return [](window::Backend& backend, window::WindowId id) -> tl::expected<std::unique_ptr<Presenter>, PresenterError> {
+    auto p = std::make_unique<GpuPresenter>();
+    p->window = quorvel_hal::window_from_sdl(backend.native_window(id));
+    if (!p->window) return tl::unexpected(PresenterError { "hal", "the window has no native handle" });
+    auto hal = quorvel_hal::Hal::new_con_display(p->window, nullptr);
+    if (!hal) return tl::unexpected(PresenterError { "hal", quorvel_hal::display(hal.error()) });
+    p->hal = std::move(*hal);
+    timing_hito("resumed:Hal-listo");
+    auto surface = quorvel_hal::WindowSurface::create(p->hal, p->window);
+    if (!surface) return tl::unexpected(PresenterError { "surface", quorvel_hal::display(surface.error()) });
+    p->surface.emplace(std::move(*surface));
+    auto renderer = quorvel_raster::Renderer::create(p->hal);
+    if (!renderer) return tl::unexpected(PresenterError { "renderer", quorvel_raster::display(renderer.error()) });
+    p->renderer.emplace(std::move(*renderer));
+    timing_hito("resumed:renderer-listo");
+    p->overlay.emplace(quorvel_hal::OverlayCompositor::create(p->hal.device));
+    p->blur.emplace(quorvel_hal::BlurCompositor::create(p->hal.device));
+    p->color_filter.emplace(quorvel_hal::ColorFilterCompositor::create(p->hal.device));
+    return std::unique_ptr<Presenter>(std::move(p));
+  };
+}
+
+}  // namespace quorvel_ui

@@ -1,0 +1,207 @@
+#include "runtime_fixture.hpp"
+
+#include "quorvel_ui/eventloop/acquire.hpp"
+
+#include <thread>
+
+using namespace std::chrono_literals;
+using fake::RuntimeTest;
+using test_app::journal;
+using test_app::Msg;
+
+namespace {
+
+TEST_F(RuntimeTest, StartUpCreatesAHiddenWindowRunsInitOnceAndShowsItAfterwards) {
+  bool visible_at_init = true;
+  journal().on_init = [&](auto&) { visible_at_init = script().windows().at(0).visible; };
+  script().pass().event(window::CloseRequested {});
+  run([&](fake::Runtime& rt) {
+    const auto& w = script().windows().at(0);
+    EXPECT_EQ(w.attributes.title, "prueba · runtime");
+    EXPECT_EQ(w.attributes.width, 1080u);
+    EXPECT_EQ(w.attributes.height, 760u);
+    EXPECT_FALSE(w.attributes.visible);
+    EXPECT_TRUE(w.visible);
+    EXPECT_TRUE(w.ime_allowed);
+    EXPECT_TRUE(rt.state().has_value());
+  });
+  EXPECT_FALSE(visible_at_init);
+  EXPECT_EQ(journal().inits, 1);
+  // Closing ends the loop without calling the application.
+  EXPECT_EQ(journal().updates, 0);
+  EXPECT_EQ(log->presents, 1);  // the first frame, asked for at resume
+}
+
+TEST_F(RuntimeTest, MessagesOfOnePassGiveOneFrameAndUnchangedRedrawsAreRetained) {
+  script().pass();
+  script().call([&] {
+    // Two messages and a window-system redraw in one pass.
+    journal().key_to_msg = [](const auto&) { return Msg { Msg::Kind::Key, "k" }; };
+  });
+  script().event(fake::arrow("ArrowUp")).event(fake::arrow("ArrowUp", window::ElementState::Released))
+      .event(window::RedrawRequested {}).pass();
+  script().event(window::RedrawRequested {}).pass();  // nothing changed: retained
+  run([&](fake::Runtime& rt) {
+    EXPECT_EQ(rt.state()->model->count, 2);
+    EXPECT_EQ(rt.state()->frames_full, 2u);     // the first frame and the one after the keys
+    EXPECT_EQ(rt.state()->frames_retained, 1u);
+  });
+  EXPECT_EQ(journal().views, 2);
+  EXPECT_EQ(log->presents, 3);
+}
+
+TEST_F(RuntimeTest, AResizeMakesTheNextFrameFull) {
+  script().pass();
+  script().event(window::Resized { 640, 480 }).pass();
+  run([&](fake::Runtime& rt) {
+    EXPECT_EQ(rt.state()->frames_full, 2u);
+    EXPECT_EQ(rt.state()->last_frame->width, 640u);
+  });
+  ASSERT_EQ(log->resizes.size(), 1u);
+  EXPECT_EQ(log->resizes[0], (std::pair<std::uint32_t, std::uint32_t> { 640, 480 }));
+}
+
+TEST_F(RuntimeTest, PeriodicTicksReachUpdateAndQuitEndsTheRun) {
+  script().set_idle_limit(20s);
+  journal().on_init = [](quorvel_ui::Handle<Msg>& h) { h.spawn_periodic(2ms, [] { return Msg { Msg::Kind::Tick, "t" }; }); };
+  journal().on_update = [](const Msg& m, quorvel_ui::Handle<Msg>& h) {
+    static int ticks = 0;
+    if (m.kind == Msg::Kind::Tick && ++ticks == 5) h.quit();
+  };
+  run([&](fake::Runtime& rt) { EXPECT_GE(rt.state()->model->ticks, 5); });
+  // Every tick was its own message and its own full frame.
+  EXPECT_GE(log->presents, 5);
+}
+
+TEST_F(RuntimeTest, SuspendKeepsTheModelAndResumeDoesNotRunInitAgain) {
+  journal().key_to_msg = [](const auto&) { return Msg { Msg::Kind::Key, "k" }; };
+  script().event(fake::arrow("ArrowDown")).pass();
+  script().then(window::Suspended {}).pass();
+  script().event(fake::arrow("ArrowDown")).pass();  // no window: dropped
+  script().then(window::Resumed {}).pass();
+  script().event(fake::arrow("ArrowDown"), 1).pass();  // the new window
+  run([&](fake::Runtime& rt) {
+    ASSERT_TRUE(rt.state().has_value());
+    EXPECT_EQ(rt.state()->model->count, 2);
+    EXPECT_EQ(script().windows().size(), 2u);
+    EXPECT_TRUE(script().windows()[0].destroyed);
+  });
+  EXPECT_EQ(journal().inits, 1);
+}
+
+TEST_F(RuntimeTest, KeyRepeatAfter600msThenEvery40msEachAfterOnePollingPass) {
+  journal().key_to_msg = [](const quorvel_entrada::KeyEvent& k) -> std::optional<Msg> {
+    if (k.state != quorvel_entrada::KeyState::Pressed) return std::nullopt;
+    return Msg { Msg::Kind::Key, k.repeat ? "repeat" : "press" };
+  };
+  std::vector<std::chrono::nanoseconds> repeats;
+  window::Instant pressed_at {};
+  script().pass();
+  script().call([&] { pressed_at = script().now(); });
+  script().event(fake::arrow("ArrowLeft")).advance(730ms);
+  script().event(fake::arrow("ArrowLeft", window::ElementState::Released)).advance(500ms);
+  journal().on_update = [&](const Msg& m, auto&) {
+    if (m.detail == "repeat") repeats.push_back(script().now() - pressed_at);
+  };
+  run();
+  // 600, 640, 680, 720 ms after the press, then nothing once released.
+  ASSERT_EQ(repeats.size(), 4u);
+  for (std::size_t i = 0; i < repeats.size(); ++i) EXPECT_EQ(repeats[i], 600ms + 40ms * static_cast<int>(i)) << i;
+  EXPECT_EQ(journal().keys.size(), 6u);  // press, four repeats, release
+}
+
+TEST_F(RuntimeTest, AWindowSystemRepeatSwitchesTheOwnRepeatOffForGood) {
+  script().pass();
+  script().event(fake::key(window::CharacterKey { "a" }, window::ElementState::Pressed, "a")).advance(100ms);
+  script().event(fake::key(window::CharacterKey { "a" }, window::ElementState::Pressed, "a", true)).advance(2s);
+  script().event(fake::key(window::CharacterKey { "b" }, window::ElementState::Pressed, "b")).advance(2s);
+  run();
+  ASSERT_EQ(journal().keys.size(), 3u);
+  EXPECT_TRUE(journal().keys[1].repeat);
+  EXPECT_FALSE(journal().keys[2].repeat);
+}
+
+TEST(Acquire, FailurePolicyOverEightAttempts) {
+  quorvel_hal::SurfaceError timeout { quorvel_hal::SurfaceErrorKind::Timeout, {} };
+  std::uint32_t failures = 0;
+  for (std::uint32_t n = 1; n <= 7; ++n) {
+    auto out = quorvel_ui::politica_acquire(timeout, failures);
+    EXPECT_EQ(failures, n);
+    EXPECT_TRUE(out.redraw);
+    EXPECT_FALSE(out.rebuild);
+    if (n <= 3) {
+      EXPECT_EQ(out.line, fmt::format("quorvel-ui: acquire falló (Timeout), salteo el frame ({}/8)", n));
+    } else {
+      EXPECT_FALSE(out.line.has_value()) << n;
+    }
+  }
+  auto eighth = quorvel_ui::politica_acquire(timeout, failures);
+  EXPECT_EQ(eighth.line, "quorvel-ui: 8 acquire fallidos seguidos (último: Timeout) → rehago el stack GPU");
+  EXPECT_TRUE(eighth.rebuild);
+  EXPECT_FALSE(eighth.redraw);
+  EXPECT_EQ(failures, 0u);
+
+  auto occluded = quorvel_ui::politica_acquire({ quorvel_hal::SurfaceErrorKind::Occluded, {} }, failures);
+  EXPECT_TRUE(occluded.occluded);
+  EXPECT_FALSE(occluded.redraw || occluded.rebuild || occluded.line);
+  auto lost = quorvel_ui::politica_acquire({ quorvel_hal::SurfaceErrorKind::DeviceLost, {} }, failures);
+  EXPECT_TRUE(lost.rebuild);
+  EXPECT_FALSE(lost.line.has_value());
+  EXPECT_EQ(failures, 0u);
+  auto other = quorvel_ui::politica_acquire({ quorvel_hal::SurfaceErrorKind::Other, "x" }, failures);
+  EXPECT_EQ(other.line, "quorvel-ui: acquire falló (Other(\"x\")), salteo el frame (1/8)");
+}
+
+TEST_F(RuntimeTest, FailedAcquisitionsSkipFramesAndASuccessRestartsTheCount) {
+  for (int i = 0; i < 3; ++i) log->acquire_errors.push_back({ quorvel_hal::SurfaceErrorKind::Timeout, {} });
+  ::testing::internal::CaptureStderr();
+  run([&](fake::Runtime& rt) { EXPECT_EQ(rt.state()->acquire_failures, 0u); });
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("salteo el frame (3/8)"), std::string::npos) << err;
+  EXPECT_EQ(log->presents, 1);  // each failure asked for another redraw until one worked
+}
+
+class RuntimeStatus : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+  }
+};
+
+TEST_F(RuntimeStatus, NoDisplayEndsWithStatus3AndTheFixedLine) {
+  auto no_display = [this] {
+    quorvel_ui::Platform platform {
+      [] { return tl::expected<std::unique_ptr<window::Backend>, std::string>(tl::unexpect, "no display"); },
+      fake::factory(log),
+    };
+    quorvel_ui::run_on<test_app::TestApp>(std::move(platform));
+  };
+  EXPECT_EXIT(no_display(), ::testing::ExitedWithCode(3),
+              "quorvel-ui · no pude crear el event loop \\(no display\\): no hay compositor/display accesible. Salgo "
+              "sin panichear.");
+}
+
+TEST_F(RuntimeStatus, AThreadThatThrowsEndsTheProcessWithStatus101) {
+  EXPECT_EXIT(
+      {
+        script().set_idle_limit(20s);
+        journal().on_init = [](quorvel_ui::Handle<Msg>& h) {
+          h.spawn_periodic(1ms, []() -> Msg { throw std::runtime_error("tick failed"); });
+        };
+        run();
+      },
+      ::testing::ExitedWithCode(101), "tick failed");
+}
+
+TEST_F(RuntimeStatus, ABrokenInvariantEndsTheProcessWithStatus101) {
+  EXPECT_EXIT(
+      {
+        script().event(fake::arrow("ArrowUp"));
+        journal().key_to_msg = [](const auto&) -> std::optional<Msg> { fatal::fail("model"); };
+        run();
+      },
+      ::testing::ExitedWithCode(101), "model");
+}
+
+}  // namespace
