@@ -68,9 +68,9 @@ TEST_F(RuntimeTest, PeriodicTicksReachUpdateAndQuitEndsTheRun) {
     static int ticks = 0;
     if (m.kind == Msg::Kind::Tick && ++ticks == 5) h.quit();
   };
-  run([&](fake::Runtime& rt) { EXPECT_GE(rt.state()->model->ticks, 5); });
-  // Every tick was its own message and its own full frame.
-  EXPECT_GE(log->presents, 5);
+  // Every tick was its own message, never merged with another.
+  run([&](fake::Runtime& rt) { EXPECT_EQ(rt.state()->model->ticks, journal().updates); });
+  EXPECT_GE(journal().updates, 5);
 }
 
 TEST_F(RuntimeTest, SuspendKeepsTheModelAndResumeDoesNotRunInitAgain) {
