@@ -6,6 +6,7 @@
 
 #include "quorvel_ui/run.hpp"
 
+#include <test_support/temp_dir.hpp>
 #include <window/scripted.hpp>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,11 @@ using Runtime = quorvel_ui::Runtime<test_app::TestApp>;
 
 class RuntimeTest : public ::testing::Test {
  protected:
-  void SetUp() override { test_app::journal() = {}; }
+  void SetUp() override {
+    test_app::journal() = {};
+    // Start-up reads and watches the shared settings: keep them in a folder of the test's own.
+    ::setenv("XDG_CONFIG_HOME", settings_.path.c_str(), 1);
+  }
 
   // The script to play and the window system's records; valid inside `inspect` and before
   // `run` (the loop owns the backend and drops it when `run` ends).
@@ -39,6 +44,7 @@ class RuntimeTest : public ::testing::Test {
   std::shared_ptr<PresenterLog> log { std::make_shared<PresenterLog>() };
 
  private:
+  test_support::TempDir settings_;
   std::unique_ptr<window::ScriptedBackend> owned_ { std::make_unique<window::ScriptedBackend>() };
   window::ScriptedBackend* backend_ { owned_.get() };
 };
