@@ -33,7 +33,7 @@ TEST(ParserEdits, ComputeInputEdit) {
 // An editor that has been highlighted in a parsed language, so its edits are queued.
 EditorState parsed(std::string_view text, Cursor c) {
   EditorState s = editor(text, c);
-  s.parse_language = 1;
+  s.highlight_cache = HighlightCache{.language = text_editor_core::highlight::Language::Rust};
   return s;
 }
 

@@ -1,5 +1,7 @@
 #include "text_input/medir.hpp"
 
+#include "text_input/area.hpp"
+
 #include <quorvel_text/typesetter.hpp>
 
 #include <algorithm>
@@ -39,8 +41,7 @@ float medir_crudo(std::string_view text, const Metricas& m) {
 }
 
 float ancho_con_ts(quorvel_text::Typesetter& typesetter, std::string_view text) {
-  if (override_width) return (*override_width)(text, default_metrics());
-  return layout_width(typesetter, text, default_metrics());
+  return area::medir_con(typesetter, text, default_metrics());
 }
 
 namespace {
@@ -69,7 +70,17 @@ float prefix_width_m(std::string_view text, std::size_t cols, const Metricas& m)
 }
 
 float prefix_width_con_ts(quorvel_text::Typesetter& typesetter, std::string_view text, std::size_t cols) {
-  return prefix_rule(text, cols, [&](std::string_view t) { return ancho_con_ts(typesetter, t); });
+  return area::measure_prefix(typesetter, text, cols, default_metrics());
+}
+
+float area::medir_con(quorvel_text::Typesetter& typesetter, std::string_view text, const Metricas& m) {
+  if (override_width) return (*override_width)(text, m);
+  return layout_width(typesetter, text, m);
+}
+
+float area::measure_prefix(quorvel_text::Typesetter& typesetter, std::string_view text, std::size_t cols,
+                           const Metricas& m) {
+  return prefix_rule(text, cols, [&](std::string_view t) { return area::medir_con(typesetter, t, m); });
 }
 
 float prefix_width(std::string_view text, std::size_t cols) {

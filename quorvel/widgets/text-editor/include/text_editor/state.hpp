@@ -16,6 +16,9 @@
 #include <text_editor_core/cursor.hpp>
 #include <text_editor_core/delta.hpp>
 #include <text_editor_core/geometria.hpp>
+#include <text_editor_core/highlight/language.hpp>
+#include <text_editor_core/highlight/span.hpp>
+#include <text_editor_core/highlight/tree_cache.hpp>
 #include <text_editor_core/undo.hpp>
 
 #include <chrono>
@@ -75,6 +78,13 @@ struct WrapKey {
   std::uint64_t revision{0};
   std::size_t lines{0};
   std::uint64_t pisos_fingerprint{0};
+};
+
+// The highlight spans last computed: one list per line, for a revision and a language.
+struct HighlightCache {
+  std::vector<std::vector<text_editor_core::highlight::Span>> spans{};
+  std::uint64_t revision{0};
+  text_editor_core::highlight::Language language{text_editor_core::highlight::Language::Text};
 };
 
 // Moves a cursor off guard lines: forwards for a direction >= 0, backwards otherwise, then the
@@ -175,8 +185,10 @@ class EditorState {
 
   // ---- parser edits
   // Whether edits are queued for an incremental parser: only once the editor has been
-  // highlighted in a language that parses (see `parse_language`).
-  [[nodiscard]] bool queues_parser_edits() const { return parse_language != 0; }
+  // highlighted in a language other than plain text.
+  [[nodiscard]] bool queues_parser_edits() const {
+    return highlight_cache && highlight_cache->language != text_editor_core::highlight::Language::Text;
+  }
 
   // ---- fields
   Buffer buffer;
@@ -196,8 +208,9 @@ class EditorState {
   // Edits not yet handed to the incremental parser; filled by the edit paths, drained by
   // highlighting, which may run on a const editor.
   mutable std::vector<InputEdit> pending_edits;
-  // The language number the editor was last highlighted in; 0 (plain text) queues nothing.
-  mutable std::uint8_t parse_language{0};
+  mutable std::optional<HighlightCache> highlight_cache;
+  // The identity under which this editor's syntax trees are kept (a copy gets its own).
+  text_editor_core::highlight::TreeOwner tree_owner;
   std::optional<LastClick> last_click;
   std::uint32_t click_count{0};
   DragState drag;

@@ -1,0 +1,80 @@
+#include "text_input/rico.hpp"
+
+#include "jitter_log.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace text_input::rico {
+
+std::atomic<std::uint64_t> VECES{0};
+
+namespace {
+
+constexpr const char* JITTER_LOG = "/tmp/quorvel-input-jitter.log";
+
+}  // namespace
+
+void append_private(const char* path, const std::string& line) {
+  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid()) {
+    const char* p = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+      ssize_t n = ::write(fd, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+}
+
+void note_width_change(const char* path, std::atomic<std::uint64_t>& counter, float previous, float next) {
+  if (!(previous > 1.0f) || !(std::abs(previous - next) >= 1.0f)) return;
+  std::uint64_t n = counter.fetch_add(1);
+  if (n > 199) return;
+  append_private(path, fmt::format("#{} ancho {:.1f} -> {:.1f}\n", n, previous, next));
+}
+
+bool CaretEstilo::visible_en(std::uint64_t now, std::uint64_t since) const {
+  if (!parpadeo) return true;
+  std::uint64_t e = now > since ? now - since : 0;
+  if (e < retardo_ms) return true;
+  return ((e - retardo_ms) / std::max<std::uint64_t>(periodo_ms, 1)) % 2 == 0;
+}
+
+Persecucion perseguir(double tx, double ty, double cx, double cy, bool animating, float dt, const CaretEstilo& style,
+                      bool jump) {
+  Persecucion target{.x = tx, .y = ty, .animating = false};
+  if ((!animating && std::abs(tx - cx) < 0.5) || jump || std::abs(ty - cy) > 0.5 || !style.persecucion) {
+    return target;
+  }
+  double ratio = std::min(std::abs(tx - cx) / std::max<double>(style.distancia_ref, 1.0), 1.0);
+  double tau = style.tau_cerca + (static_cast<double>(style.tau_lejos) - style.tau_cerca) * ratio;
+  double k = std::min(1.0 - std::exp(-static_cast<double>(dt) / std::max(tau, 1.0)), 0.5);
+  Persecucion out{.x = cx + (tx - cx) * k, .y = cy + (ty - cy) * k, .animating = true};
+  if (std::abs(tx - out.x) < 0.5 && std::abs(ty - out.y) < 0.5) return target;
+  return out;
+}
+
+void avisar_ancho_inestable(float previous, float next) { note_width_change(JITTER_LOG, VECES, previous, next); }
+
+}  // namespace text_input::rico
+
+namespace text_input {
+
+float float_target(bool focused, const text_editor::EditorState& editor) {
+  return focused || !editor.is_empty() ? 1.0f : 0.0f;
+}
+
+}  // namespace text_input
