@@ -294,6 +294,8 @@ TEST(TestMount, FindsNodesByTextAndRoleAndClicksThem) {
   EXPECT_EQ(r->x, 10);
   EXPECT_EQ(m.click(*go), std::optional<Msg>(Tap { 1 }));
   EXPECT_EQ(m.clickable_at(r->x + 1, r->y + 1), go);
+  EXPECT_EQ(m.click_at(r->x + 1, r->y + 1), std::optional<Msg>(Tap { 1 }));
+  EXPECT_EQ(m.click_at(0, 0), std::nullopt);
   EXPECT_EQ(m.click(3, 10.0f), std::optional<Msg>(Tap { 20 }));
   EXPECT_EQ(m.click(3), std::optional<Msg>(Tap { 50 }));
   EXPECT_FALSE(m.find_text("Nope"));

@@ -14,6 +14,7 @@
 #include "quorvel_compositor/accesible.hpp"
 #include "quorvel_compositor/layout_builder.hpp"
 #include "quorvel_compositor/mounted.hpp"
+#include "quorvel_compositor/render/hit.hpp"
 #include "quorvel_compositor/render/memo.hpp"
 #include "quorvel_compositor/render/montaje.hpp"
 #include "quorvel_compositor/view.hpp"
@@ -113,17 +114,16 @@ class TestMount {
     return n.on_click;
   }
 
-  // The innermost node (last in pre-order) whose rectangle holds the window point and that has
-  // any click handler. A plain rectangle test; transforms, clips and over layers are the hit
-  // tester's.
+  // The node a primary click at the window point goes to (the hit tester's answer: transforms,
+  // clips and over layers respected), and what clicking there gives.
   [[nodiscard]] std::optional<std::size_t> clickable_at(float x, float y) const {
-    std::optional<std::size_t> best;
-    for (std::size_t i = 0; i < mounted_.nodes.size(); ++i) {
-      const std::optional<Rect> r = rect(i);
-      if (!r || !mounted_.nodes[i].has(Handlers::Click)) continue;
-      if (x >= r->x && x < r->x + r->w && y >= r->y && y < r->y + r->h) best = i;
-    }
-    return best;
+    return render::hit::hit_test_click(mounted_.list(), layout_, x, y);
+  }
+  [[nodiscard]] std::optional<Msg> click_at(float x, float y) const {
+    const std::optional<std::size_t> i = clickable_at(x, y);
+    if (!i) return std::nullopt;
+    const Rect r = rect(*i).value_or(Rect {});
+    return click(*i, x - r.x, y - r.y);
   }
 
  private:
