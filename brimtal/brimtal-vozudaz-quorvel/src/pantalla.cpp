@@ -6,6 +6,7 @@
 #include "brimtal_vozudaz_quorvel/tablero.hpp"
 
 #include <brimtal_vozudaz_cli/frase.hpp>
+#include <banner/banner.hpp>
 #include <brimtal_vozudaz_core/generador.hpp>
 
 #include <fmt/format.h>
@@ -135,9 +136,9 @@ View<Msg> glifo_diente(Diente diente, float tamano, Color color) {
       });
 }
 
-std::vector<std::string> opciones_nivel() {
-  std::vector<std::string> out;
-  for (const auto& n : brimtal_vozudaz_core::generador::NIVELES) out.emplace_back(n.nombre);
+std::vector<select_widget::SelectItem> opciones_nivel() {
+  std::vector<select_widget::SelectItem> out;
+  for (const auto& n : brimtal_vozudaz_core::generador::NIVELES) out.push_back({.label = std::string(n.nombre)});
   return out;
 }
 
@@ -170,13 +171,13 @@ std::optional<View<Msg>> banner(const Modelo& m) {
   const auto& motor = m.motor();
   if (motor.terminada) {
     const std::uint64_t puntaje = std::uint64_t{motor.ganados} * 1000 + motor.puntaje;
-    return envolver(provisional::banner_view(
+    return envolver(banner::banner_view<Msg>(
         2, fmt::format("se acabaron los turnos · {} pisos ganados · puntaje {}", motor.ganados, puntaje)));
   }
   // A dead-end warning hides the text of a refused move.
   const auto avisos = motor.avisos();
-  if (!avisos.empty()) return envolver(provisional::banner_view(3, brimtal_vozudaz_cli::frase(avisos.front())));
-  if (m.error) return envolver(provisional::banner_view(0, std::string(*m.error)));
+  if (!avisos.empty()) return envolver(banner::banner_view<Msg>(3, brimtal_vozudaz_cli::frase(avisos.front())));
+  if (m.error) return envolver(banner::banner_view<Msg>(0, std::string(*m.error)));
   return std::nullopt;
 }
 
@@ -257,8 +258,27 @@ View<Msg> view(const Modelo& m) {
 std::optional<View<Msg>> overlay(const Modelo& m, float ancho, float alto) {
   const Theme& t = tema_de(m);
   if (m.menu_niveles) {
-    return provisional::lista_view(opciones_nivel(), nivel_inicial(m.sesion.vozudaz), m.menu_niveles->x,
-                                   m.menu_niveles->y, m.menu_niveles->ancho, ancho, alto, t);
+    const auto filas = opciones_nivel();
+    std::vector<std::size_t> visibles(filas.size());
+    for (std::size_t i = 0; i < visibles.size(); ++i) visibles[i] = i;
+    const std::array<std::size_t, 1> elegida{nivel_inicial(m.sesion.vozudaz)};
+    const auto paleta = select_widget::SelectPalette::from_theme(t);
+    select_widget::SelectMenuSpec<Msg> spec{
+        .state = select_widget::SelectReady{filas},
+        .on_pick = std::make_shared<const std::function<Msg(std::size_t)>>(
+            [](std::size_t i) { return ElegirNivel(i); }),
+        .on_close = msg::CerrarNiveles{},
+        .visible = visibles,
+        .selected = elegida,
+        .palette = paleta,
+        .anchor_x = m.menu_niveles->x,
+        .anchor_y = m.menu_niveles->y,
+        .viewport_w = ancho,
+        .viewport_h = alto,
+        .width = m.menu_niveles->ancho,
+        .appear = 1,
+    };
+    return select_widget::select_menu_view<Msg>(spec);
   }
   if (m.menu_edicion) return provisional::menu_edicion_view(m.menu_edicion->x, m.menu_edicion->y, ancho, alto, t);
   return std::nullopt;

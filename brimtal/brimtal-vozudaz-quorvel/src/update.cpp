@@ -1,5 +1,7 @@
 #include "brimtal_vozudaz_quorvel/update.hpp"
 
+#include <edit_menu/actions.hpp>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -149,7 +151,7 @@ struct Actualizar {
   }
   void operator()(const msg::MenuEdicion& e) {
     m.menu_edicion.reset();
-    m.campo.aplicar_accion(e.accion, *m.portapapeles);
+    if (const auto accion = edit_menu::decode(e.accion)) (void)edit_menu::apply(m.campo.editor, *accion, *m.portapapeles);
   }
   void operator()(const msg::CerrarMenuEdicion&) { m.menu_edicion.reset(); }
   void operator()(const msg::AbrirNiveles& a) {

@@ -7,6 +7,7 @@
 #include "brimtal_vozudaz_quorvel/msg.hpp"
 
 #include <quorvel_compositor/view.hpp>
+#include <select_widget/select.hpp>
 
 #include <optional>
 #include <string>
@@ -31,8 +32,8 @@ inline constexpr std::string_view AYUDA_PLANA =
 [[nodiscard]] View<Msg> envolver(View<Msg> hijo);
 // A size × size view painting the tab's glyph.
 [[nodiscard]] View<Msg> glifo_diente(Diente diente, float tamano, vector::Color color);
-// The names of the difficulty levels, in table order.
-[[nodiscard]] std::vector<std::string> opciones_nivel();
+// One row per difficulty level, in table order, labelled with its name.
+[[nodiscard]] std::vector<select_widget::SelectItem> opciones_nivel();
 
 // The parts of the screen, each usable alone.
 [[nodiscard]] View<Msg> tablero_plano(const Modelo& modelo);
