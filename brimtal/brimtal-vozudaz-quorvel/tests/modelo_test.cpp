@@ -108,7 +108,8 @@ TEST_F(Inicio, AuthorIsThePublicKeyNeverTheSeed) {
   const Modelo m = Modelo::nuevo(20250101, apoyo::jugador(), "s.obj");
   const auto partida = m.sesion.partida();
   std::string hex_semilla;
-  for (auto b : apoyo::jugador().bytes()) hex_semilla += fmt::format("{:02x}", b);
+  const Seed semilla = apoyo::jugador();
+  for (auto b : semilla.bytes()) hex_semilla += fmt::format("{:02x}", b);
   EXPECT_EQ(hex_semilla.find(m.autor), std::string::npos);
   EXPECT_EQ(m.autor, brimtal_vozudaz_cli::hex(partida.autor).substr(0, 16));
 }
