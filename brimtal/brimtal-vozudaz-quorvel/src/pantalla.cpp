@@ -8,6 +8,7 @@
 #include <brimtal_vozudaz_cli/frase.hpp>
 #include <banner/banner.hpp>
 #include <brimtal_vozudaz_core/generador.hpp>
+#include <dock_rail/dock_rail.hpp>
 
 #include <fmt/format.h>
 
@@ -212,12 +213,19 @@ View<Msg> pie(const Modelo& m) {
 
 View<Msg> dientes_costado(const Modelo& m) {
   const Theme& t = tema_de(m);
-  std::vector<provisional::ItemRiel> items;
+  std::vector<dock_rail::DockRailItem> items;
   for (const Pestana& p : PESTANAS) {
-    const bool elegido = m.panel && m.diente == p.diente;
-    items.push_back({p.diente, p.etiqueta, elegido, glifo_diente(p.diente, 20, elegido ? t.accent : t.fg_muted)});
+    items.push_back({.label = std::string(p.etiqueta),
+                     .id = static_cast<std::uint64_t>(p.diente),
+                     .selected = m.panel && m.diente == p.diente});
   }
-  return provisional::riel_view(std::move(items), 26, t);
+  return dock_rail::dock_rail_view_side<Msg>(
+      items, 26, dock_rail::DockRailPalette::from_theme(t),
+      [&t](const dock_rail::DockRailItem& it) {
+        return glifo_diente(static_cast<Diente>(it.id), 20, it.selected ? t.accent : t.fg_muted);
+      },
+      [](std::uint64_t id) { return Msg{msg::ElegirDiente{static_cast<Diente>(id)}}; },
+      [](std::uint64_t) -> std::optional<Msg> { return std::nullopt; });
 }
 
 View<Msg> view(const Modelo& m) {

@@ -66,26 +66,6 @@ View<Msg> fila_menu(std::string texto, Msg m, bool elegida, bool habilitada, con
 
 }  // namespace
 
-View<Msg> riel_view(std::vector<ItemRiel> items, float ancho, const Theme& tema) {
-  std::vector<View<Msg>> hijos;
-  for (ItemRiel& it : items) {
-    View<Msg> boton = View<Msg>{}
-                          .size(px(ancho), px(ancho))
-                          .align_items(Align::Center)
-                          .justify_content(Justify::Center)
-                          .radius(6)
-                          .hover_background(tema.bg_row_hover)
-                          .on_click(msg::ElegirDiente{it.id})
-                          .role(Role::Tab)
-                          .aria_label(it.etiqueta)
-                          .aria_pressed(it.seleccionado)
-                          .children(lista(std::move(it.glifo)));
-    if (it.seleccionado) boton = std::move(boton).background(tema.bg_selected);
-    hijos.push_back(std::move(boton));
-  }
-  return View<Msg>{}.column().width(px(ancho)).gap(8).children(std::move(hijos));
-}
-
 View<Msg> menu_edicion_view(float x, float y, float ancho_ventana, float alto_ventana, const Theme& tema) {
   struct Fila {
     const char* texto;

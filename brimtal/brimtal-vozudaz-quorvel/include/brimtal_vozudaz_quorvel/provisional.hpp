@@ -1,7 +1,7 @@
-// Plain stand-ins for the two toolkit widgets the game's screens use that the toolkit does not
-// offer yet (the tab rail and the edit menu), drawn from the outfit's theme with the view
-// builders alone. Each keeps the widget's role in the accessibility tree and yields the same
-// messages, so the screens can switch to the toolkit's widgets one by one.
+// A plain stand-in for the seed field's edit menu, which the toolkit does not offer yet, drawn
+// from the outfit's theme with the view builders alone. It keeps the menu's roles in the
+// accessibility tree and yields the same messages, so the screen can switch to the toolkit's
+// menu without other changes.
 #pragma once
 
 #include "brimtal_vozudaz_quorvel/msg.hpp"
@@ -19,15 +19,6 @@ namespace brimtal_vozudaz_quorvel::provisional {
 
 using quorvel_compositor::View;
 using quorvel_theme::Theme;
-
-struct ItemRiel {
-  Diente id;
-  std::string etiqueta;
-  bool seleccionado{false};
-  View<Msg> glifo;
-};
-// A vertical rail of tabs `ancho` wide; a click on a tab sends ElegirDiente.
-[[nodiscard]] View<Msg> riel_view(std::vector<ItemRiel> items, float ancho, const Theme& tema);
 
 // The seed field's edit menu over a dimming layer: a row sends MenuEdicion with its action, a
 // click outside CerrarMenuEdicion.
