@@ -10,6 +10,10 @@
 #include "quorvel_ui/timing.hpp"
 
 #include <fatal/fatal.hpp>
+#include <quorvel_compositor/layout_builder.hpp>
+#include <quorvel_compositor/render/memo.hpp>
+#include <quorvel_compositor/render/montaje.hpp>
+#include <quorvel_compositor/render/retenido.hpp>
 #include <quorvel_hal/aviso.hpp>
 #include <quorvel_raster/huella.hpp>
 
@@ -18,10 +22,38 @@ namespace quorvel_ui {
 inline constexpr vector::Color BASE_OPACA { 0, 0, 0, 1 };
 inline constexpr vector::Color BASE_TRANSPARENTE { 0, 0, 0, 0 };
 
-// Marks the stored frame stale: the next frame is full.
+// Marks the stored frame stale: the next frame is full, but mounts against the old node list
+// and lays out into the old layout's storage.
 template <App A>
 void invalidar_render(RuntimeState<A>& st) {
-  st.render_cache = false;
+  if (!st.render_cache) return;
+  RenderCache<typename A::Msg> cache = std::move(*st.render_cache);
+  st.render_cache.reset();
+  st.previous_mounted.emplace(std::move(cache.mounted));
+  st.recycled_layout.emplace(std::move(cache.layout));
+}
+
+// Ends the process on a layout engine error, which only an inconsistent node tree causes.
+template <class T>
+T layout_or_fail(tl::expected<T, quorvel_layout::LayoutError> result, std::string_view what) {
+  if (!result) fatal::fail(fmt::format("{}: {}", what, quorvel_layout::to_string(result.error())));
+  return std::move(*result);
+}
+
+// The application's view with every layout-builder node expanded for its laid-out size
+// (the view is asked for twice when it has builders).
+template <App A>
+quorvel_compositor::View<typename A::Msg> resolve_layout_builders(const typename A::Model& model, float width,
+                                                                  float height, quorvel_text::Typesetter& typesetter) {
+  auto view = aplicar_view<A>(model);
+  if (!quorvel_compositor::layout_builder::has_layout_builder(view)) return view;
+  quorvel_layout::LayoutTree tree;
+  auto mounted = quorvel_compositor::render::montaje::mount(tree, std::move(view));
+  auto layout = layout_or_fail(quorvel_compositor::layout_mounted(tree, mounted, typesetter, width, height),
+                               "layout layout_builder pasada 1");
+  auto constraints = quorvel_compositor::layout_builder::collect_builder_constraints(mounted.list(), layout);
+  std::size_t cursor = 0;
+  return quorvel_compositor::layout_builder::expand_rec(aplicar_view<A>(model), constraints, cursor);
 }
 
 template <App A>
@@ -60,6 +92,7 @@ bool frame_retenido(RuntimeState<A>& st, window::Backend& backend) {
 
 template <App A>
 void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
+  using Msg = typename A::Msg;
   if (!st.model) fatal::fail("model");
   auto acquired = st.gpu->acquire();
   if (!acquired) {
@@ -74,9 +107,46 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   const std::uint32_t width = acquired->width;
   const std::uint32_t height = acquired->height;
 
-  auto view = aplicar_view<A>(*st.model);
-  auto overlay = aplicar_view_overlay<A>(*st.model);
-  (void)view;
+  namespace render = quorvel_compositor::render;
+  const float w = static_cast<float>(width);
+  const float h = static_cast<float>(height);
+
+  // View phase.
+  auto view = resolve_layout_builders<A>(*st.model, w, h, *st.typesetter);
+  auto overlay_view = aplicar_view_overlay<A>(*st.model);
+  std::vector<render::memo::CollectedBuilder<Msg>> memo_builders;
+  render::memo::take_memo_builders(view, memo_builders);
+
+  // Mounting against the previous node list and the retained shape.
+  std::optional<quorvel_compositor::ComputedLayout> recycled = std::move(st.recycled_layout);
+  st.recycled_layout.reset();
+  std::optional<quorvel_compositor::Mounted<Msg>> previous = std::move(st.previous_mounted);
+  st.previous_mounted.reset();
+  if (!previous && st.render_cache) {
+    previous.emplace(std::move(st.render_cache->mounted));
+    recycled.emplace(std::move(st.render_cache->layout));
+    st.render_cache.reset();
+  }
+  auto mount = render::retenido::mount_incremental_reciclando(st.layout_tree, std::move(view),
+                                                              std::move(st.retained_layout), std::move(previous));
+  st.retained_layout.emplace(std::move(mount.retained));
+  quorvel_compositor::Mounted<Msg> mounted = std::move(mount.mounted);
+
+  // Layout, with the memoised subtrees spliced in.
+  auto layout = layout_or_fail(
+      quorvel_compositor::layout_mounted(st.layout_tree, mounted, *st.typesetter, w, h, std::move(recycled)), "layout");
+  if (!memo_builders.empty()) render::memo::splice_memos(mounted, layout, memo_builders, st.memos, *st.typesetter);
+
+  // The overlay, mounted afresh every frame.
+  std::optional<OverlayCache<Msg>> overlay;
+  if (overlay_view) {
+    st.overlay_layout_tree.clear();
+    OverlayCache<Msg> o;
+    o.mounted = render::montaje::mount(st.overlay_layout_tree, std::move(*overlay_view));
+    o.layout = layout_or_fail(quorvel_compositor::layout_mounted(st.overlay_layout_tree, o.mounted, *st.typesetter, w, h),
+                              "layout overlay");
+    overlay.emplace(std::move(o));
+  }
 
   st.scene.reset();
   st.frame_fingerprint = FrameFingerprint { quorvel_raster::huella_escena(st.scene), width, height };
@@ -90,7 +160,8 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   ++st.frames_full;
   if (modo_vsync_activo() && !st.model) fatal::fail("model");
   st.last_frame = LastFrame { .width = width, .height = height, .overlay = overlay.has_value() };
-  st.render_cache = true;
+  st.render_cache.emplace(RenderCache<Msg> {
+      .drop_target = std::nullopt, .overlay = std::move(overlay), .mounted = std::move(mounted), .layout = std::move(layout) });
 }
 
 template <App A>

@@ -127,25 +127,29 @@ class Runtime final : public window::Handler {
       }
     }
     if (!state_) return;
-    // 2. The deferred pointer messages, each delivered once its deadline has passed.
-    if (st.deferred_first && st.deferred_first->deadline <= now) {
-      Deferred<Msg> taken = std::move(*st.deferred_first);
-      st.deferred_first.reset();
-      if (taken.message) apply(st, Msg(*taken.message), loop);
+    // 2. The deferred pointer messages, each delivered once its deadline has passed: the long
+    // press, then the single click that waited for the double-tap decision.
+    if (st.pending_long_press && st.pending_long_press->deadline <= now) {
+      PendingLongPress<Msg> taken = std::move(*st.pending_long_press);
+      st.pending_long_press.reset();
+      if (auto msg = taken.gesture.resolve(taken.local_x, taken.local_y, taken.width, taken.height)) {
+        apply(st, std::move(*msg), loop);
+      }
     }
-    if (st.deferred_second_armed && st.deferred_second && st.deferred_second->deadline <= now) {
-      Deferred<Msg> taken = std::move(*st.deferred_second);
-      st.deferred_second.reset();
+    if (st.pending_click && st.pending_click->armed && st.pending_click->deadline &&
+        *st.pending_click->deadline <= now) {
+      PendingClick<Msg> taken = std::move(*st.pending_click);
+      st.pending_click.reset();
       if (taken.message) apply(st, Msg(*taken.message), loop);
     }
     // 3. How the loop waits.
-    auto deadline_of = [](const std::optional<Deferred<Msg>>& d) {
-      return d ? std::optional<window::Instant>(d->deadline) : std::nullopt;
-    };
+    std::optional<window::Instant> long_press;
+    if (st.pending_long_press) long_press = st.pending_long_press->deadline;
     std::optional<window::Instant> repeat;
     if (!st.repeat.os_repeat_seen && st.repeat.key_repeat) repeat = st.repeat.key_repeat->deadline;
-    loop.set_control_flow(espera_de(poll, deadline_of(st.deferred_first), repeat,
-                                    st.deferred_second_armed ? deadline_of(st.deferred_second) : std::nullopt));
+    std::optional<window::Instant> click;
+    if (st.pending_click && st.pending_click->armed) click = st.pending_click->deadline;
+    loop.set_control_flow(espera_de(poll, long_press, repeat, click));
   }
 
  private:

@@ -9,6 +9,9 @@
 #include "quorvel_ui/eventloop/presenter.hpp"
 #include "quorvel_ui/eventloop/teclado.hpp"
 
+#include <quorvel_compositor/mounted.hpp>
+#include <quorvel_compositor/render/memo.hpp>
+#include <quorvel_compositor/render/retenido.hpp>
 #include <quorvel_layout/layout_tree.hpp>
 #include <quorvel_text/typesetter.hpp>
 #include <vector/scene.hpp>
@@ -52,10 +55,62 @@ struct FrameFingerprint {
   std::uint32_t height { 0 };
 };
 
+// The overlay part of the last full frame.
 template <class Msg>
-struct Deferred {
+struct OverlayCache {
+  std::optional<std::size_t> hover {};
+  quorvel_compositor::Mounted<Msg> mounted {};
+  quorvel_compositor::ComputedLayout layout {};
+};
+
+// What the last full frame leaves for hit testing and the accessibility tree.
+template <class Msg>
+struct RenderCache {
+  std::optional<std::size_t> drop_target {};
+  std::optional<OverlayCache<Msg>> overlay {};
+  quorvel_compositor::Mounted<Msg> mounted {};
+  quorvel_compositor::ComputedLayout layout {};
+};
+
+// A click message waiting for the release or for its deadline.
+template <class Msg>
+struct PendingClick {
   std::optional<Msg> message {};
+  double x { 0 };
+  double y { 0 };
+  std::optional<window::Instant> deadline {};
+  bool armed { false };  // the release left it waiting for its deadline
+};
+
+// A node's gesture behaviour: its handler (press point relative to the node and the node's
+// size in) or a copy of its message.
+template <class Msg>
+struct GestureResolved {
+  quorvel_compositor::PointerHandler<Msg> handler {};
+  std::optional<Msg> message {};
+
+  [[nodiscard]] std::optional<Msg> resolve(float x, float y, float w, float h) const {
+    if (handler) return (*handler)(x, y, w, h);
+    return message;
+  }
+};
+
+template <class Msg>
+struct PendingLongPress {
+  GestureResolved<Msg> gesture {};
+  float local_x { 0 };
+  float local_y { 0 };
+  float width { 0 };
+  float height { 0 };
   window::Instant deadline {};
+  double x { 0 };
+  double y { 0 };
+};
+
+struct LastTap {
+  window::Instant at {};
+  double x { 0 };
+  double y { 0 };
 };
 
 template <App A>
@@ -73,12 +128,19 @@ struct RuntimeState {
   std::unique_ptr<quorvel_text::Typesetter> typesetter;
   quorvel_layout::LayoutTree layout_tree {};
   quorvel_layout::LayoutTree overlay_layout_tree {};
+  std::optional<quorvel_compositor::render::retenido::RetainedLayout> retained_layout {};
+  quorvel_compositor::render::memo::MemoRegistry<Msg> memos {};
   // ---- Last frame.
-  bool render_cache { false };
-  // ---- Deferred pointer messages.
-  std::optional<Deferred<Msg>> deferred_first {};
-  std::optional<Deferred<Msg>> deferred_second {};
-  bool deferred_second_armed { false };
+  std::optional<RenderCache<Msg>> render_cache {};
+  std::optional<quorvel_compositor::Mounted<Msg>> previous_mounted {};
+  std::optional<quorvel_compositor::ComputedLayout> recycled_layout {};
+  // ---- Pointer.
+  double cursor_x { 0 };
+  double cursor_y { 0 };
+  std::optional<PendingClick<Msg>> pending_click {};
+  std::optional<PendingClick<Msg>> pending_right_click {};
+  std::optional<PendingLongPress<Msg>> pending_long_press {};
+  std::optional<LastTap> last_tap {};
   // ---- Keyboard.
   RepeatState repeat {};
   quorvel_entrada::Modifiers modifiers {};
