@@ -1,6 +1,8 @@
 // Soft wrap, the row layout, scrolling and the pointer in pixels.
 #include "text_editor/state.hpp"
 
+#include <text_editor_core/plegado.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -134,7 +136,20 @@ void EditorState::preparar_ajuste(float width, const MetricasEditor& metricas) {
 
 Disposicion EditorState::disposicion(const MetricasEditor& metricas) const {
   Disposicion base{.lineas = buffer.len_lines(), .alto_fila = metricas.line_height > 0.1f ? metricas.line_height : 0.1f};
-  return base.con_ajuste(mapa_ajuste);
+  Disposicion layout = base.con_ajuste(mapa_ajuste);
+  if (!plegados.empty()) layout = layout.con_pliegues(tramos_plegados());
+  return layout;
+}
+
+std::vector<TramoPlegado> EditorState::tramos_plegados() const {
+  std::vector<TramoPlegado> out;
+  if (plegados.empty()) return out;
+  text_editor_core::LineAccessor lines = text_editor_core::lines_of(buffer);
+  for (std::size_t header : plegados) {
+    std::optional<text_editor_core::Plegable> region = text_editor_core::plegable_desde(buffer.len_lines(), lines, header);
+    if (region && region->end > header) out.push_back(TramoPlegado{.desde = header + 1, .hasta = region->end});
+  }
+  return out;
 }
 
 bool EditorState::mover_renglones(int rows, bool extend) {

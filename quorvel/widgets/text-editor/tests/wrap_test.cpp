@@ -75,6 +75,19 @@ TEST(Wrap, KeyMovesByVisualRows) {
   }
 }
 
+TEST(Folds, HiddenSpansInTheLayout) {
+  EditorState s = editor("a\nb\n  c\n  d\ne\nf\n  g\nh");
+  s.plegados = {1, 4, 5, 7};  // lines 4 and 7 head nothing
+  const std::vector<TramoPlegado> spans{{2, 3}, {6, 6}};
+  EXPECT_EQ(s.tramos_plegados(), spans);
+  Disposicion d = s.disposicion(METRICS);
+  EXPECT_EQ(d.filas(), 5u);
+  EXPECT_EQ(d.fila_de_linea(4), 2u);
+  EXPECT_TRUE(d.esta_oculta(3));
+  s.plegados.clear();
+  EXPECT_EQ(s.disposicion(METRICS).filas(), 8u);
+}
+
 TEST(Scrolling, ByLinesAndToTheCaret) {
   EditorState s = editor("0\n1\n2\n3\n4\n5\n6\n7\n8\n9");
   s.scroll.fila = 2;

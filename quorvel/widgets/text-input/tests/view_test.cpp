@@ -47,8 +47,7 @@ TEST(TextInputView, EmptyUnfocusedField) {
   const V& inner = inner_of(v);
   EXPECT_EQ(inner.background(), pal.bg);
   EXPECT_EQ(inner.radius(), 7.0);
-  EXPECT_TRUE(inner.paint_with());                           // gloss
-  EXPECT_TRUE(!inner.rare() || !inner.rare()->paint_over);   // no caret
+  EXPECT_TRUE(inner.paint_with());  // gloss
   ASSERT_TRUE(text_of(v).text());
   EXPECT_EQ(text_of(v).text()->text, "Seed");
   EXPECT_EQ(text_of(v).text()->color, pal.placeholder);
@@ -68,15 +67,35 @@ TEST(TextInputView, FocusedField) {
   EXPECT_FLOAT_EQ(v.rare()->shadow->color.a, 60.0f / 255.0f);
   EXPECT_EQ(v.rare()->shadow->blur, 6.0);
   EXPECT_EQ(inner_of(v).background(), pal.bg_focus);
-  ASSERT_NE(inner_of(v).rare(), nullptr);
-  EXPECT_TRUE(inner_of(v).rare()->paint_over);
   EXPECT_EQ(text_of(v).text()->color, pal.text);
 
   TextInputPalette flat = pal;
   flat.relief = false;
   V f = field_view(s, true, flat);
   EXPECT_FALSE(f.rare()->shadow);
-  EXPECT_FALSE(inner_of(f).paint_with());
+  EXPECT_TRUE(inner_of(f).paint_with());  // the caret alone
+  EXPECT_FALSE(inner_of(field_view(s, false, flat)).paint_with());
+}
+
+TEST(TextInputView, NothingGoesToTheOverScene) {
+  // The over scene is composited above open menus; the caret must stay under them.
+  TextInputState s;
+  s.set_text("abc");
+  V v = field_view(s, true);
+  std::vector<const V*> stack{&v};
+  while (!stack.empty()) {
+    const V* n = stack.back();
+    stack.pop_back();
+    EXPECT_TRUE(!n->rare() || !n->rare()->paint_over);
+    EXPECT_FALSE(n->over());
+    for (const V& c : n->children()) stack.push_back(&c);
+  }
+  // The inner box's painter draws the gloss and then the caret.
+  FixedAdvance fake;
+  vector::Scene scene;
+  (*inner_of(v).paint_with())(scene, typesetter(), PaintRect{0, 0, 100, 30});
+  EXPECT_EQ(s.ancho_caja.get(), 100.0f);
+  EXPECT_FALSE(scene.empty());
 }
 
 TEST(TextInputView, HandlersGiveTheFieldsEvents) {

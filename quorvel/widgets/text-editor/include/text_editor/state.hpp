@@ -165,6 +165,8 @@ class EditorState {
   void preparar_ajuste(float width, const text_editor_core::geometria::MetricasEditor& metricas);
   [[nodiscard]] text_editor_core::geometria::Disposicion disposicion(
       const text_editor_core::geometria::MetricasEditor& metricas) const;
+  // The lines hidden by each folded header (in `plegados` order) whose region ends after it.
+  [[nodiscard]] std::vector<text_editor_core::geometria::TramoPlegado> tramos_plegados() const;
 
   // ---- scrolling
   // By lines, neither wrap nor folds considered; kept within the text.

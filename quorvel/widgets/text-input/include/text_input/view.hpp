@@ -55,7 +55,7 @@ struct InputFrame {
 
 // The generic construction behind `text_input_view_full`: the five callables are the gloss
 // painter, the caret painter (set while focused) and the press, drag and secondary-press
-// handlers.
+// handlers. Both painters run as the inner box's painter, the gloss first.
 template <quorvel_compositor::Message Msg>
 quorvel_compositor::View<Msg> build_input(
     const InputFrame& frame, bool focused, const TextInputPalette& palette, quorvel_compositor::Painter gloss,
@@ -76,8 +76,20 @@ quorvel_compositor::View<Msg> build_input(
                 .background(fill)
                 .clip(true)
                 .children({std::move(text)});
-  if (gloss) inner.paint_with() = std::move(gloss);
-  if (caret) inner.raro().paint_over = std::move(caret);
+  // The caret and the band are painted with the box, under its text, rather than in the
+  // frame's over scene: that scene is composited above everything, open menus and their scrim
+  // included, and a caret must not shine through a menu opened over the field.
+  if (gloss && caret) {
+    inner.paint_with() = std::make_shared<const std::function<void(vector::Scene&, quorvel_text::Typesetter&, PaintRect)>>(
+        [gloss, caret](vector::Scene& scene, quorvel_text::Typesetter& ts, PaintRect r) {
+          (*gloss)(scene, ts, r);
+          (*caret)(scene, ts, r);
+        });
+  } else if (gloss) {
+    inner.paint_with() = std::move(gloss);
+  } else if (caret) {
+    inner.paint_with() = std::move(caret);
+  }
 
   double border = focused ? 2.0 : 1.0;
   V outer = V{}.width(qc::pct(100))
