@@ -5,7 +5,7 @@
 #include <atomic_file/atomic_file.hpp>
 #include <dirs/dirs.hpp>
 #include <hex/hex.hpp>
-#include <format/utf8.hpp>
+#include <unicode/utf8.hpp>
 #include <veska_keystore/keystore.hpp>
 
 #include <sodium.h>
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 // Missing or not valid Unicode counts as absent.
 std::optional<std::string> variable(const char* name) {
   const char* v = std::getenv(name);
-  if (v == nullptr || !format::is_utf8(v)) return std::nullopt;
+  if (v == nullptr || !unicode::utf8::is_valid(v)) return std::nullopt;
   return std::string(v);
 }
 

@@ -1,6 +1,7 @@
 #include "fswatch/fswatch.hpp"
 
 #include <gtest/gtest.h>
+#include <test_support/temp_dir.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -60,11 +61,9 @@ struct Inbox {
 class FsWatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/fswatch-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = dir_.path;
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  test_support::TempDir dir_;
   std::filesystem::path root_;
 };
 

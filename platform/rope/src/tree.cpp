@@ -8,7 +8,7 @@
 namespace rope {
 namespace {
 
-bool is_continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+using unicode::utf8::is_continuation;
 
 NodePtr build_range(const std::vector<NodePtr>& leaves, std::size_t lo, std::size_t hi) {
   if (hi - lo == 1) return leaves[lo];

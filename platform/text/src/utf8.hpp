@@ -1,42 +1,18 @@
-// Minimal UTF-8 decoding; an invalid byte decodes as U+FFFD of length 1.
+// Character classes the layout steps share; UTF-8 itself is decoded by platform/unicode.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#include <unicode/utf8.hpp>
+
 namespace text {
 
-struct Decoded {
-  char32_t cp;
-  std::size_t len;
-};
+using unicode::utf8::Decoded;
 
-inline Decoded decode_utf8(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return { b0, 1 };
-  auto cont = [&](std::size_t k) -> int {
-    if (i + k >= s.size()) return -1;
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-  };
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    const int c1 = cont(1);
-    if (c1 >= 0) return { static_cast<char32_t>(((b0 & 0x1F) << 6) | c1), 2 };
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    const int c1 = cont(1), c2 = cont(2);
-    if (c1 >= 0 && c2 >= 0) {
-      const char32_t cp = static_cast<char32_t>(((b0 & 0x0F) << 12) | (c1 << 6) | c2);
-      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) return { cp, 3 };
-    }
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    const int c1 = cont(1), c2 = cont(2), c3 = cont(3);
-    if (c1 >= 0 && c2 >= 0 && c3 >= 0) {
-      const char32_t cp = static_cast<char32_t>(((b0 & 0x07) << 18) | (c1 << 12) | (c2 << 6) | c3);
-      if (cp >= 0x10000 && cp <= 0x10FFFF) return { cp, 4 };
-    }
-  }
-  return { 0xFFFD, 1 };
-}
+// The character at byte `i` (< s.size()); an invalid sequence is U+FFFD over its maximal
+// invalid subpart.
+inline Decoded decode_utf8(std::string_view s, std::size_t i) { return unicode::utf8::decode(s, i); }
 
 inline bool is_newline(char32_t c) {
   return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;

@@ -1,30 +1,18 @@
 #include "unicode/white_space.hpp"
 
+#include "unicode/utf8.hpp"
+
 #include <cstddef>
 
 namespace unicode {
 namespace {
 
-// Decodes the one-, two- or three-byte sequence at the start of `s`; White_Space has no
-// character beyond U+FFFF. Returns the sequence's length when it encodes White_Space, else 0.
+// The length of the White_Space character at the start of `s`, else 0 (also for bytes that are
+// not valid UTF-8, which trimming leaves where they are).
 std::size_t white_space_at(std::string_view s) noexcept {
   if (s.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return is_white_space(b0) ? 1 : 0;
-  if ((b0 & 0xE0) == 0xC0 && s.size() >= 2) {
-    const auto b1 = static_cast<unsigned char>(s[1]);
-    if ((b1 & 0xC0) != 0x80) return 0;
-    const char32_t c = (char32_t(b0 & 0x1F) << 6) | (b1 & 0x3F);
-    return c >= 0x80 && is_white_space(c) ? 2 : 0;
-  }
-  if ((b0 & 0xF0) == 0xE0 && s.size() >= 3) {
-    const auto b1 = static_cast<unsigned char>(s[1]);
-    const auto b2 = static_cast<unsigned char>(s[2]);
-    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return 0;
-    const char32_t c = (char32_t(b0 & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | (b2 & 0x3F);
-    return c >= 0x800 && is_white_space(c) ? 3 : 0;
-  }
-  return 0;
+  const utf8::Decoded d = utf8::decode(s, 0);
+  return d.valid && is_white_space(d.cp) ? d.len : 0;
 }
 
 // The length of the White_Space character that ends `s`, or 0.

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "quorvel_icons/icon.hpp"
+#include "unicode/utf8.hpp"
 #include "unicode/white_space.hpp"
 
 namespace quorvel_icons {
@@ -190,33 +191,13 @@ static_assert(std::is_sorted(kGlyphs.begin(), kGlyphs.end(),
     [](const GlyphIcon& a, const GlyphIcon& b) { return a.glyph < b.glyph; }));
 constexpr std::string_view kEmojiPresentation = "\xEF\xB8\x8F";  // U+FE0F
 
-// Decodes the one UTF-8 sequence that must make up all of `s`; none for anything else
-// (several characters, overlong forms, surrogates, truncated or stray bytes).
+// The one character that must make up all of `s`; none for anything else (several characters,
+// overlong forms, surrogates, truncated or stray bytes).
 std::optional<char32_t> single_scalar(std::string_view s) {
-  if (s.empty() || s.size() > 4) return std::nullopt;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t len = 0;
-  char32_t c = 0;
-  char32_t min = 0;
-  if (b0 < 0x80) {
-    len = 1, c = b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    len = 2, c = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, c = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, c = b0 & 0x07, min = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (s.size() != len) return std::nullopt;
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  return c;
+  if (s.empty()) return std::nullopt;
+  const unicode::utf8::Decoded d = unicode::utf8::decode(s, 0);
+  if (!d.valid || d.len != s.size()) return std::nullopt;
+  return d.cp;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "quorvel_text/emoji.hpp"
 #include "text/embedded.hpp"
+#include "unicode/utf8.hpp"
 #include "unicode/white_space.hpp"
 
 namespace quorvel_text {
@@ -33,7 +34,7 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 }
 
 bool is_char_boundary(std::string_view s, std::size_t i) {
-  return i == 0 || i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+  return i == 0 || i >= s.size() || !unicode::utf8::is_continuation(s[i]);
 }
 
 // Removes the last character (not just its last byte).

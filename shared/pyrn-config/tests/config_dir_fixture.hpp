@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <test_support/temp_dir.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,9 +18,7 @@ class ConfigDirTest : public ::testing::Test {
   void SetUp() override {
     saved_xdg_ = env("XDG_CONFIG_HOME");
     saved_home_ = env("HOME");
-    char pattern[] = "/tmp/pyrn-config-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = temp_.path;
     ::setenv("XDG_CONFIG_HOME", (root_ / "xdg").c_str(), 1);
     ::setenv("HOME", (root_ / "home").c_str(), 1);
   }
@@ -27,8 +26,6 @@ class ConfigDirTest : public ::testing::Test {
   void TearDown() override {
     restore("XDG_CONFIG_HOME", saved_xdg_);
     restore("HOME", saved_home_);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
   }
 
   std::filesystem::path dir() const { return root_ / "xdg" / "pyrn"; }
@@ -58,6 +55,7 @@ class ConfigDirTest : public ::testing::Test {
     }
   }
 
+  test_support::TempDir temp_;
   std::filesystem::path root_;
 
  private:

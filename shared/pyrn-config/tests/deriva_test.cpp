@@ -1,6 +1,7 @@
 #include "pyrn_config/deriva.hpp"
 
 #include <gtest/gtest.h>
+#include <test_support/temp_dir.hpp>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -121,11 +122,9 @@ TEST(Deriva, NewStepRule) {
 class PowerSupply : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pyrn-power-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = dir_.path;
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  test_support::TempDir dir_;
 
   void entry(const std::string& name, const char* type, const char* online = nullptr) {
     std::filesystem::create_directories(root_ / name);

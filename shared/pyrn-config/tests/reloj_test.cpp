@@ -1,6 +1,7 @@
 #include "pyrn_config/reloj.hpp"
 
 #include <gtest/gtest.h>
+#include <test_support/temp_dir.hpp>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -126,10 +127,9 @@ TEST(RelojTexto, ReadingRules) {
 
 class RelojArchivo : public ::testing::Test {
  protected:
+  test_support::TempDir dir_;
   void SetUp() override {
-    char pattern[] = "/tmp/pyrn-reloj-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = dir_.path;
     if (const char* old = std::getenv("XDG_STATE_HOME")) saved_ = old;
     ::setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
   }
@@ -139,7 +139,6 @@ class RelojArchivo : public ::testing::Test {
     } else {
       ::unsetenv("XDG_STATE_HOME");
     }
-    std::filesystem::remove_all(root_);
   }
 
   std::filesystem::path file() const {

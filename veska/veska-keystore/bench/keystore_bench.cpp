@@ -1,6 +1,7 @@
 #include "veska_keystore/keystore.hpp"
 
 #include <benchmark/benchmark.h>
+#include <test_support/temp_dir.hpp>
 #include <sodium.h>
 
 #include <cstdlib>
@@ -10,9 +11,8 @@ namespace {
 namespace fs = std::filesystem;
 
 static void BM_KeystoreLoad(benchmark::State& state) {
-  char tmpl[] = "/tmp/keystore-bench-XXXXXX";
-  fs::path dir = ::mkdtemp(tmpl);
-  auto ks = veska_keystore::Keystore::open(dir);
+  const test_support::TempDir dir;
+  auto ks = veska_keystore::Keystore::open(dir.path);
   std::array<std::uint8_t, 32> raw{};
   raw.fill(5);
   veska_keystore::Seed seed{std::span<const std::uint8_t, 32>(raw)};
@@ -25,7 +25,6 @@ static void BM_KeystoreLoad(benchmark::State& state) {
     auto s = ks->load(id, "passphrase");
     benchmark::DoNotOptimize(s);
   }
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_KeystoreLoad)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,16 @@
 // A fresh folder under /tmp for one test, removed with everything in it when the test ends.
+// When no folder can be made the constructor throws, which fails the test that wanted it
+// (gtest reports the exception) instead of handing it an empty path.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace test_support {
@@ -16,7 +20,10 @@ struct TempDir {
 
   TempDir() {
     std::string tmpl = "/tmp/test-XXXXXX";
-    path = ::mkdtemp(tmpl.data());
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+      throw std::system_error(errno, std::generic_category(), "mkdtemp " + tmpl);
+    }
+    path = tmpl;
   }
   ~TempDir() {
     std::error_code ec;
