@@ -2,6 +2,9 @@
 
 #include "text_editor_core/highlight/lines.hpp"
 
+#include "text_editor_core/sintaxis/formatos.hpp"
+#include "text_editor_core/sintaxis/lexico.hpp"
+
 #include "syntax_tree.hpp"
 
 #include <algorithm>
@@ -168,7 +171,20 @@ Lines Highlighter::dispatch(std::string_view text, const TreeOwner* owner) const
     case Language::Rust: return highlight_treesitter(language, text, rust_kind, owner);
     case Language::Python: return highlight_treesitter(language, text, python_kind, owner);
     case Language::Wat: return highlight_wat(text);
-    default: return plain_lines(text);
+    case Language::Json: return sintaxis::json::tokenizar(text);
+    case Language::Ron: return sintaxis::ron::tokenizar(text);
+    case Language::Toml: return sintaxis::toml(text, sintaxis::ModoIni::No);
+    case Language::Ini: return sintaxis::toml(text, sintaxis::ModoIni::Si);
+    case Language::Yaml: return sintaxis::yaml(text);
+    case Language::Markdown: return sintaxis::markdown(text);
+    case Language::Html:
+    case Language::Xml: return sintaxis::marcado(text);
+    case Language::Css: return sintaxis::css(text);
+    case Language::Diff: return sintaxis::diff(text);
+    default:
+      if (const sintaxis::Lexico* lexico = sintaxis::lexico_de(language))
+        return sintaxis::tokenizar(text, *lexico);
+      return plain_lines(text);
   }
 }
 

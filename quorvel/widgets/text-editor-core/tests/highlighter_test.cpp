@@ -2,22 +2,18 @@
 #include "text_editor_core/highlight/lines.hpp"
 
 #include "parser_edits.hpp"
+#include "span_checks.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace text_editor_core::highlight {
-void PrintTo(const Span& s, std::ostream* os) {
-  *os << "[" << s.start << "," << s.end << ")#" << static_cast<int>(s.kind);
-}
-}  // namespace text_editor_core::highlight
-
 namespace {
 
 using namespace text_editor_core::highlight;
 using K = TokenKind;
+using highlight_checks::expect_cover;
 
 // The kind of the span covering column `col` of line `line`.
 std::optional<K> kind_at(const Lines& lines, std::size_t line, std::size_t col) {
@@ -25,20 +21,6 @@ std::optional<K> kind_at(const Lines& lines, std::size_t line, std::size_t col) 
   for (const Span& s : lines[line])
     if (s.start <= col && col < s.end) return s.kind;
   return std::nullopt;
-}
-
-// Every line covered from 0 to its length, in order, without gaps.
-void expect_cover(const Lines& lines, const std::string& text) {
-  const auto raw = iterate_lines(text);
-  ASSERT_EQ(lines.size(), raw.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::size_t at = 0;
-    for (const Span& s : lines[i]) {
-      EXPECT_EQ(s.start, at) << "line " << i;
-      at = s.end;
-    }
-    EXPECT_EQ(at, char_count(raw[i])) << "line " << i;
-  }
 }
 
 TEST(Highlight, IterateLines) {

@@ -1,8 +1,9 @@
 // Syntax highlighting: a whole text and a language in, one list of spans per line out (lines
 // as `iterate_lines` splits them; each list sorted and covering its line without gaps).
 //
-// Rust and Python go through tree-sitter, WAT through its own lexer; every other language is
-// shown plain until its lexer exists. Highlighting never fails: without a working grammar the
+// Rust and Python go through tree-sitter, WAT and the data and markup formats through lexers
+// of their own (sintaxis/formatos.hpp), every other language through the table-driven lexer
+// with its record (sintaxis/lexico.hpp); plain text is not coloured. Highlighting never fails: without a working grammar the
 // text comes back as plain lines. Per-thread caches only (see tree_cache.hpp); call from one
 // thread per editor.
 #pragma once
