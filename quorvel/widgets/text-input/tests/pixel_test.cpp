@@ -1,9 +1,11 @@
-// A focused field with text and a caret, painted as the frame paints it (border, inner box,
-// the inner box's painter, then the text) and rasterised on the CPU.
+// A focused field with text and a caret, mounted, laid out and painted by the compositor's range
+// painter, then rasterised on the CPU.
 #include "text_input/medir.hpp"
 #include "text_input/view.hpp"
 
-#include <quorvel_text/draw.hpp>
+#include <quorvel_compositor/render/capas.hpp>
+#include <quorvel_compositor/render/rango.hpp>
+#include <quorvel_compositor/testing/test_mount.hpp>
 #include <vector/rasterizer.hpp>
 
 #include <gtest/gtest.h>
@@ -14,14 +16,17 @@ namespace {
 
 using namespace text_input;
 namespace qc = quorvel_compositor;
+using qc::testing::TestMount;
 
 struct Msg {
   TextInputEvent event;
 };
 
-quorvel_text::Typesetter& typesetter() {
-  static quorvel_text::Typesetter ts;
-  return ts;
+constexpr float W = 200, H = 34;
+
+qc::View<Msg> field(const TextInputState& s, const TextInputPalette& pal) {
+  return qc::View<Msg>{}.width(qc::px(W)).children(
+      {text_input_view_full<Msg>(s, "", true, pal, [](TextInputEvent e) { return Msg{e}; })});
 }
 
 vector::Color rgb(const std::uint8_t* px) {
@@ -32,61 +37,67 @@ bool near(vector::Color a, vector::Color b) {
   return std::abs(a.r - b.r) < 0.02f && std::abs(a.g - b.g) < 0.02f && std::abs(a.b - b.b) < 0.02f;
 }
 
+vector::Pixmap render(const vector::Scene& scene) {
+  vector::Rasterizer raster;
+  vector::Pixmap px;
+  auto done = raster.render(scene, vector::RenderParams{.base_color = {0, 0, 0, 1}, .width = 200, .height = 34}, px);
+  EXPECT_TRUE(done);
+  return px;
+}
+
 TEST(TextInputPixels, FocusedFieldWithTextAndCaret) {
   TextInputState s;
   s.set_text("seed 42");  // caret at the end
   TextInputPalette pal;
   pal.relief = false;  // plain fills, so colours can be compared exactly
-  qc::View<Msg> v = text_input_view_full<Msg>(s, "", true, pal, [](TextInputEvent e) { return Msg{e}; });
-  const qc::View<Msg>& inner = v.children().at(0);
-  const qc::View<Msg>& text = inner.children().at(0);
-
-  // The field at (0, 0), 200 × 34; the border is 2 px, the inner box inside it.
-  const float W = 200, H = 34;
-  const PaintRect in{2, 2, W - 4, H - 4};
+  TestMount<Msg> m(field(s, pal), W, H);
   vector::Scene scene;
-  auto fill = [&](vector::Rect r, double radius, vector::Color c) {
-    scene.fill(vector::FillRule::NonZero, vector::Affine::identity(), c, std::nullopt,
-               vector::RoundedRect::create(r, radius));
-  };
-  fill(vector::Rect{0, 0, W, H}, v.radius(), *v.background());
-  fill(vector::Rect{in.x, in.y, in.x + in.w, in.y + in.h}, inner.radius(), *inner.background());
-  (*inner.paint_with())(scene, typesetter(), in);
-  quorvel_text::TextBlock block{};
-  block.text = text.text()->text;
-  block.colour = {pal.text.r, pal.text.g, pal.text.b, 1};
-  block.size = 13.0f;
-  auto [tw, th] = typesetter().measure(block);
-  block.x = in.x + 10;
-  block.y = in.y + (in.h - th) / 2;
-  quorvel_text::draw_block(scene, typesetter(), block);
+  qc::render::rango::paint_range(scene, m.mounted(), m.layout(), qc::testing::shared_typesetter(), std::nullopt,
+                                 std::nullopt, 0, m.size());
+  vector::Pixmap px = render(scene);
 
-  vector::Rasterizer raster;
-  vector::Pixmap px;
-  ASSERT_TRUE(raster.render(scene, vector::RenderParams{.base_color = {0, 0, 0, 1}, .width = 200, .height = 34}, px));
+  std::size_t outer = m.find_role(qc::Role::TextInput).at(0);
+  qc::Rect in = *m.rect(outer + 1);
+  EXPECT_EQ(s.ancho_caja.get(), in.w);  // the painter reported the inner box's width
 
-  // The caret: a bar 1.5 px wide after the text's last glyph, from y 9 to 25. Above and below
-  // the glyphs (rows 10 and 23) only the bar is bright; some column under it is mostly caret.
-  float caret_x = in.x + 10 + prefix_width_con_ts(typesetter(), "seed 42", 7);
+  // The caret: a bar 1.5 px wide after the text's last glyph, 16 px high and centred. Above and
+  // below the glyphs only the bar is bright.
+  float caret_x = in.x + 10 + prefix_width_con_ts(qc::testing::shared_typesetter(), "seed 42", 7);
   auto cx = static_cast<std::uint32_t>(std::floor(caret_x));
-  auto bar_at = [&](std::uint32_t y) {
-    for (std::uint32_t x = cx; x <= cx + 1; ++x) {
-      if (px.pixel(x, y)[0] > 160) return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(bar_at(10)) << caret_x;
-  EXPECT_TRUE(bar_at(23)) << caret_x;
-  EXPECT_TRUE(near(rgb(px.pixel(cx, 5)), pal.bg_focus));   // above the bar
-  EXPECT_TRUE(near(rgb(px.pixel(cx + 4, 17)), pal.bg_focus));
-  // The border shows around the inner box; the text left of the caret has ink in it.
+  auto top = static_cast<std::uint32_t>(in.y + in.h / 2 - 7);
+  auto bottom = static_cast<std::uint32_t>(in.y + in.h / 2 + 6);
+  auto bar_at = [&](std::uint32_t y) { return px.pixel(cx, y)[0] > 160 || px.pixel(cx + 1, y)[0] > 160; };
+  EXPECT_TRUE(bar_at(top)) << caret_x;
+  EXPECT_TRUE(bar_at(bottom)) << caret_x;
+  EXPECT_TRUE(near(rgb(px.pixel(cx, top - 4)), pal.bg_focus));  // above the bar
+  EXPECT_TRUE(near(rgb(px.pixel(cx + 5, H / 2)), pal.bg_focus));
+  // The 2 px border shows around the inner box; the text left of the caret has ink in it.
   EXPECT_TRUE(near(rgb(px.pixel(100, 0)), pal.border_focus));
-  EXPECT_TRUE(near(rgb(px.pixel(1, 17)), pal.border_focus));
+  EXPECT_TRUE(near(rgb(px.pixel(1, H / 2)), pal.border_focus));
   int ink = 0;
-  for (std::uint32_t x = 12; x < cx - 1; ++x) {
-    for (std::uint32_t y = 8; y < 26; ++y) ink += !near(rgb(px.pixel(x, y)), pal.bg_focus);
+  for (auto x = static_cast<std::uint32_t>(in.x + 10); x + 1 < cx; ++x) {
+    for (std::uint32_t y = top; y < bottom; ++y) ink += !near(rgb(px.pixel(x, y)), pal.bg_focus);
   }
   EXPECT_GT(ink, 20);
+}
+
+TEST(TextInputPixels, AnOverlayPaintedLaterCoversTheCaret) {
+  TextInputState s;
+  s.set_text("seed 42");
+  TextInputPalette pal;
+  TestMount<Msg> m(field(s, pal), W, H);
+  // The frame paints the main tree, then the overlay view (here an opaque scrim over
+  // everything), then the over scene on top of both.
+  vector::Scene scene;
+  qc::render::rango::paint_range(scene, m.mounted(), m.layout(), qc::testing::shared_typesetter(), std::nullopt,
+                                 std::nullopt, 0, m.size());
+  const vector::Color scrim{0.5f, 0.1f, 0.1f, 1};
+  scene.fill(vector::FillRule::NonZero, vector::Affine::identity(), scrim, std::nullopt, vector::Rect{0, 0, W, H});
+  EXPECT_FALSE(qc::render::capas::has_over_painter(m.mounted().list()));
+  EXPECT_FALSE(qc::render::capas::paint_over_at(scene, m.mounted().list(), m.layout(), qc::testing::shared_typesetter(),
+                                                0, 0));
+  vector::Pixmap px = render(scene);
+  for (std::uint32_t x = 0; x < W; x += 7) EXPECT_TRUE(near(rgb(px.pixel(x, H / 2)), scrim)) << x;
 }
 
 }  // namespace
