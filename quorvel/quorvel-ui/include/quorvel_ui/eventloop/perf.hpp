@@ -1,0 +1,154 @@
+// Frame statistics and repaint-boundary hints, both switched on by environment variables and
+// free when off.
+//
+// `QUORVEL_PERF` makes the frame pipeline hand one `FrameSample` per drawn frame to `submit`;
+// every N samples one summary line goes to standard error. `QUORVEL_BOUNDARY_HINT` makes
+// `reportar_boundaries` print the advisor's suggestions on standard output every N-th frame.
+//
+// Threads: samples, reports, hints and the event timer live on the UI thread (the batch, the
+// event time and the previous frame's end are per thread). The counters below are atomic and
+// may be bumped from anywhere.
+#pragma once
+
+#include "quorvel_ui/eventloop/contadores.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel_ui::perf {
+
+// One drawn frame's measurements; times in microseconds.
+struct FrameSample {
+  double view_us { 0 };
+  double mount_us { 0 };
+  double layout_us { 0 };
+  double paint_us { 0 };
+  double raster_us { 0 };
+  double gpu_us { 0 };
+  double over_paint_us { 0 };
+  double over_tex_us { 0 };
+  double over_raster_us { 0 };
+  double submit_us { 0 };
+  double present_us { 0 };
+  double acquire_us { 0 };
+  double entre_us { 0 };    // from the previous frame's end to this frame's start
+  double eventos_us { 0 };  // event handling since the previous frame
+  double total_us { 0 };
+  std::uint64_t nodos { 0 };
+  std::uint64_t cache_hits { 0 };    // running totals of the repaint cache
+  std::uint64_t cache_misses { 0 };
+  std::uint64_t allocs { 0 };
+  std::uint64_t allocs_view { 0 };
+  std::uint64_t allocs_mount { 0 };
+  std::uint64_t allocs_layout { 0 };
+  std::uint64_t allocs_paint { 0 };
+  std::uint64_t bytes { 0 };
+  std::uint64_t bytes_view { 0 };
+  std::uint64_t bytes_mount { 0 };
+  std::uint64_t bytes_layout { 0 };
+  std::uint64_t bytes_paint { 0 };
+  bool over_cache { false };
+  bool salteado { false };
+  bool layout_reusado { false };
+  bool mount_reciclado { false };
+  bool layout_reciclado { false };
+};
+
+inline constexpr std::string_view VAR_PERF = "QUORVEL_PERF";
+inline constexpr std::string_view VAR_BOUNDARY_HINT = "QUORVEL_BOUNDARY_HINT";
+inline constexpr std::uint64_t DEFAULT_PERF_INTERVAL = 60;
+inline constexpr std::uint64_t DEFAULT_HINT_INTERVAL = 120;
+
+// The interval a variable's value asks for: none (off) when unset, empty or exactly "0"; N for
+// an unsigned decimal N ≥ 2 with an optional leading "+"; `fallback` for anything else ("1",
+// "00", "abc", "-3", a number past 64 bits).
+[[nodiscard]] std::optional<std::uint64_t> parse_interval(std::optional<std::string_view> raw, std::uint64_t fallback);
+
+// The two intervals, read from the environment once per process.
+[[nodiscard]] std::optional<std::uint64_t> interval();
+[[nodiscard]] std::optional<std::uint64_t> boundary_hint();
+
+// The frame pipeline bumps `RETENIDOS` and `OCLUIDOS` (contadores.hpp); the view census runs
+// once per process, on the first sampled frame that swaps this to true.
+extern std::atomic<bool> CENSO_HECHO;
+
+void set_tam_view(std::uint64_t bytes);
+void set_censo(std::uint64_t views, std::uint64_t rare);
+
+// What a report reads besides the batch: the view size, the census and the two counters'
+// growth since the previous report, and the allocation counter.
+struct ReportContext {
+  std::uint64_t tam_view { 0 };
+  std::uint64_t censo_views { 0 };
+  std::uint64_t censo_rare { 0 };
+  std::uint64_t retenidos { 0 };      // growth since the previous report
+  std::uint64_t tapados { 0 };        // growth of the occluded count since the previous report
+  std::uint64_t asignaciones { 0 };   // 0: no counting allocator installed
+};
+
+// The summary line of a batch of at least two samples (without the line feed).
+[[nodiscard]] std::string summary_line(std::span<const FrameSample> batch, const ReportContext& context);
+
+// Writes the summary line of `batch` through the toolkit's diagnostic writer, reading the
+// process-wide values and moving the previous-report marks on.
+void report(std::span<const FrameSample> batch);
+
+// Adds one sample to the batch and reports when the batch is full; nothing when off.
+void submit(const FrameSample& sample);
+
+// The per-thread event time: accumulated by `CronometroOtros`, read and reset by the frame.
+[[nodiscard]] double take_otros();
+// The instant the previous frame ended on this thread, kept by the frame pipeline.
+[[nodiscard]] std::optional<std::chrono::steady_clock::time_point>& fin_previo();
+
+// Adds the time from its creation to its end to the thread's event time.
+class CronometroOtros {
+ public:
+  CronometroOtros() : start_(std::chrono::steady_clock::now()) {}
+  CronometroOtros(const CronometroOtros&) = delete;
+  CronometroOtros& operator=(const CronometroOtros&) = delete;
+  ~CronometroOtros();
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+// One repaint-boundary suggestion as the hints print it.
+struct BoundaryHint {
+  std::uint64_t nodos { 0 };     // nodes in the suggested subtree
+  std::string descripcion {};    // the advisor's one-line description
+};
+
+// The hint counter's step: counts one frame against `every`; when the count reaches it, resets
+// it and returns the lines to print (none for an empty list).
+[[nodiscard]] std::vector<std::string> hint_lines(std::uint64_t& count, std::uint64_t every,
+                                                  std::span<const BoundaryHint> hints);
+
+// Prints the suggestions on standard output every N-th frame while the hints are on.
+void reportar_boundaries(std::span<const BoundaryHint> hints);
+
+// Allocation counters; they stay 0 unless the counting allocator is built in
+// (QUORVEL_UI_PERF_ALLOC).
+struct AllocCounts {
+  std::uint64_t asignaciones { 0 };
+  std::uint64_t liberaciones { 0 };
+  std::uint64_t bytes { 0 };
+};
+[[nodiscard]] AllocCounts alloc_counts();         // process-wide
+[[nodiscard]] AllocCounts thread_alloc_counts();  // this thread's
+
+// The counting allocator: counts each request, then forwards it to the system allocator.
+namespace contador_alloc {
+[[nodiscard]] void* allocate(std::size_t size);
+[[nodiscard]] void* allocate_zeroed(std::size_t size);
+[[nodiscard]] void* reallocate(void* p, std::size_t old_size, std::size_t new_size);
+void free(void* p);
+}  // namespace contador_alloc
+
+}  // namespace quorvel_ui::perf
