@@ -107,6 +107,8 @@ struct NodeCore {
   // The rare properties; a node without a rare record reads the defaults.
   [[nodiscard]] const RareProps& rare_props() const { return rare_ ? *rare_ : no_rare_props(); }
   [[nodiscard]] bool has_rare() const { return rare_ != nullptr; }
+  // The rare record to write into (animations), null when the node has none.
+  [[nodiscard]] RareProps* rare_props_mut() { return rare_.get(); }
   [[nodiscard]] bool has(Handlers bit) const { return quorvel_compositor::has(handlers, bit); }
 
   NodeCore() = default;
