@@ -33,10 +33,14 @@ static const std::array VOZ_FIELDS{
     field<&VozSettings::manos_libres>("manos_libres"),
 };
 
+// The assistants and their two maps are written only when they hold something.
 static const std::array AI_FIELDS{
-    field<&AiConfig::llm>("llm"),         field<&AiConfig::principal_nombre>("principal_nombre"),
-    field<&AiConfig::ias>("ias"),         field<&AiConfig::por_rol>("por_rol"),
-    field<&AiConfig::por_app>("por_app"), field<&AiConfig::semantic>("semantic"),
+    field<&AiConfig::llm>("llm"),
+    field<&AiConfig::principal_nombre>("principal_nombre"),
+    field<&AiConfig::ias, Written::WhenNotEmpty>("ias"),
+    field<&AiConfig::por_rol, Written::WhenNotEmpty>("por_rol"),
+    field<&AiConfig::por_app, Written::WhenNotEmpty>("por_app"),
+    field<&AiConfig::semantic>("semantic"),
     field<&AiConfig::voz>("voz"),
 };
 
@@ -66,63 +70,10 @@ ReadResult read_value(const Json& value, AiConfig& out, const ReadContext& ctx) 
   return read_record(value, out, AI_FIELDS, "struct AiConfig", ctx);
 }
 
-namespace {
-
-void put_llm_keys(Json& j, const LlmSettings& s) {
-  j["backend"] = s.backend;
-  j["model"] = s.model;
-  j["api_key"] = s.api_key;
-  j["endpoint"] = s.endpoint;
-  j["alcance"] = s.alcance;
-}
-
-}  // namespace
-
-Json to_json(const LlmSettings& section) {
-  Json j = Json::object();
-  put_llm_keys(j, section);
-  return j;
-}
-
-Json to_json(const NamedLlm& assistant) {
-  Json j = Json::object();
-  j["nombre"] = assistant.nombre;
-  put_llm_keys(j, assistant.llm);
-  return j;
-}
-
-Json to_json(const SemanticSettings& section) {
-  Json j = Json::object();
-  j["enabled"] = section.enabled;
-  j["socket"] = section.socket;
-  j["dim"] = section.dim;
-  return j;
-}
-
-Json to_json(const VozSettings& section) {
-  Json j = Json::object();
-  j["stt"] = section.stt;
-  j["tts"] = section.tts;
-  j["llamado"] = section.llamado;
-  j["wake"] = section.wake;
-  j["manos_libres"] = section.manos_libres;
-  return j;
-}
-
-Json to_json(const AiConfig& section) {
-  Json j = Json::object();
-  j["llm"] = to_json(section.llm);
-  j["principal_nombre"] = section.principal_nombre;
-  if (!section.ias.empty()) {
-    Json list = Json::array();
-    for (const NamedLlm& assistant : section.ias) list.push_back(to_json(assistant));
-    j["ias"] = std::move(list);
-  }
-  if (!section.por_rol.empty()) j["por_rol"] = section.por_rol;
-  if (!section.por_app.empty()) j["por_app"] = section.por_app;
-  j["semantic"] = to_json(section.semantic);
-  j["voz"] = to_json(section.voz);
-  return j;
-}
+Json write_value(const LlmSettings& section, WriteContext) { return write_record(section, LLM_FIELDS); }
+Json write_value(const NamedLlm& assistant, WriteContext) { return write_record(assistant, NAMED_LLM_FIELDS); }
+Json write_value(const SemanticSettings& section, WriteContext) { return write_record(section, SEMANTIC_FIELDS); }
+Json write_value(const VozSettings& section, WriteContext) { return write_record(section, VOZ_FIELDS); }
+Json write_value(const AiConfig& section, WriteContext) { return write_record(section, AI_FIELDS); }
 
 }  // namespace pyrn_config::detail

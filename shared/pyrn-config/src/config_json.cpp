@@ -64,40 +64,7 @@ tl::expected<PyrnConfig, JsonError> read_config(const Json& value, const ReadCon
 }  // namespace
 }  // namespace detail
 
-Json PyrnConfig::to_json_value() const {
-  Json j = Json::object();
-  j["theme_variant"] = theme_variant;
-  j["theme_drift"] = theme_drift;
-  j["theme_drift_hours"] = theme_drift_hours;
-  j["accent_gradient_span"] = accent_gradient_span;
-  j["accent_gradient_intensity"] = accent_gradient_intensity;
-  j["accent_gradient_speed"] = accent_gradient_speed;
-  j["recording_fake_time"] = recording_fake_time;
-  j["recording_gradient_span"] = recording_gradient_span;
-  j["recording_gradient_speed"] = recording_gradient_speed;
-  j["accent"] = accent;
-  j["palette"] = Json(palette);  // Json(map) keeps an empty map an object
-  j["icon_palette"] = Json(icon_palette);
-  j["accents"] = Json(accents);
-  j["lang"] = lang;
-  j["timefmt_24h"] = timefmt_24h;
-  j["confirmar_destructivas"] = confirmar_destructivas;
-  j["modules"] = Json(modules);
-  j["dientes_outside"] = dientes_outside;
-  j["sidebar_docked"] = sidebar_docked;
-  j["prask_opacidad"] = prask_opacidad;
-  j["wallpaper_provider"] = wallpaper_provider;
-  j["wallpaper_interval_hours"] = wallpaper_interval_hours;
-  j["wallpaper_kind"] = wallpaper_kind;
-  j["wallpaper_anim_path"] = wallpaper_anim_path;
-  j["wallpaper_procedural"] = wallpaper_procedural;
-  j["ai"] = detail::to_json(ai);
-  j["cuota"] = detail::to_json(cuota);
-  j["entrada"] = detail::to_json(entrada);
-  j["lumeth"] = detail::to_json(lumeth);
-  j["agente"] = detail::to_json(agente);
-  return j;
-}
+Json PyrnConfig::to_json_value() const { return detail::write_record(*this, detail::CONFIG_FIELDS); }
 
 tl::expected<PyrnConfig, JsonError> PyrnConfig::from_json_value(const Json& value) {
   return detail::read_config(value, detail::ReadContext{});

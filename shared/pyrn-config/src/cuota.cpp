@@ -14,11 +14,6 @@ ReadResult read_value(const Json& value, CuotaSettings& out, const ReadContext& 
   return read_record(value, out, CUOTA_FIELDS, "struct CuotaSettings", ctx);
 }
 
-Json to_json(const CuotaSettings& section) {
-  Json j = Json::object();
-  j["certificador_bin"] = section.certificador_bin;
-  j["historias"] = section.historias;
-  return j;
-}
+Json write_value(const CuotaSettings& section, WriteContext) { return write_record(section, CUOTA_FIELDS); }
 
 }  // namespace pyrn_config::detail

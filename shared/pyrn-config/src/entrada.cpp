@@ -25,12 +25,7 @@ ReadResult read_value(const Json& value, EntradaConfig& out, const ReadContext& 
   return read_record(value, out, ENTRADA_FIELDS, "struct EntradaConfig", ctx);
 }
 
-Json to_json(const EntradaConfig& section) {
-  Json j = Json::object();
-  j["rueda_raton"] = section.rueda_raton;
-  j["rueda_touchpad"] = section.rueda_touchpad;
-  return j;
-}
+Json write_value(const EntradaConfig& section, WriteContext) { return write_record(section, ENTRADA_FIELDS); }
 
 }  // namespace detail
 }  // namespace pyrn_config

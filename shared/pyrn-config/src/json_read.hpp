@@ -1,7 +1,8 @@
-// The typed strict reader that every settings record uses.
+// The typed strict reader, and the writer, that every settings record uses.
 //
 // A record describes its fields once, in declaration order, as a table of `FieldSpec`s; that
-// table serves both the object form (keys) and the positional array form. Values are converted
+// table serves both the object form (keys) and the positional array form, and writing: a new
+// key is one line of its table. Values are converted
 // by the `read_value` overloads: texts only from strings, booleans only from true/false,
 // integers only from JSON integers (no fraction or exponent) within range, never null unless
 // the field is an optional boolean. The first error ends the read and carries the key path.
@@ -19,6 +20,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace pyrn_config::detail {
@@ -79,11 +82,68 @@ ReadResult read_value(const Json& value, std::map<std::string, V>& out, const Re
   return {};
 }
 
+// Writing one value. Records have `write_value` overloads of their own (sections.hpp), found
+// through the context argument wherever a template writes a list or map of them.
+struct WriteContext {};
+
+inline Json write_value(const std::string& v, WriteContext) { return v; }
+inline Json write_value(bool v, WriteContext) { return v; }
+inline Json write_value(std::uint8_t v, WriteContext) { return static_cast<std::uint64_t>(v); }
+inline Json write_value(std::uint32_t v, WriteContext) { return static_cast<std::uint64_t>(v); }
+inline Json write_value(std::uint64_t v, WriteContext) { return v; }
+inline Json write_value(double v, WriteContext) { return v; }
+
+// A type the writer knows; an optional one is written as its value when set.
+template <class T>
+concept Writable = requires(const T& v) { write_value(v, WriteContext{}); };
+template <class T>
+concept WritableOptional = requires(const T& v) {
+  v.has_value();
+  requires Writable<typename T::value_type>;
+};
+
+template <class T>
+  requires Writable<T>
+Json write_value(const std::vector<T>& list, WriteContext ctx) {
+  Json out = Json::array();  // an empty list is still a list
+  for (const T& element : list) out.push_back(write_value(element, ctx));
+  return out;
+}
+
+template <class V>
+  requires Writable<V>
+Json write_value(const std::map<std::string, V>& map, WriteContext ctx) {
+  Json out = Json::object();  // an empty map is still an object
+  for (const auto& [key, element] : map) out[key] = write_value(element, ctx);
+  return out;
+}
+
+// When a field is written: always, or only when it holds something. An optional field is
+// written only when it is set, whatever this says.
+enum class Written : std::uint8_t { Always, WhenNotEmpty };
+
+template <Written W, class T>
+void write_member(Json& object, std::string_view key, const T& value) {
+  if constexpr (WritableOptional<T>) {
+    if (value) object[std::string(key)] = write_value(*value, WriteContext{});
+  } else {
+    if constexpr (W == Written::WhenNotEmpty) {
+      if (value.empty()) return;
+    }
+    object[std::string(key)] = write_value(value, WriteContext{});
+  }
+}
+
+// `write` is null for a field of a type the writer does not know (records that keep their own
+// writer, such as the recording clock's); `write_record` needs every field writable.
 template <class R>
 struct FieldSpec {
   std::string_view key;
   ReadResult (*read)(const Json& value, R& out, const ReadContext& ctx);
+  void (*write)(Json& object, std::string_view key, const R& in);
 };
+
+
 
 template <class M>
 struct MemberOf;
@@ -93,21 +153,40 @@ struct MemberOf<T R::*> {
 };
 
 // A field stored in the record member `Member`.
-template <auto Member>
+template <auto Member, Written W = Written::Always>
 constexpr FieldSpec<typename MemberOf<decltype(Member)>::Record> field(std::string_view key) {
   using R = typename MemberOf<decltype(Member)>::Record;
-  return {key, [](const Json& value, R& out, const ReadContext& ctx) {
-            return read_value(value, out.*Member, ctx);
-          }};
+  using T = std::remove_cvref_t<decltype(std::declval<const R&>().*Member)>;
+  void (*write)(Json&, std::string_view, const R&) = nullptr;
+  if constexpr (Writable<T> || WritableOptional<T>) {
+    write = [](Json& object, std::string_view k, const R& in) { write_member<W>(object, k, in.*Member); };
+  }
+  return {key,
+          [](const Json& value, R& out, const ReadContext& ctx) { return read_value(value, out.*Member, ctx); },
+          write};
 }
 
 // A field stored in member `Inner` of the record's member `Outer` (a flattened sub-record).
 template <auto Outer, auto Inner>
 constexpr FieldSpec<typename MemberOf<decltype(Outer)>::Record> flat_field(std::string_view key) {
   using R = typename MemberOf<decltype(Outer)>::Record;
-  return {key, [](const Json& value, R& out, const ReadContext& ctx) {
+  return {key,
+          [](const Json& value, R& out, const ReadContext& ctx) {
             return read_value(value, (out.*Outer).*Inner, ctx);
+          },
+          [](Json& object, std::string_view k, const R& in) {
+            write_member<Written::Always>(object, k, (in.*Outer).*Inner);
           }};
+}
+
+// The record as an object of its fields (keys sorted, as the JSON objects here keep them).
+template <class R, std::size_t N>
+Json write_record(const R& in, const std::array<FieldSpec<R>, N>& fields) {
+  Json object = Json::object();
+  for (const auto& f : fields) {
+    if (f.write != nullptr) f.write(object, f.key, in);
+  }
+  return object;
 }
 
 enum class Forms : std::uint8_t { ObjectOrArray, ObjectOnly };

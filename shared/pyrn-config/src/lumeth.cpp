@@ -14,11 +14,6 @@ ReadResult read_value(const Json& value, LumethSettings& out, const ReadContext&
   return read_record(value, out, LUMETH_FIELDS, "struct LumethSettings", ctx);
 }
 
-Json to_json(const LumethSettings& section) {
-  Json j = Json::object();
-  j["reactiva"] = section.reactiva;
-  j["titila_idle"] = section.titila_idle;
-  return j;
-}
+Json write_value(const LumethSettings& section, WriteContext) { return write_record(section, LUMETH_FIELDS); }
 
 }  // namespace pyrn_config::detail

@@ -1,7 +1,8 @@
 // Reading and writing of the settings sections, used by the record's own reader and writer.
 //
 // Each reader resets its section to the values of missing keys and then reads the value by
-// the rules of the typed reader. Each writer gives an object with the section's keys sorted.
+// the rules of the typed reader. Each writer gives an object with the section's keys sorted;
+// both follow the section's one field table.
 #pragma once
 
 #include "json_read.hpp"
@@ -23,14 +24,14 @@ ReadResult read_value(const Json& value, SemanticSettings& out, const ReadContex
 ReadResult read_value(const Json& value, VozSettings& out, const ReadContext& ctx);
 ReadResult read_value(const Json& value, AiConfig& out, const ReadContext& ctx);
 
-[[nodiscard]] Json to_json(const EntradaConfig& section);
-[[nodiscard]] Json to_json(const CuotaSettings& section);
-[[nodiscard]] Json to_json(const LumethSettings& section);
-[[nodiscard]] Json to_json(const AgenteSettings& section);
-[[nodiscard]] Json to_json(const LlmSettings& section);
-[[nodiscard]] Json to_json(const NamedLlm& assistant);
-[[nodiscard]] Json to_json(const SemanticSettings& section);
-[[nodiscard]] Json to_json(const VozSettings& section);
-[[nodiscard]] Json to_json(const AiConfig& section);
+[[nodiscard]] Json write_value(const EntradaConfig& section, WriteContext);
+[[nodiscard]] Json write_value(const CuotaSettings& section, WriteContext);
+[[nodiscard]] Json write_value(const LumethSettings& section, WriteContext);
+[[nodiscard]] Json write_value(const AgenteSettings& section, WriteContext);
+[[nodiscard]] Json write_value(const LlmSettings& section, WriteContext);
+[[nodiscard]] Json write_value(const NamedLlm& section, WriteContext);
+[[nodiscard]] Json write_value(const SemanticSettings& section, WriteContext);
+[[nodiscard]] Json write_value(const VozSettings& section, WriteContext);
+[[nodiscard]] Json write_value(const AiConfig& section, WriteContext);
 
 }  // namespace pyrn_config::detail
