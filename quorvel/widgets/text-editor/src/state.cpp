@@ -72,6 +72,7 @@ std::optional<std::string> EditorState::linea_o_nada(std::size_t line) const {
 void EditorState::registrar_edicion(EditDelta delta) { commit_single(std::move(delta)); }
 
 void EditorState::record_parser_edit(const EditDelta& delta) {
+  seguir_pliegues(delta);
   if (!queues_parser_edits()) return;
   std::size_t at = std::min(delta.at, buffer.len_chars());
   std::size_t start_byte = buffer.char_to_byte(at);

@@ -7,6 +7,7 @@
 // it. Operations that do not apply answer `KeyOutcome::Ignored` or do nothing.
 #pragma once
 
+#include "text_editor/diagnostic.hpp"
 #include "text_editor/input_edit.hpp"
 #include "text_editor/options.hpp"
 
@@ -15,10 +16,12 @@
 #include <text_editor_core/clipboard.hpp>
 #include <text_editor_core/cursor.hpp>
 #include <text_editor_core/delta.hpp>
+#include <text_editor_core/find.hpp>
 #include <text_editor_core/geometria.hpp>
 #include <text_editor_core/highlight/language.hpp>
 #include <text_editor_core/highlight/span.hpp>
 #include <text_editor_core/highlight/tree_cache.hpp>
+#include <text_editor_core/plegado.hpp>
 #include <text_editor_core/undo.hpp>
 
 #include <chrono>
@@ -168,6 +171,37 @@ class EditorState {
   // The lines hidden by each folded header (in `plegados` order) whose region ends after it.
   [[nodiscard]] std::vector<text_editor_core::geometria::TramoPlegado> tramos_plegados() const;
 
+  // ---- folding
+  // The foldable regions of the whole text, sorted by start line.
+  [[nodiscard]] std::vector<text_editor_core::Plegable> plegables() const;
+  [[nodiscard]] std::optional<text_editor_core::Plegable> plegable_en_linea(std::size_t line) const;
+  [[nodiscard]] bool hay_plegable_en(std::size_t line) const;
+  [[nodiscard]] bool esta_plegado(std::size_t line) const;
+  // Unfolds a folded header, or folds a line that heads a region; false, changing nothing,
+  // on any other line.
+  bool alternar_pliegue(std::size_t line);
+  // Folds every outermost region.
+  void plegar_todo();
+  // Unfolds every fold that hides the line (or the primary caret's line).
+  void revelar(std::size_t line);
+  void revelar_caret();
+  // Moves the primary caret out of folded lines onto their header.
+  void rescatar_caret();
+  // The header lines of the blocks enclosing the line, outermost first, at most `maximum` of
+  // them (the innermost).
+  [[nodiscard]] std::vector<std::size_t> lineas_pegajosas(std::size_t line, std::size_t maximum) const;
+
+  // ---- diagnostics, highlighting, replace
+  void set_diagnostics(std::vector<Diagnostic> list);
+  // One span list per line of the buffer (empty for plain text), cached per revision and
+  // language; queued parser edits are handed to the parser first.
+  [[nodiscard]] std::vector<std::vector<text_editor_core::highlight::Span>> highlighted_spans(
+      text_editor_core::highlight::Language language) const;
+  // Replaces every match in one undoable edit; the number of replacements.
+  std::size_t reemplazar_todo(const text_editor_core::FindQuery& query, std::string_view replacement);
+  // Replaces the next match from the caret; whether there was one.
+  bool reemplazar_siguiente(const text_editor_core::FindQuery& query, std::string_view replacement);
+
   // ---- scrolling
   // By lines, neither wrap nor folds considered; kept within the text.
   void scroll_by(std::int32_t rows);
@@ -197,6 +231,7 @@ class EditorState {
   Cursor cursor;
   std::vector<Cursor> extra_cursors;
   std::vector<std::size_t> guard_lines;  // ascending, no repeats
+  std::vector<Diagnostic> diagnostics;
   UndoStack undo;
   std::optional<Preedit> preedit;
   std::vector<std::size_t> plegados;  // folded header lines, ascending
@@ -243,6 +278,8 @@ class EditorState {
   KeyOutcome add_cursor_vertically(bool below);
 
   void drop_syntax_trees();
+  // Keeps `plegados` on their header lines after a change of the text.
+  void seguir_pliegues(const EditDelta& delta);
   // Appends the parser edit of a change made at `delta.at` (when edits are queued).
   void record_parser_edit(const EditDelta& delta);
   // The one path of every change outside the multi-cursor loop: parser edit, undo step

@@ -1,0 +1,61 @@
+// The editor's path to colours: a key typed, then the spans of every line asked for again.
+#include "text_editor/state.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace text_editor;
+using text_editor_core::highlight::Language;
+
+// About 2,000 lines of Rust: small functions with loops, strings and comments.
+std::string rust_source() {
+  std::string text;
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = std::to_string(i);
+    text += "// Sums the first values of table " + n + ".\n";
+    text += "fn sum_" + n + "(values: &[i64], limit: usize) -> i64 {\n";
+    text += "    let mut total = 0;\n";
+    text += "    for (i, v) in values.iter().enumerate() {\n";
+    text += "        if i >= limit { break; }\n";
+    text += "        total += v * " + n + ";\n";
+    text += "    }\n";
+    text += "    println!(\"sum {} = {}\", \"" + n + "\", total);\n";
+    text += "    total\n";
+    text += "}\n";
+  }
+  return text;
+}
+
+void BM_EditorSpansFromScratch(benchmark::State& state) {
+  EditorState s;
+  s.set_text(rust_source());
+  for (auto _ : state) {
+    s.set_text(s.text());  // a new revision and no kept tree
+    benchmark::DoNotOptimize(s.highlighted_spans(Language::Rust).data());
+  }
+  state.counters["lines"] = static_cast<double>(s.line_count());
+}
+BENCHMARK(BM_EditorSpansFromScratch)->Unit(benchmark::kMillisecond);
+
+void BM_EditorSpansAfterOneKey(benchmark::State& state) {
+  EditorState s;
+  s.set_text(rust_source());
+  benchmark::DoNotOptimize(s.highlighted_spans(Language::Rust).data());
+  s.cursor.caret = Pos{.line = s.line_count() / 2, .col = 8};
+  s.cursor.anchor.reset();
+  bool typed = false;
+  for (auto _ : state) {
+    const quorvel_entrada::KeyEvent key =
+        typed ? quorvel_entrada::KeyEvent{.key = quorvel_entrada::NamedKey::Backspace, .text = {}, .modifiers = {}}
+              : quorvel_entrada::KeyEvent{.key = quorvel_entrada::Character{"x"}, .text = std::string("x"), .modifiers = {}};
+    (void)s.apply_key(key);
+    typed = !typed;
+    benchmark::DoNotOptimize(s.highlighted_spans(Language::Rust).data());
+  }
+}
+BENCHMARK(BM_EditorSpansAfterOneKey)->Unit(benchmark::kMillisecond);
+
+}  // namespace

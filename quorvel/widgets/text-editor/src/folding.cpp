@@ -1,0 +1,128 @@
+// Folding, sticky header lines and how folds follow edits.
+#include "text_editor/state.hpp"
+
+#include <text_editor_core/plegado.hpp>
+
+#include <rope/utf8.hpp>
+
+#include <algorithm>
+
+namespace text_editor {
+namespace {
+
+using text_editor_core::Plegable;
+using text_editor_core::geometria::MetricasEditor;
+
+// The layout built to rescue the caret when no view hands in its metrics.
+constexpr MetricasEditor kRescueMetrics{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
+constexpr std::size_t kStickyScan = 2000;
+
+// The line breaks of a text, counted as the buffer counts them.
+std::size_t breaks_in(std::string_view text) { return Buffer::from_str(text).len_lines() - 1; }
+
+}  // namespace
+
+std::vector<Plegable> EditorState::plegables() const {
+  std::vector<std::string> lines;
+  lines.reserve(buffer.len_lines());
+  for (std::size_t i = 0; i < buffer.len_lines(); ++i) lines.push_back(buffer.line(i));
+  return text_editor_core::plegables(lines);
+}
+
+std::optional<Plegable> EditorState::plegable_en_linea(std::size_t line) const {
+  return text_editor_core::plegable_desde(buffer.len_lines(), text_editor_core::lines_of(buffer), line);
+}
+
+bool EditorState::hay_plegable_en(std::size_t line) const {
+  return text_editor_core::hay_plegable_en(buffer.len_lines(), text_editor_core::lines_of(buffer), line);
+}
+
+bool EditorState::esta_plegado(std::size_t line) const {
+  return std::binary_search(plegados.begin(), plegados.end(), line);
+}
+
+bool EditorState::alternar_pliegue(std::size_t line) {
+  if (auto at = std::lower_bound(plegados.begin(), plegados.end(), line); at != plegados.end() && *at == line) {
+    plegados.erase(at);
+    return true;
+  }
+  if (!hay_plegable_en(line)) return false;
+  plegados.push_back(line);
+  std::sort(plegados.begin(), plegados.end());
+  rescatar_caret();
+  return true;
+}
+
+void EditorState::plegar_todo() {
+  std::vector<std::size_t> headers;
+  std::optional<std::size_t> last_end;
+  for (const Plegable& region : plegables()) {
+    if (last_end && region.start <= *last_end) continue;
+    headers.push_back(region.start);
+    last_end = region.end;
+  }
+  plegados = std::move(headers);
+  rescatar_caret();
+}
+
+void EditorState::revelar(std::size_t line) {
+  std::erase_if(plegados, [&](std::size_t header) {
+    const std::optional<Plegable> region = plegable_en_linea(header);
+    return region && region->start < line && line <= region->end;
+  });
+}
+
+void EditorState::revelar_caret() { revelar(cursor.caret.line); }
+
+void EditorState::rescatar_caret() {
+  const text_editor_core::geometria::Disposicion layout = disposicion(kRescueMetrics);
+  const auto hidden = layout.pliegue_que_oculta(cursor.caret.line);
+  if (!hidden) return;
+  cursor.caret = Pos{.line = hidden->desde - 1, .col = 0};
+  cursor.preferred_col = 0;
+  snap_cursor_off_guard(cursor, buffer, guard_lines, 0);
+}
+
+std::vector<std::size_t> EditorState::lineas_pegajosas(std::size_t line, std::size_t maximum) const {
+  if (maximum == 0) return {};
+  std::vector<std::size_t> chain =
+      text_editor_core::cadena_de_bloques(buffer.len_lines(), text_editor_core::lines_of(buffer), line, kStickyScan);
+  if (chain.size() > maximum) chain.erase(chain.begin(), chain.end() - static_cast<std::ptrdiff_t>(maximum));
+  return chain;
+}
+
+// Called after every change of the text, with the buffer already changed. Folds are kept by
+// their header lines: a fold below the change moves with the lines inserted or removed above
+// it, a fold whose header the change crosses is dropped, and a fold whose header no longer
+// heads a region goes too, so no fold ever hides lines that are not its own.
+void EditorState::seguir_pliegues(const EditDelta& delta) {
+  if (plegados.empty()) return;
+  const std::size_t at = std::min(delta.at, buffer.len_chars());
+  const std::size_t first = buffer.char_to_line(at);
+  const std::size_t last_old = first + breaks_in(delta.removed);
+  // The change of line count, read with the characters on both sides, since a CR before the
+  // change and an LF after it count as one break.
+  const std::size_t inserted = rope::utf8::count_chars(delta.inserted);
+  std::string before;
+  std::string after;
+  if (at > 0) before = buffer.slice(at - 1, at);
+  after = buffer.slice(at + inserted, at + inserted + 1);
+  const auto lines_new = static_cast<std::ptrdiff_t>(breaks_in(before + delta.inserted + after));
+  const auto lines_old = static_cast<std::ptrdiff_t>(breaks_in(before + delta.removed + after));
+  const std::ptrdiff_t shift = lines_new - lines_old;
+  std::vector<std::size_t> kept;
+  kept.reserve(plegados.size());
+  for (std::size_t header : plegados) {
+    if (last_old < header) {
+      kept.push_back(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(header) + shift));
+    } else if (header <= first) {
+      kept.push_back(header);
+    }
+  }
+  std::erase_if(kept, [&](std::size_t header) { return !hay_plegable_en(header); });
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  plegados = std::move(kept);
+}
+
+}  // namespace text_editor

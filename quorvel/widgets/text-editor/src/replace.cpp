@@ -1,0 +1,23 @@
+// Find and replace through the editor: each replacement is one recorded, undoable edit.
+#include "text_editor/state.hpp"
+
+namespace text_editor {
+
+std::size_t EditorState::reemplazar_todo(const text_editor_core::FindQuery& query, std::string_view replacement) {
+  if (query.text.empty()) return 0;
+  auto done = text_editor_core::replace_all(buffer, query, cursor, replacement);
+  if (!done) return 0;
+  registrar_edicion(std::move(done->first));
+  dedupe_cursors();
+  return done->second;
+}
+
+bool EditorState::reemplazar_siguiente(const text_editor_core::FindQuery& query, std::string_view replacement) {
+  if (query.text.empty()) return false;
+  std::optional<EditDelta> delta = text_editor_core::replace_next(buffer, query, cursor, replacement);
+  if (!delta) return false;
+  registrar_edicion(std::move(*delta));
+  return true;
+}
+
+}  // namespace text_editor

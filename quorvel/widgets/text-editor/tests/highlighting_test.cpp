@@ -1,0 +1,123 @@
+#include "support.hpp"
+
+#include <text_editor_core/highlight/highlighter.hpp>
+#include <text_editor_core/highlight/lines.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace text_editor;
+using namespace text_editor::testing;
+namespace hl = text_editor_core::highlight;
+using hl::Language;
+using K = hl::TokenKind;
+
+// The kind at column `col` of editor line `line`.
+std::optional<K> kind_at(const hl::Lines& lines, std::size_t line, std::size_t col) {
+  if (line >= lines.size()) return std::nullopt;
+  for (const hl::Span& s : lines[line])
+    if (s.start <= col && col < s.end) return s.kind;
+  return std::nullopt;
+}
+
+// One span list per editor line, each covering the line's columns without gaps.
+void expect_cover_lines(const hl::Lines& lines, const EditorState& s) {
+  ASSERT_EQ(lines.size(), s.line_count());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::size_t at = 0;
+    for (const hl::Span& span : lines[i]) {
+      EXPECT_EQ(span.start, at) << "line " << i;
+      at = span.end;
+    }
+    EXPECT_EQ(at, s.buffer.line_len_chars(i)) << "line " << i;
+  }
+}
+
+TEST(HighlightedSpans, PlainTextAndTheCache) {
+  EditorState s = editor("fn main() {}\n");
+  EXPECT_TRUE(s.highlighted_spans(Language::Text).empty());
+  const hl::Lines first = s.highlighted_spans(Language::Rust);
+  EXPECT_EQ(first, hl::Highlighter{Language::Rust}.highlight(s.text()));
+  ASSERT_TRUE(s.highlight_cache);
+  EXPECT_EQ(s.highlight_cache->revision, s.revision);
+  s.highlight_cache->spans.clear();  // a cache hit hands back what is stored
+  EXPECT_TRUE(s.highlighted_spans(Language::Rust).empty());
+  EXPECT_FALSE(s.highlighted_spans(Language::Js).empty());  // another language recomputes
+}
+
+// After edits, the incremental result equals a fresh highlight of the new text, also when the
+// editor switches languages between edits.
+TEST(HighlightedSpans, EditsGiveTheFreshResult) {
+  EditorState s = editor("fn main() {\n    let x = 1;\n}\n", caret(1, 14));
+  struct Step {
+    Language language;
+    std::vector<quorvel_entrada::KeyEvent> keys;
+  };
+  const std::vector<Step> steps = {
+      {Language::Rust, {typed("\""), typed("a")}},
+      {Language::Rust, {named(NamedKey::Enter), typed("/"), typed("*")}},
+      {Language::Python, {typed("x")}},
+      {Language::Rust, {named(NamedKey::Backspace), named(NamedKey::Backspace)}},
+      {Language::Js, {typed("y")}},
+      {Language::Rust, {typed("z", ctrl())}},
+  };
+  (void)s.highlighted_spans(Language::Rust);
+  for (const Step& st : steps) {
+    for (const auto& key : st.keys) (void)s.apply_key(key);
+    EXPECT_EQ(s.highlighted_spans(st.language), hl::Highlighter{st.language}.highlight(s.text())) << s.text();
+    EXPECT_TRUE(s.pending_edits.empty());
+  }
+}
+
+// The highlighter's rows end at LF only; the editor's lines also at CR, VT, FF, NEL, U+2028 and
+// U+2029. Spans land on the editor line that holds their bytes.
+TEST(HighlightedSpans, OtherLineBreaksKeepSpansOnTheirLines) {
+  EditorState s = editor("let a = 1;\xE2\x80\xA8let s = \"\xC3\xA9\";\r\n/* c */\xE2\x80\xA9" "fn f() {}\n// d\xE2\x80\xA9x");
+  ASSERT_EQ(s.line_count(), 6u);
+  const hl::Lines rust = s.highlighted_spans(Language::Rust);
+  expect_cover_lines(rust, s);
+  EXPECT_EQ(kind_at(rust, 0, 0), K::Keyword);   // let
+  EXPECT_EQ(kind_at(rust, 0, 8), K::Constant);  // 1
+  EXPECT_EQ(kind_at(rust, 1, 0), K::Keyword);   // let
+  EXPECT_EQ(kind_at(rust, 1, 9), K::String);    // the accented letter, in characters
+  EXPECT_EQ(kind_at(rust, 1, 11), K::Punctuation);  // ;
+  EXPECT_EQ(kind_at(rust, 2, 0), K::Comment);
+  EXPECT_EQ(kind_at(rust, 3, 0), K::Keyword);   // fn
+  EXPECT_EQ(kind_at(rust, 3, 3), K::Function);  // f
+  // A line comment runs to the LF, as the grammar reads it, over the other breaks.
+  EXPECT_EQ(kind_at(rust, 4, 0), K::Comment);
+  EXPECT_EQ(kind_at(rust, 5, 0), K::Comment);
+
+  EditorState js = editor("var a\fvar b\vx = 'q'\xC2\x85/* c */\rnull");
+  ASSERT_EQ(js.line_count(), 5u);
+  const hl::Lines lines = js.highlighted_spans(Language::Js);
+  expect_cover_lines(lines, js);
+  EXPECT_EQ(kind_at(lines, 1, 0), K::Keyword);
+  EXPECT_EQ(kind_at(lines, 2, 4), K::String);
+  EXPECT_EQ(kind_at(lines, 3, 0), K::Comment);
+  EXPECT_EQ(kind_at(lines, 4, 0), K::Constant);
+}
+
+TEST(Replace, AllAndNext) {
+  EditorState s = editor("a b a B", caret(0, 0));
+  const std::uint64_t before = s.revision;
+  EXPECT_EQ(s.reemplazar_todo({.text = "", .case_sensitive = false}, "x"), 0u);
+  EXPECT_EQ(s.reemplazar_todo({.text = "q", .case_sensitive = false}, "x"), 0u);
+  EXPECT_EQ(s.revision, before);
+  EXPECT_EQ(s.reemplazar_todo({.text = "b", .case_sensitive = false}, "cc"), 2u);
+  EXPECT_EQ(s.text(), "a cc a cc");
+  EXPECT_EQ(s.revision, before + 1);
+  (void)s.apply_key(typed("z", ctrl()));  // one undo step
+  EXPECT_EQ(s.text(), "a b a B");
+
+  s.cursor = caret(0, 1);
+  EXPECT_FALSE(s.reemplazar_siguiente({.text = "", .case_sensitive = false}, "x"));
+  EXPECT_TRUE(s.reemplazar_siguiente({.text = "a", .case_sensitive = true}, "x"));
+  EXPECT_EQ(s.text(), "a b x B");  // the next match from the caret
+  EXPECT_TRUE(s.reemplazar_siguiente({.text = "a", .case_sensitive = true}, "x"));
+  EXPECT_EQ(s.text(), "x b x B");  // wraps around
+  EXPECT_FALSE(s.reemplazar_siguiente({.text = "a", .case_sensitive = true}, "x"));
+}
+
+}  // namespace
