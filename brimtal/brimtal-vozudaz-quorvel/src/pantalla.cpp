@@ -2,13 +2,14 @@
 
 #include "brimtal_vozudaz_quorvel/costado.hpp"
 #include "brimtal_vozudaz_quorvel/figuras.hpp"
-#include "brimtal_vozudaz_quorvel/provisional.hpp"
 #include "brimtal_vozudaz_quorvel/tablero.hpp"
 
 #include <brimtal_vozudaz_cli/frase.hpp>
 #include <banner/banner.hpp>
 #include <brimtal_vozudaz_core/generador.hpp>
+#include <context_menu/context_menu.hpp>
 #include <dock_rail/dock_rail.hpp>
+#include <edit_menu/menu.hpp>
 
 #include <fmt/format.h>
 
@@ -288,7 +289,12 @@ std::optional<View<Msg>> overlay(const Modelo& m, float ancho, float alto) {
     };
     return select_widget::select_menu_view<Msg>(spec);
   }
-  if (m.menu_edicion) return provisional::menu_edicion_view(m.menu_edicion->x, m.menu_edicion->y, ancho, alto, t);
+  if (m.menu_edicion) {
+    const auto menu = edit_menu::edit_context_menu<Msg>(
+        m.menu_edicion->x, m.menu_edicion->y, ancho, alto, t, edit_menu::EditFlags::from_editor(m.campo.editor, false),
+        [](edit_menu::EditAction a) { return MenuEdicion(static_cast<std::uint8_t>(a)); }, Msg{msg::CerrarMenuEdicion{}});
+    return context_menu::context_menu_view_ex<Msg>(menu, context_menu::ContextMenuOpts<Msg>{});
+  }
   return std::nullopt;
 }
 

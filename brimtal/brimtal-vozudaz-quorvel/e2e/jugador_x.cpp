@@ -1,0 +1,246 @@
+#include "jugador_x.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+std::string leer(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool en_path(const char* programa) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string_view resto(path);
+  while (!resto.empty()) {
+    const auto fin = resto.find(':');
+    const std::filesystem::path dir(std::string(resto.substr(0, fin)));
+    if (::access((dir / programa).c_str(), X_OK) == 0) return true;
+    if (fin == std::string_view::npos) break;
+    resto.remove_prefix(fin + 1);
+  }
+  return false;
+}
+
+// Runs a program to its end with the arguments given and returns its standard output.
+std::string ejecutar(std::vector<std::string> args) {
+  int tubo[2];
+  if (::pipe(tubo) != 0) return {};
+  posix_spawn_file_actions_t acciones;
+  posix_spawn_file_actions_init(&acciones);
+  posix_spawn_file_actions_adddup2(&acciones, tubo[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&acciones, tubo[0]);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int r = posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&acciones);
+  ::close(tubo[1]);
+  std::string out;
+  if (r == 0) {
+    char buf[4096];
+    for (ssize_t n; (n = ::read(tubo[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(tubo[0]);
+  return out;
+}
+
+std::string xdo(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  return ejecutar(std::move(args));
+}
+
+}  // namespace
+
+std::optional<std::string> falta_algo() {
+  if (!std::getenv("DISPLAY")) return "no X display (run the tests through scripts/build-and-test, which starts Xvfb)";
+  if (!en_path("xdotool")) return "xdotool is missing (scripts/setup installs it)";
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return "the X display cannot be opened";
+  XCloseDisplay(d);
+  if (!std::filesystem::exists(GAME_EXE)) return std::string("the game is not built: ") + GAME_EXE;
+  return std::nullopt;
+}
+
+Partida::Partida(std::vector<std::string> args, std::optional<std::string> brimtal_id) {
+  std::filesystem::create_directories(dir_.path / "home");
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v(*e);
+    if (v.starts_with("HOME=") || v.starts_with("XDG_DATA_HOME=") || v.starts_with("BRIMTAL_ID=") ||
+        v.starts_with("VESKA_ID=") || v.starts_with("VESKA_PASSPHRASE=")) {
+      continue;
+    }
+    env.emplace_back(v);
+  }
+  env.push_back("HOME=" + (dir_.path / "home").string());
+  env.push_back("XDG_DATA_HOME=" + (dir_.path / "datos").string());
+  if (brimtal_id) env.push_back("BRIMTAL_ID=" + *brimtal_id);
+
+  args.insert(args.begin(), GAME_EXE);
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t acciones;
+  posix_spawn_file_actions_init(&acciones);
+  posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, (dir_.path / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, (dir_.path / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&acciones, dir_.path.c_str());
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data()) == 0) pid_ = pid;
+  posix_spawn_file_actions_destroy(&acciones);
+}
+
+Partida::~Partida() {
+  if (pid_ > 0 && !final_) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+}
+
+bool Partida::esperar(const std::function<bool()>& condicion, std::chrono::milliseconds limite) {
+  const auto fin = std::chrono::steady_clock::now() + limite;
+  while (true) {
+    if (condicion()) return true;
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    std::this_thread::sleep_for(20ms);  // polling interval, not a wait for the program
+  }
+}
+
+bool Partida::viva() const {
+  if (pid_ <= 0 || final_) return false;
+  int status = 0;
+  return ::waitpid(pid_, &status, WNOHANG) == 0;
+}
+
+bool Partida::esperar_ventana(std::chrono::milliseconds limite) {
+  const bool hallada = esperar(
+      [&] {
+        if (!viva()) return true;
+        const std::string ids = xdo({"search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "brimtal"});
+        if (ids.empty()) return false;
+        ventana_ = std::stoull(ids);
+        return true;
+      },
+      limite);
+  if (!hallada || ventana_ == 0) return false;
+  (void)xdo({"windowfocus", "--sync", std::to_string(ventana_)});
+  return esperar([&] { int w = 0, h = 0; return !captura(w, h).empty(); }, limite);
+}
+
+bool Partida::pinta_vistas() const {
+  int w = 0, h = 0;
+  const auto todo = captura(w, h);
+  return std::any_of(todo.begin(), todo.end(), [&](const Pixel& p) { return p != todo.front(); });
+}
+
+void Partida::tecla(const std::string& nombre) {
+  (void)xdo({"windowfocus", "--sync", std::to_string(ventana_)});
+  (void)xdo({"key", "--clearmodifiers", nombre});
+}
+
+void Partida::escribir(const std::string& texto) {
+  (void)xdo({"windowfocus", "--sync", std::to_string(ventana_)});
+  (void)xdo({"type", "--delay", "30", texto});
+}
+
+void Partida::click(int x, int y, int boton) {
+  (void)xdo({"mousemove", "--window", std::to_string(ventana_), std::to_string(x), std::to_string(y), "click",
+             std::to_string(boton)});
+}
+
+void Partida::rueda(int x, int y, bool arriba) { click(x, y, arriba ? 4 : 5); }
+
+std::vector<Pixel> Partida::captura(int& ancho, int& alto) const {
+  std::vector<Pixel> out;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return out;
+  XWindowAttributes a{};
+  if (ventana_ != 0 && XGetWindowAttributes(d, static_cast<Window>(ventana_), &a)) {
+    XImage* img = XGetImage(d, static_cast<Window>(ventana_), 0, 0, static_cast<unsigned>(a.width),
+                            static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (img) {
+      ancho = a.width;
+      alto = a.height;
+      out.reserve(static_cast<std::size_t>(ancho) * static_cast<std::size_t>(alto));
+      for (int y = 0; y < alto; ++y) {
+        for (int x = 0; x < ancho; ++x) {
+          const unsigned long p = XGetPixel(img, x, y);
+          out.push_back({static_cast<std::uint8_t>((p & img->red_mask) >> 16), static_cast<std::uint8_t>((p & img->green_mask) >> 8),
+                         static_cast<std::uint8_t>(p & img->blue_mask)});
+        }
+      }
+      XDestroyImage(img);
+    }
+  }
+  XCloseDisplay(d);
+  return out;
+}
+
+Pixel Partida::pixel(int x, int y) const {
+  int w = 0, h = 0;
+  const auto todo = captura(w, h);
+  if (x < 0 || y < 0 || x >= w || y >= h) return {};
+  return todo[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+}
+
+void Partida::guardar_captura(const std::string& nombre) const {
+  int w = 0, h = 0;
+  const auto todo = captura(w, h);
+  if (todo.empty()) return;
+  const std::filesystem::path dir = std::filesystem::path(ARTEFACTOS) / "capturas";
+  std::filesystem::create_directories(dir);
+  std::ofstream out(dir / (nombre + ".ppm"), std::ios::binary);
+  out << "P6\n" << w << " " << h << "\n255\n";
+  for (const Pixel& p : todo) out.put(static_cast<char>(p.r)).put(static_cast<char>(p.g)).put(static_cast<char>(p.b));
+}
+
+Final Partida::terminar(std::chrono::milliseconds limite) {
+  if (final_) return *final_;
+  Final f;
+  if (pid_ > 0) {
+    int status = 0;
+    const bool acabo = esperar([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limite);
+    if (!acabo) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      f.status = -2;
+    } else if (WIFEXITED(status)) {
+      f.status = WEXITSTATUS(status);
+    } else {
+      f.status = -WTERMSIG(status);
+    }
+  }
+  f.out = leer(dir_.path / "stdout");
+  f.err = leer(dir_.path / "stderr");
+  final_ = f;
+  return f;
+}
+
+}  // namespace e2e

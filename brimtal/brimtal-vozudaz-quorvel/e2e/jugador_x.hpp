@@ -1,0 +1,79 @@
+// Drives the real game like a player: starts the program in a temporary folder, finds its
+// window on the X server, sends keys and clicks through xdotool, reads pixels from the window
+// and, at the end, the program's output, status and files.
+//
+// Every wait polls a condition until a deadline; nothing sleeps for a fixed time.
+#pragma once
+
+#include <test_support/temp_dir.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// Why the scenarios cannot run here, or none when they can.
+[[nodiscard]] std::optional<std::string> falta_algo();
+
+struct Pixel {
+  std::uint8_t r{0}, g{0}, b{0};
+  bool operator==(const Pixel&) const = default;
+};
+
+struct Final {
+  int status{-1};
+  std::string out;
+  std::string err;
+};
+
+class Partida {
+ public:
+  // Starts the game with `args` in a fresh working folder (HOME and XDG_DATA_HOME inside it)
+  // and `BRIMTAL_ID` set when given.
+  explicit Partida(std::vector<std::string> args, std::optional<std::string> brimtal_id = std::nullopt);
+  ~Partida();
+  Partida(const Partida&) = delete;
+  Partida& operator=(const Partida&) = delete;
+
+  // Waits until the window is mapped and has the focus; false on timeout.
+  [[nodiscard]] bool esperar_ventana(std::chrono::milliseconds limite = 60s);
+  // Whether the window shows more than one colour (the runtime paints the game's views).
+  [[nodiscard]] bool pinta_vistas() const;
+  [[nodiscard]] bool viva() const;
+
+  void tecla(const std::string& nombre);  // an xdotool key name: "q", "space", "Right"
+  void escribir(const std::string& texto);
+  void click(int x, int y, int boton = 1);
+  void rueda(int x, int y, bool arriba);
+
+  [[nodiscard]] Pixel pixel(int x, int y) const;
+  // The window's pixels as rows of RGB.
+  [[nodiscard]] std::vector<Pixel> captura(int& ancho, int& alto) const;
+  // Saves a screenshot as a PPM file under the build folder's artefacts.
+  void guardar_captura(const std::string& nombre) const;
+
+  // Polls `condicion` until it holds or the deadline passes.
+  [[nodiscard]] static bool esperar(const std::function<bool()>& condicion, std::chrono::milliseconds limite);
+
+  // Waits for the program to end (killing it after the deadline) and collects its output.
+  [[nodiscard]] Final terminar(std::chrono::milliseconds limite = 30s);
+
+  [[nodiscard]] const std::filesystem::path& carpeta() const { return dir_.path; }
+  [[nodiscard]] std::uint64_t ventana() const { return ventana_; }
+
+ private:
+  test_support::TempDir dir_;
+  int pid_{-1};
+  std::uint64_t ventana_{0};
+  std::optional<Final> final_;
+};
+
+}  // namespace e2e
