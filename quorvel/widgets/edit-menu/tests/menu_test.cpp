@@ -1,5 +1,6 @@
 #include "edit_menu/menu.hpp"
 
+#include "quorvel_compositor/render/hit.hpp"
 #include "quorvel_compositor/testing/test_mount.hpp"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,24 @@ TEST(EditMenu, MountedRowsFollowTheFlags) {
       EXPECT_FLOAT_EQ(m.rect(*row)->h, 32) << label;
     }
   }
+}
+
+// The real hit test: the frame keeps clicks on itself; only clicks outside reach the scrim.
+TEST(EditMenu, ClicksOnTheMenuStayInTheMenu) {
+  const ContextMenu<Msg> menu = edit_context_menu<Msg>(
+      100, 100, 800, 600, quorvel_theme::Theme::por_defecto(), { .can_paste = true },
+      [](EditAction a) { return Msg { Act { a } }; }, Msg { Close {} });
+  const quorvel_compositor::testing::TestMount<Msg> m(context_menu::context_menu_view_ex(menu, {}), 800, 600);
+  using quorvel_compositor::render::hit::hit_test_click;
+  const auto outside = hit_test_click(m.mounted().list(), m.layout(), 700, 500);
+  const auto on_title = hit_test_click(m.mounted().list(), m.layout(), 200, 115);
+  const auto on_pegar = hit_test_click(m.mounted().list(), m.layout(), 200, m.rect(*m.find_label("Pegar"))->y + 16);
+  ASSERT_TRUE(outside && on_title && on_pegar);
+  EXPECT_EQ(m.click(*outside), Msg { Close {} });
+  EXPECT_EQ(m.name(*outside), "Cerrar el menú");
+  EXPECT_NE(*on_title, *outside);
+  EXPECT_EQ(m.click(*on_title), std::nullopt);
+  EXPECT_EQ(m.click(*on_pegar), Msg { Act { EditAction::Paste } });
 }
 
 }  // namespace

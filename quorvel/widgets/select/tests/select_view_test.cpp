@@ -1,5 +1,6 @@
 #include "select_widget/select.hpp"
 
+#include "quorvel_compositor/render/hit.hpp"
 #include "quorvel_compositor/testing/test_mount.hpp"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,23 @@ TEST(SelectTriggerView, FaceLabelAndOpening) {
     // Alone in the face, the chevron box fills it (the face has no padding then).
     EXPECT_FLOAT_EQ(box_w, c.selected || *c.placeholder ? 16 : 158) << c.name;
   }
+}
+
+// The real hit test: a click on the list's border or padding lands on the list's frame (which
+// yields nothing), a click on a row on the row, and only a click outside on the scrim.
+TEST(SelectMenuView, HitTestingKeepsClicksOnTheListInTheList) {
+  const TestMount<Msg> m(select_menu_view(spec(LEVELS, ALL, {})), 800, 600);
+  using quorvel_compositor::render::hit::hit_test_click;
+  const auto outside = hit_test_click(m.mounted().list(), m.layout(), 700, 500);
+  const auto border = hit_test_click(m.mounted().list(), m.layout(), 40.5f, 100);
+  const auto padding = hit_test_click(m.mounted().list(), m.layout(), 44, 64);
+  const auto first_row = hit_test_click(m.mounted().list(), m.layout(), 120, 60 + 1 + 6 + 10);
+  ASSERT_TRUE(outside && border && padding && first_row);
+  EXPECT_EQ(m.click(*outside), Msg { Close {} });
+  EXPECT_EQ(*border, frame_of(m));
+  EXPECT_EQ(*padding, frame_of(m));
+  EXPECT_EQ(m.click(*border), std::nullopt);
+  EXPECT_EQ(m.click(*first_row), Msg { Pick { 0 } });
 }
 
 }  // namespace
