@@ -151,6 +151,9 @@ class TextInputState {
   std::shared_ptr<CaretAnim> caret_anim;
   std::optional<float> x_preferida;
   std::pair<float, float> arrastre{0.0f, 0.0f};
+  // Shows and reports the text as bullets. The editor's own flag (which keeps copy and cut from
+  // giving the text away) follows it before every event; `make_masked` sets both at once, so a
+  // field masked after creation should go through an event before the Edit menu acts on it.
   bool masked{false};
   bool arrastrando{false};
 
