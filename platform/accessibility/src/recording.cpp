@@ -1,0 +1,57 @@
+#include "accessibility/adapter.hpp"
+
+namespace accessibility {
+
+void RecordingAdapter::update_if_active(const std::function<TreeUpdate()>& build) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!active_) return;
+  }
+  TreeUpdate update = build();
+  std::lock_guard lock(mutex_);
+  updates_.push_back(std::move(update));
+}
+
+void RecordingAdapter::set_window_origin(int x, int y) {
+  std::lock_guard lock(mutex_);
+  origin_ = { x, y };
+}
+
+void RecordingAdapter::set_active(bool active) {
+  bool arrived = false;
+  {
+    std::lock_guard lock(mutex_);
+    arrived = active && !active_;
+    active_ = active;
+  }
+  if (arrived && callbacks_.tree_wanted) callbacks_.tree_wanted();
+}
+
+void RecordingAdapter::request(ActionRequest request) const {
+  if (callbacks_.action) callbacks_.action(request);
+}
+
+std::vector<TreeUpdate> RecordingAdapter::updates() const {
+  std::lock_guard lock(mutex_);
+  return updates_;
+}
+
+std::size_t RecordingAdapter::update_count() const {
+  std::lock_guard lock(mutex_);
+  return updates_.size();
+}
+
+std::pair<int, int> RecordingAdapter::window_origin() const {
+  std::lock_guard lock(mutex_);
+  return origin_;
+}
+
+const char* describe(AdapterError e) {
+  switch (e) {
+    case AdapterError::NoAccessibilityBus: return "the accessibility bus cannot be reached";
+    case AdapterError::BridgeFailed: return "the accessibility bridge did not start";
+  }
+  return "accessibility adapter error";
+}
+
+}  // namespace accessibility

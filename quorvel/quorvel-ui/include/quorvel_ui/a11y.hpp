@@ -1,0 +1,181 @@
+// The window's accessibility tree, built from a frame's mounted nodes, and the actions that
+// assistive tools ask of its nodes.
+//
+// Identifiers: the window is 1, mounted node i is 1000 + i, and node k of the external subtree
+// hosted by mounted node h is 2^40 + h × 2^24 + k. External nodes whose index does not fit in
+// 24 bits are left out, so they can never take the identifiers of the next host.
+//
+// The tree is rebuilt from scratch on every push, and only while the adapter says an
+// assistive client may listen. UI thread only.
+#pragma once
+
+#include <accessibility/adapter.hpp>
+#include <accessibility/tree.hpp>
+#include <quorvel_compositor/accesible.hpp>
+#include <quorvel_compositor/mounted.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel_ui::a11y {
+
+using accessibility::Action;
+using accessibility::NodeId;
+using quorvel_compositor::ComputedLayout;
+using quorvel_compositor::NodeList;
+using quorvel_wire_escena::accesible::ArbolAccesible;
+
+inline constexpr NodeId ROOT_ID = 1;
+inline constexpr NodeId FIRST_MOUNTED_ID = 1000;
+inline constexpr NodeId EXTERNAL_BASE = NodeId { 1 } << 40;
+inline constexpr NodeId EXTERNAL_STRIDE = NodeId { 1 } << 24;  // identifiers per host
+
+[[nodiscard]] constexpr NodeId node_id_for(std::size_t i) { return FIRST_MOUNTED_ID + i; }
+[[nodiscard]] constexpr std::optional<std::size_t> mounted_idx_for(NodeId id) {
+  if (id < FIRST_MOUNTED_ID || id >= EXTERNAL_BASE) return std::nullopt;
+  return static_cast<std::size_t>(id - FIRST_MOUNTED_ID);
+}
+[[nodiscard]] constexpr NodeId external_id_for(std::size_t host, std::uint32_t k) {
+  return EXTERNAL_BASE + static_cast<NodeId>(host) * EXTERNAL_STRIDE + k;
+}
+
+// The accessibility role of a semantic role number (0 to 32); none, 32 or anything larger is
+// the generic container.
+[[nodiscard]] accessibility::Role role_for(std::optional<std::uint8_t> number);
+// Whether a role number is one of the text-entry roles.
+[[nodiscard]] bool es_campo(bool has_role, std::uint8_t role);
+
+// Sets label, description, value, toggled, expanded and the flags from a node's semantics.
+void apply_semantics(accessibility::Node& node, const quorvel_compositor::SemanticsSpec& semantics);
+
+// Appends the reachable nodes of the external subtree hosted by mounted node `host`, whose
+// origin lies at (x, y); returns the identifier of the subtree's focus when it is reachable.
+[[nodiscard]] std::optional<NodeId> injertar_externo(std::vector<std::pair<NodeId, accessibility::Node>>& out,
+                                                     std::size_t host, const ArbolAccesible& tree, float x, float y,
+                                                     bool has_scroll_handler);
+
+// The whole tree. `runtime_focus` is the position of the node carrying the runtime's keyboard
+// focus; `has_scroll_handler(i)` tells whether node i handles its external subtree's scroll
+// requests.
+[[nodiscard]] accessibility::TreeUpdate build_tree(NodeList nodes, const ComputedLayout& layout,
+                                                   std::optional<std::size_t> runtime_focus, std::string_view title,
+                                                   std::uint64_t tree_id,
+                                                   const std::function<bool(std::size_t)>& has_scroll_handler);
+
+// The node that receives a click on node `i`: itself when it has a click message or callable,
+// else its one plain clickable descendant when it has a role; none otherwise.
+[[nodiscard]] std::optional<std::size_t> click_target_of(NodeList nodes, std::size_t i);
+
+// The position of the first node whose focus key is `key`.
+[[nodiscard]] std::optional<std::size_t> position_of_focus(NodeList nodes, std::optional<std::uint64_t> key);
+
+template <quorvel_compositor::Message Msg>
+using MountedNodes = std::vector<quorvel_compositor::MountedNode<Msg>>;
+
+template <quorvel_compositor::Message Msg>
+[[nodiscard]] accessibility::TreeUpdate build_tree(const MountedNodes<Msg>& nodes, const ComputedLayout& layout,
+                                                   std::optional<std::size_t> runtime_focus, std::string_view title,
+                                                   std::uint64_t tree_id) {
+  return build_tree(NodeList(std::span(nodes)), layout, runtime_focus, title, tree_id,
+                    [&nodes](std::size_t i) { return nodes[i].rare().on_accessible_action != nullptr; });
+}
+
+// Pushes the frame's tree to the adapter, which builds it only while a client listens. Nothing
+// happens before the first frame (`nodes` null).
+template <quorvel_compositor::Message Msg>
+void push_a11y_tree(accessibility::Adapter& adapter, const MountedNodes<Msg>* nodes, const ComputedLayout* layout,
+                    std::optional<std::uint64_t> focus_key, std::string_view title, std::uint64_t tree_id) {
+  if (nodes == nullptr || layout == nullptr) return;
+  adapter.update_if_active([&] {
+    const NodeList list { std::span(*nodes) };
+    return build_tree(*nodes, *layout, position_of_focus(list, focus_key), title, tree_id);
+  });
+}
+
+// Click, collapse or expand on mounted node `i`: the target's message, or none.
+template <quorvel_compositor::Message Msg>
+[[nodiscard]] std::optional<Msg> accion_propia(const MountedNodes<Msg>& nodes, const ComputedLayout& layout,
+                                               std::size_t i, Action action) {
+  if (i >= nodes.size()) return std::nullopt;
+  if (action == Action::Collapse || action == Action::Expand) {
+    const auto& sem = nodes[i].semantics;
+    if (!sem || !sem->expanded || *sem->expanded != (action == Action::Collapse)) return std::nullopt;
+  } else if (action != Action::Click) {
+    return std::nullopt;
+  }
+  const std::optional<std::size_t> target = click_target_of(NodeList(std::span(nodes)), i);
+  if (!target) return std::nullopt;
+  const auto& node = nodes[*target];
+  if (const auto& callable = node.rare().on_click_at) {
+    const std::optional<quorvel_compositor::Rect> r = layout.get(node.layout);
+    if (!r) return std::nullopt;
+    return (*callable)(r->w / 2, r->h / 2, r->w, r->h);
+  }
+  return node.on_click;
+}
+
+// An action on external node `id` (2^40 or more): through its host's click callable or
+// scroll handler.
+template <quorvel_compositor::Message Msg>
+[[nodiscard]] std::optional<Msg> accion_externa(const MountedNodes<Msg>& nodes, const ComputedLayout& layout, NodeId id,
+                                                Action action) {
+  if (id < EXTERNAL_BASE) return std::nullopt;
+  const NodeId host_id = (id - EXTERNAL_BASE) / EXTERNAL_STRIDE;
+  const auto k = static_cast<std::uint32_t>(id % EXTERNAL_STRIDE);
+  if (host_id >= nodes.size()) return std::nullopt;
+  const auto& host = nodes[static_cast<std::size_t>(host_id)];
+  const auto& tree = host.rare_props().accessible_tree;
+  if (!tree || k >= tree->nodos.size()) return std::nullopt;
+  const auto& ext = tree->nodos[k];
+  bool allowed = false;
+  switch (action) {
+    case Action::Click: allowed = ext.clickable; break;
+    case Action::Focus: allowed = ext.focusable || (ext.role && es_campo(true, *ext.role)); break;
+    case Action::Collapse: allowed = ext.clickable && ext.expanded == std::optional<bool>(true); break;
+    case Action::Expand: allowed = ext.clickable && ext.expanded == std::optional<bool>(false); break;
+    case Action::ScrollIntoView: {
+      const auto& handler = host.rare().on_accessible_action;
+      return handler ? (*handler)(k) : std::nullopt;
+    }
+  }
+  if (!allowed) return std::nullopt;
+  const auto& callable = host.rare().on_click_at;
+  const std::optional<quorvel_compositor::Rect> r = layout.get(host.layout);
+  if (!callable || !r) return std::nullopt;
+  const float px = std::clamp(ext.x + ext.width / 2, 0.0f, r->w);
+  const float py = std::clamp(ext.y + ext.height / 2, 0.0f, r->h);
+  return (*callable)(px, py, r->w, r->h);
+}
+
+// What an action request asks of the runtime: a new keyboard focus (the outer optional set;
+// the inner none clears the focus) and/or a message to apply.
+template <quorvel_compositor::Message Msg>
+struct AccionResultado {
+  std::optional<std::optional<std::uint64_t>> focus {};
+  std::optional<Msg> message {};
+};
+
+// Routes one request: the root, unknown identifiers and positions past the list are ignored.
+template <quorvel_compositor::Message Msg>
+[[nodiscard]] AccionResultado<Msg> resolver_accion(const MountedNodes<Msg>& nodes, const ComputedLayout& layout,
+                                                   accessibility::ActionRequest request) {
+  if (request.target >= EXTERNAL_BASE) return { .message = accion_externa(nodes, layout, request.target, request.action) };
+  const std::optional<std::size_t> i = mounted_idx_for(request.target);
+  if (!i || *i >= nodes.size()) return {};
+  switch (request.action) {
+    case Action::Focus: return { .focus = std::optional<std::optional<std::uint64_t>>(std::in_place, nodes[*i].rare_props().focus) };
+    case Action::Click:
+    case Action::Collapse:
+    case Action::Expand: return { .message = accion_propia(nodes, layout, *i, request.action) };
+    case Action::ScrollIntoView: return {};
+  }
+  return {};
+}
+
+}  // namespace quorvel_ui::a11y
