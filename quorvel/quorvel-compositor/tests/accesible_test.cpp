@@ -1,4 +1,5 @@
 #include "quorvel_compositor/accesible.hpp"
+#include "quorvel_compositor/testing/test_mount.hpp"
 
 #include "test_msg.hpp"
 
@@ -139,4 +140,15 @@ TEST(ClickTarget, ClickableNodesAndLabelledComposites) {
   for (const Case& c : cases) {
     EXPECT_EQ(qc::click_target(flat(c.view), c.index), c.want) << c.name;
   }
+}
+
+TEST(Accesible, MountedNodesAnswerTheSameQuestions) {
+  const quorvel_compositor::testing::TestMount<Msg> m(
+      View {}.role(qc::Role::Button).children({ View {}.text("Go", 12, {}).on_click(Tap {}),
+                                                View {}.aria_label("x").children({ View {} }) }), 200, 200);
+  const qc::NodeList nodes = m.mounted().list();
+  EXPECT_EQ(qc::accesible::direct_children(nodes, 0), (std::vector<std::size_t> { 1, 2 }));
+  EXPECT_TRUE(qc::accesible::click_target(nodes, 0));
+  EXPECT_EQ(qc::accesible::etiqueta(m.mounted().nodes[1]), std::optional<std::string>("Go"));
+  EXPECT_FALSE(qc::accesible::click_target(nodes, 9));
 }

@@ -63,4 +63,12 @@ template <Message Msg>
 [[nodiscard]] std::vector<std::size_t> direct_children(NodeList nodes, std::size_t i);
 [[nodiscard]] bool click_target(NodeList nodes, std::size_t i);
 
+// The same functions under the module's own name, as the runtime calls them.
+namespace accesible {
+using quorvel_compositor::click_target;
+using quorvel_compositor::direct_children;
+using quorvel_compositor::etiqueta;
+using quorvel_compositor::hechos_accesibles;
+}  // namespace accesible
+
 }  // namespace quorvel_compositor
