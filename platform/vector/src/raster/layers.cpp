@@ -1,0 +1,99 @@
+// Layers: opening one over the bounds of its clip, and compositing it back when it ends.
+#include "raster/rasterizer_state.hpp"
+
+namespace vector {
+
+using namespace raster;
+
+bool Rasterizer::Impl::begin_layer(Replay& r, LayerKind kind) {
+  if (!r.has(3)) return false;
+  OpenLayer layer;
+  layer.kind = kind;
+  layer.blend.mix = static_cast<Mix>(std::min<std::uint32_t>(r.u(), std::uint32_t(Mix::Luminosity)));
+  layer.blend.compose = static_cast<Compose>(std::min<std::uint32_t>(r.u(), std::uint32_t(Compose::PlusLighter)));
+  layer.alpha = std::clamp(r.f(), 0.0f, 1.0f);
+  layer.clip = segs;
+  layer.clip_transform = r.transform();
+  layer.clip_rule = style_fill_rule(r.style()) == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+  const Canvas& parent = top();
+  Rect box { 0, 0, 0, 0 };
+  if (!drawing_discarded() && !segs.empty() && invertible(layer.clip_transform)) {
+    box = raster::segs_bounds(segs, layer.clip_transform)
+              .intersect({ double(parent.ox), double(parent.oy), double(parent.ox + parent.w), double(parent.oy + parent.h) });
+  }
+  int x0 = 0, y0 = 0, w = 1, h = 1;
+  if (box.is_empty() || !std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1)) {
+    layer.empty = true;
+  } else {
+    x0 = int(std::floor(box.x0));
+    y0 = int(std::floor(box.y0));
+    w = int(std::ceil(box.x1)) - x0;
+    h = int(std::ceil(box.y1)) - y0;
+  }
+  layer.canvas.surface = make_image_surface(CAIRO_FORMAT_ARGB32, w, h);
+  layer.canvas.ox = x0;
+  layer.canvas.oy = y0;
+  layer.canvas.w = w;
+  layer.canvas.h = h;
+  if (!layer.canvas.open()) return false;
+  layers.push_back(std::move(layer));
+  return true;
+}
+
+SurfacePtr Rasterizer::Impl::clip_mask(const OpenLayer& l) {
+  SurfacePtr mask = make_image_surface(CAIRO_FORMAT_A8, l.canvas.w, l.canvas.h);
+  if (!mask) return nullptr;
+  {
+    const ContextPtr cr(cairo_create(mask.get()));
+    const cairo_matrix_t m = raster::to_cairo(l.canvas.base() * l.clip_transform);
+    cairo_set_matrix(cr.get(), &m);
+    if (raster::emit_path(cr.get(), l.clip)) {
+      cairo_set_fill_rule(cr.get(), l.clip_rule);
+      cairo_fill(cr.get());
+    }
+  }
+  cairo_surface_flush(mask.get());
+  return mask;
+}
+
+void Rasterizer::Impl::end_layer() {
+  if (layers.empty()) return;
+  OpenLayer l = std::move(layers.back());
+  layers.pop_back();
+  Canvas& p = top();
+  if (!l.empty && !drawing_discarded()) {
+    cairo_surface_flush(l.canvas.image());
+    const auto op = cairo_op(l.blend);
+    if (l.kind == LayerKind::Normal && op) {
+      cairo_t* cr = p.cr();
+      cairo_save(cr);
+      const cairo_matrix_t m = raster::to_cairo(p.base() * l.clip_transform);
+      cairo_set_matrix(cr, &m);
+      if (raster::emit_path(cr, l.clip)) {
+        cairo_set_fill_rule(cr, l.clip_rule);
+        cairo_clip(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, l.canvas.image(), l.canvas.ox - p.ox, l.canvas.oy - p.oy);
+        cairo_set_operator(cr, *op);
+        cairo_paint_with_alpha(cr, l.alpha);
+      }
+      cairo_restore(cr);
+    } else if (const SurfacePtr mask = clip_mask(l)) {
+      cairo_surface_flush(p.image());
+      const raster::PixelTarget dst = p.pixels();
+      const raster::PixelTarget src = l.canvas.pixels();
+      const raster::LayerRegion region {
+        dst.pixels + std::ptrdiff_t(l.canvas.oy - p.oy) * dst.stride + (l.canvas.ox - p.ox), dst.stride,
+        src.pixels, src.stride, cairo_image_surface_get_data(mask.get()), cairo_image_surface_get_stride(mask.get()),
+        l.canvas.w, l.canvas.h };
+      if (l.kind == LayerKind::LuminanceMask) {
+        raster::apply_luminance_mask(region, l.alpha);
+      } else {
+        raster::blend_layer(region, l.blend, l.alpha);
+      }
+      cairo_surface_mark_dirty(p.image());
+    }
+  }
+}
+
+}  // namespace vector

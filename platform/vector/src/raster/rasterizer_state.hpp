@@ -1,0 +1,224 @@
+#pragma once
+// The rasteriser's replay state: the canvases (target and open layers), the brush and draw-data
+// readers, and the state struct whose steps live in the sibling files: rasterizer.cpp (brushes,
+// shapes, blurred rectangles, the replay loop), layers.cpp (layers and clips), images.cpp (the
+// converted-image cache) and glyph_runs.cpp (glyph runs). Every Cairo object is held by an
+// owning handle (cairo_handles.hpp).
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "raster/blur_rect.hpp"
+#include "raster/cairo_handles.hpp"
+#include "raster/compositing.hpp"
+#include "raster/face_cache.hpp"
+#include "raster/path.hpp"
+#include "vector/rasterizer.hpp"
+
+namespace vector::raster {
+
+constexpr std::size_t kMaxFaces = 16;
+constexpr std::size_t kMaxImages = 256;
+
+inline bool invertible(const Affine& a) {
+  const double d = a.determinant();
+  return d != 0 && std::isfinite(d) && std::isfinite(a.m[4]) && std::isfinite(a.m[5]);
+}
+
+// Largest stretch of the transform, to grow device-space bounds by a stroke's reach.
+inline double stretch(const Affine& a) {
+  return std::sqrt(a.m[0] * a.m[0] + a.m[1] * a.m[1] + a.m[2] * a.m[2] + a.m[3] * a.m[3]);
+}
+
+// One drawing surface: the target image or an open layer; (ox, oy) is its place in the target.
+struct Canvas {
+  SurfacePtr surface {};
+  ContextPtr context {};
+  int ox { 0 };
+  int oy { 0 };
+  int w { 0 };
+  int h { 0 };
+
+  [[nodiscard]] Affine base() const { return Affine::translate(-ox, -oy); }
+  [[nodiscard]] cairo_t* cr() const { return context.get(); }
+  [[nodiscard]] cairo_surface_t* image() const { return surface.get(); }
+  [[nodiscard]] PixelTarget pixels() const {
+    return { reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image())),
+      cairo_image_surface_get_stride(image()) / 4, w, h };
+  }
+  // Makes a context on `surface`; false when Cairo could not.
+  [[nodiscard]] bool open() {
+    if (!surface) return false;
+    context.reset(cairo_create(surface.get()));
+    return cairo_status(context.get()) == CAIRO_STATUS_SUCCESS;
+  }
+  void release() {
+    context.reset();
+    surface.reset();
+  }
+};
+
+struct OpenLayer {
+  Canvas canvas;
+  LayerKind kind { LayerKind::Normal };
+  BlendMode blend;
+  float alpha { 1 };
+  std::vector<Seg> clip;
+  Affine clip_transform;
+  cairo_fill_rule_t clip_rule { CAIRO_FILL_RULE_WINDING };
+  bool empty { false };
+};
+
+struct BrushDesc {
+  BrushKind kind { BrushKind::Solid };
+  float alpha { 1 };
+  Color solid;
+  Affine transform;
+  float geom[6] {};
+  const Patch* patch { nullptr };
+  const ImageData* image { nullptr };
+  Extend image_extend { Extend::Pad };
+  ImageQuality quality { ImageQuality::Bilinear };
+};
+
+// Walks the encoding's streams in step, as the replay rule in encoding.hpp states.
+struct Replay {
+  const Encoding& e;
+  std::size_t pt { 0 }, pd { 0 }, dd { 0 }, patch { 0 };
+  long xf { -1 }, st { -1 };
+
+  bool read_path(std::vector<Seg>& segs) {
+    segs.clear();
+    while (pt < e.path_tags.size()) {
+      const auto tag = static_cast<PathTag>(e.path_tags[pt++]);
+      int words = 0;
+      switch (tag) {
+      case PathTag::PathEnd: return true;
+      case PathTag::Transform:
+        if (++xf >= long(e.transforms.size())) return false;
+        continue;
+      case PathTag::Style:
+        if (++st >= long(e.styles.size())) return false;
+        continue;
+      case PathTag::MoveTo:
+      case PathTag::LineTo: words = 2; break;
+      case PathTag::QuadTo: words = 4; break;
+      case PathTag::CubicTo: words = 6; break;
+      case PathTag::Close: words = 0; break;
+      default: return false;
+      }
+      if (pd + words > e.path_data.size()) return false;
+      Seg s { tag, {} };
+      for (int i = 0; i < words; ++i) {
+        s.p[i] = std::bit_cast<float>(e.path_data[pd++]);
+      }
+      segs.push_back(s);
+    }
+    return false;
+  }
+  [[nodiscard]] Affine transform() const { return xf < 0 ? Affine::identity() : to_affine(e.transforms[xf]); }
+  [[nodiscard]] Style style() const { return st < 0 ? Style {} : e.styles[st]; }
+  [[nodiscard]] bool has(std::size_t n) const { return dd + n <= e.draw_data.size(); }
+  float f() { return std::bit_cast<float>(e.draw_data[dd++]); }
+  std::uint32_t u() { return e.draw_data[dd++]; }
+  Affine affine() {
+    Affine a;
+    for (double& v : a.m) v = f();
+    return a;
+  }
+  const Patch* next_patch(PatchKind k) {
+    if (patch >= e.resources.patches.size() || e.resources.patches[patch].kind != k) return nullptr;
+    return &e.resources.patches[patch++];
+  }
+};
+
+// Reads a brush of the given kind from the draw data; none when the data does not hold one.
+[[nodiscard]] std::optional<BrushDesc> decode_brush(Replay& r, BrushKind kind);
+[[nodiscard]] cairo_extend_t cairo_extend(Extend e);
+// The Cairo operator of a blend mode, when Cairo has one.
+[[nodiscard]] std::optional<cairo_operator_t> cairo_op(BlendMode b);
+[[nodiscard]] PremulF premul(Color c);
+// ARGB32 premultiplied copy of image data; null when the data is short or too large.
+[[nodiscard]] SurfacePtr convert_image(const ImageData& img);
+
+}  // namespace vector::raster
+
+namespace vector {
+
+struct Rasterizer::Impl {
+  using Canvas = raster::Canvas;
+  using OpenLayer = raster::OpenLayer;
+  using BrushDesc = raster::BrushDesc;
+  using Replay = raster::Replay;
+  using SurfacePtr = raster::SurfacePtr;
+
+  raster::FaceCache faces { raster::kMaxFaces };
+  struct ImageEntry {
+    SurfacePtr surface {};
+    bool used { false };
+  };
+  std::unordered_map<std::uint64_t, ImageEntry> images;
+  std::vector<OpenLayer> layers;
+  Canvas root;
+  std::vector<raster::Seg> segs;
+  std::vector<std::uint32_t> scratch;
+
+  Canvas& top() { return layers.empty() ? root : layers.back().canvas; }
+  [[nodiscard]] bool drawing_discarded() const { return !layers.empty() && layers.back().empty; }
+
+  // A colour glyph bitmap placed in run space.
+  struct Bitmap {
+    cairo_surface_t* s;  // the face cache's
+    Affine at;
+  };
+
+  const Resources* resources_ { nullptr };  // of the scene being replayed
+
+  // The image's ARGB32 copy from the cache, made when missing; null when it cannot be made.
+  cairo_surface_t* image_surface(const ImageData& img);
+
+  // Sets the brush as the context's source; the context's matrix must already be the shape's.
+  // `device_box` bounds what will be painted (canvas pixels), for brushes computed per pixel.
+  // `temp` receives a scratch surface the source paints from, if any; false when nothing
+  // should be painted.
+  bool set_source(Canvas& c, const BrushDesc& b, const Affine& shape_to_canvas, const Rect& device_box,
+      SurfacePtr& temp);
+
+  // Paints the current path with the current source, honouring a brush alpha Cairo's gradient
+  // stops could not carry (images).
+  static void paint_path(cairo_t* cr, bool stroke, float alpha);
+
+  // Drops the source (and with it any scratch surface it painted from).
+  static void finish_source(cairo_t* cr, SurfacePtr& temp);
+
+  bool draw_shape(Replay& r, bool stroke, BrushKind kind);
+
+  bool begin_layer(Replay& r, LayerKind kind);
+
+  // Coverage of the layer's clip over the layer's pixels; null when Cairo cannot make it.
+  static SurfacePtr clip_mask(const OpenLayer& l);
+
+  void end_layer();
+
+  bool blur_rect(Replay& r);
+
+  bool glyph_run(Replay& r, BrushKind kind);
+
+  void draw_glyph_masks(Canvas& c, const Resources& res, const GlyphRunRecord& run, raster::FaceCache::Face& face,
+      const Affine& m, const Affine& glyph_xf, const raster::PremulF& color);
+
+  // Colour bitmaps keep their own colours; only the brush's opacity applies.
+  static void draw_bitmaps(cairo_t* cr, const std::vector<Bitmap>& bitmaps, const Affine& run_transform,
+      const Affine& base, float alpha);
+
+  bool replay(const Encoding& e);
+};
+
+}  // namespace vector
