@@ -1,6 +1,7 @@
 #include "brimtal_vozudaz_quorvel/figuras.hpp"
 
 #include <brimtal_vozudaz_core/splitmix.hpp>
+#include <quorvel_text/draw.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +182,19 @@ void persona(const Camara& camara, double cx, double cy, double x, double z, dou
   caja_con(p, {x, yh + 0.23, z}, {0.22, 0.03, 0.20}, ocre, sombra, caras);
   caja_con(p, {x, yh + 0.26, z}, {0.20, 0.05, 0.18}, rojo, sombra, caras);
   caja_con(p, {x, yh + 0.31, z}, {0.09, 0.08, 0.09}, lana, sombra, caras);
+}
+
+void letrero(vector::Scene& scene, quorvel_text::Typesetter& typesetter, double x, double y, double w, double h,
+             std::string_view texto, float tamano, Color color, double fila) {
+  quorvel_text::TextBlock bloque;
+  bloque.text = texto;
+  bloque.size = tamano;
+  bloque.line_height = 1.0f;
+  bloque.colour = {color.r, color.g, color.b, color.a};
+  const auto [ancho, alto] = typesetter.measure(bloque);
+  bloque.x = x + 0.5 * w - ancho / 2.0;
+  bloque.y = y + (fila + 0.5) * h - alto / 2.0;
+  quorvel_text::draw_block(scene, typesetter, bloque);
 }
 
 Color con_alfa(Color color, float a) { return color.multiply_alpha(std::clamp(a, 0.0f, 1.0f)); }

@@ -9,9 +9,11 @@
 
 #include "brimtal_vozudaz_quorvel/camara.hpp"
 
+#include <quorvel_text/typesetter.hpp>
 #include <quorvel_theme/theme.hpp>
 #include <vector/brush.hpp>
 #include <vector/geometry.hpp>
+#include <vector/scene.hpp>
 
 #include <array>
 #include <cstddef>
@@ -73,7 +75,11 @@ void persona(const Camara& camara, double cx, double cy, double x, double z, dou
 // The random seed of a fleece block at (x, z).
 [[nodiscard]] std::uint64_t semilla_vellon(double x, double z);
 
-// --- Small colour helpers ---
+// --- Small helpers ---
+
+// `texto` at `tamano` (line height 1) centred on (x + w/2, y + (fila + 0.5)·h).
+void letrero(vector::Scene& scene, quorvel_text::Typesetter& typesetter, double x, double y, double w, double h,
+             std::string_view texto, float tamano, Color color, double fila);
 
 [[nodiscard]] Color con_alfa(Color color, float a);
 // The five colours of each table as they look on a top face over `sombra`.
