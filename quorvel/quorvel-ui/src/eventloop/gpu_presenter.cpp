@@ -3,10 +3,31 @@
 #include "quorvel_ui/timing.hpp"
 
 #include <quorvel_hal/ventana_sdl.hpp>
+#include <quorvel_raster/huella.hpp>
 #include <quorvel_raster/renderer.hpp>
+
+#include <memory>
 
 namespace quorvel_ui {
 namespace {
+
+// What the main intermediate holds since the last rasterisation into it. The intermediate
+// outlives frames, so a frame whose scene, size and base colour are those of the last one can
+// present it again without rasterising; the texture is held weakly so a resized surface's
+// fresh intermediate never matches.
+struct KeptRaster {
+  std::weak_ptr<gpu::detail::TextureCore> texture;
+  std::uint64_t scene = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  vector::Color base {};
+
+  [[nodiscard]] bool same(const KeptRaster& o) const {
+    return !texture.expired() && !texture.owner_before(o.texture) && !o.texture.owner_before(texture) &&
+           scene == o.scene && width == o.width && height == o.height && base.r == o.base.r && base.g == o.base.g &&
+           base.b == o.base.b && base.a == o.base.a;
+  }
+};
 
 class GpuPresenter final : public Presenter {
  public:
@@ -34,8 +55,16 @@ class GpuPresenter final : public Presenter {
     return window::PhysicalSize { frame->width, frame->height };
   }
   tl::expected<void, std::string> render(const vector::Scene& scene, vector::Color base) override {
+    KeptRaster now { .texture = frame->intermediate_a.texture().impl,
+                     .scene = quorvel_raster::huella_escena(scene),
+                     .width = frame->width,
+                     .height = frame->height,
+                     .base = base };
+    if (kept && kept->same(now)) return {};
+    kept.reset();
     auto r = renderer->render(hal, scene, *frame, base);
     if (!r) return tl::unexpected(quorvel_raster::display(r.error()));
+    kept.emplace(std::move(now));
     return {};
   }
   tl::expected<void, std::string> render_second(const vector::Scene& scene, vector::Color base) override {
@@ -43,8 +72,11 @@ class GpuPresenter final : public Presenter {
     if (!r) return tl::unexpected(quorvel_raster::display(r.error()));
     return {};
   }
+  std::optional<KeptRaster> kept;  // none until a rasterisation into the main intermediate succeeds
+
   std::optional<GpuFrame> gpu() override {
     if (!frame) return std::nullopt;
+    kept.reset();  // the passes may draw into the main intermediate
     return GpuFrame { hal, *frame, *overlay, *blur, *color_filter };
   }
   void present() override {
