@@ -73,6 +73,7 @@ struct TestApp {
   static View view(const Model& model) {
     ++journal().views;
     quorvel_layout::LayoutStyle root;
+    root.size = { layout::Dimension::percent(100), layout::Dimension::percent(100) };
     return View {}.style(root).background(background_for(model.count));
   }
   static std::optional<View> view_overlay(const Model&) {

@@ -10,7 +10,14 @@
 #include "quorvel_ui/timing.hpp"
 
 #include <fatal/fatal.hpp>
+#include "quorvel_ui/fantasma.hpp"
+#include "quorvel_ui/seleccion.hpp"
+
 #include <quorvel_compositor/layout_builder.hpp>
+#include <quorvel_compositor/render/cache.hpp>
+#include <quorvel_compositor/render/capas.hpp>
+#include <quorvel_compositor/render/hit.hpp>
+#include <quorvel_compositor/render/rango.hpp>
 #include <quorvel_compositor/render/memo.hpp>
 #include <quorvel_compositor/render/montaje.hpp>
 #include <quorvel_compositor/render/retenido.hpp>
@@ -56,9 +63,102 @@ quorvel_compositor::View<typename A::Msg> resolve_layout_builders(const typename
   return quorvel_compositor::layout_builder::expand_rec(aplicar_view<A>(model), constraints, cursor);
 }
 
+// The selection highlight over the first node with the selection's key, when it is plain text.
+template <App A>
+void pintar_seleccion(RuntimeState<A>& st, const quorvel_compositor::Mounted<typename A::Msg>& mounted,
+                      const quorvel_compositor::ComputedLayout& layout) {
+  if (!st.selection) return;
+  for (const auto& node : mounted.nodes) {
+    if (node.rare_props().selectable != st.selection->key) continue;
+    auto rect = layout.get(node.layout);
+    if (!texto_plano(node.text) || !rect) return;
+    auto laid = build_selectable_layout(*st.typesetter, *node.text, rect->w);
+    const vector::Brush brush { vector::Color { 0.337f, 0.580f, 0.965f, 0.314f } };
+    for (const auto& r : ::text::selection_rects(*laid, st.selection->range.byte_range())) {
+      vector::Rect box { rect->x + r.x0, rect->y + r.y0, rect->x + r.x1, rect->y + r.y1 };
+      st.scene.fill(vector::FillRule::NonZero, vector::Affine::identity(), brush, std::nullopt, box);
+    }
+    return;
+  }
+}
+
+// The drag ghost beside the pointer.
+template <App A>
+void pintar_fantasma(RuntimeState<A>& st, const quorvel_compositor::CargaArrastre& carga, float w, float h) {
+  namespace render = quorvel_compositor::render;
+  const fantasma::Caja caja = fantasma::caja(static_cast<float>(st.cursor_x), static_cast<float>(st.cursor_y),
+                                             fantasma::ancho_contenido(carga), w, h);
+  quorvel_layout::LayoutTree tree;
+  auto mounted = render::montaje::mount(tree, fantasma::vista<typename A::Msg>(carga, caja));
+  auto layout = layout_or_fail(quorvel_compositor::layout_mounted(tree, mounted, *st.typesetter, w, h),
+                               "layout del fantasma");
+  render::rango::paint_range(st.scene, mounted, layout, *st.typesetter, std::nullopt, std::nullopt, 0,
+                             mounted.nodes.size());
+}
+
+// Backdrop blurs, filters and GPU painters, then the separately rendered overlay, in one
+// submission; whether any GPU work was recorded.
+template <class Msg>
+bool pasadas_gpu(GpuFrame& g, const quorvel_compositor::Mounted<Msg>& mounted,
+                 const quorvel_compositor::ComputedLayout& layout, const OverlayCache<Msg>* overlay, bool overlay_apart) {
+  namespace capas = quorvel_compositor::render::capas;
+  const gpu::Device& device = g.hal.device;
+  const gpu::Queue& queue = g.hal.queue;
+  gpu::CommandEncoder encoder = device.create_command_encoder("quorvel-ui-gpu-paint");
+  const std::uint32_t W = g.frame.width;
+  const std::uint32_t H = g.frame.height;
+  bool work = false;
+  // Backdrop blurs, then filters: a node that yields passes is not searched inside; a flagged
+  // node without a rectangle is passed over and its children are still visited.
+  const auto list = mounted.list();
+  for (std::size_t i = 0; i < list.size();) {
+    const auto& node = list[i];
+    auto rect = layout.get(node.layout);
+    const auto& blur = node.rare_props().backdrop_blur;
+    if (rect && blur && *blur > 0.0f) {
+      g.blur.blur(device, queue, encoder, g.frame.intermediate_a, W, H, rect->x, rect->y, rect->w, rect->h, *blur);
+      work = true;
+      i = std::max(node.subtree_end, i + 1);
+    } else {
+      ++i;
+    }
+  }
+  for (std::size_t i = 0; i < list.size();) {
+    const auto& node = list[i];
+    auto rect = layout.get(node.layout);
+    const auto& filters = node.rare_props().filters;
+    if (!rect || filters.empty()) {
+      ++i;
+      continue;
+    }
+    for (const auto& f : filters) {
+      if (const auto* b = std::get_if<quorvel_compositor::Blur>(&f)) {
+        g.blur.blur(device, queue, encoder, g.frame.intermediate_a, W, H, rect->x, rect->y, rect->w, rect->h, b->sigma);
+        work = true;
+      } else if (const auto* matrix = std::get_if<quorvel_compositor::ColorMatrix>(&f)) {
+        g.color_filter.apply(device, queue, encoder, g.frame.intermediate_a, W, H, rect->x, rect->y, rect->w, rect->h,
+                             matrix->m);
+        work = true;
+      }
+    }
+    i = std::max(node.subtree_end, i + 1);
+  }
+  work |= capas::paint_gpu(list, layout, device, queue, encoder, g.frame.intermediate_a, W, H);
+  if (overlay) {
+    const auto& target = overlay_apart ? g.frame.intermediate_b : g.frame.intermediate_a;
+    work |= capas::paint_gpu(overlay->mounted.list(), overlay->layout, device, queue, encoder, target, W, H);
+  }
+  if (overlay_apart) {
+    g.overlay.composite(device, queue, encoder, g.frame.intermediate_a, g.frame.intermediate_b);
+    work = true;
+  }
+  if (work) queue.submit({ encoder.finish() });
+  return work;
+}
+
 template <App A>
 [[nodiscard]] bool frame_retenible(const RuntimeState<A>& st) {
-  if (!st.render_cache || !st.last_frame) return false;
+  if (!st.render_cache || !st.last_frame || st.pending_long_press || st.drag) return false;
   const LastFrame& last = *st.last_frame;
   if (last.animating || last.ripples || last.overlay || last.gpu_passes) return false;
   window::PhysicalSize size = st.gpu->size();
@@ -148,20 +248,51 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
     overlay.emplace(std::move(o));
   }
 
+  // Hover and drop target at the pointer.
+  const float cx = static_cast<float>(st.cursor_x);
+  const float cy = static_cast<float>(st.cursor_y);
+  std::optional<std::size_t> hovered;
+  if (overlay) {
+    overlay->hover = render::hit::hit_test_hover(overlay->mounted.list(), overlay->layout, cx, cy);
+  } else {
+    hovered = render::hit::hit_test_hover(mounted.list(), layout, cx, cy);
+  }
+  std::optional<std::size_t> drop_target;
+  if (st.drag && st.drag->source) drop_target = render::hit::hit_test_drop(mounted.list(), layout, cx, cy);
+  const bool overlay_apart = overlay && render::capas::has_gpu_painter(mounted.list());
+
+  // Painting.
   st.scene.reset();
+  render::cache::paint_cached(st.scene, mounted, layout, *st.typesetter, hovered, drop_target, st.repaint_cache);
+  pintar_seleccion(st, mounted, layout);
+  if (st.drag && st.drag->payload) pintar_fantasma<A>(st, *st.drag->payload, w, h);
+  if (overlay && !overlay_apart) {
+    render::rango::paint_range(st.scene, overlay->mounted, overlay->layout, *st.typesetter, overlay->hover,
+                               std::nullopt, 0, overlay->mounted.nodes.size());
+  }
   st.frame_fingerprint = FrameFingerprint { quorvel_raster::huella_escena(st.scene), width, height };
   if (auto rendered = st.gpu->render(st.scene, BASE_OPACA); !rendered) {
     aviso_error(fmt::format("render error: {}", rendered.error()));
     st.frame_fingerprint.reset();
   }
+  bool gpu_work = false;
+  if (overlay_apart) {
+    st.scene.reset();
+    render::rango::paint_range(st.scene, overlay->mounted, overlay->layout, *st.typesetter, overlay->hover,
+                               std::nullopt, 0, overlay->mounted.nodes.size());
+    if (auto r = st.gpu->render_second(st.scene, BASE_TRANSPARENTE); !r) {
+      aviso_error(fmt::format("render overlay error: {}", r.error()));
+    }
+  }
+  if (auto g = st.gpu->gpu()) gpu_work = pasadas_gpu(*g, mounted, layout, overlay ? &*overlay : nullptr, overlay_apart);
   timing_primer_present();
   notificar_present(loop.backend(), st.window.id());
   st.gpu->present();
   ++st.frames_full;
   if (modo_vsync_activo() && !st.model) fatal::fail("model");
-  st.last_frame = LastFrame { .width = width, .height = height, .overlay = overlay.has_value() };
+  st.last_frame = LastFrame { .width = width, .height = height, .overlay = overlay.has_value(), .gpu_passes = gpu_work };
   st.render_cache.emplace(RenderCache<Msg> {
-      .drop_target = std::nullopt, .overlay = std::move(overlay), .mounted = std::move(mounted), .layout = std::move(layout) });
+      .drop_target = drop_target, .overlay = std::move(overlay), .mounted = std::move(mounted), .layout = std::move(layout) });
 }
 
 template <App A>

@@ -4,6 +4,7 @@
 // the loop wakes next. Main thread only; other threads reach it through `UserEvent`s.
 #pragma once
 
+#include "quorvel_ui/eventloop/puntero.hpp"
 #include "quorvel_ui/eventloop/redraw.hpp"
 #include "quorvel_ui/eventloop/state.hpp"
 #include "quorvel_ui/eventloop/teclado.hpp"
@@ -157,12 +158,28 @@ class Runtime final : public window::Handler {
   // the render caches and asks for a redraw.
   void apply(RuntimeState<A>& st, Msg msg, window::EventLoop& loop,
              std::source_location site = std::source_location::current()) {
+    update_only(st, std::move(msg), site);
+    invalidar_render(st);
+    loop.request_redraw(st.window.id());
+  }
+  void update_only(RuntimeState<A>& st, Msg msg, std::source_location site = std::source_location::current()) {
     if (!st.model) fatal::fail("model");
     Model model = std::move(*st.model);
     st.model.reset();
     st.model.emplace(aplicar_update<A>(std::move(model), std::move(msg), handle_, site));
-    invalidar_render(st);
-    loop.request_redraw(st.window.id());
+  }
+  // What the pointer handlers hand their messages to.
+  Applier<Msg> applier(window::EventLoop& loop) {
+    return Applier<Msg> {
+      [this, &loop](Msg m) {
+        if (state_) apply(*state_, std::move(m), loop);
+      },
+      [this, &loop](Msg m) {
+        if (!state_) return;
+        update_only(*state_, std::move(m));
+        loop.request_redraw(state_->window.id());
+      },
+    };
   }
 
   void user_event(window::EventLoop& loop, UserEvent<Msg> event) {
@@ -242,15 +259,90 @@ class Runtime final : public window::Handler {
             handle_keyboard_input(loop, e);
           } else if constexpr (std::is_same_v<E, window::RedrawRequested>) {
             handle_redraw(st, loop);
+            // Wheel motion that came before the frame had a hit cache.
+            if (state_ && state_->render_cache && state_->pending_wheel) {
+              auto [dx, dy] = *state_->pending_wheel;
+              state_->pending_wheel.reset();
+              process_wheel(*state_, dx, dy, applier(loop));
+            }
+          } else if constexpr (std::is_same_v<E, window::Focused>) {
+            if (!e.focused) end_drag_on_focus_loss(st, loop, applier(loop));
+          } else if constexpr (std::is_same_v<E, window::CursorMoved>) {
+            handle_cursor_moved(st, loop, e.x, e.y, applier(loop));
+          } else if constexpr (std::is_same_v<E, window::MouseInput>) {
+            handle_button(loop, e);
+          } else if constexpr (std::is_same_v<E, window::MouseWheel>) {
+            handle_wheel(st, loop, e, applier(loop));
+          } else if constexpr (std::is_same_v<E, window::PinchGesture>) {
+            handle_gesture(st, paso_pinch(e.phase, e.delta), false, applier(loop));
+          } else if constexpr (std::is_same_v<E, window::RotationGesture>) {
+            handle_gesture(st, paso_rotacion(e.phase, e.delta), true, applier(loop));
           }
         },
         event);
   }
 
+  void handle_button(window::EventLoop& loop, const window::MouseInput& e) {
+    RuntimeState<A>& st = *state_;
+    const bool pressed = e.state == window::ElementState::Pressed;
+    switch (e.button.kind) {
+      case window::MouseButtonKind::Left:
+        pressed ? handle_left_press(st, loop, applier(loop)) : handle_left_release(st, loop, applier(loop));
+        return;
+      case window::MouseButtonKind::Right:
+        if (pressed) {
+          handle_right_press(st);
+        } else if (st.pending_right_click) {
+          PendingClick<Msg> taken = std::move(*st.pending_right_click);
+          st.pending_right_click.reset();
+          if (taken.message) apply(st, std::move(*taken.message), loop);
+        }
+        return;
+      case window::MouseButtonKind::Middle:
+        if (pressed) handle_middle_press(st, applier(loop));
+        return;
+      default: return;
+    }
+  }
+
+  // Whether the focused node is a text field that shows no value (a masked field shows none),
+  // so the key diagnostic must not print what is typed.
+  bool focus_masked(const RuntimeState<A>& st) const {
+    if (!st.focus || !st.render_cache) return false;
+    for (const auto& node : st.render_cache->mounted.nodes) {
+      if (node.rare_props().focus != st.focus) continue;
+      if (!node.semantics || !node.semantics->role) return false;
+      auto role = *node.semantics->role;
+      if (role != quorvel_compositor::Role::TextInput && role != quorvel_compositor::Role::MultilineTextInput) return false;
+      return !node.semantics->value || node.semantics->value->empty();
+    }
+    return false;
+  }
+
   void handle_keyboard_input(window::EventLoop& loop, const window::KeyboardInput& ev) {
     RuntimeState<A>& st = *state_;
-    depurar_tecla(ev, st.modifiers, false);
+    depurar_tecla(ev, st.modifiers, focus_masked(st));
     registrar_repeticion(st.repeat, ev, st.modifiers, loop.now());
+    if (ev.state == window::ElementState::Pressed) {
+      const quorvel_entrada::Key key = tecla_de_ventana(ev.logical_key);
+      // Tab cycles the focus through the main tree's focusable nodes.
+      if (key == quorvel_entrada::Key(quorvel_entrada::NamedKey::Tab) && st.render_cache) {
+        auto order = quorvel_compositor::render::hit::focus_order(st.render_cache->mounted.list(), st.render_cache->layout);
+        if (!order.empty()) {
+          st.focus = quorvel_compositor::render::hit::next_focus(order, st.focus, st.modifiers.shift);
+          invalidar_render(st);
+          loop.request_redraw(st.window.id());
+          return;
+        }
+      }
+      // Ctrl+C or logo+C copies a non-empty selection.
+      if ((st.modifiers.ctrl || st.modifiers.meta) && key_is_char(key, 'c') && st.selection && st.render_cache) {
+        if (auto text = texto_de_seleccion(*st.render_cache, *st.selection); text && !text->empty()) {
+          loop.backend().set_clipboard_text(*text);
+          return;
+        }
+      }
+    }
     if (auto msg = A::on_key(*st.model, key_event_de(ev, st.modifiers))) apply(st, std::move(*msg), loop);
   }
 

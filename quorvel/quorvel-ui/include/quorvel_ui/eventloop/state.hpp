@@ -6,10 +6,13 @@
 #pragma once
 
 #include "quorvel_ui/app.hpp"
+#include "quorvel_ui/eventloop/arrastre.hpp"
 #include "quorvel_ui/eventloop/presenter.hpp"
+#include "quorvel_ui/seleccion.hpp"
 #include "quorvel_ui/eventloop/teclado.hpp"
 
 #include <quorvel_compositor/mounted.hpp>
+#include <quorvel_compositor/render/cache.hpp>
 #include <quorvel_compositor/render/memo.hpp>
 #include <quorvel_compositor/render/retenido.hpp>
 #include <quorvel_layout/layout_tree.hpp>
@@ -130,6 +133,7 @@ struct RuntimeState {
   quorvel_layout::LayoutTree overlay_layout_tree {};
   std::optional<quorvel_compositor::render::retenido::RetainedLayout> retained_layout {};
   quorvel_compositor::render::memo::MemoRegistry<Msg> memos {};
+  quorvel_compositor::render::cache::RepaintCache repaint_cache {};
   // ---- Last frame.
   std::optional<RenderCache<Msg>> render_cache {};
   std::optional<quorvel_compositor::Mounted<Msg>> previous_mounted {};
@@ -141,6 +145,14 @@ struct RuntimeState {
   std::optional<PendingClick<Msg>> pending_right_click {};
   std::optional<PendingLongPress<Msg>> pending_long_press {};
   std::optional<LastTap> last_tap {};
+  std::optional<DragState<Msg>> drag {};
+  std::optional<window::CursorIcon> drag_cursor {};
+  bool drag_out_done { false };
+  std::optional<std::size_t> hovered {};
+  // The leave message of the hovered node, kept from when it became hovered.
+  std::optional<Msg> hover_leave {};
+  std::optional<std::pair<float, float>> pending_wheel {};
+  std::optional<TextSelection> selection {};
   // ---- Keyboard.
   RepeatState repeat {};
   quorvel_entrada::Modifiers modifiers {};

@@ -1,0 +1,38 @@
+// Selecting plain text with the pointer and the published selected text.
+//
+// One selection per main window, tied to its text node by the node's key. `SELECCION_TEXTO`
+// is the only shared value: written on the UI thread, readable from any thread.
+#pragma once
+
+#include <quorvel_compositor/text_spec.hpp>
+#include <quorvel_layout/computed_layout.hpp>
+#include <quorvel_text/typesetter.hpp>
+#include <text/hit.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quorvel_ui {
+
+struct TextSelection {
+  text::Selection range {};
+  std::uint64_t key { 0 };
+  bool dragging { false };
+};
+
+// The node's text laid out with its own style at `max_width`.
+[[nodiscard]] quorvel_text::PlainLayout build_selectable_layout(quorvel_text::Typesetter& typesetter,
+                                                                const quorvel_compositor::TextSpec& spec,
+                                                                float max_width);
+// Whether a node with this text can be selected: plain text without colour runs or spans.
+[[nodiscard]] bool texto_plano(const std::optional<quorvel_compositor::TextSpec>& spec);
+// The selected part of `text`: none when the range is reversed, leaves the text or cuts a
+// character.
+[[nodiscard]] std::optional<std::string> texto_de_rango(const std::string& text, text::ByteRange range);
+
+void publicar_seleccion(std::optional<std::string> text);
+// The published text; none when there is none or it is empty.
+[[nodiscard]] std::optional<std::string> texto_seleccionado();
+
+}  // namespace quorvel_ui

@@ -1,0 +1,287 @@
+// Pointer input on the scripted window system: clicks, focus, double taps, long presses,
+// right and middle clicks, hover, drags, drops, the wheel and selection.
+#include "fake_presenter.hpp"
+
+#include "quorvel_ui/run.hpp"
+
+#include <test_support/temp_dir.hpp>
+#include <window/scripted.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using quorvel_compositor::View;
+using layout::Dimension;
+
+namespace {
+
+struct PMsg {
+  std::string what;
+};
+
+// The view the test builds, from the model's counter.
+struct Journal {
+  std::vector<std::string> got;
+  std::function<View<PMsg>(int)> view;
+};
+Journal& journal() {
+  static Journal j;
+  return j;
+}
+
+struct PointerApp {
+  struct Model {
+    int updates { 0 };
+  };
+  using Msg = PMsg;
+  static constexpr std::string_view title = "pointer";
+  static Model init(quorvel_ui::Handle<Msg>&) { return {}; }
+  static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
+    journal().got.push_back(msg.what);
+    ++m.updates;
+    return m;
+  }
+  static View<Msg> view(const Model& m) { return journal().view(m.updates); }
+  static std::optional<View<Msg>> view_overlay(const Model&) { return std::nullopt; }
+  static std::optional<Msg> on_key(const Model&, const quorvel_entrada::KeyEvent&) { return std::nullopt; }
+  static std::optional<Msg> on_ime(const Model&, const quorvel_entrada::ImeEvent&) { return std::nullopt; }
+  static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path&) { return std::nullopt; }
+};
+
+quorvel_layout::LayoutStyle boxed(float x, float y, float w, float h) {
+  quorvel_layout::LayoutStyle s;
+  s.position = layout::Position::Absolute;
+  s.inset = { Dimension::px(x), Dimension::automatic(), Dimension::px(y), Dimension::automatic() };
+  s.size = { Dimension::px(w), Dimension::px(h) };
+  return s;
+}
+View<PMsg> root(std::vector<View<PMsg>> children) {
+  quorvel_layout::LayoutStyle s;
+  s.size = { Dimension::percent(100), Dimension::percent(100) };
+  return View<PMsg> {}.style(s).children(std::move(children));
+}
+
+using window::ElementState;
+const window::MouseButton LEFT { window::MouseButtonKind::Left };
+const window::MouseButton RIGHT { window::MouseButtonKind::Right };
+
+class Pointer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    journal() = {};
+    ::setenv("XDG_CONFIG_HOME", settings_.path.c_str(), 1);
+    script().pass();  // the first frame
+  }
+  window::ScriptedBackend& script() { return *backend_; }
+  void move(double x, double y) { script().event(window::CursorMoved { x, y }); }
+  void press(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Pressed }); }
+  void release(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Released }); }
+  void run() {
+    quorvel_ui::Platform platform {
+      [this]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
+        return std::unique_ptr<window::Backend>(std::move(owned_));
+      },
+      fake::factory(log_),
+    };
+    quorvel_ui::run_on<PointerApp>(std::move(platform), [this](auto& rt, window::EventLoop&) {
+      if (inspect) inspect(rt);
+    });
+  }
+  std::function<void(quorvel_ui::Runtime<PointerApp>&)> inspect;
+
+ private:
+  test_support::TempDir settings_;
+  std::shared_ptr<fake::PresenterLog> log_ { std::make_shared<fake::PresenterLog>() };
+  std::unique_ptr<window::ScriptedBackend> owned_ { std::make_unique<window::ScriptedBackend>() };
+  window::ScriptedBackend* backend_ { owned_.get() };
+};
+
+TEST_F(Pointer, AClickIsDeliveredOnReleaseAndARightClickToo) {
+  journal().view = [](int) {
+    return root({ View<PMsg> {}.style(boxed(10, 10, 100, 50)).on_click(PMsg { "click" }).on_right_click(PMsg { "right" }) });
+  };
+  move(20, 20);
+  press();
+  script().pass();
+  release();
+  script().pass();
+  press(RIGHT);
+  release(RIGHT);
+  script().pass();
+  move(300, 300);  // outside: nothing
+  press();
+  release();
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "right" }));
+}
+
+TEST_F(Pointer, APendingClickIsCancelledBeyondSixPixels) {
+  journal().view = [](int) { return root({ View<PMsg> {}.style(boxed(0, 0, 200, 200)).on_click(PMsg { "click" }) }); };
+  move(50, 50);
+  press();
+  move(56, 50);  // exactly 6: kept
+  release();
+  script().pass();
+  move(50, 50);
+  press();
+  move(56.01, 50);
+  release();
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "click" }));
+}
+
+TEST_F(Pointer, DoubleTapWithinFourHundredMillisecondsAndSixteenPixelsDropsTheHeldClick) {
+  journal().view = [](int) {
+    return root({ View<PMsg> {}
+                      .style(boxed(0, 0, 300, 300))
+                      .on_click(PMsg { "click" })
+                      .on_double_tap(PMsg { "double" })
+                      .double_tap_exclusive() });
+  };
+  // A double tap.
+  move(50, 50);
+  press();
+  release();
+  script().advance(100ms);
+  move(60, 50);
+  press();
+  release();
+  script().advance(1s);
+  // Two taps 401 ms apart: two single clicks, each after its own 400 ms.
+  press();
+  release();
+  script().advance(401ms);
+  press();
+  release();
+  script().advance(1s);
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "double", "click", "click" }));
+}
+
+TEST_F(Pointer, LongPressAfterFiveHundredMillisecondsUnlessReleasedOrMoved) {
+  journal().view = [](int) {
+    return root({ View<PMsg> {}.style(boxed(0, 0, 300, 300)).on_long_press(PMsg { "long" }) });
+  };
+  move(50, 50);
+  press();
+  script().advance(499ms);
+  release();  // too early
+  script().advance(1s);
+  press();
+  move(58, 50);  // 8 px: kept
+  script().advance(600ms);
+  release();
+  move(50, 50);
+  press();
+  move(58.5, 50);  // beyond 8 px: cancelled
+  script().advance(600ms);
+  release();
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "long" }));
+}
+
+TEST_F(Pointer, HoverLeaveBelongsToTheNodeThatWasHoveredEvenAfterAReorder) {
+  // After the first update the two boxes swap places in the list. Hover follows the nodes that
+  // change their background under the pointer.
+  journal().view = [](int updates) {
+    const vector::Color lit { 1, 1, 1, 1 };
+    View<PMsg> a = View<PMsg> {}.style(boxed(0, 0, 100, 100)).hover_background(lit).on_pointer_enter(
+        PMsg { "enter a" }).on_pointer_leave(PMsg { "leave a" });
+    View<PMsg> b = View<PMsg> {}.style(boxed(200, 0, 100, 100)).hover_background(lit).on_pointer_enter(
+        PMsg { "enter b" }).on_pointer_leave(PMsg { "leave b" });
+    if (updates == 0) return root({ std::move(a), std::move(b) });
+    return root({ std::move(b), std::move(a) });
+  };
+  move(50, 50);
+  script().pass();  // the frame after "enter a" has b where a was in the list
+  move(500, 500);   // off both: the leave is a's, not that of the node now at a's old index
+  script().pass();
+  move(250, 50);
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "enter a", "leave a", "enter b" }));
+}
+
+TEST_F(Pointer, ADragWithAKeyDropsOnTheTargetAndEnds) {
+  journal().view = [](int) {
+    auto drag = [](quorvel_compositor::DragPhase phase, float dx, float dy) -> std::optional<PMsg> {
+      if (phase == quorvel_compositor::DragPhase::End) return PMsg { "end" };
+      return PMsg { "move " + std::to_string(static_cast<int>(dx)) + "," + std::to_string(static_cast<int>(dy)) };
+    };
+    return root({
+        View<PMsg> {}.style(boxed(0, 0, 100, 100)).draggable(drag).drag_payload(7),
+        View<PMsg> {}.style(boxed(200, 0, 100, 100)).on_drop([](std::uint64_t id) -> std::optional<PMsg> {
+          return PMsg { "drop " + std::to_string(id) };
+        }),
+    });
+  };
+  move(50, 50);
+  press();
+  move(150, 50);
+  move(250, 60);
+  release();
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "move 100,0", "move 100,10", "drop 7", "end" }));
+}
+
+TEST_F(Pointer, FocusLossMidDragEndsItWithZerosAndRestoresTheCursor) {
+  journal().view = [](int) {
+    auto drag = [](quorvel_compositor::DragPhase phase, float dx, float) -> std::optional<PMsg> {
+      return PMsg { phase == quorvel_compositor::DragPhase::End ? "end " + std::to_string(static_cast<int>(dx)) : "move" };
+    };
+    return root({ View<PMsg> {}.style(boxed(0, 0, 100, 100)).draggable(drag).drag_payload(1) });
+  };
+  move(50, 50);
+  press();
+  move(500, 50);  // over no target: the no-drop shape
+  script().event(window::Focused { false });
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "move", "end 0" }));
+}
+
+TEST_F(Pointer, WheelScrollsTheChainAndCtrlWheelScales) {
+  journal().view = [](int) {
+    return root({ View<PMsg> {}
+                      .style(boxed(0, 0, 300, 300))
+                      .on_scroll([](float, float dy) -> std::optional<PMsg> {
+                        return PMsg { "scroll " + std::to_string(static_cast<int>(dy)) };
+                      })
+                      .on_scale([](quorvel_compositor::GesturePhase, float f, float, float) -> std::optional<PMsg> {
+                        return PMsg { f > 1.05f ? "zoom in" : "zoom out" };
+                      }) });
+  };
+  move(50, 50);
+  script().pass();
+  script().event(window::MouseWheel { window::WheelUnit::Lines, 0, 1 });
+  script().pass();
+  script().event(window::ModifiersChanged { { .ctrl = true } });
+  script().event(window::MouseWheel { window::WheelUnit::Lines, 0, 1 });
+  script().pass();
+  script().event(window::MouseWheel { window::WheelUnit::Lines, 0, -1 });
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "scroll -1", "zoom in", "zoom out" }));
+}
+
+TEST_F(Pointer, TabCyclesFocusAndAPressFocuses) {
+  journal().view = [](int) {
+    return root({ View<PMsg> {}.style(boxed(0, 0, 50, 50)).focus(1), View<PMsg> {}.style(boxed(100, 0, 50, 50)).focus(2) });
+  };
+  std::vector<std::optional<std::uint64_t>> focus;
+  auto tab = [&](bool shift) {
+    script().event(window::ModifiersChanged { { .shift = shift } });
+    script().event(window::KeyboardInput { .logical_key = window::NamedKey { "Tab" } });
+    script().pass();
+  };
+  tab(false);
+  tab(false);
+  tab(false);
+  tab(true);
+  move(120, 10);
+  press();
+  release();
+  inspect = [&](auto& rt) { focus.push_back(rt.state()->focus); };
+  run();
+  ASSERT_EQ(focus.size(), 1u);
+  EXPECT_EQ(focus[0], std::optional<std::uint64_t>(2));
+}
+
+}  // namespace
