@@ -18,6 +18,8 @@ struct PresenterLog {
   std::deque<quorvel_hal::SurfaceError> acquire_errors;  // answered by the next acquisitions
   int render_failures { 0 };                             // the next renders that fail
   std::vector<std::uint64_t> scene_sizes;                 // encoded bytes of each rendered scene
+  int rebuilds { 0 };
+  std::deque<quorvel_ui::PresenterError> rebuild_errors;  // answered by the next rebuilds
 };
 
 class Presenter final : public quorvel_ui::Presenter {
@@ -52,6 +54,15 @@ class Presenter final : public quorvel_ui::Presenter {
   std::optional<quorvel_ui::GpuFrame> gpu() override { return std::nullopt; }
   void present() override { ++log_->presents; }
   void drop_frame() override { ++log_->drops; }
+  tl::expected<void, quorvel_ui::PresenterError> rebuild() override {
+    ++log_->rebuilds;
+    if (!log_->rebuild_errors.empty()) {
+      auto e = log_->rebuild_errors.front();
+      log_->rebuild_errors.pop_front();
+      return tl::unexpected(e);
+    }
+    return {};
+  }
 
  private:
   std::shared_ptr<PresenterLog> log_;

@@ -42,13 +42,23 @@ class GpuPresenter final : public Presenter {
   std::optional<quorvel_hal::ColorFilterCompositor> color_filter;
   std::optional<quorvel_hal::Frame> frame;
 
-  void resize(std::uint32_t width, std::uint32_t height) override { surface->resize(width, height); }
+  std::optional<window::PhysicalSize> pending_size {};  // a resize while the surface is released
+
+  void resize(std::uint32_t width, std::uint32_t height) override {
+    if (!surface->has_surface()) {
+      pending_size = window::PhysicalSize { width, height };
+      return;
+    }
+    surface->resize(width, height);
+  }
   window::PhysicalSize size() const override {
+    if (pending_size) return *pending_size;
     const auto& config = surface->config();
     return { config.width, config.height };
   }
   tl::expected<window::PhysicalSize, quorvel_hal::SurfaceError> acquire() override {
     frame.reset();
+    if (!surface->has_surface()) return tl::unexpected(quorvel_hal::SurfaceError { quorvel_hal::SurfaceErrorKind::DeviceLost, {} });
     auto f = surface->acquire();
     if (!f) return tl::unexpected(f.error());
     frame.emplace(std::move(*f));
@@ -86,6 +96,31 @@ class GpuPresenter final : public Presenter {
     surface->present(std::move(f), hal);
   }
   void drop_frame() override { frame.reset(); }
+
+  tl::expected<void, PresenterError> rebuild() override {
+    frame.reset();
+    if (surface->has_surface()) surface->soltar_vk_surface();
+    auto fresh = quorvel_hal::recreate_for_window(window);
+    if (!fresh) return tl::unexpected(PresenterError { "hal", quorvel_hal::display(fresh.error()) });
+    auto new_renderer = quorvel_raster::Renderer::create(fresh->first);
+    if (!new_renderer) return tl::unexpected(PresenterError { "renderer", quorvel_raster::display(new_renderer.error()) });
+    auto new_overlay = quorvel_hal::OverlayCompositor::create(fresh->first.device);
+    auto new_blur = quorvel_hal::BlurCompositor::create(fresh->first.device);
+    auto new_filter = quorvel_hal::ColorFilterCompositor::create(fresh->first.device);
+    // Replaced children first, so each old one goes while its device still lives; the old
+    // context goes last.
+    overlay.emplace(std::move(new_overlay));
+    blur.emplace(std::move(new_blur));
+    color_filter.emplace(std::move(new_filter));
+    surface.emplace(std::move(fresh->second));
+    renderer.emplace(std::move(*new_renderer));
+    hal = std::move(fresh->first);
+    if (pending_size) {
+      surface->resize(pending_size->width, pending_size->height);
+      pending_size.reset();
+    }
+    return {};
+  }
 };
 
 }  // namespace

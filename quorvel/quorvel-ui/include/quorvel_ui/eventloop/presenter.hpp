@@ -29,6 +29,12 @@ struct GpuFrame {
   quorvel_hal::ColorFilterCompositor& color_filter;
 };
 
+// Why a stack could not be built: the stage ("hal", "surface", "renderer") and the error.
+struct PresenterError {
+  std::string stage;
+  std::string text;
+};
+
 class Presenter {
  public:
   virtual ~Presenter() = default;
@@ -48,13 +54,12 @@ class Presenter {
   [[nodiscard]] virtual std::optional<GpuFrame> gpu() = 0;
   virtual void present() = 0;
   virtual void drop_frame() = 0;
+  // After a device loss: a whole new context, surface, renderer and passes for the same window.
+  // The old surface is released first; on failure the stack keeps no surface (acquisitions
+  // answer DeviceLost, resizes are only recorded) until a later rebuild succeeds.
+  [[nodiscard]] virtual tl::expected<void, PresenterError> rebuild() = 0;
 };
 
-// Why a stack could not be built: the stage ("hal", "surface", "renderer") and the error.
-struct PresenterError {
-  std::string stage;
-  std::string text;
-};
 
 using PresenterFactory =
     std::function<tl::expected<std::unique_ptr<Presenter>, PresenterError>(window::Backend&, window::WindowId)>;

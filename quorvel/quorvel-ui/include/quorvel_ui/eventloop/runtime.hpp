@@ -265,6 +265,7 @@ class Runtime final : public window::Handler {
               state_->pending_wheel.reset();
               process_wheel(*state_, dx, dy, applier(loop));
             }
+            if (state_ && state_->gpu_rebuild_requested) rebuild_gpu_after_device_loss(loop);
           } else if constexpr (std::is_same_v<E, window::Focused>) {
             if (!e.focused) end_drag_on_focus_loss(st, loop, applier(loop));
           } else if constexpr (std::is_same_v<E, window::CursorMoved>) {
@@ -280,6 +281,34 @@ class Runtime final : public window::Handler {
           }
         },
         event);
+  }
+
+  // A new GPU stack on the same window after a device loss; retried at the next redraw while it
+  // fails.
+  void rebuild_gpu_after_device_loss(window::EventLoop& loop) {
+    if (!state_) return;
+    RuntimeState<A>& st = *state_;
+    st.gpu_rebuild_requested = false;
+    auto rebuilt = st.gpu->rebuild();
+    if (!rebuilt) {
+      if (rebuilt.error().stage == "renderer") {
+        quorvel_hal::aviso::escribir(
+            "quorvel-ui: renderer quorvel-raster no reinicializó tras DeviceLost: {}; reintento al próximo frame",
+            rebuilt.error().text);
+      } else {
+        quorvel_hal::aviso::escribir("quorvel-ui: rebuild de device tras DeviceLost falló: {}; reintento al próximo frame",
+                                     rebuilt.error().text);
+      }
+      st.gpu_rebuild_requested = true;
+      loop.request_redraw(st.window.id());
+      return;
+    }
+    invalidar_render(st);
+    st.last_frame.reset();
+    st.frame_fingerprint.reset();
+    loop.request_redraw(st.window.id());
+    quorvel_hal::aviso::escribir(
+        "quorvel-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+{} secundaria/s).", 0);
   }
 
   void handle_button(window::EventLoop& loop, const window::MouseInput& e) {
