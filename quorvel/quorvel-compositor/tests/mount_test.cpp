@@ -84,7 +84,7 @@ TEST(Mount, MovesPropertiesAndMessagesWithoutCopying) {
 
   const auto& memo = m.nodes[2];
   EXPECT_EQ(memo.memo_key, 42u);
-  EXPECT_FALSE(memo.rare().memo.has_value());  // the spec stays behind; only its key is kept
+  EXPECT_FALSE(memo.rare().memo.has_value());  // the memo record stays behind; only its key is kept
   EXPECT_EQ(std::get<Counted>(*memo.rare().on_right_click).id, 8);
   EXPECT_EQ(memo.rare().cursor, qc::CursorKind::Text);
   EXPECT_TRUE(memo.has(qc::Handlers::RightClick));

@@ -61,7 +61,7 @@ struct TextMeasure {
   bool break_anywhere { false };
   std::uint8_t align { 1 };
 
-  // Copies the spec's fields, reusing this record's string and list storage.
+  // Copies the given text settings, reusing this record's string and list storage.
   void assign(const TextSpec& spec);
 };
 
