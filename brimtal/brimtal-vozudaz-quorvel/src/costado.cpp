@@ -2,6 +2,7 @@
 
 #include "brimtal_vozudaz_quorvel/figuras.hpp"
 #include "brimtal_vozudaz_quorvel/pantalla.hpp"
+#include "lista.hpp"
 
 #include <brimtal_vozudaz_core/generador.hpp>
 #include <select_widget/select.hpp>
@@ -24,12 +25,6 @@ using quorvel_compositor::View;
 using quorvel_theme::Theme;
 using vector::Color;
 
-template <class... V>
-std::vector<View<Msg>> lista(V&&... v) {
-  std::vector<View<Msg>> out;
-  (out.push_back(std::forward<V>(v)), ...);
-  return out;
-}
 
 View<Msg> texto(std::string s, float tamano, Color color, std::uint8_t alineacion = 0) {
   return View<Msg>{}.text_aligned(std::move(s), tamano, color, alineacion);

@@ -3,6 +3,7 @@
 #include "brimtal_vozudaz_quorvel/costado.hpp"
 #include "brimtal_vozudaz_quorvel/figuras.hpp"
 #include "brimtal_vozudaz_quorvel/tablero.hpp"
+#include "lista.hpp"
 
 #include <brimtal_vozudaz_cli/frase.hpp>
 #include <banner/banner.hpp>
@@ -25,12 +26,6 @@ using quorvel_compositor::px;
 using quorvel_theme::Theme;
 using vector::Color;
 
-template <class... V>
-std::vector<View<Msg>> lista(V&&... v) {
-  std::vector<View<Msg>> out;
-  (out.push_back(std::forward<V>(v)), ...);
-  return out;
-}
 
 const Theme& tema_de(const Modelo& m) { return figuras::traje_de(m.traje).tema; }
 
