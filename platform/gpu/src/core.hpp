@@ -23,6 +23,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include "gpu/gpu.hpp"
+#include "live.hpp"
 
 namespace gpu::detail {
 
@@ -32,6 +33,7 @@ struct InstanceCore {
   VkInstance instance { VK_NULL_HANDLE };
   Backends backends;
   std::vector<std::string> extensions;
+  std::atomic<std::int64_t> children { 0 };  // devices and surfaces made from it, alive
   ~InstanceCore();
 };
 
@@ -71,6 +73,8 @@ struct DeviceCore {
 
   std::mutex render_pass_mutex;
   std::map<std::pair<VkFormat, LoadOp>, VkRenderPass> render_passes;
+
+  std::atomic<std::int64_t> children { 0 };  // Vulkan objects made from it, alive
 
   ~DeviceCore();
 

@@ -19,11 +19,15 @@ DeviceCore::~DeviceCore() {
   vkDeviceWaitIdle(device);
   for (auto& [key, pass] : render_passes) {
     vkDestroyRenderPass(device, pass, nullptr);
+    gone(ObjectKind::RenderPass, children);
   }
   if (pool != VK_NULL_HANDLE) {
     vkDestroyCommandPool(device, pool, nullptr);
+    gone(ObjectKind::CommandPool, children);
   }
+  parent_destroyed(children);
   vkDestroyDevice(device, nullptr);
+  gone(ObjectKind::Device, adapter->instance->children);
 }
 
 namespace {
@@ -138,6 +142,7 @@ VkRenderPass DeviceCore::render_pass(VkFormat format, LoadOp load) {
   if (vkCreateRenderPass(device, &info, nullptr, &pass) != VK_SUCCESS) {
     return VK_NULL_HANDLE;
   }
+  made(ObjectKind::RenderPass, children);
   render_passes.emplace(key, pass);
   return pass;
 }
@@ -152,6 +157,7 @@ VkCommandBuffer DeviceCore::allocate_command_buffer() {
   if (vkAllocateCommandBuffers(device, &info, &buffer) != VK_SUCCESS) {
     return VK_NULL_HANDLE;
   }
+  made(ObjectKind::CommandBuffer, children);
   VkCommandBufferBeginInfo begin { .sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
                                    .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT };
   vkBeginCommandBuffer(buffer, &begin);
@@ -165,6 +171,7 @@ void DeviceCore::free_command_buffer(VkCommandBuffer buffer) {
   }
   std::lock_guard lock(queue_mutex);
   vkFreeCommandBuffers(device, pool, 1, &buffer);
+  gone(ObjectKind::CommandBuffer, children);
 }
 
 bool DeviceCore::run_now(const std::function<void(VkCommandBuffer)>& record) {
@@ -182,6 +189,7 @@ bool DeviceCore::run_now(const std::function<void(VkCommandBuffer)>& record) {
   VkFence fence = VK_NULL_HANDLE;
   bool ok = check(vkCreateFence(device, &fence_info, nullptr, &fence), "vkCreateFence");
   if (ok) {
+    made(ObjectKind::Fence, children);
     VkSubmitInfo submit { .sType = VK_STRUCTURE_TYPE_SUBMIT_INFO,
                           .commandBufferCount = 1,
                           .pCommandBuffers = &buffer };
@@ -193,6 +201,7 @@ bool DeviceCore::run_now(const std::function<void(VkCommandBuffer)>& record) {
     ok = check(result, "vkQueueSubmit") &&
          check(vkWaitForFences(device, 1, &fence, VK_TRUE, UINT64_MAX), "vkWaitForFences");
     vkDestroyFence(device, fence, nullptr);
+    gone(ObjectKind::Fence, children);
   }
   free_command_buffer(buffer);
   return ok;
@@ -273,6 +282,7 @@ tl::expected<std::pair<Device, Queue>, std::string> Adapter::request_device(
   auto core = std::make_shared<detail::DeviceCore>();
   core->adapter = impl;
   core->device = vk_device;
+  detail::made(ObjectKind::Device, impl->instance->children);
   core->family = impl->family;
   core->id = detail::next_device_id();
   core->label = descriptor.label;
@@ -286,6 +296,7 @@ tl::expected<std::pair<Device, Queue>, std::string> Adapter::request_device(
   if (vkCreateCommandPool(vk_device, &pool_info, nullptr, &core->pool) != VK_SUCCESS) {
     return tl::unexpected(std::string("the driver refused to create a command pool"));
   }
+  detail::made(ObjectKind::CommandPool, core->children);
 
   Device device;
   device.impl = core;

@@ -24,6 +24,7 @@ void release(DeviceCore& device, Retained& retained) {
   }
   for (VkFramebuffer framebuffer : retained.framebuffers) {
     vkDestroyFramebuffer(device.device, framebuffer, nullptr);
+    gone(ObjectKind::Framebuffer, device.children);
   }
   retained = Retained {};
 }
@@ -109,6 +110,7 @@ RenderPass CommandEncoder::begin_render_pass(const std::string& label, const Col
     e->invalid = true;
     return pass;
   }
+  detail::made(ObjectKind::Framebuffer, e->device->children);
   e->retained.framebuffers.push_back(framebuffer);
   e->retained.objects.push_back(attachment.view.impl);
 

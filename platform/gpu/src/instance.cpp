@@ -10,13 +10,16 @@ namespace detail {
 
 InstanceCore::~InstanceCore() {
   if (instance != VK_NULL_HANDLE) {
+    parent_destroyed(children);
     vkDestroyInstance(instance, nullptr);
+    gone(ObjectKind::Instance);
   }
 }
 
 SurfaceKhr::~SurfaceKhr() {
   if (surface != VK_NULL_HANDLE && instance && instance->instance != VK_NULL_HANDLE) {
     vkDestroySurfaceKHR(instance->instance, surface, nullptr);
+    gone(ObjectKind::Surface, instance->children);
   }
 }
 
@@ -167,6 +170,7 @@ Instance Instance::create(const InstanceDescriptor& descriptor) {
   VkInstance instance = VK_NULL_HANDLE;
   if (vkCreateInstance(&info, nullptr, &instance) == VK_SUCCESS) {
     core->instance = instance;
+    detail::made(ObjectKind::Instance);
   }
   return result;
 }
@@ -237,6 +241,7 @@ tl::expected<Surface, std::string> Instance::create_surface(const WindowSource& 
   core->khr = std::make_shared<detail::SurfaceKhr>();
   core->khr->instance = impl;
   core->khr->surface = reinterpret_cast<VkSurfaceKHR>(static_cast<std::uintptr_t>(*raw));
+  detail::made(ObjectKind::Surface, impl->children);
   Surface surface;
   surface.impl = std::move(core);
   return surface;

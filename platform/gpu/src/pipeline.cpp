@@ -13,27 +13,32 @@ namespace detail {
 BindGroupLayoutCore::~BindGroupLayoutCore() {
   if (layout != VK_NULL_HANDLE) {
     vkDestroyDescriptorSetLayout(device->device, layout, nullptr);
+    gone(ObjectKind::DescriptorSetLayout, device->children);
   }
 }
 
 BindGroupCore::~BindGroupCore() {
   if (pool != VK_NULL_HANDLE) {
     vkDestroyDescriptorPool(layout->device->device, pool, nullptr);
+    gone(ObjectKind::DescriptorPool, layout->device->children);
   }
 }
 
 ShaderCore::~ShaderCore() {
   if (module != VK_NULL_HANDLE) {
     vkDestroyShaderModule(device->device, module, nullptr);
+    gone(ObjectKind::ShaderModule, device->children);
   }
 }
 
 PipelineCore::~PipelineCore() {
   if (pipeline != VK_NULL_HANDLE) {
     vkDestroyPipeline(device->device, pipeline, nullptr);
+    gone(ObjectKind::Pipeline, device->children);
   }
   if (layout != VK_NULL_HANDLE) {
     vkDestroyPipelineLayout(device->device, layout, nullptr);
+    gone(ObjectKind::PipelineLayout, device->children);
   }
 }
 
@@ -130,6 +135,7 @@ BindGroupLayout Device::create_bind_group_layout(const std::string& label,
                    "vkCreateDescriptorSetLayout")) {
     return result;
   }
+  detail::made(ObjectKind::DescriptorSetLayout, impl->children);
   result.impl = std::move(core);
   return result;
 }
@@ -230,6 +236,7 @@ BindGroup Device::create_bind_group(const std::string& label, const BindGroupLay
   if (!impl->check(vkCreateDescriptorPool(impl->device, &pool_info, nullptr, &core->pool), "vkCreateDescriptorPool")) {
     return result;
   }
+  detail::made(ObjectKind::DescriptorPool, impl->children);
   VkDescriptorSetAllocateInfo alloc { .sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO,
                                       .descriptorPool = core->pool,
                                       .descriptorSetCount = 1,
@@ -265,6 +272,7 @@ ShaderModule Device::create_shader_module(const std::string& label, std::span<co
   if (!impl->check(vkCreateShaderModule(impl->device, &info, nullptr, &core->module), "vkCreateShaderModule")) {
     return result;
   }
+  detail::made(ObjectKind::ShaderModule, impl->children);
   result.impl = std::move(core);
   return result;
 }
@@ -308,6 +316,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
                    "vkCreatePipelineLayout")) {
     return result;
   }
+  detail::made(ObjectKind::PipelineLayout, impl->children);
 
   VkPipelineShaderStageCreateInfo shader_stages[2] = {
     { .sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO,
@@ -374,6 +383,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
                    "vkCreateGraphicsPipelines")) {
     return result;
   }
+  detail::made(ObjectKind::Pipeline, impl->children);
   result.impl = std::move(core);
   return result;
 }

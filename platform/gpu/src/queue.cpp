@@ -35,6 +35,7 @@ void QueueCore::retire_through(std::uint64_t number) {
       // A lost device signals nothing more: what it held is released all the same.
       device->check(status, "waiting for submitted work");
       vkDestroyFence(device->device, front.fence, nullptr);
+      detail::gone(ObjectKind::Fence, device->children);
     }
     release(*device, front.retained);
     in_flight.pop_front();
@@ -171,6 +172,7 @@ std::uint64_t Queue::submit(std::vector<CommandBuffer> buffers) const {
   if (!device.lost.load()) {
     VkFenceCreateInfo fence_info { .sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO };
     if (device.check(vkCreateFence(device.device, &fence_info, nullptr, &submission.fence), "vkCreateFence")) {
+      detail::made(ObjectKind::Fence, device.children);
       VkSubmitInfo info { .sType = VK_STRUCTURE_TYPE_SUBMIT_INFO,
                           .commandBufferCount = static_cast<std::uint32_t>(vk_buffers.size()),
                           .pCommandBuffers = vk_buffers.data() };
@@ -181,6 +183,7 @@ std::uint64_t Queue::submit(std::vector<CommandBuffer> buffers) const {
       }
       if (!device.check(result, "vkQueueSubmit")) {
         vkDestroyFence(device.device, submission.fence, nullptr);
+        detail::gone(ObjectKind::Fence, device.children);
         submission.fence = VK_NULL_HANDLE;
       }
     }

@@ -99,6 +99,7 @@ tl::expected<Surface, std::string> Instance::create_surface_from_raw(const RawDi
   core->khr = std::make_shared<detail::SurfaceKhr>();
   core->khr->instance = impl;
   core->khr->surface = surface;
+  detail::made(ObjectKind::Surface, impl->children);
   Surface out;
   out.impl = std::move(core);
   return out;

@@ -12,30 +12,36 @@ namespace detail {
 TextureCore::~TextureCore() {
   if (owns_image && image != VK_NULL_HANDLE) {
     vkDestroyImage(device->device, image, nullptr);
+    gone(ObjectKind::Image, device->children);
   }
   if (memory != VK_NULL_HANDLE) {
     vkFreeMemory(device->device, memory, nullptr);
+    gone(ObjectKind::Memory, device->children);
   }
 }
 
 ViewCore::~ViewCore() {
   if (view != VK_NULL_HANDLE) {
     vkDestroyImageView(texture->device->device, view, nullptr);
+    gone(ObjectKind::ImageView, texture->device->children);
   }
 }
 
 BufferCore::~BufferCore() {
   if (buffer != VK_NULL_HANDLE) {
     vkDestroyBuffer(device->device, buffer, nullptr);
+    gone(ObjectKind::Buffer, device->children);
   }
   if (memory != VK_NULL_HANDLE) {
     vkFreeMemory(device->device, memory, nullptr);
+    gone(ObjectKind::Memory, device->children);
   }
 }
 
 SamplerCore::~SamplerCore() {
   if (sampler != VK_NULL_HANDLE) {
     vkDestroySampler(device->device, sampler, nullptr);
+    gone(ObjectKind::Sampler, device->children);
   }
 }
 
@@ -85,6 +91,7 @@ std::shared_ptr<BufferCore> make_buffer(const std::shared_ptr<DeviceCore>& devic
   if (!device->check(vkCreateBuffer(device->device, &info, nullptr, &core->buffer), "vkCreateBuffer")) {
     return nullptr;
   }
+  made(ObjectKind::Buffer, device->children);
   VkMemoryRequirements req {};
   vkGetBufferMemoryRequirements(device->device, core->buffer, &req);
   VkMemoryPropertyFlags wanted = host_visible
@@ -101,8 +108,11 @@ std::shared_ptr<BufferCore> make_buffer(const std::shared_ptr<DeviceCore>& devic
   VkMemoryAllocateInfo alloc { .sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO,
                                .allocationSize = req.size,
                                .memoryTypeIndex = *type };
-  if (!device->check(vkAllocateMemory(device->device, &alloc, nullptr, &core->memory), "vkAllocateMemory") ||
-      !device->check(vkBindBufferMemory(device->device, core->buffer, core->memory, 0), "vkBindBufferMemory")) {
+  if (!device->check(vkAllocateMemory(device->device, &alloc, nullptr, &core->memory), "vkAllocateMemory")) {
+    return nullptr;
+  }
+  made(ObjectKind::Memory, device->children);
+  if (!device->check(vkBindBufferMemory(device->device, core->buffer, core->memory, 0), "vkBindBufferMemory")) {
     return nullptr;
   }
   if (host_visible &&
@@ -189,6 +199,7 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
   if (!impl->check(vkCreateImage(impl->device, &info, nullptr, &core->image), "vkCreateImage")) {
     return result;
   }
+  detail::made(ObjectKind::Image, impl->children);
   VkMemoryRequirements req {};
   vkGetImageMemoryRequirements(impl->device, core->image, &req);
   auto type = impl->memory_type(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
@@ -202,8 +213,11 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
   VkMemoryAllocateInfo alloc { .sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO,
                                .allocationSize = req.size,
                                .memoryTypeIndex = *type };
-  if (!impl->check(vkAllocateMemory(impl->device, &alloc, nullptr, &core->memory), "vkAllocateMemory") ||
-      !impl->check(vkBindImageMemory(impl->device, core->image, core->memory, 0), "vkBindImageMemory")) {
+  if (!impl->check(vkAllocateMemory(impl->device, &alloc, nullptr, &core->memory), "vkAllocateMemory")) {
+    return result;
+  }
+  detail::made(ObjectKind::Memory, impl->children);
+  if (!impl->check(vkBindImageMemory(impl->device, core->image, core->memory, 0), "vkBindImageMemory")) {
     return result;
   }
   // New images start cleared to zero, in the one layout every use of them shares.
@@ -253,6 +267,7 @@ TextureView Texture::create_view() const {
                            "vkCreateImageView")) {
     return result;
   }
+  detail::made(ObjectKind::ImageView, impl->device->children);
   result.impl = std::move(core);
   return result;
 }
@@ -330,6 +345,7 @@ Sampler Device::create_sampler(const SamplerDescriptor& d) const {
   if (!impl->check(vkCreateSampler(impl->device, &info, nullptr, &core->sampler), "vkCreateSampler")) {
     return result;
   }
+  detail::made(ObjectKind::Sampler, impl->children);
   result.impl = std::move(core);
   return result;
 }

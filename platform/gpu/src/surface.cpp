@@ -24,9 +24,11 @@ SwapchainCore::~SwapchainCore() {
   images.clear();
   if (acquire_fence != VK_NULL_HANDLE) {
     vkDestroyFence(device->device, acquire_fence, nullptr);
+    gone(ObjectKind::Fence, device->children);
   }
   if (swapchain != VK_NULL_HANDLE) {
     vkDestroySwapchainKHR(device->device, swapchain, nullptr);
+    gone(ObjectKind::Swapchain, device->children);
   }
 }
 
@@ -233,10 +235,12 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
   if (!d.check(vkCreateSwapchainKHR(d.device, &info, nullptr, &core->swapchain), "vkCreateSwapchainKHR")) {
     return;
   }
+  detail::made(ObjectKind::Swapchain, d.children);
   VkFenceCreateInfo fence_info { .sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO };
   if (!d.check(vkCreateFence(d.device, &fence_info, nullptr, &core->acquire_fence), "vkCreateFence")) {
     return;
   }
+  detail::made(ObjectKind::Fence, d.children);
   std::uint32_t count = 0;
   vkGetSwapchainImagesKHR(d.device, core->swapchain, &count, nullptr);
   std::vector<VkImage> images(count);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gpu/gpu.hpp"
+#include "gpu/live.hpp"
 
 namespace {
 
@@ -186,6 +187,49 @@ TEST(GpuQueue, ObjectsDroppedWhileInFlightStayValidUntilDone) {
   ASSERT_TRUE(pixels.has_value());
   EXPECT_EQ((*pixels)[0], 200);
   EXPECT_EQ(pixels->back(), 200);
+}
+
+// Every object a whole context makes is counted while it lives and gone once the context is:
+// the counts return to where they were, and no device or instance went before its children.
+TEST(GpuLiveObjects, CountedWhileAliveAndBackToTheStartAfterTheContextGoes) {
+  using gpu::ObjectKind;
+  const gpu::LiveObjects before = gpu::live_objects();
+  {
+    Context c = make_context();
+    ASSERT_TRUE(c.device.valid());
+    gpu::LiveObjects with_device = gpu::live_objects();
+    EXPECT_EQ(with_device[ObjectKind::Instance], before[ObjectKind::Instance] + 1);
+    EXPECT_EQ(with_device[ObjectKind::Device], before[ObjectKind::Device] + 1);
+    EXPECT_EQ(with_device[ObjectKind::CommandPool], before[ObjectKind::CommandPool] + 1);
+    {
+      gpu::Texture texture = make_texture(c, gpu::TextureFormat::Rgba8Unorm, 4, 4);
+      gpu::TextureView view = texture.create_view();
+      gpu::Buffer buffer = c.device.create_buffer({ .label = "b", .size = 64, .usage = gpu::buffer_usage::COPY_DST });
+      gpu::Sampler sampler = c.device.create_sampler({});
+      gpu::LiveObjects with_children = gpu::live_objects();
+      EXPECT_EQ(with_children[ObjectKind::Image], with_device[ObjectKind::Image] + 1);
+      EXPECT_EQ(with_children[ObjectKind::ImageView], with_device[ObjectKind::ImageView] + 1);
+      EXPECT_EQ(with_children[ObjectKind::Buffer], with_device[ObjectKind::Buffer] + 1);
+      EXPECT_EQ(with_children[ObjectKind::Memory], with_device[ObjectKind::Memory] + 2);
+      EXPECT_EQ(with_children[ObjectKind::Sampler], with_device[ObjectKind::Sampler] + 1);
+      // A pass on the view, submitted: its framebuffer, command buffer and fence live until it
+      // has retired.
+      gpu::CommandEncoder encoder = c.device.create_command_encoder("clear");
+      { gpu::RenderPass pass = encoder.begin_render_pass("clear", { .view = view, .load = gpu::LoadOp::Clear }); }
+      c.queue.submit({ encoder.finish() });
+      EXPECT_TRUE(c.queue.wait_idle());
+    }
+    // A dropped handle releases its object at once; retired work holds nothing.
+    gpu::LiveObjects after_children = gpu::live_objects();
+    for (ObjectKind kind : { ObjectKind::Image, ObjectKind::ImageView, ObjectKind::Buffer, ObjectKind::Memory,
+                             ObjectKind::Sampler, ObjectKind::Framebuffer, ObjectKind::CommandBuffer,
+                             ObjectKind::Fence }) {
+      EXPECT_EQ(after_children[kind], with_device[kind]) << gpu::debug_name(kind);
+    }
+  }
+  const gpu::LiveObjects after = gpu::live_objects();
+  EXPECT_EQ(after, before) << "before: " << gpu::describe(before) << "; after: " << gpu::describe(after);
+  EXPECT_EQ(after.parents_destroyed_early, 0U);
 }
 
 TEST(GpuErrors, ScopesCaptureAndTheRestIsUncaptured) {
