@@ -58,6 +58,42 @@ function(project_tests name)
     PROPERTIES ${_props})
 endfunction()
 
+# project_display_tests(<executable> [LABELS ...] [ENVIRONMENT ...] [PROPERTIES <name> <value> ...])
+# Registers every test case of a GoogleTest <executable> that opens real windows. They carry the
+# labels (default "display;gpu") and run alone: windows of parallel tests would overlap on the one
+# display and spoil read-backs, and keys go to whichever window has the focus. The properties are
+# set by a script that runs after discovery, because a label list passed through
+# gtest_discover_tests is split into separate words and RUN_SERIAL is lost.
+function(project_display_tests exe)
+  cmake_parse_arguments(ARG "" "" "LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS display gpu)
+  endif()
+  string(MAKE_C_IDENTIFIER "${exe}_tests" _list)
+  gtest_discover_tests(${exe}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    TEST_LIST ${_list})
+  # Each value goes into the script as a bracket argument, so lists and quotes survive whole.
+  set(_props "LABELS [==[${ARG_LABELS}]==] RUN_SERIAL TRUE")
+  if(ARG_ENVIRONMENT)
+    string(APPEND _props " ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]")
+  endif()
+  list(LENGTH ARG_PROPERTIES _n)
+  math(EXPR _odd "${_n} % 2")
+  if(_odd)
+    message(FATAL_ERROR "project_display_tests(${exe}): PROPERTIES takes name and value pairs")
+  endif()
+  while(ARG_PROPERTIES)
+    list(POP_FRONT ARG_PROPERTIES _name _value)
+    string(APPEND _props " ${_name} [==[${_value}]==]")
+  endwhile()
+  set(_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}-properties.cmake)
+  file(WRITE ${_script}
+    "if(${_list})\n  set_tests_properties(\${${_list}} PROPERTIES ${_props})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_script})
+endfunction()
+
 # project_bench(<name> [LINK ...]): bench/*.cpp as <name>-bench.
 function(project_bench name)
   if(NOT BUILD_BENCHMARKS)
