@@ -2,6 +2,8 @@
 
 #include "quorvel_ui/timing.hpp"
 
+#include <quorvel_hal/aviso.hpp>
+
 #include <quorvel_hal/ventana_sdl.hpp>
 #include <quorvel_raster/huella.hpp>
 #include <quorvel_raster/renderer.hpp>
@@ -27,6 +29,46 @@ struct KeptRaster {
            scene == o.scene && width == o.width && height == o.height && base.r == o.base.r && base.g == o.base.g &&
            base.b == o.base.b && base.a == o.base.a;
   }
+};
+
+class GpuPresenter;
+
+// A secondary window's surface on the main stack's context; the renderer and context are
+// read from the main stack at each use, so a rebuild's new ones are used from then on.
+class GpuSecondary final : public SecondaryPresenter {
+ public:
+  GpuSecondary(GpuPresenter& main, quorvel_hal::Window window, quorvel_hal::WindowSurface surface)
+      : main_(&main), window_(std::move(window)), surface_(std::move(surface)) {}
+
+  void resize(std::uint32_t width, std::uint32_t height) override {
+    if (surface_ && surface_->has_surface()) surface_->resize(width, height);
+  }
+  tl::expected<window::PhysicalSize, quorvel_hal::SurfaceError> acquire() override {
+    frame_.reset();
+    if (!surface_ || !surface_->has_surface()) {
+      return tl::unexpected(quorvel_hal::SurfaceError { quorvel_hal::SurfaceErrorKind::Occluded, {} });
+    }
+    auto f = surface_->acquire();
+    if (!f) return tl::unexpected(f.error());
+    frame_.emplace(std::move(*f));
+    return window::PhysicalSize { frame_->width, frame_->height };
+  }
+  tl::expected<void, std::string> render(const vector::Scene& scene, vector::Color base) override;
+  std::optional<SecondaryGpuFrame> gpu() override;
+  void present() override;
+  void drop_frame() override { frame_.reset(); }
+  void reconfigure() override;
+  void release() override {
+    frame_.reset();
+    surface_.reset();
+  }
+  tl::expected<void, std::string> recreate() override;
+
+ private:
+  GpuPresenter* main_;
+  quorvel_hal::Window window_;
+  std::optional<quorvel_hal::WindowSurface> surface_;
+  std::optional<quorvel_hal::Frame> frame_;
 };
 
 class GpuPresenter final : public Presenter {
@@ -121,7 +163,52 @@ class GpuPresenter final : public Presenter {
     }
     return {};
   }
+
+  tl::expected<std::unique_ptr<SecondaryPresenter>, std::string> open_secondary(window::Backend& backend,
+                                                                                window::WindowId id) override {
+    quorvel_hal::Window w = quorvel_hal::window_from_sdl(backend.native_window(id));
+    if (!w) return tl::unexpected(std::string("the window has no native handle"));
+    auto s = quorvel_hal::WindowSurface::create(hal, w);
+    if (!s) return tl::unexpected(quorvel_hal::display(s.error()));
+    return std::unique_ptr<SecondaryPresenter>(std::make_unique<GpuSecondary>(*this, std::move(w), std::move(*s)));
+  }
+  void wait_idle() override { (void)hal.queue.wait_idle(); }
 };
+
+tl::expected<void, std::string> GpuSecondary::render(const vector::Scene& scene, vector::Color base) {
+  if (!frame_) return tl::unexpected(std::string("no frame held"));
+  auto r = main_->renderer->render(main_->hal, scene, *frame_, base);
+  if (!r) return tl::unexpected(quorvel_raster::display(r.error()));
+  return {};
+}
+
+std::optional<SecondaryGpuFrame> GpuSecondary::gpu() {
+  if (!frame_) return std::nullopt;
+  return SecondaryGpuFrame { main_->hal, *frame_ };
+}
+
+void GpuSecondary::present() {
+  if (!frame_) return;
+  quorvel_hal::Frame f = std::move(*frame_);
+  frame_.reset();
+  surface_->present(std::move(f), main_->hal);
+}
+
+void GpuSecondary::reconfigure() {
+  if (!surface_ || !surface_->has_surface()) return;
+  if (auto e = quorvel_hal::configure_checked(main_->hal.device, *surface_->surface(), surface_->config())) {
+    quorvel_hal::aviso::escribir("quorvel-ui: configure de una ventana secundaria falló: {}", *e);
+  }
+}
+
+tl::expected<void, std::string> GpuSecondary::recreate() {
+  frame_.reset();
+  surface_.reset();
+  auto s = quorvel_hal::WindowSurface::create(main_->hal, window_);
+  if (!s) return tl::unexpected(quorvel_hal::display(s.error()));
+  surface_.emplace(std::move(*s));
+  return {};
+}
 
 }  // namespace
 

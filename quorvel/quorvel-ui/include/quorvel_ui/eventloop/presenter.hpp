@@ -35,6 +35,36 @@ struct PresenterError {
   std::string text;
 };
 
+// What the GPU painters of a secondary window's frame need: the shared context and the frame.
+struct SecondaryGpuFrame {
+  const quorvel_hal::Hal& hal;
+  const quorvel_hal::Frame& frame;
+};
+
+// A secondary window's surface: on the main stack's device and drawn with the main stack's
+// renderer. Made by that stack's `open_secondary`, and released before that stack is.
+class SecondaryPresenter {
+ public:
+  virtual ~SecondaryPresenter() = default;
+
+  // Reconfigures the surface; ignored while it has none.
+  virtual void resize(std::uint32_t width, std::uint32_t height) = 0;
+  // Acquires the next frame and holds it until `present` or `drop_frame`; Occluded while the
+  // window has no surface.
+  [[nodiscard]] virtual tl::expected<window::PhysicalSize, quorvel_hal::SurfaceError> acquire() = 0;
+  [[nodiscard]] virtual tl::expected<void, std::string> render(const vector::Scene& scene, vector::Color base) = 0;
+  // The GPU side of the held frame; none where there is no GPU (tests).
+  [[nodiscard]] virtual std::optional<SecondaryGpuFrame> gpu() = 0;
+  virtual void present() = 0;
+  virtual void drop_frame() = 0;
+  // Configures the surface again at its configured size.
+  virtual void reconfigure() = 0;
+  // Before a rebuild: releases the surface and everything made on the old device.
+  virtual void release() = 0;
+  // After a successful rebuild: a new surface on the main stack's new device.
+  [[nodiscard]] virtual tl::expected<void, std::string> recreate() = 0;
+};
+
 class Presenter {
  public:
   virtual ~Presenter() = default;
@@ -58,6 +88,11 @@ class Presenter {
   // The old surface is released first; on failure the stack keeps no surface (acquisitions
   // answer DeviceLost, resizes are only recorded) until a later rebuild succeeds.
   [[nodiscard]] virtual tl::expected<void, PresenterError> rebuild() = 0;
+  // A surface for another window on this stack's device.
+  [[nodiscard]] virtual tl::expected<std::unique_ptr<SecondaryPresenter>, std::string> open_secondary(
+      window::Backend& backend, window::WindowId id) = 0;
+  // Waits until the GPU has finished everything submitted so far (before counting GPU objects).
+  virtual void wait_idle() {}
 };
 
 

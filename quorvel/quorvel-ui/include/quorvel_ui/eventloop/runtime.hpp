@@ -6,6 +6,7 @@
 
 #include "quorvel_ui/eventloop/puntero.hpp"
 #include "quorvel_ui/eventloop/redraw.hpp"
+#include "quorvel_ui/eventloop/secondary.hpp"
 #include "quorvel_ui/eventloop/state.hpp"
 #include "quorvel_ui/eventloop/teclado.hpp"
 #include "quorvel_ui/eventloop/vigia.hpp"
@@ -38,6 +39,7 @@ class Runtime final : public window::Handler {
   [[nodiscard]] std::optional<RuntimeState<A>>& state() { return state_; }
   [[nodiscard]] const std::optional<Model>& kept_state() const { return kept_; }
   [[nodiscard]] Handle<Msg>& handle() { return handle_; }
+  [[nodiscard]] const SecondaryWindows<A>& secondaries() const { return secondaries_; }
 
   // The only way a message made outside a node's handler reaches `update`.
   void dispatch_model(Msg msg, window::EventLoop& loop, std::source_location site = std::source_location::current()) {
@@ -83,16 +85,18 @@ class Runtime final : public window::Handler {
     backend.set_visible(*id, true);
   }
 
+  // The secondary windows go before the main window's state: their surfaces are children of
+  // its GPU device.
   void suspended(window::EventLoop&) override {
-    if (state_) {
-      kept_ = std::move(state_->model);
-      state_.reset();
-    }
+    if (state_) kept_ = std::move(state_->model);
+    secondaries_.clear();
+    state_.reset();
     tracked_touch_.reset();
   }
 
   void window_event(window::EventLoop& loop, window::WindowId id, const window::WindowEvent& event) override {
-    if (!state_ || id != state_->window.id()) return;  // secondary windows come later
+    if (auto i = secondaries_.index_of_window(id)) return secondaries_.handle_event(*i, loop, event);
+    if (!state_ || id != state_->window.id()) return;
     if (const auto* touch = std::get_if<window::Touch>(&event)) return translate_touch(loop, *touch);
     handle_primary_window_event(loop, event);
   }
@@ -190,6 +194,10 @@ class Runtime final : public window::Handler {
             dispatch_model(std::move(e.message), loop);
           } else if constexpr (std::is_same_v<E, user_event::Quit>) {
             loop.exit();
+          } else if constexpr (std::is_same_v<E, user_event::OpenWindow>) {
+            secondaries_.open(loop, e);
+          } else if constexpr (std::is_same_v<E, user_event::CloseWindow>) {
+            secondaries_.close(e.id);
           } else if constexpr (std::is_same_v<E, user_event::SetMinimized>) {
             if (state_) loop.backend().set_minimized(state_->window.id(), e.minimized);
           } else if constexpr (std::is_same_v<E, user_event::SetFullscreen>) {
@@ -199,8 +207,7 @@ class Runtime final : public window::Handler {
           } else if constexpr (std::is_same_v<E, user_event::RequestPath>) {
             if (e.reply) e.reply(std::nullopt);
           }
-          // OpenWindow, CloseWindow and Accessibility come with secondary windows and the
-          // accessibility tree; Noop does nothing.
+          // Accessibility comes with the accessibility tree; Noop does nothing.
         },
         std::move(event));
   }
@@ -289,6 +296,7 @@ class Runtime final : public window::Handler {
     if (!state_) return;
     RuntimeState<A>& st = *state_;
     st.gpu_rebuild_requested = false;
+    secondaries_.release_surfaces();
     auto rebuilt = st.gpu->rebuild();
     if (!rebuilt) {
       if (rebuilt.error().stage == "renderer") {
@@ -307,8 +315,10 @@ class Runtime final : public window::Handler {
     st.last_frame.reset();
     st.frame_fingerprint.reset();
     loop.request_redraw(st.window.id());
+    secondaries_.recreate_surfaces(loop);
     quorvel_hal::aviso::escribir(
-        "quorvel-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+{} secundaria/s).", 0);
+        "quorvel-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+{} secundaria/s).",
+        secondaries_.size());
   }
 
   void handle_button(window::EventLoop& loop, const window::MouseInput& e) {
@@ -375,9 +385,11 @@ class Runtime final : public window::Handler {
     if (auto msg = A::on_key(*st.model, key_event_de(ev, st.modifiers))) apply(st, std::move(*msg), loop);
   }
 
-  // Field order: the handle, the main window's state, the kept state, the tracked touch.
+  // Field order: the handle, the main window's state, the secondary windows (destroyed before
+  // the main window's GPU stack), the kept state, the tracked touch.
   Handle<Msg> handle_;
   std::optional<RuntimeState<A>> state_ {};
+  SecondaryWindows<A> secondaries_ { state_, [this](Msg m, window::EventLoop& loop) { dispatch_model(std::move(m), loop); } };
   std::optional<Model> kept_ {};
   std::optional<std::uint64_t> tracked_touch_ {};
   Queue* queue_;

@@ -1,0 +1,393 @@
+// Secondary windows: further top-level windows that share the main window's GPU device and
+// renderer, each with its own surface, scene, typesetter and layout tree, showing the
+// application's `view_window` and turning their keys and left-button pointer input into
+// application messages.
+//
+// They have no overlay, no post-passes, no animations, no accessibility tree, no input method,
+// no file drops, no touch, no right or middle buttons and no frame statistics. UI thread only.
+#pragma once
+
+#include "quorvel_ui/app.hpp"
+#include "quorvel_ui/eventloop/arrastre.hpp"
+#include "quorvel_ui/eventloop/gestos.hpp"
+#include "quorvel_ui/eventloop/presenter.hpp"
+#include "quorvel_ui/eventloop/redraw.hpp"
+#include "quorvel_ui/eventloop/state.hpp"
+#include "quorvel_ui/eventloop/teclado.hpp"
+#include "quorvel_ui/handle.hpp"
+#include "quorvel_ui/timing.hpp"
+
+#include <fatal/fatal.hpp>
+#include <quorvel_compositor/mounted.hpp>
+#include <quorvel_compositor/render/capas.hpp>
+#include <quorvel_compositor/render/hit.hpp>
+#include <quorvel_compositor/render/montaje.hpp>
+#include <quorvel_compositor/render/rango.hpp>
+#include <quorvel_hal/aviso.hpp>
+#include <quorvel_layout/layout_tree.hpp>
+#include <quorvel_text/typesetter.hpp>
+#include <vector/scene.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorvel_ui {
+
+// The node list and layout of a secondary window's last frame; every hit test of the window
+// reads them.
+template <class Msg>
+struct SecRenderCache {
+  quorvel_compositor::Mounted<Msg> mounted {};
+  quorvel_compositor::ComputedLayout layout {};
+};
+
+// One secondary window. Members go in reverse order, so the surface is released before the
+// window it presents to is closed.
+template <class Msg>
+struct SecondaryState {
+  WindowGuard window;
+  std::unique_ptr<SecondaryPresenter> surface;
+  vector::Scene scene {};
+  std::unique_ptr<quorvel_text::Typesetter> typesetter;
+  quorvel_layout::LayoutTree layout_tree {};
+  std::optional<SecRenderCache<Msg>> render_cache {};  // none before the first frame
+  std::optional<DragState<Msg>> drag {};
+  std::uint64_t id { 0 };  // the application's id of the window
+  double cursor_x { 0 };
+  double cursor_y { 0 };
+  quorvel_entrada::Modifiers modifiers {};
+  std::optional<std::size_t> hover {};
+
+  SecondaryState(WindowGuard w, std::unique_ptr<SecondaryPresenter> s, std::uint64_t window_id)
+      : window(std::move(w)),
+        surface(std::move(s)),
+        typesetter(std::make_unique<quorvel_text::Typesetter>()),
+        id(window_id) {}
+};
+
+// The secondary windows of one runtime, in the order of their creation, with their event
+// handling and frames. They read the main window's state (the application state, the GPU
+// stack, the rebuild flag) and hand every message to the runtime's `dispatch_model`.
+template <App A>
+class SecondaryWindows {
+ public:
+  using Msg = typename A::Msg;
+  using Dispatch = std::function<void(Msg, window::EventLoop&)>;
+
+  SecondaryWindows(std::optional<RuntimeState<A>>& main, Dispatch dispatch)
+      : main_(&main), dispatch_(std::move(dispatch)) {}
+
+  [[nodiscard]] std::size_t size() const { return list_.size(); }
+  [[nodiscard]] const SecondaryState<Msg>& at(std::size_t i) const { return *list_[i]; }
+  [[nodiscard]] std::optional<std::size_t> index_of_window(window::WindowId window) const {
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+      if (list_[i]->window.id() == window) return i;
+    }
+    return std::nullopt;
+  }
+  [[nodiscard]] std::optional<std::size_t> index_of_id(std::uint64_t id) const {
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+      if (list_[i]->id == id) return i;
+    }
+    return std::nullopt;
+  }
+
+  // Focuses the window with that id, or creates it while the main window exists.
+  void open(window::EventLoop& loop, const user_event::OpenWindow& request) {
+    window::Backend& backend = loop.backend();
+    if (auto i = index_of_id(request.id)) {
+      backend.focus_window(list_[*i]->window.id());
+      return;
+    }
+    if (!*main_) return;
+    auto created = backend.create_window(
+        { .title = request.title, .width = request.width, .height = request.height, .visible = true });
+    if (!created) {
+      quorvel_hal::aviso::escribir("open_window: no pude crear la ventana: {}", created.error());
+      return;
+    }
+    WindowGuard guard(backend, *created);  // closes the window again on a failure below
+    auto surface = (*main_)->gpu->open_secondary(backend, *created);
+    if (!surface) {
+      quorvel_hal::aviso::escribir("open_window: no pude crear la surface: {}", surface.error());
+      return;
+    }
+    loop.request_redraw(*created);
+    list_.push_back(std::make_unique<SecondaryState<Msg>>(std::move(guard), std::move(*surface), request.id));
+  }
+
+  // Removes and destroys the window with that id, if any.
+  void close(std::uint64_t id) {
+    if (auto i = index_of_id(id)) close_at(*i);
+  }
+  void close_at(std::size_t i) { list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(i)); }
+  void clear() { list_.clear(); }
+
+  // ---- Around a GPU rebuild.
+  // Every surface is a child of the old device too: released before that device goes.
+  void release_surfaces() {
+    for (auto& s : list_) s->surface->release();
+  }
+  // New surfaces on the new device; a window whose surface fails stays without one and skips
+  // its frames until the next rebuild.
+  void recreate_surfaces(window::EventLoop& loop) {
+    for (auto& s : list_) {
+      auto made = s->surface->recreate();
+      if (!made) {
+        quorvel_hal::aviso::escribir(
+            "quorvel-ui: no se pudo rehacer la surface de una ventana secundaria tras DeviceLost: {}", made.error());
+        continue;
+      }
+      s->render_cache.reset();
+      loop.request_redraw(s->window.id());
+    }
+  }
+
+  // ---- One window's events.
+  void handle_event(std::size_t index, window::EventLoop& loop, const window::WindowEvent& event) {
+    std::visit(
+        [&](const auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          SecondaryState<Msg>& sec = *list_[index];
+          if constexpr (std::is_same_v<E, window::Resized>) {
+            sec.surface->resize(e.width, e.height);
+            render(index, loop);
+          } else if constexpr (std::is_same_v<E, window::CloseRequested>) {
+            close_at(index);
+          } else if constexpr (std::is_same_v<E, window::KeyboardInput>) {
+            if (!*main_) return;
+            if (auto msg = A::on_key(*model(), key_event_de(e, sec.modifiers))) deliver_and_render(index, std::move(*msg), loop);
+          } else if constexpr (std::is_same_v<E, window::ModifiersChanged>) {
+            sec.modifiers = modificadores_de(e.modifiers);
+          } else if constexpr (std::is_same_v<E, window::CursorMoved>) {
+            cursor_moved(index, loop, e.x, e.y);
+          } else if constexpr (std::is_same_v<E, window::MouseWheel>) {
+            wheel(index, loop, e);
+          } else if constexpr (std::is_same_v<E, window::MouseInput>) {
+            if (e.button.kind != window::MouseButtonKind::Left) return;
+            e.state == window::ElementState::Pressed ? left_press(index, loop) : left_release(index, loop);
+          } else if constexpr (std::is_same_v<E, window::ScaleFactorChanged> ||
+                               std::is_same_v<E, window::RedrawRequested>) {
+            render(index, loop);
+          }
+          // Touch, input method, file drops, focus and the rest: ignored.
+        },
+        event);
+  }
+
+  // ---- One frame of one window.
+  void render(std::size_t index, window::EventLoop& loop) {
+    namespace render = quorvel_compositor::render;
+    if (!*main_) return;
+    RuntimeState<A>& main = **main_;
+    SecondaryState<Msg>& sec = *list_[index];
+    auto view = view_window<A>(*model(), sec.id);
+    auto acquired = sec.surface->acquire();
+    if (!acquired) {
+      switch (acquired.error().kind) {
+        case quorvel_hal::SurfaceErrorKind::Occluded: return;
+        case quorvel_hal::SurfaceErrorKind::DeviceLost:
+          loop.request_redraw(sec.window.id());
+          main.gpu_rebuild_requested = true;
+          loop.request_redraw(main.window.id());
+          return;
+        default:
+          sec.surface->reconfigure();
+          loop.request_redraw(sec.window.id());
+          return;
+      }
+    }
+    const float w = static_cast<float>(acquired->width);
+    const float h = static_cast<float>(acquired->height);
+    sec.layout_tree.clear();
+    SecRenderCache<Msg> frame;
+    frame.mounted = render::montaje::mount(sec.layout_tree, std::move(view));
+    frame.layout =
+        layout_or_fail(quorvel_compositor::layout_mounted(sec.layout_tree, frame.mounted, *sec.typesetter, w, h),
+                       "layout secundario");
+    const auto list = frame.mounted.list();
+    const float cx = static_cast<float>(sec.cursor_x);
+    const float cy = static_cast<float>(sec.cursor_y);
+    std::optional<std::size_t> hovered = render::hit::hit_test_hover(list, frame.layout, cx, cy);
+    std::optional<std::size_t> drop_target;
+    if (sec.drag && sec.drag->source) drop_target = render::hit::hit_test_drop(list, frame.layout, cx, cy);
+    sec.scene.reset();
+    render::rango::paint_range(sec.scene, frame.mounted, frame.layout, *sec.typesetter, hovered, drop_target, 0,
+                               frame.mounted.nodes.size());
+    if (auto r = sec.surface->render(sec.scene, BASE_OPACA); !r) {
+      quorvel_hal::aviso::escribir("render secundario error: {}", r.error());
+    }
+    if (render::capas::has_gpu_painter(list)) {
+      if (auto g = sec.surface->gpu()) {
+        gpu::CommandEncoder encoder = g->hal.device.create_command_encoder("quorvel-ui-sec-gpu");
+        if (render::capas::paint_gpu(list, frame.layout, g->hal.device, g->hal.queue, encoder, g->frame.intermediate_a,
+                                     g->frame.width, g->frame.height)) {
+          g->hal.queue.submit({ encoder.finish() });
+        }
+      }
+    }
+    notificar_present(loop.backend(), sec.window.id());
+    sec.surface->present();
+    sec.render_cache.emplace(std::move(frame));
+  }
+
+ private:
+  const typename A::Model* model() const {
+    RuntimeState<A>& main = **main_;
+    if (!main.model) fatal::fail("model");
+    return &*main.model;
+  }
+
+  // `dispatch_model`, then a frame of the window when it is still in the list.
+  void deliver_and_render(std::size_t index, Msg msg, window::EventLoop& loop) {
+    const window::WindowId window = list_[index]->window.id();
+    dispatch_(std::move(msg), loop);
+    if (auto i = index_of_window(window)) render(*i, loop);
+  }
+
+  void cursor_moved(std::size_t index, window::EventLoop& loop, double x, double y) {
+    namespace hit = quorvel_compositor::render::hit;
+    SecondaryState<Msg>& sec = *list_[index];
+    sec.cursor_x = x;
+    sec.cursor_y = y;
+    if (!sec.render_cache) return;
+    if (sec.drag) {
+      DragState<Msg>& d = *sec.drag;
+      const float dx = static_cast<float>(x - d.last_x);
+      const float dy = static_cast<float>(y - d.last_y);
+      if (dx == 0.0f && dy == 0.0f) return;
+      d.last_x = x;
+      d.last_y = y;
+      if (d.kind == DragKind::Velocity) d.push_sample({ loop.now(), dx, dy });
+      if (auto msg = d.call(quorvel_compositor::DragPhase::Move, dx, dy)) deliver_and_render(index, std::move(*msg), loop);
+      return;
+    }
+    const auto& cache = *sec.render_cache;
+    const auto list = cache.mounted.list();
+    const float px = static_cast<float>(x);
+    const float py = static_cast<float>(y);
+    std::optional<std::size_t> now_hovered = hit::hit_test_hover(list, cache.layout, px, py);
+    const bool hover_changed = now_hovered != sec.hover;
+    sec.hover = now_hovered;
+    std::optional<Msg> msg;
+    if (auto i = hit::hit_test_pointer_move(list, cache.layout, px, py)) {
+      auto r = cache.layout.get(cache.mounted.nodes[*i].layout);
+      if (const auto& move = cache.mounted.nodes[*i].rare().on_pointer_move; move && r) {
+        msg = (*move)(px - r->x, py - r->y, r->w, r->h);
+      }
+    }
+    if (msg) {
+      deliver_and_render(index, std::move(*msg), loop);
+    } else if (hover_changed) {
+      render(index, loop);
+    }
+  }
+
+  void wheel(std::size_t index, window::EventLoop& loop, const window::MouseWheel& e) {
+    namespace hit = quorvel_compositor::render::hit;
+    SecondaryState<Msg>& sec = *list_[index];
+    if (!sec.render_cache) return;
+    auto [dx, dy] = delta_de_rueda(e, quorvel_entrada::politica_rueda());
+    const auto& cache = *sec.render_cache;
+    std::vector<std::size_t> chain = hit::hit_test_scroll_chain(
+        cache.mounted.list(), cache.layout, static_cast<float>(sec.cursor_x), static_cast<float>(sec.cursor_y));
+    std::vector<Msg> messages = hit::consume_scroll_chain(cache.mounted, chain, dx, dy);
+    const window::WindowId window = sec.window.id();
+    for (Msg& m : messages) {
+      auto i = index_of_window(window);
+      if (!i) return;
+      deliver_and_render(*i, std::move(m), loop);
+    }
+  }
+
+  void start_drag(SecondaryState<Msg>& sec, DragKind kind, const quorvel_compositor::ViewRare<Msg>& rare, float press_x,
+                  float press_y) {
+    DragState<Msg> d;
+    d.kind = kind;
+    d.source = rare.drag_payload;
+    d.plain = rare.draggable;
+    d.at = kind == DragKind::Velocity ? rare.draggable_screen : rare.draggable_at;
+    d.press_x = press_x;
+    d.press_y = press_y;
+    d.last_x = sec.cursor_x;
+    d.last_y = sec.cursor_y;
+    sec.drag.emplace(std::move(d));
+  }
+
+  void left_press(std::size_t index, window::EventLoop& loop) {
+    namespace hit = quorvel_compositor::render::hit;
+    SecondaryState<Msg>& sec = *list_[index];
+    if (!sec.render_cache) return;
+    const auto& cache = *sec.render_cache;
+    const float px = static_cast<float>(sec.cursor_x);
+    const float py = static_cast<float>(sec.cursor_y);
+    auto i = hit::hit_test_click(cache.mounted.list(), cache.layout, px, py);
+    if (!i) return;
+    // Copies: a delivered message redraws the window, which replaces the node list.
+    const auto& node = cache.mounted.nodes[*i];
+    const quorvel_compositor::ViewRare<Msg> rare = node.rare();
+    const std::optional<Msg> click = node.on_click;
+    const auto rect = cache.layout.get(node.layout);
+    const window::WindowId window = sec.window.id();
+    auto still_open = [&]() { return index_of_window(window); };
+    if (rare.draggable_screen) {
+      start_drag(sec, DragKind::Velocity, rare, 0, 0);
+      render(index, loop);
+      return;
+    }
+    if (rare.draggable_at && rect) {
+      if (rare.on_click_at) {
+        if (auto msg = (*rare.on_click_at)(px - rect->x, py - rect->y, rect->w, rect->h)) dispatch_(std::move(*msg), loop);
+      }
+      auto at = still_open();
+      if (!at) return;
+      start_drag(*list_[*at], DragKind::Anchored, rare, px - rect->x, py - rect->y);
+      render(*at, loop);
+      return;
+    }
+    if (rare.draggable) {
+      start_drag(sec, DragKind::Plain, rare, 0, 0);
+      render(index, loop);
+    }
+    if (rare.on_click_at && rect) {
+      if (auto msg = (*rare.on_click_at)(px - rect->x, py - rect->y, rect->w, rect->h)) {
+        auto at = still_open();
+        if (!at) return;
+        deliver_and_render(*at, std::move(*msg), loop);
+      }
+    }
+    if (click) {
+      if (auto at = still_open()) deliver_and_render(*at, Msg(*click), loop);
+    }
+  }
+
+  void left_release(std::size_t index, window::EventLoop& loop) {
+    namespace hit = quorvel_compositor::render::hit;
+    SecondaryState<Msg>& sec = *list_[index];
+    if (!sec.drag) return;
+    DragState<Msg> d = std::move(*sec.drag);
+    sec.drag.reset();
+    const window::WindowId window = sec.window.id();
+    if (d.source && sec.render_cache) {
+      const auto& cache = *sec.render_cache;
+      if (auto t = hit::hit_test_drop(cache.mounted.list(), cache.layout, static_cast<float>(sec.cursor_x),
+                                      static_cast<float>(sec.cursor_y))) {
+        if (const auto drop = cache.mounted.nodes[*t].rare().on_drop) {
+          if (auto msg = (*drop)(*d.source)) dispatch_(std::move(*msg), loop);
+        }
+      }
+    }
+    auto [vx, vy] = compute_drag_velocity(d.samples, loop.now());
+    if (auto msg = d.call(quorvel_compositor::DragPhase::End, 0, 0, vx, vy)) dispatch_(std::move(*msg), loop);
+    if (auto i = index_of_window(window)) render(*i, loop);
+  }
+
+  std::optional<RuntimeState<A>>* main_;
+  Dispatch dispatch_;
+  std::vector<std::unique_ptr<SecondaryState<Msg>>> list_ {};
+};
+
+}  // namespace quorvel_ui

@@ -1,0 +1,132 @@
+// Ten device losses in a row on a real window with the software GPU, a secondary window open
+// throughout: each one rebuilds the whole stack, and the first frame on each new stack finds the
+// GPU layer holding exactly the Vulkan objects it held at the first frame of all, with no device
+// or instance destroyed before the objects made from it.
+#include "../test_app.hpp"
+
+#include "quorvel_ui/run.hpp"
+
+#include <gpu/live.hpp>
+#include <test_support/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int LOSSES = 10;
+
+// What the counting stack saw: the objects alive after each present (once the GPU is idle),
+// with the number of rebuilds done by then.
+struct Sample {
+  int rebuilds { 0 };
+  gpu::LiveObjects live {};
+};
+std::mutex g_mutex;
+std::vector<Sample> g_samples;
+std::atomic<int> g_rebuilds { 0 };
+std::atomic<bool> g_done { false };
+
+// The real stack, counting the GPU objects after every present of the main window.
+class Counting final : public quorvel_ui::Presenter {
+ public:
+  explicit Counting(std::unique_ptr<quorvel_ui::Presenter> inner) : inner_(std::move(inner)) {}
+  void resize(std::uint32_t w, std::uint32_t h) override { inner_->resize(w, h); }
+  window::PhysicalSize size() const override { return inner_->size(); }
+  tl::expected<window::PhysicalSize, quorvel_hal::SurfaceError> acquire() override { return inner_->acquire(); }
+  tl::expected<void, std::string> render(const vector::Scene& s, vector::Color c) override { return inner_->render(s, c); }
+  tl::expected<void, std::string> render_second(const vector::Scene& s, vector::Color c) override {
+    return inner_->render_second(s, c);
+  }
+  std::optional<quorvel_ui::GpuFrame> gpu() override { return inner_->gpu(); }
+  void present() override {
+    inner_->present();
+    inner_->wait_idle();
+    std::lock_guard lock(g_mutex);
+    const int rebuilds = g_rebuilds.load();
+    g_samples.push_back({ rebuilds, gpu::live_objects() });
+    if (rebuilds >= LOSSES) g_done = true;
+  }
+  void drop_frame() override { inner_->drop_frame(); }
+  tl::expected<void, quorvel_ui::PresenterError> rebuild() override {
+    auto r = inner_->rebuild();
+    if (r) ++g_rebuilds;
+    return r;
+  }
+  tl::expected<std::unique_ptr<quorvel_ui::SecondaryPresenter>, std::string> open_secondary(
+      window::Backend& backend, window::WindowId id) override {
+    return inner_->open_secondary(backend, id);
+  }
+  void wait_idle() override { inner_->wait_idle(); }
+
+ private:
+  std::unique_ptr<quorvel_ui::Presenter> inner_;
+};
+
+TEST(DeviceLossLeak, TenLossesInARowLeaveTheGpuObjectsAsTheyWere) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display server";
+  test_support::TempDir settings;
+  ::setenv("XDG_CONFIG_HOME", settings.path.c_str(), 1);
+  // Every third acquisition, of either window, reports a lost device.
+  ::setenv("QUORVEL_SIMULATE_DEVICE_LOSS", "3", 1);
+  test_app::journal() = {};
+  test_app::journal().on_init = [](quorvel_ui::Handle<test_app::Msg>& h) {
+    (void)h.sender().send(quorvel_ui::user_event::OpenWindow { 1, "prueba secundaria", 200, 120 });
+    h.spawn_periodic(20ms, [] { return test_app::Msg { test_app::Msg::Kind::Tick, "t" }; });
+  };
+  // Ends once enough frames followed the last loss, or after a generous number of ticks.
+  test_app::journal().on_update = [](const test_app::Msg&, quorvel_ui::Handle<test_app::Msg>& h) {
+    if (g_done.load() || test_app::journal().updates >= 3000) h.quit();
+  };
+  quorvel_ui::Platform platform = quorvel_ui::plataforma_real();
+  quorvel_ui::PresenterFactory real = std::move(platform.presenter);
+  platform.presenter = [real](window::Backend& backend, window::WindowId id)
+      -> tl::expected<std::unique_ptr<quorvel_ui::Presenter>, quorvel_ui::PresenterError> {
+    auto inner = real(backend, id);
+    if (!inner) return tl::unexpected(inner.error());
+    return std::unique_ptr<quorvel_ui::Presenter>(std::make_unique<Counting>(std::move(*inner)));
+  };
+  ::testing::internal::CaptureStderr();
+  std::size_t secondaries = 0;
+  quorvel_ui::run_on<test_app::TestApp>(std::move(platform), [&](auto& rt, window::EventLoop&) {
+    secondaries = rt.secondaries().size();
+  });
+  std::string err = ::testing::internal::GetCapturedStderr();
+  const gpu::LiveObjects after_run = gpu::live_objects();
+
+  std::lock_guard lock(g_mutex);
+  ASSERT_TRUE(g_done.load()) << g_rebuilds.load() << " rebuilds, " << g_samples.size() << " frames\n"
+                             << err.substr(0, 3000);
+  EXPECT_EQ(secondaries, 1u);
+  EXPECT_EQ(err.find("falló"), std::string::npos) << err.substr(0, 3000);
+  EXPECT_EQ(err.find("no se pudo rehacer"), std::string::npos) << err.substr(0, 3000);
+  // The first frame of all, then the first frame on each new stack (the main window presents
+  // first, before the secondary window's first frame on that stack, as at the start).
+  ASSERT_FALSE(g_samples.empty());
+  const Sample& first = g_samples.front();
+  ASSERT_EQ(first.rebuilds, 0);
+  int compared = 0;
+  for (std::size_t i = 1; i < g_samples.size(); ++i) {
+    if (g_samples[i].rebuilds == g_samples[i - 1].rebuilds) continue;
+    ++compared;
+    EXPECT_EQ(g_samples[i].live, first.live) << "at the first frame: " << gpu::describe(first.live) << "\nafter "
+                                             << g_samples[i].rebuilds << " losses: " << gpu::describe(g_samples[i].live);
+  }
+  EXPECT_GE(compared, LOSSES / 2);  // a loss can also hit the first acquisition on a new stack
+  const Sample& last = g_samples.back();
+  EXPECT_GE(last.rebuilds, LOSSES);
+  EXPECT_EQ(last.live[gpu::ObjectKind::Device], 1);
+  EXPECT_EQ(last.live[gpu::ObjectKind::Instance], 1);
+  EXPECT_EQ(last.live[gpu::ObjectKind::Swapchain], 2);  // the main window's and the secondary one's
+  // Every rebuild, and the end of the run, released each device's children before the device.
+  EXPECT_EQ(after_run.parents_destroyed_early, 0u);
+  EXPECT_EQ(after_run, gpu::LiveObjects {}) << gpu::describe(after_run);
+}
+
+}  // namespace

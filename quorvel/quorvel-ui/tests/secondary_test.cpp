@@ -1,0 +1,374 @@
+// Secondary windows on the scripted window system and the counting GPU stack: opening,
+// focusing and closing them, their keys and pointer input, suspension and the GPU rebuild.
+#include "fake_presenter.hpp"
+
+#include "quorvel_ui/run.hpp"
+
+#include <test_support/temp_dir.hpp>
+#include <window/scripted.hpp>
+
+#include <gtest/gtest.h>
+
+using quorvel_compositor::View;
+using layout::Dimension;
+
+namespace {
+
+struct SMsg {
+  std::string what;
+};
+
+struct Journal {
+  std::vector<std::string> got;
+  std::vector<quorvel_entrada::KeyEvent> keys;
+  std::vector<std::uint64_t> window_views;  // the ids asked for, one per frame
+  std::function<View<SMsg>(std::uint64_t)> window_view;
+  quorvel_ui::Handle<SMsg>::Sender sender;
+};
+Journal& journal() {
+  static Journal j;
+  return j;
+}
+
+struct WindowsApp {
+  struct Model {};
+  using Msg = SMsg;
+  static constexpr std::string_view title = "principal";
+  static Model init(quorvel_ui::Handle<Msg>& handle) {
+    journal().sender = handle.sender();
+    return {};
+  }
+  static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
+    journal().got.push_back(msg.what);
+    return m;
+  }
+  static View<Msg> view(const Model&) { return View<Msg> {}; }
+  static std::optional<View<Msg>> view_overlay(const Model&) { return std::nullopt; }
+  static View<Msg> view_window(const Model&, std::uint64_t id) {
+    journal().window_views.push_back(id);
+    return journal().window_view ? journal().window_view(id) : View<Msg> {};
+  }
+  static std::optional<Msg> on_key(const Model&, const quorvel_entrada::KeyEvent& key) {
+    journal().keys.push_back(key);
+    if (key.state != quorvel_entrada::KeyState::Pressed) return std::nullopt;
+    return Msg { "key" };
+  }
+  static std::optional<Msg> on_ime(const Model&, const quorvel_entrada::ImeEvent&) { return Msg { "ime" }; }
+  static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path&) { return Msg { "drop-file" }; }
+};
+
+// A node at (x, y) of size w × h inside a window-filling root.
+View<SMsg> placed(View<SMsg> v, float x, float y, float w, float h) {
+  quorvel_layout::LayoutStyle s;
+  s.position = layout::Position::Absolute;
+  s.inset = { Dimension::px(x), Dimension::automatic(), Dimension::px(y), Dimension::automatic() };
+  s.size = { Dimension::px(w), Dimension::px(h) };
+  return std::move(v).style(s);
+}
+View<SMsg> filling(std::vector<View<SMsg>> children) {
+  quorvel_layout::LayoutStyle s;
+  s.size = { Dimension::percent(100), Dimension::percent(100) };
+  return View<SMsg> {}.style(s).children(std::move(children));
+}
+
+std::string fixed(float v) { return std::to_string(static_cast<int>(std::lround(v))); }
+
+using window::ElementState;
+const window::MouseButton LEFT { window::MouseButtonKind::Left };
+constexpr std::size_t SECOND = 1;  // the script's index of the first secondary window
+constexpr window::WindowId SECOND_ID = 102;
+
+class Secondary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    journal() = {};
+    ::setenv("XDG_CONFIG_HOME", settings_.path.c_str(), 1);
+    script().pass();  // the main window's first frame
+  }
+  window::ScriptedBackend& script() { return *backend_; }
+  void post(quorvel_ui::UserEvent<SMsg> event) {
+    script().call([e = std::move(event)]() mutable { (void)journal().sender.send(std::move(e)); });
+    script().pass();
+  }
+  void open(std::uint64_t id, std::string title = "segunda", std::uint32_t w = 320, std::uint32_t h = 200) {
+    post(quorvel_ui::user_event::OpenWindow { id, std::move(title), w, h });
+  }
+  void to_second(window::WindowEvent e) { script().event(std::move(e), SECOND); }
+  void run(std::function<void(quorvel_ui::Runtime<WindowsApp>&)> inspect = {}) {
+    quorvel_ui::Platform platform {
+      [this]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
+        return std::unique_ptr<window::Backend>(std::move(owned_));
+      },
+      fake::factory(log),
+    };
+    quorvel_ui::run_on<WindowsApp>(std::move(platform), [&](auto& rt, window::EventLoop&) {
+      windows = backend_->windows();
+      if (inspect) inspect(rt);
+    });
+  }
+
+  std::shared_ptr<fake::PresenterLog> log { std::make_shared<fake::PresenterLog>() };
+  // The window system's records at the end of the loop, before the runtime closed its windows.
+  std::vector<window::ScriptedBackend::WindowRecord> windows;
+
+ private:
+  test_support::TempDir settings_;
+  std::unique_ptr<window::ScriptedBackend> owned_ { std::make_unique<window::ScriptedBackend>() };
+  window::ScriptedBackend* backend_ { owned_.get() };
+};
+
+TEST_F(Secondary, OpensOnceFocusesOnARepeatAndClosesByIdOnly) {
+  open(7, "segunda", 320, 200);
+  open(7, "otro título", 50, 50);  // exists: only focused
+  post(quorvel_ui::user_event::CloseWindow { 99 });  // no such window
+  std::size_t open_after_unknown_close = 0;
+  script().call([&] { open_after_unknown_close = script().windows().size(); });
+  post(quorvel_ui::user_event::CloseWindow { 7 });
+  run([&](auto& rt) { EXPECT_EQ(rt.secondaries().size(), 0u); });
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(open_after_unknown_close, 2u);
+  EXPECT_EQ(windows[SECOND].attributes.title, "segunda");
+  EXPECT_EQ(windows[SECOND].attributes.width, 320u);
+  EXPECT_EQ(windows[SECOND].attributes.height, 200u);
+  EXPECT_TRUE(windows[SECOND].visible);
+  EXPECT_EQ(windows[SECOND].focus_requests, 1);
+  EXPECT_TRUE(windows[SECOND].destroyed);
+  EXPECT_FALSE(windows[0].destroyed);  // the main window stays until the runtime goes
+  ASSERT_EQ(log->secondaries.size(), 1u);
+  EXPECT_EQ(log->secondaries[0]->presents, 1);  // its first frame, drawn from its own view
+  EXPECT_EQ(windows[SECOND].pre_present_notifications, 1);
+  EXPECT_TRUE(log->secondaries[0]->destroyed);
+  EXPECT_EQ(journal().window_views, (std::vector<std::uint64_t> { 7 }));
+}
+
+TEST_F(Secondary, NothingOpensWithoutTheMainWindowAndNothingIsRemembered) {
+  script().then(window::Suspended {});
+  open(7);
+  script().then(window::Resumed {});
+  script().pass();
+  run([&](auto& rt) { EXPECT_EQ(rt.secondaries().size(), 0u); });
+  for (const auto& w : windows) EXPECT_EQ(w.attributes.title, "principal");
+  EXPECT_TRUE(log->secondaries.empty());
+}
+
+TEST_F(Secondary, AWindowOrSurfaceThatCannotBeMadeIsReportedAndLeavesNoWindow) {
+  log->open_secondary_errors.push_back("sin surface");
+  open(7);
+  script().call([&] { script().refuse_windows("sin display"); });
+  open(8);
+  ::testing::internal::CaptureStderr();
+  run([&](auto& rt) { EXPECT_EQ(rt.secondaries().size(), 0u); });
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("open_window: no pude crear la surface: sin surface"), std::string::npos) << err;
+  EXPECT_NE(err.find("open_window: no pude crear la ventana: sin display"), std::string::npos) << err;
+  ASSERT_EQ(windows.size(), 2u);  // the main window and the one closed again
+  EXPECT_TRUE(windows[SECOND].destroyed);
+}
+
+TEST_F(Secondary, SuspensionDestroysThemBeforeTheMainStackAndTheLoopsEndToo) {
+  open(7);
+  script().then(window::Suspended {});
+  script().pass();
+  script().then(window::Resumed {});
+  script().pass();
+  open(8);  // destroyed with the runtime at the end of the loop
+  run([&](auto& rt) { EXPECT_EQ(rt.secondaries().size(), 1u); });
+  EXPECT_TRUE(windows[SECOND].destroyed);
+  const std::vector<std::string> order = log->order;
+  auto at = [&](const std::string& what) { return std::find(order.begin(), order.end(), what) - order.begin(); };
+  const auto first_main_gone = at("main gone");
+  ASSERT_LT(first_main_gone, static_cast<std::ptrdiff_t>(order.size()));
+  EXPECT_LT(at("secondary gone 102"), first_main_gone);
+  // The window of the second run is the fourth (main, secondary, main again, secondary).
+  EXPECT_LT(at("secondary gone 104"), std::find(order.begin() + first_main_gone + 1, order.end(), "main gone") - order.begin());
+}
+
+TEST_F(Secondary, KeysReachOnKeyWithItsOwnModifiersAndOtherInputIsIgnored) {
+  open(7);
+  to_second(window::ModifiersChanged { { .shift = true, .ctrl = false, .alt = true, .logo = false } });
+  to_second(window::KeyboardInput { .logical_key = window::CharacterKey { "a" }, .text = "A" });
+  to_second(window::KeyboardInput { .logical_key = window::CharacterKey { "a" }, .state = ElementState::Released });
+  to_second(window::Touch { 1, window::TouchPhase::Started, 10, 10 });
+  to_second(window::Ime { window::ImeCommit { "x" } });
+  to_second(window::DroppedFile { "/tmp/x" });
+  script().pass();
+  to_second(window::Resized { 400, 300 });
+  script().pass();
+  to_second(window::CloseRequested {});
+  run([&](auto& rt) { EXPECT_EQ(rt.secondaries().size(), 0u); });
+  ASSERT_EQ(journal().keys.size(), 2u);
+  EXPECT_TRUE(journal().keys[0].modifiers.shift);
+  EXPECT_TRUE(journal().keys[0].modifiers.alt);
+  EXPECT_FALSE(journal().keys[0].modifiers.ctrl);
+  EXPECT_EQ(journal().keys[0].text, std::optional<std::string>("A"));
+  EXPECT_EQ(journal().keys[1].state, quorvel_entrada::KeyState::Released);
+  // One message from the press; the touch, input method and file drop gave none.
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "key" }));
+  const fake::SecondaryLog& s = *log->secondaries.at(0);
+  EXPECT_EQ(s.resizes, (std::vector<std::pair<std::uint32_t, std::uint32_t>> { { 400, 300 } }));
+  // First frame, the frame after the key's message, the frame after the resize.
+  EXPECT_EQ(s.presents, 3);
+  EXPECT_TRUE(windows[SECOND].destroyed);
+}
+
+TEST_F(Secondary, ClicksPositionedClicksAndHoverOnItsOwnLastFrame) {
+  journal().window_view = [](std::uint64_t) {
+    return filling({
+        placed(View<SMsg> {}.on_click(SMsg { "click" }), 10, 10, 100, 50),
+        placed(View<SMsg> {}.on_click_at([](float x, float y, float w, float h) {
+          return std::optional<SMsg>(SMsg { "at " + fixed(x) + "," + fixed(y) + " " + fixed(w) + "x" + fixed(h) });
+        }),
+               10, 100, 80, 40),
+        placed(View<SMsg> {}.on_pointer_move([](float x, float y, float, float) {
+          return std::optional<SMsg>(SMsg { "move " + fixed(x) + "," + fixed(y) });
+        }),
+               200, 10, 50, 50),
+    });
+  };
+  to_second(window::MouseInput { LEFT, ElementState::Pressed });  // before its first frame: nothing
+  open(7);
+  to_second(window::CursorMoved { 20, 20 });
+  to_second(window::MouseInput { LEFT, ElementState::Pressed });
+  to_second(window::MouseInput { LEFT, ElementState::Released });
+  to_second(window::CursorMoved { 15, 110 });
+  to_second(window::MouseInput { LEFT, ElementState::Pressed });
+  to_second(window::MouseInput { window::MouseButton { window::MouseButtonKind::Right }, ElementState::Pressed });
+  to_second(window::CursorMoved { 205, 20 });
+  to_second(window::CursorMoved { 500, 190 });  // over nothing
+  to_second(window::MouseInput { LEFT, ElementState::Pressed });
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "at 5,10 80x40", "move 5,10" }));
+}
+
+TEST_F(Secondary, WheelDeltasScrollTheChainUnderThePointerWithThePolicy) {
+  struct Case {
+    window::MouseWheel wheel;
+    quorvel_entrada::SentidoRueda touchpad;
+    std::string expected;
+  };
+  const Case cases[] = {
+    { { window::WheelUnit::Pixels, 0, 40 }, quorvel_entrada::SentidoRueda::Clasico, "scroll 0,-2" },
+    { { window::WheelUnit::Pixels, 0, 40 }, quorvel_entrada::SentidoRueda::Natural, "scroll 0,2" },
+    { { window::WheelUnit::Lines, 1, 3 }, quorvel_entrada::SentidoRueda::Natural, "scroll 1,-3" },  // a mouse
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    journal() = {};
+    journal().window_view = [](std::uint64_t) {
+      return filling({ placed(View<SMsg> {}.on_scroll([](float dx, float dy) {
+                                return std::optional<SMsg>(SMsg { "scroll " + fixed(dx) + "," + fixed(dy) });
+                              }),
+                              0, 0, 300, 180) });
+    };
+    auto backend = std::make_unique<window::ScriptedBackend>();
+    window::ScriptedBackend& s = *backend;
+    s.pass();
+    s.call([touchpad = c.touchpad] {
+      quorvel_entrada::fijar_politica_rueda(quorvel_entrada::SentidoRueda::Clasico, touchpad);
+      (void)journal().sender.send(quorvel_ui::user_event::OpenWindow { 7, "segunda", 320, 200 });
+    });
+    s.pass();
+    s.event(window::CursorMoved { 50, 50 }, SECOND);
+    s.event(c.wheel, SECOND);
+    quorvel_ui::Platform platform {
+      [&]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
+        return std::unique_ptr<window::Backend>(std::move(backend));
+      },
+      fake::factory(log),
+    };
+    quorvel_ui::run_on<WindowsApp>(std::move(platform));
+    EXPECT_EQ(journal().got, (std::vector<std::string> { c.expected }));
+  }
+}
+
+TEST_F(Secondary, AnAnchoredDragMovesAndEndsWithItsPressOffset) {
+  journal().window_view = [](std::uint64_t) {
+    return filling({ placed(View<SMsg> {}.draggable_at([](quorvel_compositor::DragPhase phase, float dx, float dy,
+                                                           float ax, float ay) {
+                              std::string p = phase == quorvel_compositor::DragPhase::End ? "end " : "move ";
+                              return std::optional<SMsg>(SMsg { p + fixed(dx) + "," + fixed(dy) + " @" + fixed(ax) + "," +
+                                                                fixed(ay) });
+                            }).on_click_at([](float x, float y, float, float) {
+                              return std::optional<SMsg>(SMsg { "press " + fixed(x) + "," + fixed(y) });
+                            }),
+                            20, 20, 100, 100) });
+  };
+  open(7);
+  to_second(window::CursorMoved { 30, 40 });
+  to_second(window::MouseInput { LEFT, ElementState::Pressed });
+  to_second(window::CursorMoved { 30, 40 });  // no movement: no call
+  to_second(window::CursorMoved { 35, 43 });
+  to_second(window::MouseInput { LEFT, ElementState::Released });
+  run([](auto& rt) { EXPECT_FALSE(rt.secondaries().at(0).drag.has_value()); });
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "press 10,20", "move 5,3 @10,20", "end 0,0 @10,20" }));
+}
+
+TEST_F(Secondary, ADragWithAPayloadDropsOnTheTargetUnderThePointerThenEnds) {
+  journal().window_view = [](std::uint64_t) {
+    return filling({
+        placed(View<SMsg> {}
+                   .draggable([](quorvel_compositor::DragPhase phase, float, float) {
+                     return std::optional<SMsg>(
+                         SMsg { phase == quorvel_compositor::DragPhase::End ? "end" : "move" });
+                   })
+                   .drag_payload(42)
+                   .on_click(SMsg { "click" }),
+               0, 0, 50, 50),
+        placed(View<SMsg> {}.on_drop([](std::uint64_t id) {
+          return std::optional<SMsg>(SMsg { "dropped " + std::to_string(id) });
+        }),
+               100, 0, 50, 50),
+    });
+  };
+  open(7);
+  to_second(window::CursorMoved { 10, 10 });
+  to_second(window::MouseInput { LEFT, ElementState::Pressed });
+  to_second(window::CursorMoved { 120, 10 });
+  to_second(window::MouseInput { LEFT, ElementState::Released });
+  run();
+  // A plain drag goes on as a click at the press.
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "move", "dropped 42", "end" }));
+}
+
+// Three windows, a lost device met by one of them, and one surface that cannot be made again:
+// every surface is released before the old device goes and made again after it, the line counts
+// all three, and the window whose surface failed skips its frames from then on.
+TEST_F(Secondary, ARebuildReleasesTheirSurfacesFirstAndCountsThemAll) {
+  open(7);
+  open(8);
+  open(9);
+  log->recreate_errors[103] = "sin memoria";
+  script().call([&] {
+    log->order.clear();
+    log->secondaries.at(1)->acquire_errors.push_back({ quorvel_hal::SurfaceErrorKind::DeviceLost, {} });
+  });
+  script().event(window::RedrawRequested {}, 2);  // the window of id 8
+  script().pass();
+  script().pass();
+  script().event(window::RedrawRequested {}, 2);
+  ::testing::internal::CaptureStderr();
+  run([&](auto& rt) {
+    EXPECT_EQ(rt.secondaries().size(), 3u);
+    EXPECT_FALSE(rt.state()->gpu_rebuild_requested);
+  });
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log->rebuilds, 1);
+  // Then the end of the loop: the secondary windows before the main stack.
+  EXPECT_EQ(log->order, (std::vector<std::string> { "release 102", "release 103", "release 104", "rebuild",
+                                                    "recreate 102", "recreate 103", "recreate 104",
+                                                    "secondary gone 102", "secondary gone 103", "secondary gone 104",
+                                                    "main gone" }));
+  EXPECT_NE(err.find("quorvel-ui: no se pudo rehacer la surface de una ventana secundaria tras DeviceLost: sin memoria"),
+            std::string::npos) << err;
+  EXPECT_NE(err.find("quorvel-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+3 "
+                     "secundaria/s)."),
+            std::string::npos) << err;
+  // 102 and 104: the first frame and one after the rebuild. 103: the first frame, the lost
+  // one, its own retry before the rebuild, then nothing while it has no surface.
+  EXPECT_EQ(log->secondaries[0]->presents, 2);
+  EXPECT_EQ(log->secondaries[2]->presents, 2);
+  EXPECT_EQ(log->secondaries[1]->presents, 2);
+  EXPECT_FALSE(log->secondaries[1]->has_surface);
+}
+
+}  // namespace
