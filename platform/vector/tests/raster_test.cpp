@@ -495,6 +495,27 @@ TEST(Raster, ColourBitmapGlyphsKeepTheirColours) {
   EXPECT_LT(total_alpha(p), 48 * 48);
 }
 
+// A run that fills its face's glyph cache past its bound (ids the font lacks count too) still
+// paints the colour bitmaps met before the cache was emptied, on both glyph paths.
+TEST(Raster, ColourBitmapsSurviveTheirGlyphCacheBeingEmptied) {
+  auto bytes = load_font("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+  if (!bytes) GTEST_SKIP() << "no colour emoji font on this machine";
+  const FontData font = FontData::from_shared(bytes, new_resource_id());
+  for (const Affine& at : { Affine::translate(4, 36), Affine::translate(4, 36) * Affine::scale(1.0, 0.9) }) {
+    GlyphRun run;
+    run.font = font;
+    run.font_size = 32;
+    run.transform = at;
+    run.brush = kWhite;
+    run.glyphs = { { 50, 0, 0 } };
+    for (std::uint32_t i = 0; i < 5000; ++i) run.glyphs.push_back({ 1'000'000 + i, 0, 0 });
+    Scene s;
+    s.draw_glyphs(run);
+    const Pixmap p = render(s, 48, 48);
+    EXPECT_GT(total_alpha(p), 200);
+  }
+}
+
 TEST(Raster, AppendedSceneDrawsUnderItsTransform) {
   Scene inner;
   inner.fill(FillRule::NonZero, Affine::identity(), kWhite, std::nullopt, Rect { 0, 0, 4, 4 });

@@ -33,11 +33,6 @@ struct FaceCache::Face {
   std::unordered_map<MaskKey, GlyphMask, KeyHash> masks;
 
   ~Face() {
-    for (auto& [id, g] : glyphs) {
-      if (g.bitmap) {
-        cairo_surface_destroy(g.bitmap);
-      }
-    }
     if (ft) {
       FT_Done_Face(ft);
     }
@@ -153,15 +148,15 @@ int cubic_fn(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void
   return 0;
 }
 
-cairo_surface_t* bitmap_surface(const FT_Bitmap& bm) {
+SurfacePtr bitmap_surface(const FT_Bitmap& bm) {
   if (bm.pixel_mode != FT_PIXEL_MODE_BGRA || bm.width == 0 || bm.rows == 0) {
     return nullptr;
   }
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(bm.width), int(bm.rows));
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
+  SurfacePtr surface = make_image_surface(CAIRO_FORMAT_ARGB32, int(bm.width), int(bm.rows));
+  if (!surface) {
     return nullptr;
   }
+  cairo_surface_t* s = surface.get();
   cairo_surface_flush(s);
   // FreeType's BGRA is premultiplied, byte order B, G, R, A: on a little-endian machine that is
   // exactly Cairo's ARGB32 word.
@@ -174,7 +169,7 @@ cairo_surface_t* bitmap_surface(const FT_Bitmap& bm) {
     std::memcpy(dst + std::ptrdiff_t(y) * dst_stride, src, std::size_t(bm.width) * 4);
   }
   cairo_surface_mark_dirty(s);
-  return s;
+  return surface;
 }
 
 }  // namespace
@@ -184,11 +179,6 @@ const GlyphImage& FaceCache::glyph(Face& face, std::uint32_t glyph_id) {
     return it->second;
   }
   if (face.glyphs.size() >= glyphs_per_face_) {
-    for (auto& [id, g] : face.glyphs) {
-      if (g.bitmap) {
-        cairo_surface_destroy(g.bitmap);
-      }
-    }
     face.glyphs.clear();
   }
   GlyphImage img;
@@ -235,18 +225,21 @@ const GlyphMask& FaceCache::mask(Face& face, const MaskKey& key, const GlyphImag
     m.top = static_cast<int>(std::floor(box.y0)) - 1;
     m.w = static_cast<int>(std::ceil(box.x1)) + 1 - m.left;
     m.h = static_cast<int>(std::ceil(box.y1)) + 1 - m.top;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, m.w, m.h);
-    cairo_t* cr = cairo_create(s);
-    cairo_translate(cr, -m.left, -m.top);
-    if (append_path(cr, glyph.outline, place)) {
-      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-      cairo_fill(cr);
+    const SurfacePtr s = make_image_surface(CAIRO_FORMAT_A8, m.w, m.h);
+    if (s) {
+      {
+        const ContextPtr cr(cairo_create(s.get()));
+        cairo_translate(cr.get(), -m.left, -m.top);
+        if (append_path(cr.get(), glyph.outline, place)) {
+          cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_WINDING);
+          cairo_fill(cr.get());
+        }
+      }  // the context is finished before the pixels are read
+      cairo_surface_flush(s.get());
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-      const unsigned char* data = cairo_image_surface_get_data(s);
-      const int stride = cairo_image_surface_get_stride(s);
+    if (s && cairo_surface_status(s.get()) == CAIRO_STATUS_SUCCESS) {
+      const unsigned char* data = cairo_image_surface_get_data(s.get());
+      const int stride = cairo_image_surface_get_stride(s.get());
       m.coverage.resize(std::size_t(m.w) * m.h);
       for (int y = 0; y < m.h; ++y) {
         std::memcpy(m.coverage.data() + std::size_t(y) * m.w, data + std::ptrdiff_t(y) * stride, std::size_t(m.w));
@@ -254,7 +247,6 @@ const GlyphMask& FaceCache::mask(Face& face, const MaskKey& key, const GlyphImag
     } else {
       m = {};
     }
-    cairo_surface_destroy(s);
   }
   return face.masks.emplace(key, std::move(m)).first->second;
 }

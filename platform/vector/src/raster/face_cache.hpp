@@ -3,8 +3,6 @@
 // variation coordinates, least recently used first out. Each face keeps the outlines it has
 // produced (in em units, y down), also bounded.
 
-#include <cairo.h>
-
 #include <array>
 #include <cstdint>
 #include <list>
@@ -13,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "raster/cairo_handles.hpp"
 #include "raster/path.hpp"
 #include "vector/glyph_run.hpp"
 
@@ -20,7 +19,7 @@ namespace vector::raster {
 
 struct GlyphImage {
   std::vector<Seg> outline;             // em units, y down; empty for a bitmap or blank glyph
-  cairo_surface_t* bitmap { nullptr };  // colour bitmap glyph (premultiplied ARGB32)
+  SurfacePtr bitmap;                    // colour bitmap glyph (premultiplied ARGB32)
   double bitmap_left { 0 };             // em units from the pen position, y down
   double bitmap_top { 0 };
   double bitmap_scale { 0 };  // em units per bitmap pixel

@@ -47,7 +47,7 @@ bool Rasterizer::Impl::glyph_run(Replay& r, BrushKind kind) {
     if (!img.outline.empty()) {
       if (!raster::append_path(cr, img.outline, at)) return true;
     } else if (img.bitmap) {
-      bitmaps.push_back({ img.bitmap,
+      bitmaps.push_back({ SurfacePtr(cairo_surface_reference(img.bitmap.get())),
           at * Affine::translate(img.bitmap_left, img.bitmap_top) * Affine::scale(img.bitmap_scale) });
     }
   }
@@ -114,7 +114,8 @@ void Rasterizer::Impl::draw_glyph_masks(Canvas& c, const Resources& res, const G
     const Point pen = m.apply(Point { g.x + shift.x, g.y + shift.y });
     if (!std::isfinite(pen.x) || !std::isfinite(pen.y) || std::abs(pen.x) > 1e7 || std::abs(pen.y) > 1e7) continue;
     if (img.bitmap) {
-      bitmaps.push_back({ img.bitmap, Affine::translate(g.x, g.y) * glyph_xf * Affine::scale(run.font_size) *
+      bitmaps.push_back({ SurfacePtr(cairo_surface_reference(img.bitmap.get())),
+          Affine::translate(g.x, g.y) * glyph_xf * Affine::scale(run.font_size) *
               Affine::translate(img.bitmap_left, img.bitmap_top) * Affine::scale(img.bitmap_scale) });
       continue;
     }
@@ -143,9 +144,9 @@ void Rasterizer::Impl::draw_bitmaps(cairo_t* cr, const std::vector<Bitmap>& bitm
     cairo_save(cr);
     const cairo_matrix_t bm = raster::to_cairo(full);
     cairo_set_matrix(cr, &bm);
-    cairo_set_source_surface(cr, b.s, 0, 0);
+    cairo_set_source_surface(cr, b.s.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(b.s), cairo_image_surface_get_height(b.s));
+    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(b.s.get()), cairo_image_surface_get_height(b.s.get()));
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, std::clamp(alpha, 0.0f, 1.0f));
     cairo_restore(cr);

@@ -173,9 +173,10 @@ struct Rasterizer::Impl {
   Canvas& top() { return layers.empty() ? root : layers.back().canvas; }
   [[nodiscard]] bool drawing_discarded() const { return !layers.empty() && layers.back().empty; }
 
-  // A colour glyph bitmap placed in run space.
+  // A colour glyph bitmap placed in run space. It holds a reference of its own: a later glyph
+  // of the same run can empty the face cache, which releases the cache's.
   struct Bitmap {
-    cairo_surface_t* s;  // the face cache's
+    SurfacePtr s;
     Affine at;
   };
 
