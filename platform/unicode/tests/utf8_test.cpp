@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,29 @@ TEST(Utf8, DecodeStepsOverCharactersAndInvalidSubparts) {
     unicode::utf8::append(out, c);
   }
   EXPECT_EQ(out, "a\u00e9\U0001F600\uFFFD\uFFFD");
+}
+
+// Character positions in text with characters of every length: counting, finding a character's
+// byte, telling boundaries and stepping back to one.
+TEST(Utf8, CharacterPositions) {
+  using namespace unicode::utf8;
+  const std::string text = "a\u00e9\u20ac\U0001F600z";  // bytes 0, 1, 3, 6, 10; 11 in all
+  const std::vector<std::size_t> starts = {0, 1, 3, 6, 10, 11};
+  EXPECT_EQ(count_chars(text), 5u);
+  for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(byte_of_char(text, i), starts[i]) << i;
+  EXPECT_EQ(byte_of_char(text, 99), text.size());
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= text.size() + 1; ++at) {
+    const bool is_start = std::find(starts.begin(), starts.end(), at) != starts.end();
+    if (is_start) start = at;
+    EXPECT_EQ(is_boundary(text, at), is_start) << at;
+    EXPECT_EQ(char_start(text, at), std::min(start, text.size())) << at;
+  }
+  EXPECT_TRUE(is_boundary("", 0));
+  EXPECT_EQ(char_start("", 0), 0u);
+  // A stray continuation byte at the start is no boundary; stepping back stops at the text's start.
+  EXPECT_FALSE(is_boundary("\x80" "a", 0));
+  EXPECT_EQ(char_start("\x80\x80" "a", 1), 0u);
 }
 
 }  // namespace

@@ -63,16 +63,6 @@ SDL_Cursor* theme_cursor(const char* name) {
   return cursor;
 }
 
-// The byte offset of the `chars`-th code point of `text` (its length when beyond the end).
-std::size_t byte_offset(const std::string& text, int chars) {
-  std::size_t i = 0;
-  for (int n = 0; n < chars && i < text.size(); ++n) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-  }
-  return i;
-}
-
 TouchPhase touch_phase(Uint32 type) {
   switch (type) {
     case SDL_FINGERDOWN: return TouchPhase::Started;
@@ -238,12 +228,7 @@ class SdlBackend final : public Backend {
         return push(out, e.text.windowID, Ime { ImeCommit { e.text.text } });
       case SDL_TEXTEDITING: {
         std::string text = e.edit.text;
-        std::optional<std::pair<std::size_t, std::size_t>> cursor;
-        if (!text.empty()) {
-          std::size_t start = byte_offset(text, e.edit.start);
-          std::size_t end = byte_offset(text, e.edit.start + std::max(e.edit.length, 0));
-          cursor = std::pair { start, end };
-        }
+        auto cursor = sdl::preedit_cursor(text, e.edit.start, e.edit.length);
         return push(out, e.edit.windowID, Ime { ImePreedit { std::move(text), cursor } });
       }
       case SDL_MOUSEMOTION:

@@ -1,5 +1,8 @@
 #include "sdl_keys.hpp"
 
+#include <unicode/utf8.hpp>
+
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -36,24 +39,6 @@ constexpr std::array NAMES = {
     Name { SDLK_VOLUMEDOWN, "AudioVolumeDown" },
 };
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 LogicalKey logical_key(const SDL_Keysym& keysym, const std::optional<std::string>& text) {
@@ -68,13 +53,20 @@ LogicalKey logical_key(const SDL_Keysym& keysym, const std::optional<std::string
     bool upper = ((keysym.mod & KMOD_SHIFT) != 0) != ((keysym.mod & KMOD_CAPS) != 0);
     if (upper && c >= U'a' && c <= U'z') c = c - U'a' + U'A';
     std::string s;
-    append_utf8(s, c);
+    unicode::utf8::append(s, c);
     return CharacterKey { std::move(s) };
   }
   if (sym == SDLK_UNKNOWN) return UnidentifiedKey { static_cast<std::uint32_t>(keysym.scancode) };
   const char* name = SDL_GetKeyName(sym);
   if (name == nullptr || *name == '\0') return UnidentifiedKey { static_cast<std::uint32_t>(keysym.scancode) };
   return NamedKey { name };
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> preedit_cursor(std::string_view text, int start, int length) {
+  if (text.empty()) return std::nullopt;
+  const auto first = static_cast<std::size_t>(std::max(start, 0));
+  const std::size_t last = first + static_cast<std::size_t>(std::max(length, 0));
+  return std::pair { unicode::utf8::byte_of_char(text, first), unicode::utf8::byte_of_char(text, last) };
 }
 
 Modifiers modifiers_of(Uint16 mod) {

@@ -3,6 +3,7 @@
 #include "quorvel_compositor/render/cache.hpp"
 
 #include <fmt/format.h>
+#include <unicode/utf8.hpp>
 
 #include <cmath>
 #include <string_view>
@@ -13,13 +14,7 @@ namespace {
 
 // The first `n` characters of UTF-8 text (a character starts at every byte that is not a
 // continuation byte, so broken text is cut without reading past its end).
-std::string_view first_chars(std::string_view s, std::size_t n) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == n) return s.substr(0, i);
-  }
-  return s;
-}
+std::string_view first_chars(std::string_view s, std::size_t n) { return s.substr(0, unicode::utf8::byte_of_char(s, n)); }
 
 }  // namespace
 

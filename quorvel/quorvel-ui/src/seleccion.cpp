@@ -1,5 +1,7 @@
 #include "quorvel_ui/seleccion.hpp"
 
+#include <unicode/utf8.hpp>
+
 #include <mutex>
 
 namespace quorvel_ui {
@@ -7,10 +9,6 @@ namespace {
 
 std::mutex g_mutex;
 std::optional<std::string> g_texto;
-
-bool boundary(const std::string& s, std::size_t i) {
-  return i == s.size() || (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80);
-}
 
 }  // namespace
 
@@ -32,7 +30,8 @@ bool texto_plano(const std::optional<quorvel_compositor::TextSpec>& spec) { retu
 
 std::optional<std::string> texto_de_rango(const std::string& text, ::text::ByteRange range) {
   if (range.end < range.start || range.end > text.size()) return std::nullopt;
-  if (!boundary(text, range.start) || !boundary(text, range.end)) return std::nullopt;
+  if (!unicode::utf8::is_boundary(text, range.start) || !unicode::utf8::is_boundary(text, range.end))
+    return std::nullopt;
   return text.substr(range.start, range.end - range.start);
 }
 

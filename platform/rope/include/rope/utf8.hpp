@@ -7,7 +7,10 @@ namespace rope::utf8 {
 
 using unicode::utf8::append;
 using unicode::utf8::byte_of_char;
+using unicode::utf8::char_start;
 using unicode::utf8::count_chars;
+using unicode::utf8::is_boundary;
+using unicode::utf8::is_continuation;
 using unicode::utf8::is_valid;
 using unicode::utf8::to_valid;
 

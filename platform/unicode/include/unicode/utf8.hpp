@@ -41,6 +41,19 @@ struct Decoded {
   return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
+// True where a character of valid text starts, and at the end; false past the end.
+[[nodiscard]] constexpr bool is_boundary(std::string_view text, std::size_t at) noexcept {
+  return at == text.size() || (at < text.size() && !is_continuation(text[at]));
+}
+
+// The start of the character of valid text that holds byte `at`: `at` itself at a boundary,
+// the end for any `at` at or past it.
+[[nodiscard]] constexpr std::size_t char_start(std::string_view text, std::size_t at) noexcept {
+  if (at >= text.size()) return text.size();
+  while (at > 0 && is_continuation(text[at])) --at;
+  return at;
+}
+
 // Appends the encoding of a scalar value (a surrogate or a value past U+10FFFF appends U+FFFD).
 void append(std::string& out, char32_t c);
 

@@ -44,7 +44,7 @@ Folded fold(std::string_view text, bool lower) {
   Folded out;
   std::size_t index = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (rope::utf8::is_continuation(text[i])) continue;
     const char32_t c = rope::utf8::decode_at(text, i);
     const std::size_t before = out.chars.size();
     if (lower)

@@ -7,15 +7,13 @@
 
 #include "syntax_tree.hpp"
 
+#include <rope/utf8.hpp>
+
 #include <algorithm>
 #include <limits>
 
 namespace text_editor_core::highlight {
 namespace {
-
-bool is_boundary(std::string_view text, std::size_t byte) {
-  return byte >= text.size() || (static_cast<unsigned char>(text[byte]) & 0xC0) != 0x80;
-}
 
 // The characters of `line` before byte column `column`.
 std::size_t column_in_chars(std::string_view line, std::size_t column) {
@@ -24,7 +22,8 @@ std::size_t column_in_chars(std::string_view line, std::size_t column) {
 
 // The leaf's text, or nothing when its bytes are not a range of whole characters.
 std::string_view leaf_text(std::string_view text, std::size_t start, std::size_t end) {
-  if (start > end || end > text.size() || !is_boundary(text, start) || !is_boundary(text, end))
+  if (start > end || end > text.size() || !rope::utf8::is_boundary(text, start) ||
+      !rope::utf8::is_boundary(text, end))
     return {};
   return text.substr(start, end - start);
 }

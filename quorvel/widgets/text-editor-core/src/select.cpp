@@ -27,7 +27,7 @@ std::optional<CharClass> class_at(const Buffer& b, std::size_t p) {
 
 bool is_blank(std::string_view line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+    if (rope::utf8::is_continuation(line[i])) continue;
     if (!is_white_space(rope::utf8::decode_at(line, i))) return false;
   }
   return true;

@@ -13,7 +13,7 @@ namespace text_editor_core::text_chars {
   std::u32string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) out.push_back(rope::utf8::decode_at(text, i));
+    if (!rope::utf8::is_continuation(text[i])) out.push_back(rope::utf8::decode_at(text, i));
   return out;
 }
 

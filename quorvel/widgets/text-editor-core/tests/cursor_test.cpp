@@ -177,6 +177,18 @@ TEST(Cursor, SelectParagraph) {
     EXPECT_EQ(got.caret, c.caret);
     EXPECT_EQ(got.preferred_col, c.caret.col);
   }
+  // A line of multi-byte white space (U+3000, U+00A0) is blank; one of other multi-byte
+  // characters is not.
+  Buffer wide = Buffer::from_str("\u00e9\n\u3000\u00a0\n\U0001F600x");
+  const std::vector<ParagraphCase> wide_cases = {
+      {0, {0, 0}, {0, 1}}, {1, {1, 0}, {1, 2}}, {2, {2, 0}, {2, 2}},
+  };
+  for (const auto& c : wide_cases) {
+    SCOPED_TRACE(c.line);
+    Cursor got = Cursor::select_paragraph(wide, c.line, 0);
+    EXPECT_EQ(got.anchor, c.anchor);
+    EXPECT_EQ(got.caret, c.caret);
+  }
 }
 
 }  // namespace

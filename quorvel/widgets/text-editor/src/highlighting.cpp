@@ -16,13 +16,10 @@ using hl::Span;
 
 // Whether the text breaks lines anywhere but at LF (and CR LF): CR, VT, FF, NEL, U+2028, U+2029.
 bool has_other_breaks(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\r' || c == '\v' || c == '\f') return true;
-    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) return true;
-    if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
-      return true;
+  for (std::size_t i = 0; i < text.size();) {
+    const unicode::utf8::Decoded d = unicode::utf8::decode(text, i);
+    if (d.cp == '\r' || d.cp == '\v' || d.cp == '\f' || d.cp == 0x85 || d.cp == 0x2028 || d.cp == 0x2029) return true;
+    i += d.len;
   }
   return false;
 }

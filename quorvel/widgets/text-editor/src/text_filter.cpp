@@ -1,23 +1,18 @@
 #include "text_editor/text_filter.hpp"
 
-#include <rope/utf8.hpp>
+#include <unicode/utf8.hpp>
 
 namespace text_editor::filter {
 namespace {
 
-std::size_t seq_len(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  return 4;
-}
-
+// Each character with its bytes; bytes that are no UTF-8 come as U+FFFD over their maximal
+// invalid subpart, so they never swallow the character after them.
 template <class F>
 void for_each_char(std::string_view text, F&& f) {
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = seq_len(static_cast<unsigned char>(text[i]));
-    f(rope::utf8::decode_at(text, i), text.substr(i, n));
-    i += n;
+    const unicode::utf8::Decoded d = unicode::utf8::decode(text, i);
+    f(d.cp, text.substr(i, d.len));
+    i += d.len;
   }
 }
 

@@ -53,8 +53,7 @@ float prefix_rule(std::string_view text, std::size_t cols, Width&& width) {
   if (cols == 0) return 0.0f;
   std::string_view prefix = text.substr(0, rope::utf8::byte_of_char(text, cols));
   if (prefix.empty()) return 0.0f;
-  std::size_t last = prefix.size() - 1;
-  while (last > 0 && (static_cast<unsigned char>(prefix[last]) & 0xC0) == 0x80) --last;
+  const std::size_t last = rope::utf8::char_start(prefix, prefix.size() - 1);
   if (unicode::is_white_space(rope::utf8::decode_at(prefix, last))) {
     std::string probe(prefix);
     probe += '0';

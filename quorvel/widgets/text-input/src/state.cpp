@@ -111,8 +111,7 @@ void TextInputState::push_str(std::string_view s) { set_text(text() + std::strin
 std::optional<char32_t> TextInputState::pop() {
   std::string t = text();
   if (t.empty()) return std::nullopt;
-  std::size_t last = t.size() - 1;
-  while (last > 0 && (static_cast<unsigned char>(t[last]) & 0xC0) == 0x80) --last;
+  const std::size_t last = rope::utf8::char_start(t, t.size() - 1);
   char32_t c = rope::utf8::decode_at(t, last);
   t.resize(last);
   set_text(t);

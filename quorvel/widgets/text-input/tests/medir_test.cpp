@@ -47,6 +47,8 @@ TEST(Medir, PrefixWidthsCountTrailingWhiteSpace) {
   EXPECT_EQ(prefix_width("ab c", 3), 30.0f);
   EXPECT_EQ(prefix_width("  ", 2), 20.0f);
   EXPECT_EQ(prefix_width("é\u3000x", 2), 20.0f);
+  EXPECT_EQ(prefix_width("\U0001F600\u3000", 2), 20.0f);
+  EXPECT_EQ(prefix_width("a\U0001F600", 2), 20.0f);
 }
 
 TEST(Medir, ColumnFromX) {

@@ -161,6 +161,13 @@ TEST(TextInputState, TextOperations) {
   s.push_str("€");
   EXPECT_EQ(s.pop(), std::optional<char32_t>(U'€'));
   EXPECT_EQ(s.text(), "ab");
+  // Characters of every length come off whole; bytes that were no UTF-8 come off as U+FFFD.
+  s.set_text("a\u00e9\U0001F600\xE2\x82");
+  EXPECT_EQ(s.pop(), std::optional<char32_t>(U'\uFFFD'));
+  EXPECT_EQ(s.pop(), std::optional<char32_t>(U'\U0001F600'));
+  EXPECT_EQ(s.pop(), std::optional<char32_t>(U'\u00e9'));
+  EXPECT_EQ(s.text(), "a");
+  s.set_text("ab");
   s.clear();
   EXPECT_TRUE(s.is_empty());
 
