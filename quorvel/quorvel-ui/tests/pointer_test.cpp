@@ -223,6 +223,39 @@ TEST_F(Pointer, ADragWithAKeyDropsOnTheTargetAndEnds) {
   EXPECT_EQ(journal().got, (std::vector<std::string> { "move 100,0", "move 100,10", "drop 7", "end" }));
 }
 
+// A draggable node that also has a click (message or position handler) clicks when the
+// pointer stays within the slop, and only drags when it moves further.
+TEST_F(Pointer, ADraggableNodeStillClicksUntilThePointerMovesPastTheSlop) {
+  journal().view = [](int) {
+    auto drag = [](quorvel_compositor::DragPhase phase, float, float) -> std::optional<PMsg> {
+      if (phase == quorvel_compositor::DragPhase::End) return std::nullopt;
+      return PMsg { "move" };
+    };
+    return root({
+        View<PMsg> {}.style(boxed(0, 0, 100, 100)).draggable(drag).drag_payload(3).on_click(PMsg { "tab" }),
+        View<PMsg> {}.style(boxed(200, 0, 100, 100)).draggable(drag).on_click_at(
+            [](float x, float y, float, float) -> std::optional<PMsg> {
+              return PMsg { "at " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) };
+            }),
+    });
+  };
+  move(50, 50);
+  press();
+  release();
+  script().pass();
+  move(230, 40);
+  press();
+  move(233, 40);  // within the slop: still a click
+  release();
+  script().pass();
+  move(50, 50);
+  press();
+  move(80, 50);  // past the slop: a drag, no click
+  release();
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "tab", "move", "at 30,40", "move" }));
+}
+
 TEST_F(Pointer, FocusLossMidDragEndsItWithZerosAndRestoresTheCursor) {
   journal().view = [](int) {
     auto drag = [](quorvel_compositor::DragPhase phase, float dx, float) -> std::optional<PMsg> {

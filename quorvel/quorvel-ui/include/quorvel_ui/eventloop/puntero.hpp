@@ -223,6 +223,14 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
     }
     start_drag(DragKind::Anchored);
   } else if (rare.draggable) {
+    // A node that is both draggable and clickable (a rail tab, a board that orbits when
+    // dragged) still takes its click: the press waits for the release as a click, and moving
+    // past the click slop turns it into the drag alone.
+    if (auto msg = position_click()) {
+      st.pending_click = PendingClick<Msg> { std::move(msg), st.cursor_x, st.cursor_y, single_deadline };
+    } else if (node.on_click && !completed_double_tap) {
+      st.pending_click = PendingClick<Msg> { Msg(*node.on_click), st.cursor_x, st.cursor_y, single_deadline };
+    }
     start_drag(DragKind::Plain);
     if (rare.drag_payload && st.render_cache) {
       st.render_cache->drop_target = hit::hit_test_drop(st.render_cache->mounted.list(), st.render_cache->layout, px, py);
