@@ -37,7 +37,9 @@ View<Msg> titulo(std::string s, const Theme& t) {
 }
 
 View<Msg> parrafo_corto(std::string s, const Theme& t) {
-  return View<Msg>{}.size(pct(100), px(40)).children(lista(texto(std::move(s), 11, t.fg_muted).line_height(1.4f)));
+  // The text takes the box's width so it wraps inside the panel.
+  return View<Msg>{}.size(pct(100), px(40)).children(
+      lista(texto(std::move(s), 11, t.fg_muted).line_height(1.4f).width(pct(100))));
 }
 
 View<Msg> dato(std::string etiqueta, std::string valor, Color color, const Theme& t) {
@@ -93,7 +95,8 @@ View<Msg> leyenda(const char* glifo, std::string_view linea, Color relleno, std:
       .size(pct(100), px(26))
       .gap(10)
       .align_items(Align::Center)
-      .children(lista(std::move(insignia), View<Msg>{}.grow(1).shrink(1).children(lista(texto(std::string(linea), 11.5f, t.fg_muted)))));
+      .children(lista(std::move(insignia), View<Msg>{}.grow(1).shrink(1).children(
+                                               lista(texto(std::string(linea), 11.5f, t.fg_muted).width(pct(100))))));
 }
 
 View<Msg> ejemplo_pista(const char* pista, std::array<int, 6> celdas, const char* leyenda_, const Theme& t) {
@@ -195,7 +198,8 @@ std::vector<View<Msg>> como_se_juega(const Modelo& m, const Theme& t) {
       texto("el piso se gana cuando los bloques dibujan la figura que piden las pistas del borde. una pista en color "
             "quiere decir que esa linea cumple — pero cumplir no es estar en el lugar definitivo.",
             11.5f, t.fg_muted)
-          .line_height(1.45f))));
+          .line_height(1.45f)
+          .width(pct(100)))));
   out.push_back(titulo("las pistas", t));
   out.push_back(parrafo_corto("cada numero es el LARGO de un grupo pegado, no cuantos hay. el orden manda, el lugar no.", t));
   out.push_back(ejemplo_pista("2", {1, 1, 0, 0, 0, 0}, "dos pegados", t));

@@ -196,8 +196,12 @@ View<Msg> pie(const Modelo& m) {
               .grow(1)
               .shrink(1)
               .align_items(Align::Center)
-              .children(lista(View<Msg>{}.text_aligned(
-                  std::string(m.vista_iso ? textos::AYUDA_ISO : textos::AYUDA_PLANA), 11, t.fg_muted, 0))),
+              // The help is wider than its box at the window's size: it wraps onto a second line
+              // rather than running under the author line.
+              .children(lista(View<Msg>{}
+                                  .width(pct(100))
+                                  .text_aligned(std::string(m.vista_iso ? textos::AYUDA_ISO : textos::AYUDA_PLANA),
+                                                11, t.fg_muted, 0))),
           View<Msg>{}
               .size(px(520), pct(100))
               .grow(0)

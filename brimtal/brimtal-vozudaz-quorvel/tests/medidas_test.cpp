@@ -1,0 +1,74 @@
+// The screens laid out at the window's size with the real typesetter: every text stays inside
+// the box that holds it (long lines wrap instead of running under their neighbours or past
+// the window's edge).
+#include "apoyo.hpp"
+#include "brimtal_vozudaz_quorvel/juego.hpp"
+#include "brimtal_vozudaz_quorvel/pantalla.hpp"
+
+#include <quorvel_compositor/testing/test_mount.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace brimtal_vozudaz_quorvel;
+using quorvel_compositor::testing::TestMount;
+
+class Medidas : public apoyo::EnCarpeta {
+ protected:
+  Modelo m = Modelo::nuevo(20250101, apoyo::jugador(), "s.obj");
+};
+
+// The texts of `montado` that stick out of their parent's box sideways by more than a pixel and
+// a half (a single word may overhang a fixed label box by a pixel of font metrics), as "text
+// (right edge > box's right edge)".
+std::vector<std::string> textos_que_desbordan(const TestMount<Msg>& montado) {
+  std::vector<std::string> fuera;
+  std::vector<std::size_t> padres;  // the open ancestors of the node being visited
+  for (std::size_t i = 0; i < montado.size(); ++i) {
+    while (!padres.empty() && montado.node(padres.back()).subtree_end <= i) padres.pop_back();
+    const auto& nodo = montado.node(i);
+    if (nodo.text && !nodo.text->text.empty() && !padres.empty()) {
+      const auto r = montado.rect(i);
+      const auto caja = montado.rect(padres.back());
+      if (r && caja && (r->x < caja->x - 1.5f || r->x + r->w > caja->x + caja->w + 1.5f)) {
+        fuera.push_back(nodo.text->text + " (" + std::to_string(r->x + r->w) + " > " +
+                        std::to_string(caja->x + caja->w) + ")");
+      }
+    }
+    padres.push_back(i);
+  }
+  return fuera;
+}
+
+TEST_F(Medidas, EveryTextStaysInsideItsBoxOnEachTabAndView) {
+  struct Caso {
+    Diente diente;
+    bool iso;
+  };
+  for (const Caso c : {Caso{Diente::LaJugada, true}, Caso{Diente::ComoSeJuega, true}, Caso{Diente::LosMundos, true},
+                       Caso{Diente::LaJugada, false}}) {
+    m.diente = c.diente;
+    m.vista_iso = c.iso;
+    const TestMount<Msg> montado(Juego::view(m), ANCHO_VENTANA, ALTO_VENTANA);
+    EXPECT_EQ(textos_que_desbordan(montado), std::vector<std::string>{})
+        << "tab " << static_cast<int>(c.diente) << (c.iso ? " isometric" : " flat");
+  }
+}
+
+// The footer's help is wider than its box: it wraps onto two lines that fit the footer.
+TEST_F(Medidas, TheHelpWrapsInsideTheFooter) {
+  const TestMount<Msg> montado(Juego::view(m), ANCHO_VENTANA, ALTO_VENTANA);
+  const auto ayuda = montado.find_text(textos::AYUDA_ISO);
+  const auto autor = montado.find_text_containing("autor ");
+  ASSERT_TRUE(ayuda && autor);
+  const auto r = *montado.rect(*ayuda);
+  EXPECT_LE(r.x + r.w, montado.rect(*autor)->x);
+  EXPECT_GT(r.h, 11 * 1.5f) << "one line: the help was not wrapped";
+  EXPECT_LE(r.h, 30);
+}
+
+}  // namespace
