@@ -1,0 +1,181 @@
+// The game's main screen framed by the real runtime in a real window on the software GPU (run
+// under a display server): a full frame whose board changes (view, mount, layout, paint,
+// rasterise, upload, present), the tick that changes nothing visible, and the move that wins
+// the first floor with its frame.
+//
+// Each benchmark times only the message and the redraw it causes (manual time), and reports
+// the median and the 99th percentile of those times as counters. The program plays in a
+// temporary folder: HOME, the data and config folders and the working folder (where the score
+// file goes) all point there.
+#include "brimtal_vozudaz_quorvel/juego.hpp"
+#include "brimtal_vozudaz_quorvel/update.hpp"
+
+#include <brimtal_vozudaz_core/generador.hpp>
+#include <quorvel_ui/run.hpp>
+#include <window/sdl.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace brimtal_vozudaz_quorvel;
+using Reloj = std::chrono::steady_clock;
+
+// A fixed player, so the game resolves its identity without touching any file.
+constexpr const char* JUGADOR = "6a1f0c9e3b7d2a58e4c6b0f19d3e7a2c5b8f1e4d7a0c3b6e9f2d5a8c1b4e7f00";
+
+void carpeta_temporal() {
+  std::string plantilla = (std::filesystem::temp_directory_path() / "brimtal-frame-bench-XXXXXX").string();
+  if (::mkdtemp(plantilla.data()) == nullptr) std::abort();
+  const std::filesystem::path dir = plantilla;
+  ::setenv("HOME", dir.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (dir / "datos").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", (dir / "estado").c_str(), 1);
+  ::setenv("BRIMTAL_ID", JUGADOR, 1);
+  std::filesystem::current_path(dir);
+}
+
+// One game window with its runtime, resumed once for every benchmark of the program.
+struct Escenario {
+  window::EventLoop loop;
+  window::UserQueue<quorvel_ui::UserEvent<Msg>> cola;
+  quorvel_ui::Runtime<Juego> runtime;
+  window::WindowId id{0};
+
+  explicit Escenario(std::unique_ptr<window::Backend> b)
+      : loop(std::move(b)), cola(loop.backend().waker()), runtime(cola, quorvel_ui::gpu_presenter_factory()) {
+    runtime.resumed(loop);
+    id = runtime.state()->window.id();
+    redibujar();
+  }
+  void redibujar() { runtime.window_event(loop, id, window::RedrawRequested{}); }
+  Modelo& modelo() { return *runtime.state()->model; }
+  // Puts another model in place and draws it once, untimed.
+  void poner(Modelo m) {
+    runtime.state()->model.emplace(std::move(m));
+    runtime.dispatch_model(Msg{msg::Tic{}}, loop);
+    redibujar();
+  }
+  // Times one message and the redraw it causes.
+  double medir(Msg mensaje) {
+    const auto t0 = Reloj::now();
+    runtime.dispatch_model(std::move(mensaje), loop);
+    redibujar();
+    return std::chrono::duration<double>(Reloj::now() - t0).count();
+  }
+};
+
+Escenario* escenario() {
+  static Escenario* e = [] {
+    carpeta_temporal();
+    ::setenv("QUORVEL_PRESENT_MODE", "immediate", 0);
+    auto backend = window::create_sdl_backend();
+    if (!backend) return static_cast<Escenario*>(nullptr);
+    return new Escenario(std::move(*backend));
+  }();
+  return e;
+}
+
+// Median and 99th percentile of the timed samples, in milliseconds.
+void percentiles(benchmark::State& state, std::vector<double> muestras) {
+  if (muestras.empty()) return;
+  std::sort(muestras.begin(), muestras.end());
+  const auto en = [&](double q) {
+    const auto i = static_cast<std::size_t>(q * static_cast<double>(muestras.size() - 1));
+    return muestras[i] * 1e3;
+  };
+  state.counters["p50_ms"] = en(0.5);
+  state.counters["p99_ms"] = en(0.99);
+}
+
+Modelo avanzar(Modelo m, const Msg& mensaje) {
+  bool salir = false;
+  return update(std::move(m), mensaje, salir);
+}
+
+// The match of the day with its turn animation over, so nothing moves on screen.
+Modelo en_reposo(Modelo m) {
+  while (m.turno) m = avanzar(std::move(m), Msg{msg::Tic{}});
+  m.quieto = 0;
+  return m;
+}
+
+// The main screen while the board is orbited: every frame paints another board.
+void BM_PantallaCompleta(benchmark::State& state) {
+  Escenario* e = escenario();
+  if (e == nullptr) return state.SkipWithError("no display");
+  e->poner(en_reposo(Modelo::nuevo(e->modelo().fecha, e->modelo().identidad, "bench.obj")));
+  std::vector<double> muestras;
+  float sentido = 1;
+  for (auto _ : state) {
+    // Back and forth, so the camera stays near its start.
+    if (muestras.size() % 40 == 0) sentido = -sentido;
+    const double s = e->medir(Msg{msg::Arrastrar{6 * sentido, 0}});
+    state.SetIterationTime(s);
+    muestras.push_back(s);
+  }
+  percentiles(state, std::move(muestras));
+  state.counters["full_frames"] = static_cast<double>(e->runtime.state()->frames_full);
+}
+BENCHMARK(BM_PantallaCompleta)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+// The 30 Hz tick while nothing moves: the game's state changes (the idle clock) but not the
+// picture.
+void BM_TicSinCambios(benchmark::State& state) {
+  Escenario* e = escenario();
+  if (e == nullptr) return state.SkipWithError("no display");
+  e->poner(en_reposo(Modelo::nuevo(e->modelo().fecha, e->modelo().identidad, "bench.obj")));
+  std::vector<double> muestras;
+  for (auto _ : state) {
+    e->modelo().quieto = 0;  // the figure would start hopping after five idle seconds
+    const double s = e->medir(Msg{msg::Tic{}});
+    state.SetIterationTime(s);
+    muestras.push_back(s);
+  }
+  percentiles(state, std::move(muestras));
+}
+BENCHMARK(BM_TicSinCambios)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+// The last move of the first floor's solution: the engine generates the next floor, the score
+// and history files are written, and the frame shows the new board with the celebration.
+void BM_JugadaQueGanaUnPiso(benchmark::State& state) {
+  namespace g = brimtal_vozudaz_core::generador;
+  Escenario* e = escenario();
+  if (e == nullptr) return state.SkipWithError("no display");
+  const std::uint32_t fecha = e->modelo().fecha;
+  const Seed identidad = e->modelo().identidad;
+  const std::uint64_t semilla = vozudaz_del_dia(fecha);
+  const auto generado =
+      g::generar_piso(g::semilla_de_piso(semilla, 0), g::LARGO_CAMINATA, g::nivel_de(g::indice_de_nivel(semilla, 0)));
+  if (!generado || generado->jugadas.empty()) return state.SkipWithError("the day's first floor has no solution");
+  const auto& camino = generado->jugadas;
+  std::vector<double> muestras;
+  for (auto _ : state) {
+    Modelo m = Modelo::nuevo(fecha, identidad, "bench.obj");
+    for (std::size_t i = 0; i + 1 < camino.size(); ++i) {
+      m = avanzar(std::move(m), Msg{msg::Jugar{static_cast<std::uint8_t>(camino[i])}});
+    }
+    e->poner(en_reposo(std::move(m)));
+    const double s = e->medir(Msg{msg::Jugar{static_cast<std::uint8_t>(camino.back())}});
+    if (e->modelo().motor().ganados != 1) {
+      state.SkipWithError("the last move did not win the floor");
+      break;
+    }
+    state.SetIterationTime(s);
+    muestras.push_back(s);
+  }
+  percentiles(state, std::move(muestras));
+}
+BENCHMARK(BM_JugadaQueGanaUnPiso)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+
+}  // namespace
