@@ -130,11 +130,13 @@ void ScriptedBackend::wait(std::optional<Instant> deadline, bool poll, std::vect
     } else if (std::holds_alternative<Suspended>(step)) {
       out.emplace_back(Suspended {});
     } else {
+      // Like the real backend, nothing arrives for a window that no longer exists.
       auto& e = std::get<Event>(step);
-      if (auto* resized = std::get_if<Resized>(&e.event)) {
-        if (e.window_index < windows_.size()) windows_[e.window_index].size = { resized->width, resized->height };
+      const bool gone = e.window_index < windows_.size() && windows_[e.window_index].destroyed;
+      if (auto* resized = std::get_if<Resized>(&e.event); resized && e.window_index < windows_.size()) {
+        windows_[e.window_index].size = { resized->width, resized->height };
       }
-      out.emplace_back(WindowEventFor { FIRST_ID + e.window_index, std::move(e.event) });
+      if (!gone) out.emplace_back(WindowEventFor { FIRST_ID + e.window_index, std::move(e.event) });
     }
     script_.pop_front();
   }

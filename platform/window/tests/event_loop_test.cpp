@@ -65,6 +65,34 @@ TEST(EventLoop, ARedrawAskedForWhileRedrawingIsServedInTheNextPassWithoutSleepin
   EXPECT_GE(script.polls(), 2u);
 }
 
+// A second window made while the script runs gets its events by creation index, and once it
+// is destroyed its events are dropped.
+TEST(ScriptedBackend, AWindowMadeDuringTheRunTakesItsEventsUntilItIsDestroyed) {
+  auto backend = std::make_unique<ScriptedBackend>();
+  ScriptedBackend& script = *backend;
+  (void)script.create_window({ .title = "main" });
+  std::optional<WindowId> second;
+  script.call([&] { second = *script.create_window({ .title = "second" }); });
+  script.event(Focused { true }, 1).pass();
+  script.call([&] { script.destroy_window(*second); });
+  script.event(Focused { false }, 1).event(Focused { false }, 0);
+  EventLoop loop(std::move(backend));
+  std::vector<std::pair<WindowId, bool>> seen;
+  struct ById : Handler {
+    std::vector<std::pair<WindowId, bool>>* seen;
+    void resumed(EventLoop&) override {}
+    void window_event(EventLoop&, WindowId id, const WindowEvent& e) override {
+      if (const auto* f = std::get_if<Focused>(&e)) seen->emplace_back(id, f->focused);
+    }
+    void user_wake(EventLoop&) override {}
+    void about_to_wait(EventLoop&) override {}
+  } handler;
+  handler.seen = &seen;
+  loop.run(handler);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(seen, (std::vector<std::pair<WindowId, bool>> { { *second, true }, { *script.window_id(0), false } }));
+}
+
 TEST(EventLoop, WaitUntilStopsTheScriptedClockAtTheDeadline) {
   auto backend = std::make_unique<ScriptedBackend>();
   ScriptedBackend& script = *backend;

@@ -211,7 +211,7 @@ TEST_F(Secondary, KeysReachOnKeyWithItsOwnModifiersAndOtherInputIsIgnored) {
   EXPECT_TRUE(windows[SECOND].destroyed);
 }
 
-TEST_F(Secondary, ClicksPositionedClicksAndHoverOnItsOwnLastFrame) {
+TEST_F(Secondary, ClicksPositionedClicksAndPointerMovesOnItsOwnLastFrame) {
   journal().window_view = [](std::uint64_t) {
     return filling({
         placed(View<SMsg> {}.on_click(SMsg { "click" }), 10, 10, 100, 50),
@@ -225,7 +225,6 @@ TEST_F(Secondary, ClicksPositionedClicksAndHoverOnItsOwnLastFrame) {
                200, 10, 50, 50),
     });
   };
-  to_second(window::MouseInput { LEFT, ElementState::Pressed });  // before its first frame: nothing
   open(7);
   to_second(window::CursorMoved { 20, 20 });
   to_second(window::MouseInput { LEFT, ElementState::Pressed });

@@ -9,7 +9,9 @@
 // the loop ends, unless `idle_limit` lets it wait that long (in real time) for a wake from
 // another thread first.
 //
-// Everything the loop asks of windows is recorded for the test to read.
+// Windows made during the run (secondary windows) take the next index, so a script addresses
+// them before they exist; events for a window destroyed by then are dropped, as the real
+// backend drops them. Everything the loop asks of windows is recorded for the test to read.
 #pragma once
 
 #include "window/event_loop.hpp"
