@@ -302,6 +302,30 @@ TEST_F(Secondary, AnAnchoredDragMovesAndEndsWithItsPressOffset) {
   EXPECT_EQ(journal().got, (std::vector<std::string> { "press 10,20", "move 5,3 @10,20", "end 0,0 @10,20" }));
 }
 
+TEST_F(Secondary, AVelocityDragEndsWithTheSpeedOfItsRecentMoves) {
+  journal().window_view = [](std::uint64_t) {
+    return filling({ placed(View<SMsg> {}.draggable_screen([](quorvel_compositor::DragPhase phase, float dx, float dy,
+                                                               float vx, float vy) {
+                              std::string p = phase == quorvel_compositor::DragPhase::End ? "end " : "move ";
+                              return std::optional<SMsg>(SMsg { p + fixed(dx) + "," + fixed(dy) + " v" + fixed(vx) + "," +
+                                                                fixed(vy) });
+                            }),
+                            0, 0, 300, 180) });
+  };
+  open(7);
+  to_second(window::CursorMoved { 10, 10 });
+  to_second(window::MouseInput { LEFT, ElementState::Pressed });
+  script().advance(std::chrono::milliseconds(10));
+  to_second(window::CursorMoved { 20, 10 });
+  script().advance(std::chrono::milliseconds(10));
+  to_second(window::CursorMoved { 30, 10 });
+  script().advance(std::chrono::milliseconds(10));
+  to_second(window::MouseInput { LEFT, ElementState::Released });
+  run();
+  // 20 pixels from the first sample at 10 ms to the release at 30 ms: 1000 pixels per second.
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "move 10,0 v0,0", "move 10,0 v0,0", "end 0,0 v1000,0" }));
+}
+
 TEST_F(Secondary, ADragWithAPayloadDropsOnTheTargetUnderThePointerThenEnds) {
   journal().window_view = [](std::uint64_t) {
     return filling({
