@@ -147,6 +147,14 @@ class SdlBackend final : public Backend {
     PhysicalSize p = inner_size(id);
     return lw > 0 && p.width > 0 ? static_cast<double>(p.width) / lw : 1.0;
   }
+  std::optional<ScreenPosition> position(WindowId id) const override {
+    SDL_Window* w = find(id);
+    if (w == nullptr) return std::nullopt;
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(w, &x, &y);
+    return ScreenPosition { x, y };
+  }
   void* native_window(WindowId id) const override { return find(id); }
   void set_clipboard_text(std::string_view text) override {
     std::string copy(text);

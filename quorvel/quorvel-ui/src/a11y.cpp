@@ -205,4 +205,12 @@ accessibility::TreeUpdate build_tree(NodeList nodes, const ComputedLayout& layou
   return update;
 }
 
+AdapterFactory desktop_adapter_factory() {
+  return [](std::string_view title, accessibility::Callbacks callbacks) -> std::unique_ptr<accessibility::Adapter> {
+    auto opened = accessibility::open_desktop_adapter(std::string(title), std::move(callbacks));
+    if (!opened) return nullptr;
+    return std::move(*opened);
+  };
+}
+
 }  // namespace quorvel_ui::a11y

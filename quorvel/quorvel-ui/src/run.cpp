@@ -4,7 +4,9 @@
 
 namespace quorvel_ui {
 
-Platform plataforma_real() { return Platform { &window::create_sdl_backend, gpu_presenter_factory() }; }
+Platform plataforma_real() {
+  return Platform { &window::create_sdl_backend, gpu_presenter_factory(), a11y::desktop_adapter_factory() };
+}
 
 void sin_event_loop(const std::string& error) {
   quorvel_hal::aviso::escribir(

@@ -350,7 +350,9 @@ TEST(A11yPush, BuildsOnlyWhileAClientListens) {
 
 NodeList list_of(const Lista& l) { return NodeList(std::span<const MNode>(l.nodes)); }
 
-TEST(Geometria, PublishesKeyedRectanglesOnceSomethingWasPublished) {
+// The snapshot is process-wide and the runtime's tests publish too, so this runs in a fresh
+// process where nothing has been published yet.
+void publishes_keyed_rectangles() {
   using namespace quorvel_ui::geometria;
   Lista none;
   none.add(1);
@@ -376,6 +378,16 @@ TEST(Geometria, PublishesKeyedRectanglesOnceSomethingWasPublished) {
   EXPECT_EQ(second->cuadro, 2u);
   EXPECT_TRUE(second->medidos.empty());
   EXPECT_EQ(first->medidos.size(), 2u);  // a reader keeps the snapshot it took
+}
+
+TEST(Geometria, PublishesKeyedRectanglesOnceSomethingWasPublished) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        publishes_keyed_rectangles();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

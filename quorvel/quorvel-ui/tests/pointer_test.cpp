@@ -1,5 +1,6 @@
 // Pointer input on the scripted window system: clicks, focus, double taps, long presses,
 // right and middle clicks, hover, drags, drops, the wheel and selection.
+#include "boxed_style.hpp"
 #include "fake_presenter.hpp"
 
 #include "quorvel_ui/run.hpp"
@@ -48,13 +49,7 @@ struct PointerApp {
   static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path&) { return std::nullopt; }
 };
 
-quorvel_layout::LayoutStyle boxed(float x, float y, float w, float h) {
-  quorvel_layout::LayoutStyle s;
-  s.position = layout::Position::Absolute;
-  s.inset = { Dimension::px(x), Dimension::automatic(), Dimension::px(y), Dimension::automatic() };
-  s.size = { Dimension::px(w), Dimension::px(h) };
-  return s;
-}
+using test_layout::boxed;
 View<PMsg> root(std::vector<View<PMsg>> children) {
   quorvel_layout::LayoutStyle s;
   s.size = { Dimension::percent(100), Dimension::percent(100) };

@@ -43,6 +43,13 @@ struct PhysicalSize {
   bool operator==(const PhysicalSize&) const = default;
 };
 
+// Where a window's content area lies on the screen.
+struct ScreenPosition {
+  std::int32_t x { 0 };
+  std::int32_t y { 0 };
+  bool operator==(const ScreenPosition&) const = default;
+};
+
 // What a backend hands the loop.
 struct Resumed {};
 struct Suspended {};
@@ -70,6 +77,11 @@ class Backend {
   virtual void pre_present_notify(WindowId id) = 0;
   [[nodiscard]] virtual PhysicalSize inner_size(WindowId id) const = 0;
   [[nodiscard]] virtual double scale_factor(WindowId id) const = 0;
+  // The content area's top-left corner on the screen; none where the system does not say.
+  [[nodiscard]] virtual std::optional<ScreenPosition> position(WindowId id) const {
+    (void)id;
+    return std::nullopt;
+  }
   // The library's own window pointer, for making GPU surfaces; null where there is none.
   [[nodiscard]] virtual void* native_window(WindowId id) const = 0;
   // Stores plain text as the system clipboard's content; failures are dropped.

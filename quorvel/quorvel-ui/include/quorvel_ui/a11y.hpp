@@ -14,10 +14,13 @@
 #include <quorvel_compositor/accesible.hpp>
 #include <quorvel_compositor/mounted.hpp>
 
+#include "quorvel_ui/handle.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -176,6 +179,54 @@ template <quorvel_compositor::Message Msg>
     case Action::ScrollIntoView: return {};
   }
   return {};
+}
+
+// Makes the accessibility adapter of a window called `title`; none when the desktop offers no
+// accessibility bus, and the program then runs without one.
+using AdapterFactory =
+    std::function<std::unique_ptr<accessibility::Adapter>(std::string_view title, accessibility::Callbacks callbacks)>;
+// The desktop's adapter (accessibility/adapter.hpp).
+[[nodiscard]] AdapterFactory desktop_adapter_factory();
+
+// The runtime's user events carry the adapter's actions under their own names.
+[[nodiscard]] constexpr AccessibilityAction accion_de(Action a) {
+  switch (a) {
+    case Action::Click: return AccessibilityAction::Click;
+    case Action::Focus: return AccessibilityAction::Focus;
+    case Action::Expand: return AccessibilityAction::Expand;
+    case Action::Collapse: return AccessibilityAction::Collapse;
+    case Action::ScrollIntoView: return AccessibilityAction::ScrollIntoView;
+  }
+  return AccessibilityAction::Click;
+}
+[[nodiscard]] constexpr Action accion_de(AccessibilityAction a) {
+  switch (a) {
+    case AccessibilityAction::Click: return Action::Click;
+    case AccessibilityAction::Focus: return Action::Focus;
+    case AccessibilityAction::Expand: return Action::Expand;
+    case AccessibilityAction::Collapse: return Action::Collapse;
+    case AccessibilityAction::ScrollIntoView: return Action::ScrollIntoView;
+  }
+  return Action::Click;
+}
+
+// The adapter's callbacks for window `window`: they may run on the adapter's own thread, so
+// they only post the requests to the loop (a loop that has ended drops them).
+template <class Msg>
+[[nodiscard]] accessibility::Callbacks callbacks_posting_to(const typename Handle<Msg>::Sender& sender,
+                                                            std::uint64_t window) {
+  return accessibility::Callbacks {
+    .action =
+        [sender, window](accessibility::ActionRequest r) {
+          const a11y_event::ActionRequested asked { .action = accion_de(r.action), .target = r.target };
+          (void)sender.send(user_event::Accessibility { AccessibilityEvent { .window = window, .request = asked } });
+        },
+    .tree_wanted =
+        [sender, window] {
+          (void)sender.send(user_event::Accessibility { AccessibilityEvent {
+              .window = window, .request = a11y_event::InitialTreeRequested {} } });
+        },
+  };
 }
 
 }  // namespace quorvel_ui::a11y

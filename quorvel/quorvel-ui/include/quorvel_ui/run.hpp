@@ -20,12 +20,14 @@ namespace quorvel_ui {
 
 inline constexpr int STATUS_NO_LOOP = 3;
 
-// What `run` runs on: the window-system backend and the GPU stack of a window.
+// What `run` runs on: the window-system backend, the GPU stack of a window and its
+// accessibility adapter (none without a factory).
 struct Platform {
   std::function<tl::expected<std::unique_ptr<window::Backend>, std::string>()> backend;
   PresenterFactory presenter;
+  a11y::AdapterFactory accessibility {};
 };
-// SDL2 and the Vulkan stack.
+// SDL2, the Vulkan stack and the desktop's accessibility bus.
 [[nodiscard]] Platform plataforma_real();
 
 // Ends the process with status 3 after the line about the missing event loop.
@@ -43,7 +45,7 @@ void run_on(Platform platform, const std::function<void(Runtime<A>&, window::Eve
   window::EventLoop loop(std::move(*backend));
   window::UserQueue<UserEvent<typename A::Msg>> queue(loop.backend().waker());
   {
-    Runtime<A> runtime(queue, std::move(platform.presenter));
+    Runtime<A> runtime(queue, std::move(platform.presenter), std::move(platform.accessibility));
     loop.run(runtime);
     // Timer threads still holding senders learn that the loop is gone at their next post.
     queue.close();

@@ -151,4 +151,39 @@ namespace contador_alloc {
 void free(void* p);
 }  // namespace contador_alloc
 
+// Times the consecutive phases of one frame and counts their allocations; every reading is 0
+// while the statistics are off, and then no clock is read.
+class PhaseClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit PhaseClock(bool on) : on_(on) {
+    if (on_) {
+      last_ = Clock::now();
+      alloc_last_ = alloc_counts();
+    }
+  }
+  [[nodiscard]] bool on() const { return on_; }
+  // Microseconds since the previous lap (or the start); the next phase starts now.
+  double lap() {
+    if (!on_) return 0;
+    const Clock::time_point now = Clock::now();
+    const double us = std::chrono::duration<double, std::micro>(now - last_).count();
+    last_ = now;
+    return us;
+  }
+  // Allocations and bytes since the previous allocation lap (or the start), never negative.
+  void alloc_lap(std::uint64_t& allocs, std::uint64_t& bytes) {
+    if (!on_) return;
+    const AllocCounts now = alloc_counts();
+    allocs = now.asignaciones > alloc_last_.asignaciones ? now.asignaciones - alloc_last_.asignaciones : 0;
+    bytes = now.bytes > alloc_last_.bytes ? now.bytes - alloc_last_.bytes : 0;
+    alloc_last_ = now;
+  }
+
+ private:
+  bool on_;
+  Clock::time_point last_ {};
+  AllocCounts alloc_last_ {};
+};
+
 }  // namespace quorvel_ui::perf

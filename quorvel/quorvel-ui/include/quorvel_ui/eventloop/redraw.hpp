@@ -3,14 +3,17 @@
 // and draws them.
 #pragma once
 
+#include "quorvel_ui/a11y.hpp"
 #include "quorvel_ui/eventloop/acquire.hpp"
 #include "quorvel_ui/eventloop/contadores.hpp"
+#include "quorvel_ui/eventloop/perf.hpp"
 #include "quorvel_ui/eventloop/state.hpp"
 #include "quorvel_ui/eventloop/vigia.hpp"
 #include "quorvel_ui/timing.hpp"
 
 #include <fatal/fatal.hpp>
 #include "quorvel_ui/fantasma.hpp"
+#include "quorvel_ui/geometria.hpp"
 #include "quorvel_ui/seleccion.hpp"
 
 #include <quorvel_compositor/layout_builder.hpp>
@@ -21,6 +24,7 @@
 #include <quorvel_compositor/render/memo.hpp>
 #include <quorvel_compositor/render/montaje.hpp>
 #include <quorvel_compositor/render/retenido.hpp>
+#include <quorvel_compositor/sugerencia.hpp>
 #include <quorvel_hal/aviso.hpp>
 #include <quorvel_raster/huella.hpp>
 
@@ -97,10 +101,12 @@ void pintar_fantasma(RuntimeState<A>& st, const quorvel_compositor::CargaArrastr
 }
 
 // Backdrop blurs, filters and GPU painters, then the separately rendered overlay, in one
-// submission; whether any GPU work was recorded.
+// submission; whether any GPU work was recorded. `submit_us`, when given, gets the time the
+// submission took.
 template <class Msg>
 bool pasadas_gpu(GpuFrame& g, const quorvel_compositor::Mounted<Msg>& mounted,
-                 const quorvel_compositor::ComputedLayout& layout, const OverlayCache<Msg>* overlay, bool overlay_apart) {
+                 const quorvel_compositor::ComputedLayout& layout, const OverlayCache<Msg>* overlay, bool overlay_apart,
+                 double* submit_us = nullptr) {
   namespace capas = quorvel_compositor::render::capas;
   const gpu::Device& device = g.hal.device;
   const gpu::Queue& queue = g.hal.queue;
@@ -152,8 +158,21 @@ bool pasadas_gpu(GpuFrame& g, const quorvel_compositor::Mounted<Msg>& mounted,
     g.overlay.composite(device, queue, encoder, g.frame.intermediate_a, g.frame.intermediate_b);
     work = true;
   }
-  if (work) queue.submit({ encoder.finish() });
+  if (work) {
+    perf::PhaseClock clock(submit_us != nullptr);
+    queue.submit({ encoder.finish() });
+    if (submit_us != nullptr) *submit_us = clock.lap();
+  }
   return work;
+}
+
+// Hands the last frame's tree to the accessibility adapter, which builds it only while an
+// assistive client listens; nothing before the first frame.
+template <App A>
+void push_a11y_tree(RuntimeState<A>& st) {
+  if (!st.a11y || !st.render_cache) return;
+  a11y::push_a11y_tree<typename A::Msg>(*st.a11y, &st.render_cache->mounted.nodes, &st.render_cache->layout, st.focus,
+                                        std::string_view(A::title), static_cast<std::uint64_t>(st.window.id()));
 }
 
 template <App A>
@@ -185,15 +204,35 @@ bool frame_retenido(RuntimeState<A>& st, window::Backend& backend) {
   timing_primer_present();
   notificar_present(backend, st.window.id());
   st.gpu->present();
+  if (perf::interval()) perf::fin_previo() = std::chrono::steady_clock::now();
   ++st.frames_retained;
   if (modo_vsync_activo() && !st.model) fatal::fail("model");
   return true;
+}
+
+// The advisor's suggestions as the hints print them.
+inline std::vector<perf::BoundaryHint> boundary_hints(
+    const std::vector<quorvel_compositor::sugerencia::SugerenciaBoundary>& suggestions) {
+  std::vector<perf::BoundaryHint> hints;
+  hints.reserve(suggestions.size());
+  for (const auto& s : suggestions) {
+    hints.push_back({ .nodos = s.nodes, .descripcion = quorvel_compositor::sugerencia::describir(s) });
+  }
+  return hints;
 }
 
 template <App A>
 void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   using Msg = typename A::Msg;
   if (!st.model) fatal::fail("model");
+  // Statistics: the idle time since the previous frame ended, then each phase in turn.
+  perf::PhaseClock clock(perf::interval().has_value());
+  perf::FrameSample sample;
+  if (clock.on() && perf::fin_previo()) {
+    sample.entre_us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - *perf::fin_previo()).count();
+  }
+  clock.lap();
   auto acquired = st.gpu->acquire();
   if (!acquired) {
     AcquireOutcome outcome = politica_acquire(acquired.error(), st.acquire_failures);
@@ -204,6 +243,11 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
     return;
   }
   st.acquire_failures = 0;
+  sample.acquire_us = clock.lap();
+  if (clock.on()) perf::set_tam_view(sizeof(quorvel_compositor::View<Msg>));
+  perf::PhaseClock whole(clock.on());  // the frame from here to presentation
+  std::uint64_t ignored = 0;
+  clock.alloc_lap(ignored, ignored);
   const std::uint32_t width = acquired->width;
   const std::uint32_t height = acquired->height;
 
@@ -216,6 +260,13 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   auto overlay_view = aplicar_view_overlay<A>(*st.model);
   std::vector<render::memo::CollectedBuilder<Msg>> memo_builders;
   render::memo::take_memo_builders(view, memo_builders);
+  if (clock.on() && !perf::CENSO_HECHO.exchange(true)) {
+    std::pair<std::uint64_t, std::uint64_t> censo { 0, 0 };
+    quorvel_compositor::censo_rec(view, censo);
+    perf::set_censo(censo.first, censo.second);
+  }
+  sample.view_us = clock.lap();
+  clock.alloc_lap(sample.allocs_view, sample.bytes_view);
 
   // Mounting against the previous node list and the retained shape.
   std::optional<quorvel_compositor::ComputedLayout> recycled = std::move(st.recycled_layout);
@@ -227,15 +278,22 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
     recycled.emplace(std::move(st.render_cache->layout));
     st.render_cache.reset();
   }
+  sample.mount_reciclado = previous.has_value();
+  sample.layout_reciclado = recycled.has_value();
   auto mount = render::retenido::mount_incremental_reciclando(st.layout_tree, std::move(view),
                                                               std::move(st.retained_layout), std::move(previous));
   st.retained_layout.emplace(std::move(mount.retained));
+  sample.layout_reusado = mount.reused;
   quorvel_compositor::Mounted<Msg> mounted = std::move(mount.mounted);
+  sample.mount_us = clock.lap();
+  clock.alloc_lap(sample.allocs_mount, sample.bytes_mount);
 
   // Layout, with the memoised subtrees spliced in.
   auto layout = layout_or_fail(
       quorvel_compositor::layout_mounted(st.layout_tree, mounted, *st.typesetter, w, h, std::move(recycled)), "layout");
   if (!memo_builders.empty()) render::memo::splice_memos(mounted, layout, memo_builders, st.memos, *st.typesetter);
+  sample.layout_us = clock.lap();
+  clock.alloc_lap(sample.allocs_layout, sample.bytes_layout);
 
   // The overlay, mounted afresh every frame.
   std::optional<OverlayCache<Msg>> overlay;
@@ -264,17 +322,23 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   // Painting.
   st.scene.reset();
   render::cache::paint_cached(st.scene, mounted, layout, *st.typesetter, hovered, drop_target, st.repaint_cache);
+  if (st.boundaries) {
+    perf::reportar_boundaries(boundary_hints(st.boundaries->observar(mounted, layout, hovered, drop_target)));
+  }
   pintar_seleccion(st, mounted, layout);
   if (st.drag && st.drag->payload) pintar_fantasma<A>(st, *st.drag->payload, w, h);
   if (overlay && !overlay_apart) {
     render::rango::paint_range(st.scene, overlay->mounted, overlay->layout, *st.typesetter, overlay->hover,
                                std::nullopt, 0, overlay->mounted.nodes.size());
   }
+  sample.paint_us = clock.lap();
+  clock.alloc_lap(sample.allocs_paint, sample.bytes_paint);
   st.frame_fingerprint = FrameFingerprint { quorvel_raster::huella_escena(st.scene), width, height };
   if (auto rendered = st.gpu->render(st.scene, BASE_OPACA); !rendered) {
     aviso_error(fmt::format("render error: {}", rendered.error()));
     st.frame_fingerprint.reset();
   }
+  sample.raster_us = clock.lap();
   bool gpu_work = false;
   if (overlay_apart) {
     st.scene.reset();
@@ -284,15 +348,32 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
       aviso_error(fmt::format("render overlay error: {}", r.error()));
     }
   }
-  if (auto g = st.gpu->gpu()) gpu_work = pasadas_gpu(*g, mounted, layout, overlay ? &*overlay : nullptr, overlay_apart);
+  if (auto g = st.gpu->gpu()) {
+    gpu_work = pasadas_gpu(*g, mounted, layout, overlay ? &*overlay : nullptr, overlay_apart,
+                           clock.on() ? &sample.submit_us : nullptr);
+  }
+  sample.gpu_us = clock.lap();
   timing_primer_present();
   notificar_present(loop.backend(), st.window.id());
   st.gpu->present();
+  sample.present_us = clock.lap();
+  if (clock.on()) {
+    sample.total_us = whole.lap();
+    whole.alloc_lap(sample.allocs, sample.bytes);
+    sample.eventos_us = perf::take_otros();
+    perf::fin_previo() = std::chrono::steady_clock::now();
+    sample.nodos = mounted.nodes.size();
+    sample.cache_hits = st.repaint_cache.hits();
+    sample.cache_misses = st.repaint_cache.misses();
+    perf::submit(sample);
+  }
   ++st.frames_full;
   if (modo_vsync_activo() && !st.model) fatal::fail("model");
   st.last_frame = LastFrame { .width = width, .height = height, .overlay = overlay.has_value(), .gpu_passes = gpu_work };
+  geometria::publicar_de(mounted.list(), layout);
   st.render_cache.emplace(RenderCache<Msg> {
       .drop_target = drop_target, .overlay = std::move(overlay), .mounted = std::move(mounted), .layout = std::move(layout) });
+  push_a11y_tree(st);
 }
 
 template <App A>

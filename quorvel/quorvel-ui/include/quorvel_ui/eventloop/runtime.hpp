@@ -4,6 +4,8 @@
 // the loop wakes next. Main thread only; other threads reach it through `UserEvent`s.
 #pragma once
 
+#include "quorvel_ui/a11y.hpp"
+#include "quorvel_ui/eventloop/perf.hpp"
 #include "quorvel_ui/eventloop/puntero.hpp"
 #include "quorvel_ui/eventloop/redraw.hpp"
 #include "quorvel_ui/eventloop/secondary.hpp"
@@ -31,8 +33,12 @@ class Runtime final : public window::Handler {
   using Msg = typename A::Msg;
   using Queue = window::UserQueue<UserEvent<Msg>>;
 
-  Runtime(Queue& queue, PresenterFactory factory)
-      : handle_(Handle<Msg>::proxy(queue.sender())), queue_(&queue), factory_(std::move(factory)) {}
+  // Without an adapter factory the window has no accessibility adapter.
+  Runtime(Queue& queue, PresenterFactory factory, a11y::AdapterFactory adapters = {})
+      : handle_(Handle<Msg>::proxy(queue.sender())),
+        queue_(&queue),
+        factory_(std::move(factory)),
+        adapters_(std::move(adapters)) {}
 
   // ---- What tests read.
   [[nodiscard]] const std::optional<RuntimeState<A>>& state() const { return state_; }
@@ -65,7 +71,13 @@ class Runtime final : public window::Handler {
       case HandleKind::Callback:
         fatal::fail("internal error: entered unreachable code: el runtime nunca corre con un handle lifteado");
     }
-    // The accessibility adapter comes here, before the window is first shown.
+    // The accessibility adapter exists before the window is first shown; its requests come
+    // back as user events.
+    std::unique_ptr<accessibility::Adapter> adapter;
+    if (adapters_) {
+      adapter = adapters_(std::string_view(A::title),
+                          a11y::callbacks_posting_to<Msg>(handle_.sender(), static_cast<std::uint64_t>(*id)));
+    }
     timing_hito("resumed:antes-de-Hal");
     auto gpu = factory_(backend, *id);
     if (!gpu) fatal::fail(fmt::format("{}: {}", gpu.error().stage, gpu.error().text));
@@ -82,7 +94,10 @@ class Runtime final : public window::Handler {
     }
     state_.emplace(std::move(guard), std::move(*gpu), std::move(typesetter));
     state_->model = std::move(model);
+    if (perf::boundary_hint()) state_->boundaries.emplace();
+    state_->a11y = std::move(adapter);
     backend.set_visible(*id, true);
+    if (auto at = backend.position(*id); at && state_->a11y) state_->a11y->set_window_origin(at->x, at->y);
   }
 
   // The secondary windows go before the main window's state: their surfaces are children of
@@ -95,6 +110,8 @@ class Runtime final : public window::Handler {
   }
 
   void window_event(window::EventLoop& loop, window::WindowId id, const window::WindowEvent& event) override {
+    std::optional<perf::CronometroOtros> timer;
+    if (perf::interval() && !std::holds_alternative<window::RedrawRequested>(event)) timer.emplace();
     if (auto i = secondaries_.index_of_window(id)) return secondaries_.handle_event(*i, loop, event);
     if (!state_ || id != state_->window.id()) return;
     if (const auto* touch = std::get_if<window::Touch>(&event)) return translate_touch(loop, *touch);
@@ -105,12 +122,16 @@ class Runtime final : public window::Handler {
     while (!loop.exiting()) {
       auto event = queue_->try_receive();
       if (!event) return;
+      std::optional<perf::CronometroOtros> timer;
+      if (perf::interval()) timer.emplace();
       user_event(loop, std::move(*event));
     }
   }
 
   void about_to_wait(window::EventLoop& loop) override {
     if (!state_) return;
+    std::optional<perf::CronometroOtros> timer;
+    if (perf::interval()) timer.emplace();
     RuntimeState<A>& st = *state_;
     const window::Instant now = loop.now();
     // 1. The runtime's own key repeat.
@@ -206,10 +227,35 @@ class Runtime final : public window::Handler {
             aplicar_file_drop(loop, e.path);
           } else if constexpr (std::is_same_v<E, user_event::RequestPath>) {
             if (e.reply) e.reply(std::nullopt);
+          } else if constexpr (std::is_same_v<E, user_event::Accessibility>) {
+            accessibility_event(loop, e.event);
           }
-          // Accessibility comes with the accessibility tree; Noop does nothing.
+          // Noop does nothing.
         },
         std::move(event));
+  }
+
+  // An assistive tool's request: the initial tree, or an action on a node of the last frame.
+  // Requests about a window closed since (before a suspension) are dropped.
+  void accessibility_event(window::EventLoop& loop, const AccessibilityEvent& event) {
+    if (!state_ || event.window != static_cast<std::uint64_t>(state_->window.id())) return;
+    RuntimeState<A>& st = *state_;
+    if (std::holds_alternative<a11y_event::InitialTreeRequested>(event.request)) {
+      // Before the first frame the frame pipeline publishes the tree once it has one.
+      if (st.render_cache) return push_a11y_tree(st);
+      loop.request_redraw(st.window.id());
+      return;
+    }
+    const auto* asked = std::get_if<a11y_event::ActionRequested>(&event.request);
+    if (asked == nullptr || !st.render_cache) return;
+    auto outcome = a11y::resolver_accion(st.render_cache->mounted.nodes, st.render_cache->layout,
+                                         { .target = asked->target, .action = a11y::accion_de(asked->action) });
+    if (outcome.focus) {
+      st.focus = *outcome.focus;
+      invalidar_render(st);
+      loop.request_redraw(st.window.id());
+    }
+    if (outcome.message) apply(st, std::move(*outcome.message), loop);
   }
 
   void aplicar_file_drop(window::EventLoop& loop, const std::filesystem::path& path) {
@@ -254,6 +300,9 @@ class Runtime final : public window::Handler {
             loop.request_redraw(id);
           } else if constexpr (std::is_same_v<E, window::ScaleFactorChanged>) {
             loop.request_redraw(id);
+          } else if constexpr (std::is_same_v<E, window::Moved>) {
+            // Assistive tools read node extents in screen coordinates.
+            if (st.a11y) st.a11y->set_window_origin(e.x, e.y);
           } else if constexpr (std::is_same_v<E, window::ModifiersChanged>) {
             st.modifiers = modificadores_de(e.modifiers);
           } else if constexpr (std::is_same_v<E, window::CloseRequested>) {
@@ -394,6 +443,7 @@ class Runtime final : public window::Handler {
   std::optional<std::uint64_t> tracked_touch_ {};
   Queue* queue_;
   PresenterFactory factory_;
+  a11y::AdapterFactory adapters_;
 };
 
 }  // namespace quorvel_ui

@@ -11,10 +11,12 @@
 #include "quorvel_ui/seleccion.hpp"
 #include "quorvel_ui/eventloop/teclado.hpp"
 
+#include <accessibility/adapter.hpp>
 #include <quorvel_compositor/mounted.hpp>
 #include <quorvel_compositor/render/cache.hpp>
 #include <quorvel_compositor/render/memo.hpp>
 #include <quorvel_compositor/render/retenido.hpp>
+#include <quorvel_compositor/sugerencia.hpp>
 #include <quorvel_layout/layout_tree.hpp>
 #include <quorvel_text/typesetter.hpp>
 #include <vector/scene.hpp>
@@ -134,6 +136,8 @@ struct RuntimeState {
   std::optional<quorvel_compositor::render::retenido::RetainedLayout> retained_layout {};
   quorvel_compositor::render::memo::MemoRegistry<Msg> memos {};
   quorvel_compositor::render::cache::RepaintCache repaint_cache {};
+  // Present only while the repaint-boundary hints are on.
+  std::optional<quorvel_compositor::sugerencia::DetectorBoundaries> boundaries {};
   // ---- Last frame.
   std::optional<RenderCache<Msg>> render_cache {};
   std::optional<quorvel_compositor::Mounted<Msg>> previous_mounted {};
@@ -157,6 +161,8 @@ struct RuntimeState {
   RepeatState repeat {};
   quorvel_entrada::Modifiers modifiers {};
   std::optional<std::uint64_t> focus {};
+  // ---- Accessibility: none when the desktop has no accessibility bus.
+  std::unique_ptr<accessibility::Adapter> a11y {};
   // ---- Flags and small values.
   bool gpu_rebuild_requested { false };
   std::optional<LastFrame> last_frame {};

@@ -1,0 +1,124 @@
+// The accessibility adapter in the running runtime, on the scripted window system: created
+// before the window is shown, fed the tree of each full frame, and its requests (the initial
+// tree, clicks, focus) served on the loop's thread.
+#include "semantic_app.hpp"
+
+#include "quorvel_ui/geometria.hpp"
+
+using namespace semantic_app;
+
+namespace {
+
+TEST_F(A11yRuntime, TheAdapterExistsBeforeTheWindowIsShownAndGetsEachFullFramesTree) {
+  script().pass();
+  run(Client::Listening, [&](Runtime& rt) {
+    ASSERT_TRUE(rt.state());
+    EXPECT_EQ(rt.state()->a11y.get(), adapter);
+    const auto updates = adapter->updates();
+    ASSERT_EQ(updates.size(), 1u);  // the first frame's
+    const TreeUpdate& t = updates.back();
+    EXPECT_EQ(t.tree_id, static_cast<std::uint64_t>(rt.state()->window.id()));
+    ASSERT_FALSE(t.nodes.empty());
+    EXPECT_EQ(t.nodes.front().first, 1u);
+    EXPECT_EQ(t.nodes.front().second.role, accessibility::Role::Window);
+    EXPECT_EQ(t.nodes.front().second.label, "accesible");
+    EXPECT_EQ(t.nodes.front().second.children, (std::vector<NodeId> { 1000 }));
+    const auto* button = find(t, BUTTON);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role, accessibility::Role::Button);
+    EXPECT_EQ(button->label, "Aceptar");
+    EXPECT_TRUE(button->actions.has(Action::Click));
+    EXPECT_TRUE(button->actions.has(Action::Focus));
+    EXPECT_EQ(button->bounds, (accessibility::Bounds { 10, 20, 110, 60 }));
+    EXPECT_EQ(t.focus, 1u);  // no keyboard focus yet
+  });
+  EXPECT_EQ(titles, (std::vector<std::string> { "accesible" }));
+  EXPECT_EQ(visible_at_creation, (std::vector<bool> { false }));
+}
+
+TEST_F(A11yRuntime, AClickReachesUpdateAndTheNextFramePublishesTheChangedTree) {
+  script().pass();
+  request(BUTTON, Action::Click);
+  request(SCORE, Action::Click);  // the label offers no click: nothing
+  request(1, Action::Click);      // the root: ignored
+  request(5000, Action::Click);   // past the list: ignored
+  run(Client::Listening, [&](Runtime& rt) {
+    EXPECT_EQ(rt.state()->model->clicks, 1);
+    const auto updates = adapter->updates();
+    ASSERT_EQ(updates.size(), 2u);
+    ASSERT_NE(find(updates.back(), SCORE), nullptr);
+    EXPECT_EQ(find(updates.back(), SCORE)->label, "Cuenta 1");
+  });
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "aceptar" }));
+}
+
+TEST_F(A11yRuntime, AFocusRequestMovesTheKeyboardFocusAndRedraws) {
+  script().pass();
+  request(BUTTON, Action::Focus);
+  run(Client::Listening, [&](Runtime& rt) {
+    EXPECT_EQ(rt.state()->focus, std::optional<std::uint64_t>(BUTTON_FOCUS));
+    EXPECT_EQ(rt.state()->frames_full, 2u);
+    const auto updates = adapter->updates();
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates.back().focus, BUTTON);
+  });
+  EXPECT_TRUE(journal().got.empty());
+}
+
+TEST_F(A11yRuntime, AFocusRequestOnANodeWithoutAFocusKeyClearsTheFocus) {
+  script().pass();
+  request(BUTTON, Action::Focus);
+  request(SCORE, Action::Focus);
+  run(Client::Listening, [&](Runtime& rt) {
+    EXPECT_FALSE(rt.state()->focus.has_value());
+    EXPECT_EQ(adapter->updates().back().focus, 1u);
+  });
+}
+
+TEST_F(A11yRuntime, WithoutAListeningClientNoTreeIsBuiltUntilOneArrives) {
+  script().pass();
+  script().pass();
+  script().call([this] { EXPECT_EQ(adapter->update_count(), 0u); });
+  // A client arrives: the last frame's tree is pushed without a new frame.
+  script().call([this] { adapter->set_active(true); }).pass();
+  run(Client::Absent, [&](Runtime& rt) {
+    EXPECT_EQ(adapter->update_count(), 1u);
+    EXPECT_EQ(rt.state()->frames_full, 1u);
+  });
+}
+
+TEST_F(A11yRuntime, AnInitialTreeRequestBeforeTheFirstFrameIsAnsweredByThatFrame) {
+  script().pass();
+  run(Client::Arriving, [&](Runtime& rt) {
+    EXPECT_EQ(rt.state()->frames_full, 1u);
+    EXPECT_EQ(adapter->update_count(), 1u);  // published by the frame, nothing before it
+  });
+}
+
+TEST_F(A11yRuntime, TheWindowsScreenOriginFollowsItsMoves) {
+  script().pass();
+  script().event(window::Moved { 300, 200 }).pass();
+  run(Client::Listening, [&](Runtime&) { EXPECT_EQ(adapter->window_origin(), (std::pair<int, int> { 300, 200 })); });
+}
+
+TEST_F(A11yRuntime, ResumingAfterASuspensionMakesANewAdapter) {
+  script().pass();
+  script().then(window::Suspended {}).pass();
+  script().then(window::Resumed {}).pass();
+  run(Client::Listening, [&](Runtime& rt) {
+    EXPECT_EQ(rt.state()->a11y.get(), adapter);
+    EXPECT_EQ(adapter->update_count(), 1u);  // the new window's first frame
+  });
+  EXPECT_EQ(titles.size(), 2u);
+  EXPECT_EQ(visible_at_creation, (std::vector<bool> { false, false }));
+}
+
+TEST_F(A11yRuntime, EachFullFramePublishesTheKeyedGeometry) {
+  script().pass();
+  run();
+  auto g = quorvel_ui::geometria::geometria();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->rect(SCORE_KEY), (std::optional<quorvel_compositor::Rect>(quorvel_compositor::Rect { 10, 80, 200, 30 })));
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// A small application for the runtime's accessibility and statistics tests: a button that
+// counts its clicks, a label that shows the count and a still board of twenty cells; and a
+// fixture that plays it on the scripted window system with a recording accessibility adapter.
+#pragma once
+
+#include "boxed_style.hpp"
+#include "fake_presenter.hpp"
+
+#include "quorvel_ui/run.hpp"
+
+#include <test_support/temp_dir.hpp>
+#include <window/scripted.hpp>
+
+#include <gtest/gtest.h>
+
+namespace semantic_app {
+
+using accessibility::Action;
+using accessibility::NodeId;
+using accessibility::RecordingAdapter;
+using accessibility::TreeUpdate;
+using layout::Dimension;
+using quorvel_compositor::View;
+
+struct AMsg {
+  std::string what;
+};
+
+struct Journal {
+  std::vector<std::string> got;
+};
+inline Journal& journal() {
+  static Journal j;
+  return j;
+}
+
+constexpr std::uint64_t BUTTON_FOCUS = 7;
+constexpr std::uint64_t SCORE_KEY = 99;
+constexpr int BOARD_CELLS = 20;
+
+using test_layout::boxed;
+
+// A button that counts its clicks, a label that shows the count (in its name and colour) and a
+// board that never changes.
+struct A11yApp {
+  struct Model {
+    int clicks { 0 };
+  };
+  using Msg = AMsg;
+  static constexpr std::string_view title = "accesible";
+  static Model init(quorvel_ui::Handle<Msg>&) { return {}; }
+  static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
+    journal().got.push_back(msg.what);
+    ++m.clicks;
+    return m;
+  }
+  static View<Msg> view(const Model& m) {
+    quorvel_layout::LayoutStyle s;
+    s.size = { Dimension::percent(100), Dimension::percent(100) };
+    std::vector<View<Msg>> children;
+    children.push_back(View<Msg> {}
+                           .style(boxed(10, 20, 100, 40))
+                           .role(quorvel_compositor::Role::Button)
+                           .aria_label("Aceptar")
+                           .focus(BUTTON_FOCUS)
+                           .on_click(Msg { "aceptar" }));
+    children.push_back(View<Msg> {}
+                           .style(boxed(10, 80, 200, 30))
+                           .role(quorvel_compositor::Role::Label)
+                           .aria_label("Cuenta " + std::to_string(m.clicks))
+                           .geometry_key(SCORE_KEY)
+                           .background({ static_cast<float>(m.clicks % 10) / 10.0f, 0.5f, 0.5f, 1 }));
+    std::vector<View<Msg>> cells;
+    for (int i = 0; i < BOARD_CELLS; ++i) {
+      cells.push_back(View<Msg> {}.style(boxed(static_cast<float>(20 * i), 0, 18, 18)).background({ 0.2f, 0.3f, 0.4f, 1 }));
+    }
+    children.push_back(View<Msg> {}.style(boxed(10, 200, 400, 20)).children(std::move(cells)));
+    return View<Msg> {}.style(s).children(std::move(children));
+  }
+  static std::optional<View<Msg>> view_overlay(const Model&) { return std::nullopt; }
+  static std::optional<Msg> on_key(const Model&, const quorvel_entrada::KeyEvent&) { return std::nullopt; }
+  static std::optional<Msg> on_ime(const Model&, const quorvel_entrada::ImeEvent&) { return std::nullopt; }
+  static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path&) { return std::nullopt; }
+};
+
+using Runtime = quorvel_ui::Runtime<A11yApp>;
+
+// Node identifiers of the app's tree: the root's first child is the view's root.
+constexpr NodeId BUTTON = 1001;
+constexpr NodeId SCORE = 1002;
+
+inline const accessibility::Node* find(const TreeUpdate& t, NodeId id) {
+  for (const auto& [i, n] : t.nodes) {
+    if (i == id) return &n;
+  }
+  return nullptr;
+}
+
+class A11yRuntime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    journal() = {};
+    ::setenv("XDG_CONFIG_HOME", settings_.path.c_str(), 1);
+  }
+  window::ScriptedBackend& script() { return *backend_; }
+
+  // Whether an assistive client listens: from the start, not yet, or arriving while the
+  // adapter is made (its request then comes before the first frame).
+  enum class Client { Listening, Absent, Arriving };
+
+  // Plays the script with a recording adapter per window; `inspect` sees the runtime after
+  // the loop ended.
+  void run(Client client = Client::Listening, const std::function<void(Runtime&)>& inspect = {}) {
+    quorvel_ui::Platform platform {
+      [this]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
+        return std::unique_ptr<window::Backend>(std::move(owned_));
+      },
+      fake::factory(log_),
+      [this, client](std::string_view title, accessibility::Callbacks callbacks) {
+        titles.emplace_back(title);
+        visible_at_creation.push_back(!script().windows().empty() && script().windows().back().visible);
+        auto made = std::make_unique<RecordingAdapter>(std::move(callbacks), client == Client::Listening);
+        if (client == Client::Arriving) made->set_active(true);
+        adapter = made.get();
+        return std::unique_ptr<accessibility::Adapter>(std::move(made));
+      },
+    };
+    quorvel_ui::run_on<A11yApp>(std::move(platform), [&](Runtime& rt, window::EventLoop&) {
+      if (inspect) inspect(rt);
+    });
+  }
+  // Plays an assistive tool's request between two passes.
+  void request(NodeId target, Action action) {
+    script().call([this, target, action] { adapter->request({ .target = target, .action = action }); }).pass();
+  }
+
+  RecordingAdapter* adapter { nullptr };  // the current window's, owned by the runtime
+  std::vector<std::string> titles;
+  std::vector<bool> visible_at_creation;
+  std::shared_ptr<fake::PresenterLog> log_ { std::make_shared<fake::PresenterLog>() };
+
+ private:
+  test_support::TempDir settings_;
+  std::unique_ptr<window::ScriptedBackend> owned_ { std::make_unique<window::ScriptedBackend>() };
+  window::ScriptedBackend* backend_ { owned_.get() };
+};
+
+}  // namespace semantic_app
