@@ -1,25 +1,36 @@
 // The game end to end: the real program in an X window on the software Vulkan driver, driven
 // by keys and clicks, checked by its output, files and pixels. Expected files come from the
-// library (same date, player and moves sign the same bytes), colours from the theme.
+// library (same date, player and moves sign the same bytes); expected pictures from the same
+// game played headlessly beside the window (`Espejo`), laid out by the compositor and painted
+// by the CPU rasteriser; colours from the theme and the banner's kinds.
+#include "espejo.hpp"
 #include "jugador_x.hpp"
 
 #include "brimtal_vozudaz_quorvel/figuras.hpp"
 #include "brimtal_vozudaz_quorvel/juego.hpp"
 #include "brimtal_vozudaz_quorvel/modelo.hpp"
+#include "brimtal_vozudaz_quorvel/teclas.hpp"
+#include "brimtal_vozudaz_quorvel/update.hpp"
 
+#include <banner/banner.hpp>
 #include <brimtal_vozudaz_cli/identidad.hpp>
 #include <brimtal_vozudaz_core/generador.hpp>
 #include <format/codec.hpp>
-#include <quorvel_compositor/testing/test_mount.hpp>
+#include <test_support/temp_dir.hpp>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace brimtal_vozudaz_quorvel;
+using e2e::Espejo;
+using e2e::Imagen;
 using e2e::Partida;
 using e2e::Pixel;
+using e2e::Region;
+using test_support::read_bytes;
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t FECHA = 20250101;
@@ -31,26 +42,13 @@ const std::vector<std::string> ARGS{"--date", "20250101", "--out", "s.obj"};
     if (auto falta = e2e::falta_algo()) GTEST_SKIP() << *falta; \
   } while (0)
 
-// Pixel checks need the runtime to paint the game's views; a window of one flat colour means
-// it does not yet, which is said rather than failed on.
-#define SIN_PINTURA_SALTAR(p)                                                                      \
-  do {                                                                                             \
-    if (!Partida::esperar([&] { return (p).pinta_vistas(); }, 10s))                               \
-      GTEST_SKIP() << "the window shows one flat colour: the runtime paints no views yet";        \
-  } while (0)
-
 Seed jugador() { return *brimtal_vozudaz_cli::de_hex(ID); }
 
-// The score file the game must have written after `jugadas` on the day's seed.
+// The score file the game must have written after `jugadas` on the seed (the day's by default).
 std::vector<std::uint8_t> esperado(const std::vector<std::uint8_t>& jugadas, std::uint64_t semilla = 0) {
   auto sesion = sesion_de(FECHA, jugador(), semilla ? semilla : vozudaz_del_dia(FECHA));
   for (auto j : jugadas) (void)sesion.jugar(j);
   return format::encode(sesion.partida()).value();
-}
-
-std::vector<std::uint8_t> leer(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 Pixel de_color(vector::Color c) {
@@ -62,37 +60,131 @@ bool cerca(Pixel a, Pixel b, int tolerancia = 2) {
   return std::abs(a.r - b.r) <= tolerancia && std::abs(a.g - b.g) <= tolerancia && std::abs(a.b - b.b) <= tolerancia;
 }
 
-// Whether some pixel of the window's lower part has this colour (banners sit above the footer).
-bool abajo_hay(const Partida& p, Pixel color) {
-  int w = 0, h = 0;
-  const auto todo = p.captura(w, h);
-  for (int y = std::max(0, h - 120); y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      if (cerca(todo[static_cast<std::size_t>(y * w + x)], color, 1)) return true;
-    }
+std::string texto(Pixel p) { return fmt::format("#{:02X}{:02X}{:02X}", p.r, p.g, p.b); }
+
+// The window and its headless twin, started alike; the pointer rests where it lights nothing.
+struct Doble {
+  Partida p;
+  Espejo e;
+  int ancho{0};
+  int alto{0};
+
+  Doble() : p(ARGS, ID), e(ARGS, ID) {}
+
+  ::testing::AssertionResult abrir() {
+    if (!p.esperar_ventana()) return ::testing::AssertionFailure() << "the window never appeared";
+    const Imagen primera = p.captura();
+    ancho = primera.ancho;
+    alto = primera.alto;
+    return aparcar_puntero();
   }
-  return false;
+  ::testing::AssertionResult aparcar_puntero() {
+    const auto quieto = e2e::punto_quieto(e.montar(ancho, alto), ancho, alto);
+    if (!quieto) return ::testing::AssertionFailure() << "the screen has no place where the pointer lights nothing";
+    p.mover_puntero(quieto->first, quieto->second);
+    return ::testing::AssertionSuccess();
+  }
+  void tecla(const std::string& nombre) {
+    p.tecla(nombre);
+    e.tecla(nombre);
+  }
+  [[nodiscard]] e2e::Montaje montar() const { return e.montar(ancho, alto); }
+};
+
+// At most a dozen texts, joined.
+std::string resumen(const std::vector<std::string>& textos) {
+  constexpr std::size_t TOPE = 12;
+  std::string out = fmt::format("{}", fmt::join(textos.begin(), textos.begin() + std::min(textos.size(), TOPE), " | "));
+  if (textos.size() > TOPE) out += fmt::format(" | … {} more", textos.size() - TOPE);
+  return out;
 }
 
-std::string tecla_de(std::uint8_t jugada) {
-  switch (jugada) {
-    case 0: return "Up";
-    case 1: return "Down";
-    case 2: return "Left";
-    case 3: return "Right";
-    case 4: return "space";
-    default: return "r";
+// Waits until the window shows, inside `donde` (everywhere when none), one of the pictures;
+// the screenshot is saved as `nombre`. On timeout both pictures are saved beside it and the
+// message names the texts of the screen where they differ.
+::testing::AssertionResult muestra(const Partida& p, const std::vector<Imagen>& candidatas, const e2e::Montaje& montaje,
+                                   const std::string& nombre, const std::string& que,
+                                   std::optional<Region> donde = std::nullopt, std::chrono::milliseconds limite = 20s) {
+  Imagen ventana;
+  e2e::Diferencia menor;
+  const bool visto = Partida::esperar(
+      [&] {
+        ventana = p.captura();
+        menor.pixeles = SIZE_MAX;
+        for (const Imagen& c : candidatas) {
+          const auto d = e2e::diferencia(ventana, c, donde.value_or(e2e::toda(c)));
+          if (d.pixeles < menor.pixeles) menor = d;
+        }
+        return menor.pixeles == 0;
+      },
+      limite);
+  e2e::guardar_imagen(nombre, ventana);
+  if (visto) {
+    e2e::borrar_imagen(nombre + "-esperado");
+    return ::testing::AssertionSuccess();
   }
+  e2e::guardar_imagen(nombre + "-esperado", candidatas.front());
+  const Region c = menor.caja;
+  return ::testing::AssertionFailure() << "the player did not see " << que << ": " << menor.pixeles
+                                       << " pixels differ in (" << c.x0 << "," << c.y0 << ")-(" << c.x1 << "," << c.y1
+                                       << "), where the screen shows [" << resumen(e2e::textos_en(montaje, c))
+                                       << "]; see capturas/" << nombre << ".ppm and " << nombre << "-esperado.ppm";
+}
+
+// The window shows what the headless game paints, once its animations have come to rest.
+::testing::AssertionResult como_el_espejo(Doble& j, const std::string& nombre, const std::string& que,
+                                          std::optional<Region> donde = std::nullopt) {
+  j.e.reposar();
+  return muestra(j.p, {j.e.pintar(j.ancho, j.alto)}, j.montar(), nombre, que, donde);
+}
+
+// The banner of this kind, where the mounted screen puts it: its edge stripe in the kind's text
+// colour and its far end in the kind's background.
+::testing::AssertionResult banner_visto(const Doble& j, std::uint8_t kind, const std::string& que) {
+  const auto m = j.montar();
+  const auto alertas = m.find_role(quorvel_compositor::Role::Alert);
+  if (alertas.empty()) return ::testing::AssertionFailure() << "the headless game shows no banner for " << que;
+  const auto r = m.rect(alertas.front());
+  const auto colores = banner::kind_colors(kind);
+  const Pixel franja = de_color(colores.text), fondo = de_color(colores.background);
+  const int y = static_cast<int>(r->y + r->h / 2);
+  const int x_franja = static_cast<int>(r->x + 1), x_fondo = static_cast<int>(r->x + r->w - 6);
+  Imagen v;
+  if (Partida::esperar(
+          [&] {
+            v = j.p.captura();
+            return !v.vacia() && cerca(v.en(x_franja, y), franja) && cerca(v.en(x_fondo, y), fondo);
+          },
+          20s)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the player saw no " << que << " banner: at its stripe (" << x_franja << ","
+                                       << y << ") " << texto(v.vacia() ? Pixel{} : v.en(x_franja, y)) << " in place of "
+                                       << texto(franja) << ", at its end (" << x_fondo << "," << y << ") "
+                                       << texto(v.vacia() ? Pixel{} : v.en(x_fondo, y)) << " in place of " << texto(fondo);
+}
+
+// The key that makes this board move with the headless game's camera: an arrow, Space or r.
+std::string tecla_de(const Espejo& e, std::uint8_t jugada) {
+  if (jugada == 4) return "space";
+  if (jugada == 5) return "r";
+  for (const char* flecha : {"Up", "Down", "Left", "Right"}) {
+    const auto m = e.mensaje_de(flecha);
+    if (m && std::holds_alternative<msg::Jugar>(*m) && std::get<msg::Jugar>(*m).jugada == jugada) return flecha;
+  }
+  return "no key";
 }
 
 // Sends one move and waits until the score file holds the expected bytes.
-::testing::AssertionResult jugar(Partida& p, std::vector<std::uint8_t>& jugadas, std::uint8_t j) {
-  jugadas.push_back(j);
+::testing::AssertionResult jugar(Doble& j, std::vector<std::uint8_t>& jugadas, std::uint8_t jugada) {
+  jugadas.push_back(jugada);
   const auto bytes = esperado(jugadas);
-  p.tecla(tecla_de(j));
-  if (!Partida::esperar([&] { return leer(p.carpeta() / "s.obj") == bytes; }, 20s)) {
-    return ::testing::AssertionFailure() << "after the key " << tecla_de(j) << " the score file did not show move "
-                                         << jugadas.size() << " (" << leer(p.carpeta() / "s.obj").size() << " bytes)";
+  const std::string tecla = tecla_de(j.e, jugada);
+  j.tecla(tecla);
+  if (!Partida::esperar([&] { return read_bytes(j.p.carpeta() / "s.obj") == bytes; }, 20s)) {
+    return ::testing::AssertionFailure() << "after the key " << tecla << " the score file did not show move "
+                                         << jugadas.size() << " (" << read_bytes(j.p.carpeta() / "s.obj").size()
+                                         << " bytes)";
   }
   return ::testing::AssertionSuccess();
 }
@@ -110,33 +202,34 @@ TEST(Escenario, QuitWithoutMoving) {
   const auto f = p.terminar();
   EXPECT_EQ(f.status, 0) << f.err;
   EXPECT_EQ(f.out, QUIT_SIN_JUGADAS);
-  EXPECT_EQ(leer(p.carpeta() / "s.obj"), esperado({}));
+  EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({}));
 }
 
 TEST(Escenario, BackgroundIsTheThemesAndQuitEndsWithStatusZero) {
   SIN_ENTORNO_SALTAR();
-  Partida p(ARGS, ID);
-  ASSERT_TRUE(p.esperar_ventana()) << "the window never appeared";
-  SIN_PINTURA_SALTAR(p);
-  p.guardar_captura("inicio");
+  Doble j;
+  ASSERT_TRUE(j.abrir());
   const Pixel fondo = de_color(figuras::TRAJES[0].tema.bg_app);
-  EXPECT_TRUE(cerca(p.pixel(4, 4), fondo)) << "the background is not the theme's bg_app";
-  p.tecla("q");
-  const auto f = p.terminar();
+  EXPECT_TRUE(Partida::esperar([&] { return e2e::color_dominante(j.p.captura()) == fondo; }, 20s))
+      << "most of the window is " << texto(e2e::color_dominante(j.p.captura())) << ", not the theme's bg_app "
+      << texto(fondo);
+  EXPECT_TRUE(como_el_espejo(j, "inicio", "the first screen"));
+  j.p.tecla("q");
+  const auto f = j.p.terminar();
   EXPECT_EQ(f.status, 0) << f.err;
   EXPECT_EQ(f.out, QUIT_SIN_JUGADAS);
 }
 
 TEST(Escenario, SpaceThenQuit) {
   SIN_ENTORNO_SALTAR();
-  Partida p(ARGS, ID);
-  ASSERT_TRUE(p.esperar_ventana());
+  Doble j;
+  ASSERT_TRUE(j.abrir());
   std::vector<std::uint8_t> jugadas;
-  ASSERT_TRUE(jugar(p, jugadas, 4));
-  p.tecla("q");
-  const auto f = p.terminar();
+  ASSERT_TRUE(jugar(j, jugadas, 4));
+  j.p.tecla("q");
+  const auto f = j.p.terminar();
   EXPECT_EQ(f.status, 0) << f.err;
-  EXPECT_EQ(leer(p.carpeta() / "s.obj").size(), 147u);
+  EXPECT_EQ(read_bytes(j.p.carpeta() / "s.obj").size(), 147u);
   EXPECT_EQ(f.out,
             "pisos ganados 0   puntaje 0\n"
             "score firmado en s.obj · 1 jugadas · 147 bytes\n"
@@ -145,6 +238,7 @@ TEST(Escenario, SpaceThenQuit) {
 
 TEST(Escenario, ArrowIntoTheEdgeIsRefused) {
   SIN_ENTORNO_SALTAR();
+  Doble j;
   // Plan headlessly: walk towards the left edge until the board refuses a step.
   auto sesion = sesion_de(FECHA, jugador(), vozudaz_del_dia(FECHA));
   std::vector<std::uint8_t> plan;
@@ -162,49 +256,83 @@ TEST(Escenario, ArrowIntoTheEdgeIsRefused) {
     }
   }
   ASSERT_TRUE(rechazo) << "no refused move found on the day's board";
+  // A dead-end warning would take the banner's place.
+  ASSERT_TRUE(sesion.motor.avisos().empty()) << "the planned board shows a dead-end warning";
 
-  Partida p(ARGS, ID);
-  ASSERT_TRUE(p.esperar_ventana());
+  ASSERT_TRUE(j.abrir());
   std::vector<std::uint8_t> jugadas;
-  for (auto j : plan) ASSERT_TRUE(jugar(p, jugadas, j));
-  p.tecla(tecla_de(*rechazo));
-  if (p.pinta_vistas()) {
-    const Pixel banner_error{0x1D, 0x2A, 0x3A};
-    EXPECT_TRUE(Partida::esperar([&] { return abajo_hay(p, banner_error); }, 10s))
-        << "the player saw no refusal banner after pressing " << tecla_de(*rechazo);
-    p.guardar_captura("rechazo");
-  }
+  for (auto d : plan) ASSERT_TRUE(jugar(j, jugadas, d));
+  const std::string tecla = tecla_de(j.e, *rechazo);
+  j.tecla(tecla);
+  ASSERT_EQ(j.e.modelo().error, textos::RECHAZADA) << "the headless game did not refuse " << tecla;
+  EXPECT_TRUE(banner_visto(j, 0, "refusal")) << "after pressing " << tecla;
+  EXPECT_TRUE(como_el_espejo(j, "rechazo", "the refusal banner over the unchanged board"));
   // The next accepted move must leave exactly the record without the refused one: the refusal
   // reached the game (keys arrive in order) and changed nothing.
-  EXPECT_TRUE(jugar(p, jugadas, 4)) << "a refused move changed the score file";
-  p.tecla("q");
-  EXPECT_EQ(p.terminar().status, 0);
+  EXPECT_TRUE(jugar(j, jugadas, 4)) << "a refused move changed the score file";
+  j.p.tecla("q");
+  EXPECT_EQ(j.p.terminar().status, 0);
 }
 
 TEST(Escenario, TwelveRestartsEndTheMatch) {
   SIN_ENTORNO_SALTAR();
-  Partida p(ARGS, ID);
-  ASSERT_TRUE(p.esperar_ventana());
+  Doble j;
+  ASSERT_TRUE(j.abrir());
   std::vector<std::uint8_t> jugadas;
-  for (int i = 0; i < 12; ++i) ASSERT_TRUE(jugar(p, jugadas, 5));
-  const auto historial = p.carpeta() / "datos" / "brimtal" / "historial.obj";
-  EXPECT_EQ(leer(historial), (std::vector<std::uint8_t>{0x01, 0x00}));
-  const auto archivo = leer(p.carpeta() / "s.obj");
-  if (p.pinta_vistas()) {
-    const Pixel banner_fin{0x4A, 0x3A, 0x1A};
-    EXPECT_TRUE(Partida::esperar([&] { return abajo_hay(p, banner_fin); }, 10s)) << "no end-of-match banner";
-    p.guardar_captura("fin");
-    int w = 0, h = 0;
-    const auto antes = p.captura(w, h);
-    p.tecla("Up");
-    EXPECT_TRUE(Partida::esperar([&] { return p.captura(w, h) != antes; }, 10s)) << "the walk did not move the figure";
-  } else {
-    p.tecla("Up");
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(jugar(j, jugadas, 5));
+  const auto historial = j.p.carpeta() / "datos" / "brimtal" / "historial.obj";
+  EXPECT_EQ(read_bytes(historial), (std::vector<std::uint8_t>{0x01, 0x00}));
+  const auto archivo = read_bytes(j.p.carpeta() / "s.obj");
+  ASSERT_TRUE(j.e.modelo().motor().terminada) << "twelve restarts did not end the headless match";
+
+  EXPECT_TRUE(banner_visto(j, 2, "end-of-match"));
+  EXPECT_TRUE(como_el_espejo(j, "fin", "the end of the match: its banner and the veil over the board"));
+
+  // After the end an arrow only walks the figure: the picture changes, the file does not.
+  const Imagen fin = j.p.captura();
+  const auto antes = j.e.modelo().motor().piso.jugador;
+  j.tecla("Up");
+  j.e.reposar();
+  const auto reposo = j.e.modelo().reposo;
+  ASSERT_TRUE(reposo && !(reposo->x == antes.x && reposo->y == antes.y))
+      << "the headless walk up is blocked on this board";
+  EXPECT_TRUE(Partida::esperar([&] { return j.p.captura() != fin; }, 20s)) << "the walk did not move the figure";
+  EXPECT_TRUE(como_el_espejo(j, "paseo", "the figure one cell up after its walk"));
+  EXPECT_EQ(read_bytes(j.p.carpeta() / "s.obj"), archivo) << "the walk after the end changed the score file";
+
+  // Wait and restart do nothing now; the outfit key after them shows they were handled.
+  j.tecla("space");
+  j.tecla("r");
+  j.tecla("t");
+  EXPECT_TRUE(como_el_espejo(j, "fin-traje-1", "the ended match in the next outfit"));
+  EXPECT_EQ(read_bytes(j.p.carpeta() / "s.obj"), archivo) << "a move after the end changed the score file";
+  j.p.tecla("q");
+  EXPECT_EQ(j.p.terminar().status, 0);
+}
+
+// Whether the window shows, in the band where the board centres its celebration, text in the
+// accent colour over the background (faded by at most half).
+bool festeja(const Imagen& v, Region banda, Pixel fondo, Pixel acento) {
+  if (v.vacia()) return false;
+  std::size_t tinta = 0;
+  const auto canal = [](Pixel p, int c) { return c == 0 ? p.r : c == 1 ? p.g : p.b; };
+  int fuerte = 0;
+  for (int c = 1; c < 3; ++c) {
+    if (std::abs(canal(acento, c) - canal(fondo, c)) > std::abs(canal(acento, fuerte) - canal(fondo, fuerte))) fuerte = c;
   }
-  p.tecla("space");
-  EXPECT_EQ(leer(p.carpeta() / "s.obj"), archivo) << "a move after the end changed the score file";
-  p.tecla("q");
-  EXPECT_EQ(p.terminar().status, 0);
+  for (int y = banda.y0; y < banda.y1; ++y) {
+    for (int x = banda.x0; x < banda.x1; ++x) {
+      const Pixel p = v.en(x, y);
+      const double a = double(canal(p, fuerte) - canal(fondo, fuerte)) / (canal(acento, fuerte) - canal(fondo, fuerte));
+      if (a < 0.5 || a > 1.05) continue;
+      bool en_linea = true;
+      for (int c = 0; c < 3; ++c) {
+        en_linea &= std::abs(canal(p, c) - (canal(fondo, c) + a * (canal(acento, c) - canal(fondo, c)))) <= 8;
+      }
+      tinta += en_linea;
+    }
+  }
+  return tinta >= 40;
 }
 
 TEST(Escenario, WinningTheFirstFloor) {
@@ -215,92 +343,131 @@ TEST(Escenario, WinningTheFirstFloor) {
                                       g::nivel_de(g::indice_de_nivel(semilla, 0)))
                           .value()
                           .jugadas;
-  Partida p(ARGS, ID);
-  ASSERT_TRUE(p.esperar_ventana());
+  Doble j;
+  ASSERT_TRUE(j.abrir());
+
+  // Where the celebration is written: a band around 0.3 of the board's height, centred on it.
+  const auto m0 = j.montar();
+  const auto nodo = e2e::tablero(m0);
+  ASSERT_TRUE(nodo) << "the first screen has no board";
+  const auto r = *m0.rect(*nodo);
+  const int cx = static_cast<int>(r.x + r.w / 2), cy = static_cast<int>(r.y + 0.3f * r.h);
+  const Region banda{std::max(cx - 200, 0), std::max(cy - 20, 0), std::min(cx + 200, j.ancho), std::min(cy + 20, j.alto)};
+  const auto& tema = figuras::TRAJES[0].tema;
+  const Pixel fondo = de_color(tema.bg_app), acento = de_color(tema.accent);
+  ASSERT_FALSE(festeja(j.e.pintar(j.ancho, j.alto), banda, fondo, acento)) << "the band shows accent text before any win";
+
   std::vector<std::uint8_t> jugadas;
-  for (auto j : camino) ASSERT_TRUE(jugar(p, jugadas, static_cast<std::uint8_t>(j)));
-  p.guardar_captura("ganado");
+  for (auto d : camino) ASSERT_TRUE(jugar(j, jugadas, static_cast<std::uint8_t>(d)));
+  Imagen festejo;
+  EXPECT_TRUE(Partida::esperar([&] { return festeja(festejo = j.p.captura(), banda, fondo, acento); }, 20s))
+      << "the player saw no \"¡piso ganado!\" over the board";
+  e2e::guardar_imagen("festejo", festejo);
+
+  // The next floor at the next level, as the generator says.
+  ASSERT_EQ(j.e.modelo().motor().ganados, 1u);
+  const auto m = j.montar();
+  const auto piso = e2e::valor_de(m, "piso"), nivel = e2e::valor_de(m, "nivel");
+  ASSERT_TRUE(piso && nivel) << "the panel has no floor or level row";
+  const std::string siguiente(g::nivel_de(g::indice_de_nivel(semilla, 1)).nombre);
+  EXPECT_EQ(m.node(*piso).text->text, "2");
+  EXPECT_EQ(m.node(*nivel).text->text, siguiente);
+  const Imagen pantalla = j.p.captura();
+  EXPECT_TRUE(como_el_espejo(j, "piso-2", "the panel's floor number 2", e2e::region_de(*m.rect(*piso), pantalla)));
+  EXPECT_TRUE(como_el_espejo(j, "nivel-siguiente", "the panel's level " + siguiente, e2e::region_de(*m.rect(*nivel), pantalla)));
+  EXPECT_TRUE(como_el_espejo(j, "ganado", "the second floor with the won figure in the panel"));
+
   auto sesion = sesion_de(FECHA, jugador(), semilla);
-  for (auto j : jugadas) (void)sesion.jugar(j);
+  for (auto d : jugadas) (void)sesion.jugar(d);
   ASSERT_EQ(sesion.motor.ganados, 1u);
   EXPECT_EQ(sesion.motor.piso_n, 1u);
-  p.tecla("q");
-  const auto f = p.terminar();
+  j.p.tecla("q");
+  const auto f = j.p.terminar();
   EXPECT_EQ(f.status, 0) << f.err;
-  EXPECT_EQ(f.out.substr(0, f.out.find('\n')),
-            fmt::format("pisos ganados 1   puntaje {}", 1000 + sesion.motor.puntaje));
+  EXPECT_EQ(f.out.substr(0, f.out.find('\n')), fmt::format("pisos ganados 1   puntaje {}", 1000 + sesion.motor.puntaje));
 }
 
 TEST(Escenario, OutfitKeyCyclesTheBackground) {
   SIN_ENTORNO_SALTAR();
-  Partida p(ARGS, ID);
-  ASSERT_TRUE(p.esperar_ventana());
-  SIN_PINTURA_SALTAR(p);
+  Doble j;
+  ASSERT_TRUE(j.abrir());
   for (std::size_t i = 1; i <= 3; ++i) {
-    p.tecla("t");
-    const Pixel fondo = de_color(figuras::TRAJES[i % 3].tema.bg_app);
-    EXPECT_TRUE(Partida::esperar([&] { return cerca(p.pixel(4, 4), fondo); }, 10s))
-        << "after " << i << " presses of t the background is not " << figuras::TRAJES[i % 3].tema.name;
-    p.guardar_captura(fmt::format("traje-{}", i % 3));
+    j.tecla("t");
+    const auto& tema = figuras::TRAJES[i % 3].tema;
+    const Pixel fondo = de_color(tema.bg_app);
+    EXPECT_TRUE(Partida::esperar([&] { return e2e::color_dominante(j.p.captura()) == fondo; }, 20s))
+        << "after " << i << " presses of t the background is not " << tema.name << "'s bg_app " << texto(fondo);
+    EXPECT_TRUE(como_el_espejo(j, fmt::format("traje-{}", i % 3), fmt::format("the screen in outfit {}", i % 3)));
   }
-  p.tecla("q");
-  EXPECT_EQ(p.terminar().status, 0);
+  j.p.tecla("q");
+  EXPECT_EQ(j.p.terminar().status, 0);
 }
 
 TEST(Escenario, CameraKeysAndWheelChangeThePictureAndZeroRestoresIt) {
   SIN_ENTORNO_SALTAR();
-  Partida p(ARGS, ID);
-  ASSERT_TRUE(p.esperar_ventana());
-  SIN_PINTURA_SALTAR(p);
-  int w = 0, h = 0;
-  const auto inicial = p.captura(w, h);
-  p.tecla("g");
-  EXPECT_TRUE(Partida::esperar([&] { return p.captura(w, h) != inicial; }, 10s)) << "g did not turn the board";
-  p.guardar_captura("girado");
-  p.rueda(w / 3, h / 2, true);
-  p.tecla("0");
-  EXPECT_TRUE(Partida::esperar([&] { return p.captura(w, h) == inicial; }, 15s)) << "0 did not restore the camera";
-  p.tecla("q");
-  EXPECT_EQ(p.terminar().status, 0);
-}
+  Doble j;
+  ASSERT_TRUE(j.abrir());
+  j.e.reposar();
+  const Imagen inicial = j.e.pintar(j.ancho, j.alto);
+  ASSERT_TRUE(muestra(j.p, {inicial}, j.montar(), "camara-inicial", "the first screen"));
 
-// Where the player would click: the centre of the first node with `rol` in the game's first
-// screen, laid out at the window's size.
-std::optional<std::pair<int, int>> centro_de(quorvel_compositor::Role rol, int ancho, int alto) {
-  const std::filesystem::path datos = std::filesystem::temp_directory_path() / "brimtal-e2e-layout";
-  ::setenv("XDG_DATA_HOME", datos.c_str(), 1);
-  const Modelo m = Modelo::nuevo(FECHA, jugador(), "s.obj");
-  quorvel_compositor::testing::TestMount<Msg> montado(Juego::view(m), static_cast<float>(ancho),
-                                                      static_cast<float>(alto));
-  const auto nodos = montado.find_role(rol);
-  if (nodos.empty()) return std::nullopt;
-  const auto r = montado.rect(nodos.front());
-  if (!r) return std::nullopt;
-  return std::pair{static_cast<int>(r->x + r->w / 2), static_cast<int>(r->y + r->h / 2)};
+  j.tecla("g");
+  ASSERT_TRUE(como_el_espejo(j, "girado", "the board turned a quarter"));
+
+  // The wheel zooms one step; which way depends on the desktop's wheel direction, so either
+  // step is the right picture.
+  const auto m = j.montar();
+  const auto nodo = e2e::tablero(m);
+  ASSERT_TRUE(nodo) << "the screen has no board";
+  const auto r = *m.rect(*nodo);
+  std::vector<Imagen> pasos;
+  for (float d : {-1.0f, 1.0f}) {
+    Espejo otro(ARGS, ID);
+    otro.tecla("g");
+    otro.enviar(msg::Rueda{d});
+    otro.reposar();
+    pasos.push_back(otro.pintar(j.ancho, j.alto));
+  }
+  j.p.rueda(static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h / 2), true);
+  EXPECT_TRUE(muestra(j.p, pasos, m, "acercado", "the turned board one zoom step nearer or farther"));
+
+  j.tecla("0");
+  EXPECT_TRUE(muestra(j.p, {inicial}, m, "enderezado", "the camera back where it started"));
+  j.p.tecla("q");
+  EXPECT_EQ(j.p.terminar().status, 0);
 }
 
 TEST(Escenario, SeedFieldStartsAnotherWorld) {
   SIN_ENTORNO_SALTAR();
-  Partida p(ARGS, ID);
-  ASSERT_TRUE(p.esperar_ventana());
-  SIN_PINTURA_SALTAR(p);
-  int w = 0, h = 0;
-  (void)p.captura(w, h);
-  const auto campo = centro_de(quorvel_compositor::Role::TextInput, w, h);
-  ASSERT_TRUE(campo) << "the first screen has no seed field";
-  p.click(campo->first, campo->second);
-  p.tecla("ctrl+a");
-  p.escribir("42");
-  p.tecla("Return");
-  p.guardar_captura("semilla-42");
-  p.tecla("space");
-  const auto archivo = p.carpeta() / "brimtal-vozudaz-20250101-42.obj";
+  Doble j;
+  ASSERT_TRUE(j.abrir());
+  const auto campos = j.montar().find_role(quorvel_compositor::Role::TextInput);
+  ASSERT_FALSE(campos.empty()) << "the first screen has no seed field";
+  const auto r = *j.montar().rect(campos.front());
+  j.p.click(static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h / 2));
+  j.p.tecla("ctrl+a");
+  j.p.escribir("42");
+  j.p.tecla("Return");
+  // The same end as typing into the field: 42 written there and Generar.
+  j.e.enviar(msg::ElegirVozudaz{42});
+  ASSERT_TRUE(j.aparcar_puntero());
+
+  const auto m = j.montar();
+  const auto prestada = m.find_text("vozudaz prestada — no es la del dia");
+  ASSERT_TRUE(prestada) << "the headless game does not call seed 42 borrowed";
+  const Imagen pantalla = j.p.captura();
+  EXPECT_TRUE(como_el_espejo(j, "semilla-42-estado", "\"vozudaz prestada — no es la del dia\" under the field",
+                             e2e::region_de(*m.rect(*prestada), pantalla)));
+  EXPECT_TRUE(como_el_espejo(j, "semilla-42", "the board of seed 42 with 42 in the field"));
+
+  j.p.tecla("space");
+  const auto archivo = j.p.carpeta() / "brimtal-vozudaz-20250101-42.obj";
   const auto bytes = esperado({4}, 42);
-  EXPECT_TRUE(Partida::esperar([&] { return leer(archivo) == bytes; }, 20s))
+  EXPECT_TRUE(Partida::esperar([&] { return read_bytes(archivo) == bytes; }, 20s))
       << "after typing 42 and Enter, the first move was not saved to the seed's own file";
-  EXPECT_FALSE(std::filesystem::exists(p.carpeta() / "s.obj"));
-  p.tecla("q");
-  EXPECT_EQ(p.terminar().status, 0);
+  EXPECT_FALSE(std::filesystem::exists(j.p.carpeta() / "s.obj"));
+  j.p.tecla("q");
+  EXPECT_EQ(j.p.terminar().status, 0);
 }
 
 }  // namespace

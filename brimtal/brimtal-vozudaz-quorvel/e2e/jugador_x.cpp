@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -21,11 +20,6 @@ extern char** environ;
 namespace e2e {
 
 namespace {
-
-std::string leer(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 bool en_path(const char* programa) {
   const char* path = std::getenv("PATH");
@@ -151,13 +145,7 @@ bool Partida::esperar_ventana(std::chrono::milliseconds limite) {
       limite);
   if (!hallada || ventana_ == 0) return false;
   (void)xdo({"windowfocus", "--sync", std::to_string(ventana_)});
-  return esperar([&] { int w = 0, h = 0; return !captura(w, h).empty(); }, limite);
-}
-
-bool Partida::pinta_vistas() const {
-  int w = 0, h = 0;
-  const auto todo = captura(w, h);
-  return std::any_of(todo.begin(), todo.end(), [&](const Pixel& p) { return p != todo.front(); });
+  return esperar([&] { return !captura().vacia(); }, limite);
 }
 
 void Partida::tecla(const std::string& nombre) {
@@ -177,8 +165,12 @@ void Partida::click(int x, int y, int boton) {
 
 void Partida::rueda(int x, int y, bool arriba) { click(x, y, arriba ? 4 : 5); }
 
-std::vector<Pixel> Partida::captura(int& ancho, int& alto) const {
-  std::vector<Pixel> out;
+void Partida::mover_puntero(int x, int y) {
+  (void)xdo({"mousemove", "--window", std::to_string(ventana_), std::to_string(x), std::to_string(y)});
+}
+
+Imagen Partida::captura() const {
+  Imagen out;
   Display* d = XOpenDisplay(nullptr);
   if (!d) return out;
   XWindowAttributes a{};
@@ -186,14 +178,15 @@ std::vector<Pixel> Partida::captura(int& ancho, int& alto) const {
     XImage* img = XGetImage(d, static_cast<Window>(ventana_), 0, 0, static_cast<unsigned>(a.width),
                             static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
     if (img) {
-      ancho = a.width;
-      alto = a.height;
-      out.reserve(static_cast<std::size_t>(ancho) * static_cast<std::size_t>(alto));
-      for (int y = 0; y < alto; ++y) {
-        for (int x = 0; x < ancho; ++x) {
+      out.ancho = a.width;
+      out.alto = a.height;
+      out.px.reserve(static_cast<std::size_t>(out.ancho) * static_cast<std::size_t>(out.alto));
+      for (int y = 0; y < out.alto; ++y) {
+        for (int x = 0; x < out.ancho; ++x) {
           const unsigned long p = XGetPixel(img, x, y);
-          out.push_back({static_cast<std::uint8_t>((p & img->red_mask) >> 16), static_cast<std::uint8_t>((p & img->green_mask) >> 8),
-                         static_cast<std::uint8_t>(p & img->blue_mask)});
+          out.px.push_back({static_cast<std::uint8_t>((p & img->red_mask) >> 16),
+                            static_cast<std::uint8_t>((p & img->green_mask) >> 8),
+                            static_cast<std::uint8_t>(p & img->blue_mask)});
         }
       }
       XDestroyImage(img);
@@ -203,22 +196,24 @@ std::vector<Pixel> Partida::captura(int& ancho, int& alto) const {
   return out;
 }
 
-Pixel Partida::pixel(int x, int y) const {
-  int w = 0, h = 0;
-  const auto todo = captura(w, h);
-  if (x < 0 || y < 0 || x >= w || y >= h) return {};
-  return todo[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+namespace {
+std::filesystem::path ruta_de_imagen(const std::string& nombre) {
+  return std::filesystem::path(ARTEFACTOS) / "capturas" / (nombre + ".ppm");
+}
+}  // namespace
+
+void guardar_imagen(const std::string& nombre, const Imagen& imagen) {
+  if (imagen.vacia()) return;
+  const auto ruta = ruta_de_imagen(nombre);
+  std::filesystem::create_directories(ruta.parent_path());
+  std::ofstream out(ruta, std::ios::binary);
+  out << "P6\n" << imagen.ancho << " " << imagen.alto << "\n255\n";
+  for (const Pixel& p : imagen.px) out.put(static_cast<char>(p.r)).put(static_cast<char>(p.g)).put(static_cast<char>(p.b));
 }
 
-void Partida::guardar_captura(const std::string& nombre) const {
-  int w = 0, h = 0;
-  const auto todo = captura(w, h);
-  if (todo.empty()) return;
-  const std::filesystem::path dir = std::filesystem::path(ARTEFACTOS) / "capturas";
-  std::filesystem::create_directories(dir);
-  std::ofstream out(dir / (nombre + ".ppm"), std::ios::binary);
-  out << "P6\n" << w << " " << h << "\n255\n";
-  for (const Pixel& p : todo) out.put(static_cast<char>(p.r)).put(static_cast<char>(p.g)).put(static_cast<char>(p.b));
+void borrar_imagen(const std::string& nombre) {
+  std::error_code ec;
+  std::filesystem::remove(ruta_de_imagen(nombre), ec);
 }
 
 Final Partida::terminar(std::chrono::milliseconds limite) {
@@ -237,8 +232,8 @@ Final Partida::terminar(std::chrono::milliseconds limite) {
       f.status = -WTERMSIG(status);
     }
   }
-  f.out = leer(dir_.path / "stdout");
-  f.err = leer(dir_.path / "stderr");
+  f.out = test_support::read_text(dir_.path / "stdout");
+  f.err = test_support::read_text(dir_.path / "stderr");
   final_ = f;
   return f;
 }

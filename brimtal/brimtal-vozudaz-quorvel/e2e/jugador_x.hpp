@@ -28,6 +28,23 @@ struct Pixel {
   bool operator==(const Pixel&) const = default;
 };
 
+// A picture as rows of RGB, top row first.
+struct Imagen {
+  int ancho{0};
+  int alto{0};
+  std::vector<Pixel> px;
+  [[nodiscard]] bool vacia() const { return px.empty(); }
+  [[nodiscard]] Pixel en(int x, int y) const {
+    return px[static_cast<std::size_t>(y) * static_cast<std::size_t>(ancho) + static_cast<std::size_t>(x)];
+  }
+  bool operator==(const Imagen&) const = default;
+};
+
+// Saves a picture as a PPM file under the build folder's artefacts, for a reviewer to look at;
+// `borrar_imagen` removes one left by an earlier run.
+void guardar_imagen(const std::string& nombre, const Imagen& imagen);
+void borrar_imagen(const std::string& nombre);
+
 struct Final {
   int status{-1};
   std::string out;
@@ -45,20 +62,17 @@ class Partida {
 
   // Waits until the window is mapped and has the focus; false on timeout.
   [[nodiscard]] bool esperar_ventana(std::chrono::milliseconds limite = 60s);
-  // Whether the window shows more than one colour (the runtime paints the game's views).
-  [[nodiscard]] bool pinta_vistas() const;
   [[nodiscard]] bool viva() const;
 
   void tecla(const std::string& nombre);  // an xdotool key name: "q", "space", "Right"
   void escribir(const std::string& texto);
+  // Points are in window pixels.
   void click(int x, int y, int boton = 1);
   void rueda(int x, int y, bool arriba);
+  void mover_puntero(int x, int y);
 
-  [[nodiscard]] Pixel pixel(int x, int y) const;
-  // The window's pixels as rows of RGB.
-  [[nodiscard]] std::vector<Pixel> captura(int& ancho, int& alto) const;
-  // Saves a screenshot as a PPM file under the build folder's artefacts.
-  void guardar_captura(const std::string& nombre) const;
+  // The window's pixels; empty while it cannot be read.
+  [[nodiscard]] Imagen captura() const;
 
   // Polls `condicion` until it holds or the deadline passes.
   [[nodiscard]] static bool esperar(const std::function<bool()>& condicion, std::chrono::milliseconds limite);
