@@ -209,6 +209,23 @@ class SdlBackend final : public Backend {
     push(out, window, ModifiersChanged { m });
   }
 
+  // The text of a press, which the library queues right behind it. The queue is locked per
+  // event, so another thread's wake-up can land between the two: wake-ups are looked past.
+  std::optional<std::string> text_behind(Uint32 window) {
+    constexpr int LOOK_AHEAD = 16;
+    SDL_Event ahead[LOOK_AHEAD];
+    const int n = SDL_PeepEvents(ahead, LOOK_AHEAD, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < n; ++i) {
+      if (ahead[i].type == wake_event_) continue;
+      if (ahead[i].type != SDL_TEXTINPUT || ahead[i].text.windowID != window) return std::nullopt;
+      // Only wake-ups stand before it, so it is the first text in the queue.
+      SDL_Event text;
+      if (SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) != 1) return std::nullopt;
+      return std::string(text.text.text);
+    }
+    return std::nullopt;
+  }
+
   void translate(const SDL_Event& e, std::vector<LoopEvent>& out) {
     if (e.type == wake_event_) return;
     switch (e.type) {
@@ -219,15 +236,7 @@ class SdlBackend final : public Backend {
         KeyboardInput k { .logical_key = {} };
         k.state = e.type == SDL_KEYDOWN ? ElementState::Pressed : ElementState::Released;
         k.repeat = e.key.repeat != 0;
-        if (e.type == SDL_KEYDOWN) {
-          // The text of this press, when the library queued it right behind the press.
-          SDL_Event next;
-          if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-              next.type == SDL_TEXTINPUT && next.text.windowID == e.key.windowID) {
-            (void)SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-            k.text = std::string(next.text.text);
-          }
-        }
+        if (e.type == SDL_KEYDOWN) k.text = text_behind(e.key.windowID);
         k.logical_key = sdl::logical_key(e.key.keysym, k.text);
         return push(out, e.key.windowID, std::move(k));
       }

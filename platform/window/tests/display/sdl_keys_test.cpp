@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 // Last: the X headers define macros (None, Bool) that clash with the test framework.
 #include <SDL.h>
@@ -114,6 +115,52 @@ TEST_F(SdlKeys, PressesCarryTheirTextAndArrowsCarryNone) {
   EXPECT_EQ(presses[2].text, std::nullopt);
   // The text went with the presses, not as separate commits.
   EXPECT_TRUE(handler.commits.empty());
+}
+
+// Another thread's wake-up can be queued between a press and its text (the library locks its
+// queue per event, and the game's 30 Hz tick wakes the loop all the time): the text still goes
+// with the press, and no separate commit follows.
+TEST_F(SdlKeys, AWakeUpBetweenAPressAndItsTextLeavesTheTextWithThePress) {
+  auto backend = create_sdl_backend();
+  ASSERT_TRUE(backend.has_value()) << backend.error();
+  Backend& b = **backend;
+  auto id = b.create_window({ .title = "keys", .width = 200, .height = 100, .visible = true });
+  ASSERT_TRUE(id.has_value()) << id.error();
+  const Uint32 window = SDL_GetWindowID(static_cast<SDL_Window*>(b.native_window(*id)));
+  std::vector<LoopEvent> out;
+  b.wait(std::nullopt, true, out);  // the window's own first events
+  out.clear();
+
+  SDL_Event press {};
+  press.type = SDL_KEYDOWN;
+  press.key.windowID = window;
+  press.key.state = SDL_PRESSED;
+  press.key.keysym.sym = SDLK_r;
+  press.key.keysym.scancode = SDL_SCANCODE_R;
+  SDL_Event text {};
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = window;
+  std::strcpy(text.text.text, "r");
+  ASSERT_EQ(SDL_PushEvent(&press), 1);
+  b.waker()();
+  b.waker()();
+  ASSERT_EQ(SDL_PushEvent(&text), 1);
+  b.wait(std::nullopt, true, out);
+
+  std::vector<KeyboardInput> keys;
+  std::vector<std::string> commits;
+  for (const auto& e : out) {
+    const auto* w = std::get_if<WindowEventFor>(&e);
+    if (w == nullptr) continue;
+    if (const auto* k = std::get_if<KeyboardInput>(&w->event)) keys.push_back(*k);
+    if (const auto* ime = std::get_if<Ime>(&w->event)) {
+      if (const auto* c = std::get_if<ImeCommit>(&ime->event)) commits.push_back(c->text);
+    }
+  }
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].logical_key, LogicalKey(CharacterKey { "r" }));
+  EXPECT_EQ(keys[0].text, std::optional<std::string>("r"));
+  EXPECT_TRUE(commits.empty()) << commits.front();
 }
 
 }  // namespace
