@@ -184,9 +184,22 @@ std::string tecla_de(const Espejo& e, std::uint8_t jugada) {
   if (!Partida::esperar([&] { return read_bytes(j.p.carpeta() / "s.obj") == bytes; }, 20s)) {
     return ::testing::AssertionFailure() << "after the key " << tecla << " the score file did not show move "
                                          << jugadas.size() << " (" << read_bytes(j.p.carpeta() / "s.obj").size()
-                                         << " bytes)";
+                                         << " bytes); the program's last lines on standard error:\n"
+                                         << j.p.ultimas_lineas_de_error();
   }
   return ::testing::AssertionSuccess();
+}
+
+// The program ended with status 0 after q; else what it printed (its key log included).
+::testing::AssertionResult salio_bien(const e2e::Final& f) {
+  if (f.status == 0) return ::testing::AssertionSuccess();
+  std::string err = f.err;
+  constexpr std::size_t COLA = 6000;
+  if (err.size() > COLA) err = "…" + err.substr(err.size() - COLA);
+  return ::testing::AssertionFailure() << "the game did not end with status 0 after q but "
+                                       << (f.status == -2 ? std::string("was still running and was killed")
+                                                          : fmt::format("with status {}", f.status))
+                                       << "\nstandard output:\n" << f.out << "standard error:\n" << err;
 }
 
 const char* const QUIT_SIN_JUGADAS =
@@ -200,7 +213,7 @@ TEST(Escenario, QuitWithoutMoving) {
   ASSERT_TRUE(p.esperar_ventana()) << "the window never appeared";
   p.tecla("q");
   const auto f = p.terminar();
-  EXPECT_EQ(f.status, 0) << f.err;
+  EXPECT_TRUE(salio_bien(f));
   EXPECT_EQ(f.out, QUIT_SIN_JUGADAS);
   EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({}));
 }
@@ -216,7 +229,7 @@ TEST(Escenario, BackgroundIsTheThemesAndQuitEndsWithStatusZero) {
   EXPECT_TRUE(como_el_espejo(j, "inicio", "the first screen"));
   j.p.tecla("q");
   const auto f = j.p.terminar();
-  EXPECT_EQ(f.status, 0) << f.err;
+  EXPECT_TRUE(salio_bien(f));
   EXPECT_EQ(f.out, QUIT_SIN_JUGADAS);
 }
 
@@ -228,7 +241,7 @@ TEST(Escenario, SpaceThenQuit) {
   ASSERT_TRUE(jugar(j, jugadas, 4));
   j.p.tecla("q");
   const auto f = j.p.terminar();
-  EXPECT_EQ(f.status, 0) << f.err;
+  EXPECT_TRUE(salio_bien(f));
   EXPECT_EQ(read_bytes(j.p.carpeta() / "s.obj").size(), 147u);
   EXPECT_EQ(f.out,
             "pisos ganados 0   puntaje 0\n"
@@ -271,7 +284,7 @@ TEST(Escenario, ArrowIntoTheEdgeIsRefused) {
   // reached the game (keys arrive in order) and changed nothing.
   EXPECT_TRUE(jugar(j, jugadas, 4)) << "a refused move changed the score file";
   j.p.tecla("q");
-  EXPECT_EQ(j.p.terminar().status, 0);
+  EXPECT_TRUE(salio_bien(j.p.terminar()));
 }
 
 TEST(Escenario, TwelveRestartsEndTheMatch) {
@@ -307,7 +320,7 @@ TEST(Escenario, TwelveRestartsEndTheMatch) {
   EXPECT_TRUE(como_el_espejo(j, "fin-traje-1", "the ended match in the next outfit"));
   EXPECT_EQ(read_bytes(j.p.carpeta() / "s.obj"), archivo) << "a move after the end changed the score file";
   j.p.tecla("q");
-  EXPECT_EQ(j.p.terminar().status, 0);
+  EXPECT_TRUE(salio_bien(j.p.terminar()));
 }
 
 // Whether the window shows, in the band where the board centres its celebration, text in the
@@ -383,7 +396,7 @@ TEST(Escenario, WinningTheFirstFloor) {
   EXPECT_EQ(sesion.motor.piso_n, 1u);
   j.p.tecla("q");
   const auto f = j.p.terminar();
-  EXPECT_EQ(f.status, 0) << f.err;
+  EXPECT_TRUE(salio_bien(f));
   EXPECT_EQ(f.out.substr(0, f.out.find('\n')), fmt::format("pisos ganados 1   puntaje {}", 1000 + sesion.motor.puntaje));
 }
 
@@ -400,7 +413,7 @@ TEST(Escenario, OutfitKeyCyclesTheBackground) {
     EXPECT_TRUE(como_el_espejo(j, fmt::format("traje-{}", i % 3), fmt::format("the screen in outfit {}", i % 3)));
   }
   j.p.tecla("q");
-  EXPECT_EQ(j.p.terminar().status, 0);
+  EXPECT_TRUE(salio_bien(j.p.terminar()));
 }
 
 TEST(Escenario, CameraKeysAndWheelChangeThePictureAndZeroRestoresIt) {
@@ -434,7 +447,7 @@ TEST(Escenario, CameraKeysAndWheelChangeThePictureAndZeroRestoresIt) {
   j.tecla("0");
   EXPECT_TRUE(muestra(j.p, {inicial}, m, "enderezado", "the camera back where it started"));
   j.p.tecla("q");
-  EXPECT_EQ(j.p.terminar().status, 0);
+  EXPECT_TRUE(salio_bien(j.p.terminar()));
 }
 
 TEST(Escenario, SeedFieldStartsAnotherWorld) {
@@ -467,7 +480,7 @@ TEST(Escenario, SeedFieldStartsAnotherWorld) {
       << "after typing 42 and Enter, the first move was not saved to the seed's own file";
   EXPECT_FALSE(std::filesystem::exists(j.p.carpeta() / "s.obj"));
   j.p.tecla("q");
-  EXPECT_EQ(j.p.terminar().status, 0);
+  EXPECT_TRUE(salio_bien(j.p.terminar()));
 }
 
 }  // namespace

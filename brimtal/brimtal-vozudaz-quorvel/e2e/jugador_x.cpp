@@ -84,7 +84,7 @@ Partida::Partida(std::vector<std::string> args, std::optional<std::string> brimt
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
     if (v.starts_with("HOME=") || v.starts_with("XDG_DATA_HOME=") || v.starts_with("BRIMTAL_ID=") ||
-        v.starts_with("VESKA_ID=") || v.starts_with("VESKA_PASSPHRASE=")) {
+        v.starts_with("VESKA_ID=") || v.starts_with("VESKA_PASSPHRASE=") || v.starts_with("QUORVEL_DEBUG_KEY=")) {
       continue;
     }
     env.emplace_back(v);
@@ -92,6 +92,8 @@ Partida::Partida(std::vector<std::string> args, std::optional<std::string> brimt
   env.push_back("HOME=" + (dir_.path / "home").string());
   env.push_back("XDG_DATA_HOME=" + (dir_.path / "datos").string());
   if (brimtal_id) env.push_back("BRIMTAL_ID=" + *brimtal_id);
+  // Every key the runtime gets is logged on standard error, for the failure messages.
+  env.push_back("QUORVEL_DEBUG_KEY=1");
 
   args.insert(args.begin(), GAME_EXE);
   std::vector<char*> argv, envp;
@@ -214,6 +216,18 @@ void guardar_imagen(const std::string& nombre, const Imagen& imagen) {
 void borrar_imagen(const std::string& nombre) {
   std::error_code ec;
   std::filesystem::remove(ruta_de_imagen(nombre), ec);
+}
+
+std::string Partida::ultimas_lineas_de_error(std::size_t lineas) const {
+  const std::string err = test_support::read_text(dir_.path / "stderr");
+  // Back from the end over `lineas` line breaks, the final one not counted.
+  std::size_t desde = err.size() > 0 && err.back() == '\n' ? err.size() - 1 : err.size();
+  for (std::size_t n = 0; n < lineas; ++n) {
+    const std::size_t salto = err.rfind('\n', desde == 0 ? 0 : desde - 1);
+    if (salto == std::string::npos || desde == 0) return err;
+    desde = salto;
+  }
+  return err.substr(desde + 1);
 }
 
 Final Partida::terminar(std::chrono::milliseconds limite) {

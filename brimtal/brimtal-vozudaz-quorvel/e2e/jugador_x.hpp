@@ -80,6 +80,9 @@ class Partida {
   // Waits for the program to end (killing it after the deadline) and collects its output.
   [[nodiscard]] Final terminar(std::chrono::milliseconds limite = 30s);
 
+  // The last lines the program wrote on standard error so far (its key log among them).
+  [[nodiscard]] std::string ultimas_lineas_de_error(std::size_t lineas = 12) const;
+
   [[nodiscard]] const std::filesystem::path& carpeta() const { return dir_.path; }
   [[nodiscard]] std::uint64_t ventana() const { return ventana_; }
 
