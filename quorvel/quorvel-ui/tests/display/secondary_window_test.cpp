@@ -1,5 +1,6 @@
 // A secondary window in a real window on the test display with the software GPU: it opens
-// when asked, shows its own view (read back from the display), and closes when asked.
+// when asked, shows its own view (read back from the display), and closes when the application
+// asks or when the user closes it.
 #include "../test_app.hpp"
 
 #include "quorvel_ui/run.hpp"
@@ -17,6 +18,8 @@
 // Last: the X headers define macros that clash with the test framework.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "x_close.hpp"
 
 using namespace std::chrono_literals;
 
@@ -75,8 +78,11 @@ bool green_at(Display* d, ::Window w, int x, int y) {
   return r <= 3 && g >= 252 && b <= 3;
 }
 
-TEST(SecondaryWindow, OpensShowsItsOwnViewAndCloses) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display server";
+enum class Closing { ByTheApplication, ByTheUser };
+
+// Opens the window, waits for its green view on the display, closes it one way and waits for
+// it to go; the main window must still be running afterwards.
+void open_show_and_close(Closing closing) {
   test_support::TempDir settings;
   ::setenv("XDG_CONFIG_HOME", settings.path.c_str(), 1);
   test_app::journal() = {};
@@ -97,11 +103,17 @@ TEST(SecondaryWindow, OpensShowsItsOwnViewAndCloses) {
       return;
     }
     auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::optional<::Window> w;
     while (std::chrono::steady_clock::now() < deadline && !shown) {
-      if (auto w = find_window(d, TITLE); w && green_at(d, *w, 120, 80)) shown = true;
+      w = find_window(d, TITLE);
+      if (w && green_at(d, *w, 120, 80)) shown = true;
       std::this_thread::sleep_for(50ms);
     }
-    post(quorvel_ui::user_event::CloseWindow { WINDOW_ID });
+    if (closing == Closing::ByTheApplication || !w) {
+      post(quorvel_ui::user_event::CloseWindow { WINDOW_ID });
+    } else {
+      request_close(d, *w);
+    }
     while (std::chrono::steady_clock::now() < deadline && !closed) {
       XSync(d, False);
       if (!find_window(d, TITLE)) closed = true;
@@ -125,6 +137,16 @@ TEST(SecondaryWindow, OpensShowsItsOwnViewAndCloses) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(left_open, 0u);
   EXPECT_TRUE(main_window);  // closing the secondary window leaves the main one running
+}
+
+TEST(SecondaryWindow, OpensShowsItsOwnViewAndClosesWhenTheApplicationAsks) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display server";
+  open_show_and_close(Closing::ByTheApplication);
+}
+
+TEST(SecondaryWindow, ClosesWhenTheUserClosesIt) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display server";
+  open_show_and_close(Closing::ByTheUser);
 }
 
 }  // namespace

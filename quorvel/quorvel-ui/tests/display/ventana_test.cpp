@@ -21,6 +21,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "x_close.hpp"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -81,17 +83,7 @@ class Usuario {
     XSync(d_, False);
   }
 
-  void close(::Window w) {
-    XEvent e {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d_, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d_, w, False, NoEventMask, &e);
-    XSync(d_, False);
-  }
+  void close(::Window w) { request_close(d_, w); }
 
  private:
   Display* d_;
