@@ -1,7 +1,8 @@
 // The game's main screen framed by the real runtime in a real window on the software GPU (run
 // under a display server): a full frame whose board changes (view, mount, layout, paint,
 // rasterise, upload, present), the tick that changes nothing visible, and the move that wins
-// the first floor with its frame.
+// the first floor with its frame. Then the CPU stages of that frame on their own, without a
+// window, to tell the game's and the toolkit's shares from the GPU's.
 //
 // Each benchmark times only the message and the redraw it causes (manual time), and reports
 // the median and the 99th percentile of those times as counters. The program plays in a
@@ -11,7 +12,9 @@
 #include "brimtal_vozudaz_quorvel/update.hpp"
 
 #include <brimtal_vozudaz_core/generador.hpp>
+#include <quorvel_compositor/render/rango.hpp>
 #include <quorvel_ui/run.hpp>
+#include <vector/rasterizer.hpp>
 #include <window/sdl.hpp>
 
 #include <benchmark/benchmark.h>
@@ -22,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,9 @@ using Reloj = std::chrono::steady_clock;
 constexpr const char* JUGADOR = "6a1f0c9e3b7d2a58e4c6b0f19d3e7a2c5b8f1e4d7a0c3b6e9f2d5a8c1b4e7f00";
 
 void carpeta_temporal() {
+  static bool hecho = false;
+  if (hecho) return;
+  hecho = true;
   std::string plantilla = (std::filesystem::temp_directory_path() / "brimtal-frame-bench-XXXXXX").string();
   if (::mkdtemp(plantilla.data()) == nullptr) std::abort();
   const std::filesystem::path dir = plantilla;
@@ -136,13 +143,16 @@ void BM_TicSinCambios(benchmark::State& state) {
   if (e == nullptr) return state.SkipWithError("no display");
   e->poner(en_reposo(Modelo::nuevo(e->modelo().fecha, e->modelo().identidad, "bench.obj")));
   std::vector<double> muestras;
+  std::set<std::uint64_t> huellas;  // the painted scenes' fingerprints: one when nothing changed
   for (auto _ : state) {
     e->modelo().quieto = 0;  // the figure would start hopping after five idle seconds
     const double s = e->medir(Msg{msg::Tic{}});
     state.SetIterationTime(s);
     muestras.push_back(s);
+    if (const auto& h = e->runtime.state()->frame_fingerprint) huellas.insert(h->fingerprint);
   }
   percentiles(state, std::move(muestras));
+  state.counters["scenes"] = static_cast<double>(huellas.size());
 }
 BENCHMARK(BM_TicSinCambios)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
@@ -177,5 +187,77 @@ void BM_JugadaQueGanaUnPiso(benchmark::State& state) {
   percentiles(state, std::move(muestras));
 }
 BENCHMARK(BM_JugadaQueGanaUnPiso)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+
+// ---- The CPU stages alone, on the same screen.
+
+Modelo modelo_sin_ventana() {
+  carpeta_temporal();
+  std::array<std::uint8_t, 32> b{};
+  b[0] = 7;
+  return en_reposo(Modelo::nuevo(20250101, Seed(b), "bench.obj"));
+}
+
+// Building the view, mounting it against the previous frame's nodes and laying it out.
+void BM_CpuVistaMontajeDiseno(benchmark::State& state) {
+  Modelo m = modelo_sin_ventana();
+  quorvel_text::Typesetter typesetter;
+  quorvel_layout::LayoutTree tree;
+  std::optional<quorvel_compositor::render::retenido::RetainedLayout> retained;
+  std::optional<quorvel_compositor::Mounted<Msg>> previous;
+  std::optional<quorvel_compositor::ComputedLayout> recycled;
+  for (auto _ : state) {
+    auto mount = quorvel_compositor::render::retenido::mount_incremental_reciclando(tree, Juego::view(m),
+                                                                                   std::move(retained), std::move(previous));
+    retained.emplace(std::move(mount.retained));
+    auto layout = quorvel_compositor::layout_mounted(tree, mount.mounted, typesetter, ANCHO_VENTANA, ALTO_VENTANA,
+                                                     std::move(recycled));
+    recycled.emplace(std::move(*layout));
+    previous.emplace(std::move(mount.mounted));
+  }
+  state.counters["nodes"] = static_cast<double>(previous ? previous->nodes.size() : 0);
+}
+BENCHMARK(BM_CpuVistaMontajeDiseno)->Unit(benchmark::kMicrosecond);
+
+struct Pintado {
+  quorvel_text::Typesetter typesetter;
+  quorvel_layout::LayoutTree tree;
+  quorvel_compositor::Mounted<Msg> mounted;
+  quorvel_compositor::ComputedLayout layout;
+
+  explicit Pintado(const Modelo& m)
+      : mounted(quorvel_compositor::render::montaje::mount(tree, Juego::view(m))),
+        layout(*quorvel_compositor::layout_mounted(tree, mounted, typesetter, ANCHO_VENTANA, ALTO_VENTANA)) {}
+  void pintar(vector::Scene& scene) {
+    scene.reset();
+    quorvel_compositor::render::rango::paint_range(scene, mounted, layout, typesetter, std::nullopt, std::nullopt, 0,
+                                                   mounted.nodes.size());
+  }
+};
+
+// Painting every node (the board's callback included) into a vector scene, without the cache.
+void BM_CpuPintura(benchmark::State& state) {
+  Pintado p(modelo_sin_ventana());
+  vector::Scene scene;
+  for (auto _ : state) {
+    p.pintar(scene);
+    benchmark::DoNotOptimize(scene);
+  }
+}
+BENCHMARK(BM_CpuPintura)->Unit(benchmark::kMicrosecond);
+
+// Rasterising that scene at the window's size on the CPU (what the frame then uploads).
+void BM_CpuRasterizado(benchmark::State& state) {
+  Pintado p(modelo_sin_ventana());
+  vector::Scene scene;
+  p.pintar(scene);
+  vector::Rasterizer rasterizer;
+  vector::Pixmap pixmap;
+  const vector::RenderParams params{.base_color = {0, 0, 0, 1}, .width = 1080, .height = 760};
+  for (auto _ : state) {
+    if (!rasterizer.render(scene, params, pixmap)) return state.SkipWithError("render failed");
+    benchmark::DoNotOptimize(pixmap.data.data());
+  }
+}
+BENCHMARK(BM_CpuRasterizado)->Unit(benchmark::kMillisecond);
 
 }  // namespace

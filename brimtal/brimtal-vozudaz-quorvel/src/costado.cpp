@@ -311,6 +311,7 @@ View<Msg> costado(const Modelo& m) {
       .gap(6)
       .radius(12)
       .background(t.bg_panel)
+      .clip(true)  // the same as the board's area: nothing paints past the frame
       .children(std::move(hijos));
 }
 

@@ -245,7 +245,9 @@ View<Msg> tablero_iso(const Modelo& modelo) {
                           .on_scroll([](float, float dy) -> std::optional<Msg> { return msg::Rueda{dy}; });
   std::vector<View<Msg>> hijos;
   hijos.push_back(std::move(tablero));
-  return View<Msg>{}.size(pct(100), pct(100)).grow(1).shrink(1).children(std::move(hijos));
+  // Clipped: a zoomed or orbited board stays inside its area instead of painting under the
+  // rail and the panel.
+  return View<Msg>{}.size(pct(100), pct(100)).grow(1).shrink(1).clip(true).children(std::move(hijos));
 }
 
 }  // namespace brimtal_vozudaz_quorvel::iso

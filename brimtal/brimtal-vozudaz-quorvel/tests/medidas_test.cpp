@@ -1,11 +1,15 @@
 // The screens laid out at the window's size with the real typesetter: every text stays inside
 // the box that holds it (long lines wrap instead of running under their neighbours or past
-// the window's edge).
+// the window's edge), and a zoomed board stays inside its area.
 #include "apoyo.hpp"
 #include "brimtal_vozudaz_quorvel/juego.hpp"
 #include "brimtal_vozudaz_quorvel/pantalla.hpp"
 
+#include "brimtal_vozudaz_quorvel/figuras.hpp"
+
+#include <quorvel_compositor/render/rango.hpp>
 #include <quorvel_compositor/testing/test_mount.hpp>
+#include <vector/rasterizer.hpp>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +73,35 @@ TEST_F(Medidas, TheHelpWrapsInsideTheFooter) {
   EXPECT_LE(r.x + r.w, montado.rect(*autor)->x);
   EXPECT_GT(r.h, 11 * 1.5f) << "one line: the help was not wrapped";
   EXPECT_LE(r.h, 30);
+}
+
+// Zoomed all the way in, the board is far wider than its area; the gap between the rail and
+// the panel still shows only the window's background.
+TEST_F(Medidas, AZoomedBoardIsClippedToItsArea) {
+  m.camara.zoom = 2.4;
+  const TestMount<Msg> montado(Juego::view(m), ANCHO_VENTANA, ALTO_VENTANA);
+  const auto pestanas = montado.find_role(quorvel_compositor::Role::Tab);
+  const auto panel = montado.find_text("la corrida");
+  ASSERT_FALSE(pestanas.empty());
+  ASSERT_TRUE(panel);
+  const auto riel = *montado.rect(pestanas.front());
+  const float hueco = (riel.x + riel.w + montado.rect(*panel)->x) / 2;
+
+  vector::Scene scene;
+  quorvel_compositor::render::rango::paint_range(scene, montado.mounted(), montado.layout(),
+                                                 quorvel_compositor::testing::shared_typesetter(), std::nullopt,
+                                                 std::nullopt, 0, montado.size());
+  vector::Rasterizer rasterizer;
+  vector::Pixmap pixmap;
+  ASSERT_TRUE(rasterizer.render(scene, {.base_color = {0, 0, 0, 1}, .width = 1080, .height = 760}, pixmap));
+  const auto fondo = figuras::traje_de(m.traje).tema.bg_app;
+  const auto byte = [](float v) { return static_cast<int>(std::lround(v * 255)); };
+  for (int y = 100; y < 660; y += 20) {
+    const std::uint8_t* p = pixmap.pixel(static_cast<std::uint32_t>(hueco), static_cast<std::uint32_t>(y));
+    ASSERT_NEAR(p[0], byte(fondo.r), 1) << "x " << hueco << " y " << y;
+    ASSERT_NEAR(p[1], byte(fondo.g), 1) << "x " << hueco << " y " << y;
+    ASSERT_NEAR(p[2], byte(fondo.b), 1) << "x " << hueco << " y " << y;
+  }
 }
 
 }  // namespace
