@@ -126,11 +126,13 @@ class GpuPresenter final : public Presenter {
   }
   std::optional<KeptRaster> kept;  // none until a rasterisation into the main intermediate succeeds
 
+  // Asking for the passes does not forget the kept rasterisation: every full frame asks, and
+  // only a frame whose passes really drew (`passes_drew`) changes the intermediate.
   std::optional<GpuFrame> gpu() override {
     if (!frame) return std::nullopt;
-    kept.reset();  // the passes may draw into the main intermediate
     return GpuFrame { hal, *frame, *overlay, *blur, *color_filter };
   }
+  void passes_drew() override { kept.reset(); }
   void present() override {
     if (!frame) return;
     quorvel_hal::Frame f = std::move(*frame);

@@ -82,6 +82,9 @@ class Presenter {
                                                                       vector::Color base) = 0;
   // The GPU side of the held frame; none where there is no GPU (tests).
   [[nodiscard]] virtual std::optional<GpuFrame> gpu() = 0;
+  // The GPU passes of the held frame drew into its main intermediate, which therefore no longer
+  // holds only the last rasterised scene.
+  virtual void passes_drew() {}
   virtual void present() = 0;
   virtual void drop_frame() = 0;
   // After a device loss: a whole new context, surface, renderer and passes for the same window.

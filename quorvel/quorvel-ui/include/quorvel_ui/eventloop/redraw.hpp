@@ -352,6 +352,7 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
     gpu_work = pasadas_gpu(*g, mounted, layout, overlay ? &*overlay : nullptr, overlay_apart,
                            clock.on() ? &sample.submit_us : nullptr);
   }
+  if (gpu_work) st.gpu->passes_drew();
   sample.gpu_us = clock.lap();
   timing_primer_present();
   notificar_present(loop.backend(), st.window.id());
