@@ -16,6 +16,20 @@ inline std::string_view trim_ascii(std::string_view s) {
   return s;
 }
 
+// Calls `f` with each entry of a comma-separated list, trimmed of ASCII white space; empty
+// entries are skipped.
+template <typename F>
+void for_each_list_entry(std::string_view source, F&& f) {
+  std::size_t pos = 0;
+  while (pos <= source.size()) {
+    std::size_t comma = source.find(',', pos);
+    if (comma == std::string_view::npos) comma = source.size();
+    const std::string_view entry = trim_ascii(source.substr(pos, comma - pos));
+    pos = comma + 1;
+    if (!entry.empty()) f(entry);
+  }
+}
+
 inline char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline std::string lower_ascii(std::string_view s) {

@@ -17,30 +17,22 @@ std::string_view generic_family_name(GenericFamily family) {
 
 FamilyList parse_family_list(std::string_view source) {
   FamilyList out;
-  std::size_t pos = 0;
-  while (pos <= source.size()) {
-    std::size_t comma = source.find(',', pos);
-    if (comma == std::string_view::npos) comma = source.size();
-    std::string_view entry = trim_ascii(source.substr(pos, comma - pos));
-    pos = comma + 1;
-    if (entry.empty()) continue;
+  for_each_list_entry(source, [&](std::string_view entry) {
     const bool quoted = entry.size() >= 2 && (entry.front() == '"' || entry.front() == '\'') &&
                         entry.back() == entry.front();
     if (quoted) {
       std::string_view inner = entry.substr(1, entry.size() - 2);
       if (!inner.empty()) out.push_back(Family { .name = std::string(inner), .generic = {} });
-      continue;
+      return;
     }
-    bool generic = false;
     for (std::size_t i = 0; i < generic_names.size(); ++i) {
       if (equals_ascii_case_insensitive(entry, generic_names[i])) {
         out.push_back(Family { .name = {}, .generic = static_cast<GenericFamily>(i) });
-        generic = true;
-        break;
+        return;
       }
     }
-    if (!generic) out.push_back(Family { .name = std::string(entry), .generic = {} });
-  }
+    out.push_back(Family { .name = std::string(entry), .generic = {} });
+  });
   return out;
 }
 

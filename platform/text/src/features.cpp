@@ -7,23 +7,9 @@
 
 namespace text {
 
-namespace {
-template <typename F>
-void for_each_entry(std::string_view source, F&& f) {
-  std::size_t pos = 0;
-  while (pos <= source.size()) {
-    std::size_t comma = source.find(',', pos);
-    if (comma == std::string_view::npos) comma = source.size();
-    std::string_view entry = trim_ascii(source.substr(pos, comma - pos));
-    pos = comma + 1;
-    if (!entry.empty()) f(entry);
-  }
-}
-}  // namespace
-
 std::vector<FontFeature> parse_features(std::string_view source) {
   std::vector<FontFeature> out;
-  for_each_entry(source, [&](std::string_view entry) {
+  for_each_list_entry(source, [&](std::string_view entry) {
     hb_feature_t f;
     if (hb_feature_from_string(entry.data(), static_cast<int>(entry.size()), &f)) {
       out.push_back(FontFeature { .tag = f.tag, .value = f.value });
@@ -34,7 +20,7 @@ std::vector<FontFeature> parse_features(std::string_view source) {
 
 std::vector<FontVariation> parse_variations(std::string_view source) {
   std::vector<FontVariation> out;
-  for_each_entry(source, [&](std::string_view entry) {
+  for_each_list_entry(source, [&](std::string_view entry) {
     hb_variation_t v;
     if (hb_variation_from_string(entry.data(), static_cast<int>(entry.size()), &v)) {
       out.push_back(FontVariation { .tag = v.tag, .value = v.value });
