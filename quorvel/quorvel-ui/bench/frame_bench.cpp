@@ -1,6 +1,8 @@
 // Frames of a 300-node test screen in a real window on the software GPU (run under a display
 // server): the full frame (view, mount, layout, paint, rasterise, upload, present), the
-// retained frame, and the CPU stages on their own.
+// retained frame, and the CPU stages on their own, with the accessibility tree that each full
+// frame builds while an assistive client listens.
+#include "quorvel_ui/a11y.hpp"
 #include "quorvel_ui/run.hpp"
 
 #include <quorvel_compositor/render/rango.hpp>
@@ -134,5 +136,22 @@ void BM_Paint(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(mounted.nodes.size());
 }
 BENCHMARK(BM_Paint)->Unit(benchmark::kMicrosecond);
+
+// The tree pushed to a listening client after each full frame: roles, names (the cells' texts),
+// bounds, actions and children of the 300 nodes.
+void BM_AccessibilityTree(benchmark::State& state) {
+  quorvel_text::Typesetter typesetter;
+  quorvel_layout::LayoutTree tree;
+  auto mounted = quorvel_compositor::render::montaje::mount(tree, Screen::view(1));
+  auto layout = quorvel_compositor::layout_mounted(tree, mounted, typesetter, 1080, 760);
+  std::size_t nodes = 0;
+  for (auto _ : state) {
+    auto update = quorvel_ui::a11y::build_tree(mounted.nodes, *layout, std::nullopt, Screen::title, 1);
+    nodes = update.nodes.size();
+    benchmark::DoNotOptimize(update);
+  }
+  state.counters["tree_nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_AccessibilityTree)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
