@@ -221,6 +221,10 @@ struct SwapchainCore {
   VkFence acquire_fence { VK_NULL_HANDLE };
   std::vector<std::shared_ptr<TextureCore>> images;
   std::vector<bool> presentable;         // the image is in the present layout
+  // One per image: signalled by the submission that leaves the image presentable, waited by
+  // its present, so presenting never has to drain the queue.
+  std::vector<VkSemaphore> drawn;
+  std::vector<bool> drawn_signalled;     // a signal of `drawn` that no present has waited for yet
   std::optional<std::uint32_t> held;     // acquired, dropped unpresented: handed out next
   std::mutex mutex;
   ~SwapchainCore();
@@ -259,6 +263,17 @@ std::uint64_t next_device_id();
 // Swap-chain images: into the general layout before drawing, into the present layout after.
 void begin_swapchain_use(VkCommandBuffer cmd, TextureCore& texture);
 void end_swapchain_use(VkCommandBuffer cmd, TextureCore& texture);
-void mark_presentable(TextureCore& texture);
+// The semaphores a submission drawing into swap-chain images waits for and signals.
+struct PresentSignals {
+  std::vector<VkSemaphore> wait;    // signals left by an earlier unpresented draw, taken over
+  std::vector<VkSemaphore> signal;
+  std::vector<TextureCore*> images;
+  std::vector<bool> earlier;        // per image: it had such a signal
+};
+// Adds the texture's semaphore once (no-op for other textures); with the swap chain's mutex.
+void add_present_signal(PresentSignals& signals, TextureCore& texture);
+// After the submission: the images are presentable; their semaphores are signalled when
+// `submitted` (a failed submission signals nothing, and presenting then drains the queue).
+void mark_presentable(const PresentSignals& signals, bool submitted);
 
 }  // namespace gpu::detail

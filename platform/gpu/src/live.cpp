@@ -10,9 +10,9 @@ std::array<std::atomic<std::int64_t>, OBJECT_KIND_COUNT> g_counts {};
 std::atomic<std::uint64_t> g_early { 0 };
 
 constexpr std::array<std::string_view, OBJECT_KIND_COUNT> NAMES = {
-  "Instance",      "Surface",     "Device",        "Swapchain",  "Image",       "ImageView",           "Memory",
-  "Buffer",        "Sampler",     "Fence",         "CommandPool", "CommandBuffer", "RenderPass",        "Framebuffer",
-  "DescriptorSetLayout", "DescriptorPool", "ShaderModule", "PipelineLayout", "Pipeline",
+  "Instance",  "Surface",       "Device",     "Swapchain",   "Image",               "ImageView",      "Memory",
+  "Buffer",    "Sampler",       "Fence",      "Semaphore",   "CommandPool",         "CommandBuffer",  "RenderPass",
+  "Framebuffer", "DescriptorSetLayout", "DescriptorPool", "ShaderModule", "PipelineLayout", "Pipeline",
 };
 
 }  // namespace

@@ -141,6 +141,7 @@ std::uint64_t Queue::submit(std::vector<CommandBuffer> buffers) const {
   impl->retire(false);
 
   detail::Submission submission;
+  detail::PresentSignals present;
   std::vector<VkCommandBuffer> vk_buffers;
   if (impl->pending != VK_NULL_HANDLE) {
     vkEndCommandBuffer(impl->pending);
@@ -157,7 +158,7 @@ std::uint64_t Queue::submit(std::vector<CommandBuffer> buffers) const {
     }
     e->submitted = true;
     for (const auto& target : e->swapchain_targets) {
-      detail::mark_presentable(*target);
+      detail::add_present_signal(present, *target);
     }
     vk_buffers.push_back(e->command_buffer);
     submission.retained.command_buffers.push_back(e->command_buffer);
@@ -167,27 +168,36 @@ std::uint64_t Queue::submit(std::vector<CommandBuffer> buffers) const {
   if (vk_buffers.empty()) {
     return 0;
   }
+  bool submitted = false;
   submission.number = ++impl->submitted;
   const std::uint64_t number = submission.number;
   if (!device.lost.load()) {
     VkFenceCreateInfo fence_info { .sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO };
     if (device.check(vkCreateFence(device.device, &fence_info, nullptr, &submission.fence), "vkCreateFence")) {
       detail::made(ObjectKind::Fence, device.children);
+      const std::vector<VkPipelineStageFlags> wait_stages(present.wait.size(), VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
       VkSubmitInfo info { .sType = VK_STRUCTURE_TYPE_SUBMIT_INFO,
+                          .waitSemaphoreCount = static_cast<std::uint32_t>(present.wait.size()),
+                          .pWaitSemaphores = present.wait.data(),
+                          .pWaitDstStageMask = wait_stages.data(),
                           .commandBufferCount = static_cast<std::uint32_t>(vk_buffers.size()),
-                          .pCommandBuffers = vk_buffers.data() };
+                          .pCommandBuffers = vk_buffers.data(),
+                          .signalSemaphoreCount = static_cast<std::uint32_t>(present.signal.size()),
+                          .pSignalSemaphores = present.signal.data() };
       VkResult result;
       {
         std::lock_guard queue_lock(device.queue_mutex);
         result = vkQueueSubmit(device.queue, 1, &info, submission.fence);
       }
-      if (!device.check(result, "vkQueueSubmit")) {
+      submitted = device.check(result, "vkQueueSubmit");
+      if (!submitted) {
         vkDestroyFence(device.device, submission.fence, nullptr);
         detail::gone(ObjectKind::Fence, device.children);
         submission.fence = VK_NULL_HANDLE;
       }
     }
   }
+  detail::mark_presentable(present, submitted);
   // Without a fence (lost device, failed submit) the entry retires at once.
   impl->in_flight.push_back(std::move(submission));
   if (impl->in_flight.back().fence == VK_NULL_HANDLE) {

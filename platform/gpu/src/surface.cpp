@@ -1,8 +1,8 @@
 // Window surfaces: capabilities, swap chains, acquisition and presentation.
 //
-// Acquisition waits on a fence, so an acquired image is ready for use at once. Presentation
-// waits for the queue to drain before it hands the image over, which needs no semaphores and
-// keeps the queue's own submission model; the cost is that frames do not overlap.
+// Acquisition waits on a fence, so an acquired image is ready for use at once. The submission
+// that draws an image signals that image's semaphore and the present waits on it, so the CPU
+// goes on to the next frame while the queue still works.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -22,6 +22,10 @@ SwapchainCore::~SwapchainCore() {
     vkQueueWaitIdle(device->queue);
   }
   images.clear();
+  for (VkSemaphore s : drawn) {
+    vkDestroySemaphore(device->device, s, nullptr);
+    gone(ObjectKind::Semaphore, device->children);
+  }
   if (acquire_fence != VK_NULL_HANDLE) {
     vkDestroyFence(device->device, acquire_fence, nullptr);
     gone(ObjectKind::Fence, device->children);
@@ -92,10 +96,31 @@ void end_swapchain_use(VkCommandBuffer cmd, TextureCore& texture) {
   transition(cmd, texture.image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
 }
 
-void mark_presentable(TextureCore& texture) {
-  if (texture.swapchain != nullptr) {
+void add_present_signal(PresentSignals& signals, TextureCore& texture) {
+  SwapchainCore* chain = texture.swapchain;
+  if (chain == nullptr || std::find(signals.images.begin(), signals.images.end(), &texture) != signals.images.end()) {
+    return;
+  }
+  std::lock_guard lock(chain->mutex);
+  const VkSemaphore s = chain->drawn[texture.image_index];
+  // Drawn again before it was presented: this submission consumes the earlier signal, so
+  // the semaphore is unsignalled again when this one signals it.
+  const bool earlier = chain->drawn_signalled[texture.image_index];
+  if (earlier) {
+    signals.wait.push_back(s);
+  }
+  signals.signal.push_back(s);
+  signals.images.push_back(&texture);
+  signals.earlier.push_back(earlier);
+}
+
+void mark_presentable(const PresentSignals& signals, bool submitted) {
+  for (std::size_t i = 0; i < signals.images.size(); ++i) {
+    TextureCore& texture = *signals.images[i];
     std::lock_guard lock(texture.swapchain->mutex);
     texture.swapchain->presentable[texture.image_index] = true;
+    // A failed submission consumed no earlier signal.
+    texture.swapchain->drawn_signalled[texture.image_index] = submitted || signals.earlier[i];
   }
 }
 
@@ -260,6 +285,16 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
     core->images.push_back(std::move(texture));
   }
   core->presentable.assign(count, false);
+  core->drawn_signalled.assign(count, false);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    VkSemaphoreCreateInfo semaphore_info { .sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO };
+    VkSemaphore s = VK_NULL_HANDLE;
+    if (!d.check(vkCreateSemaphore(d.device, &semaphore_info, nullptr, &s), "vkCreateSemaphore")) {
+      return;
+    }
+    detail::made(ObjectKind::Semaphore, d.children);
+    core->drawn.push_back(s);
+  }
   impl->swapchain = std::move(core);
 }
 
@@ -354,9 +389,12 @@ void SurfaceTexture::present() {
     return;
   }
   bool presentable = false;
+  bool signalled = false;
   {
     std::lock_guard lock(chain.mutex);
     presentable = chain.presentable[impl->index];
+    signalled = chain.drawn_signalled[impl->index];
+    chain.drawn_signalled[impl->index] = false;
   }
   if (!presentable) {
     // Nothing was drawn into the image: it still has to reach the present layout.
@@ -367,14 +405,21 @@ void SurfaceTexture::present() {
       return;
     }
   }
+  // Drawn by a submission: the present waits for it on the queue. Made presentable by
+  // `run_now`, the transition is already complete. Otherwise (the drawing submission failed)
+  // whatever is still queued is drained first.
+  const bool wait_semaphore = presentable && signalled;
+  const bool drain = presentable && !signalled;
   VkPresentInfoKHR info { .sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR,
+                          .waitSemaphoreCount = wait_semaphore ? 1U : 0U,
+                          .pWaitSemaphores = wait_semaphore ? &chain.drawn[impl->index] : nullptr,
                           .swapchainCount = 1,
                           .pSwapchains = &chain.swapchain,
                           .pImageIndices = &impl->index };
   VkResult r;
   {
     std::lock_guard lock(d.queue_mutex);
-    r = vkQueueWaitIdle(d.queue);
+    r = drain ? vkQueueWaitIdle(d.queue) : VK_SUCCESS;
     if (r == VK_SUCCESS) {
       r = vkQueuePresentKHR(d.queue, &info);
     }

@@ -29,6 +29,7 @@ enum class ObjectKind : std::uint8_t {
   Buffer,
   Sampler,
   Fence,
+  Semaphore,
   CommandPool,
   CommandBuffer,
   RenderPass,
@@ -39,7 +40,7 @@ enum class ObjectKind : std::uint8_t {
   PipelineLayout,
   Pipeline,
 };
-inline constexpr std::size_t OBJECT_KIND_COUNT = 19;
+inline constexpr std::size_t OBJECT_KIND_COUNT = 20;
 
 [[nodiscard]] std::string_view debug_name(ObjectKind kind);
 

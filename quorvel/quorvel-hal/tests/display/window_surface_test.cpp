@@ -175,6 +175,21 @@ TEST_F(VentanaReal, DroppedFramesNeitherLeakNorBlockTheNextAcquire) {
   surface_->present(std::move(*frame), hal_);
 }
 
+// The image comes back at the next acquisition with its drawing's signal still pending; the
+// second drawing takes that signal over, and the window shows the second drawing.
+TEST_F(VentanaReal, AnImageDrawnTwiceBeforeItsPresentShowsTheSecondDrawing) {
+  {
+    auto frame = surface_->acquire();
+    ASSERT_TRUE(frame.has_value()) << debug(frame.error());
+    clear(hal_, frame->view, { 1.0, 0.0, 0.0, 1.0 });
+  }  // dropped unpresented after drawing into the swap-chain image itself
+  const std::vector<prueba::Punto> puntos = { { 540, 380 } };
+  const auto pixels = presentar_hasta_ver(puntos, { 0.0, 0.6, 0.2, 1.0 }, { 0, 153, 51 });
+  ASSERT_TRUE(pixels[0].has_value());
+  EXPECT_NEAR(pixels[0]->g, 153, 2);
+  EXPECT_NEAR(pixels[0]->r, 0, 2);
+}
+
 TEST_F(VentanaReal, ResizeToZeroConfiguresOneByOne) {
   surface_->resize(0, 0);
   EXPECT_EQ(surface_->config().width, 1U);
