@@ -3,6 +3,7 @@
 
 #include "quorvel_ui/eventloop/presenter.hpp"
 
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
@@ -35,6 +36,10 @@ struct PresenterLog {
   std::deque<quorvel_hal::SurfaceError> acquire_errors;  // answered by the next acquisitions
   int render_failures { 0 };                             // the next renders that fail
   std::vector<std::uint64_t> scene_sizes;                 // encoded bytes of each rendered scene
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> over_scratches;  // each new scratch's size
+  int over_renders { 0 };
+  int over_render_failures { 0 };  // the next over renders that fail
+  std::vector<std::array<float, 4>> over_composites;  // x, y, width, height
   int rebuilds { 0 };
   std::deque<quorvel_ui::PresenterError> rebuild_errors;  // answered by the next rebuilds
   // Secondary surfaces in the order they were opened; failures answered by the next ones.
@@ -126,6 +131,18 @@ class Presenter final : public quorvel_ui::Presenter {
     return {};
   }
   std::optional<quorvel_ui::GpuFrame> gpu() override { return std::nullopt; }
+  void new_over_scratch(std::uint32_t w, std::uint32_t h) override { log_->over_scratches.emplace_back(w, h); }
+  tl::expected<void, std::string> render_over(const vector::Scene&, std::uint32_t, std::uint32_t) override {
+    ++log_->over_renders;
+    if (log_->over_render_failures > 0) {
+      --log_->over_render_failures;
+      return tl::unexpected(std::string("scripted over failure"));
+    }
+    return {};
+  }
+  void composite_over(gpu::CommandEncoder*, float x, float y, float w, float h) override {
+    log_->over_composites.push_back({ x, y, w, h });
+  }
   void present() override { ++log_->presents; }
   void drop_frame() override { ++log_->drops; }
   tl::expected<void, quorvel_ui::PresenterError> rebuild() override {

@@ -83,6 +83,8 @@ class GpuPresenter final : public Presenter {
   std::optional<quorvel_hal::BlurCompositor> blur;
   std::optional<quorvel_hal::ColorFilterCompositor> color_filter;
   std::optional<quorvel_hal::Frame> frame;
+  gpu::Texture over_scratch;  // the over-layer target; invalid until first needed
+  gpu::TextureView over_view;
 
   std::optional<window::PhysicalSize> pending_size {};  // a resize while the surface is released
 
@@ -133,6 +135,27 @@ class GpuPresenter final : public Presenter {
     return GpuFrame { hal, *frame, *overlay, *blur, *color_filter };
   }
   void passes_drew() override { kept.reset(); }
+  void new_over_scratch(std::uint32_t width, std::uint32_t height) override {
+    using namespace gpu::texture_usage;
+    over_view = {};
+    over_scratch = hal.device.create_texture({ .label = "quorvel-ui-over-scratch",
+                                               .size = { width, height },
+                                               .format = gpu::TextureFormat::Rgba8Unorm,
+                                               .usage = TEXTURE_BINDING | STORAGE_BINDING | RENDER_ATTACHMENT });
+    if (over_scratch.valid()) over_view = over_scratch.create_view();
+  }
+  tl::expected<void, std::string> render_over(const vector::Scene& scene, std::uint32_t width,
+                                              std::uint32_t height) override {
+    if (!over_view.valid()) return tl::unexpected(std::string("the scratch target could not be created"));
+    auto r = renderer->render_to_view(hal, scene, over_view, width, height, vector::Color { 0, 0, 0, 0 });
+    if (!r) return tl::unexpected(quorvel_raster::display(r.error()));
+    return {};
+  }
+  void composite_over(gpu::CommandEncoder* encoder, float x, float y, float width, float height) override {
+    if (encoder == nullptr || !frame || !over_view.valid()) return;
+    overlay->composite_rect(hal.device, hal.queue, *encoder, frame->intermediate_a, over_view, x, y, width, height,
+                            frame->width, frame->height);
+  }
   void present() override {
     if (!frame) return;
     quorvel_hal::Frame f = std::move(*frame);
@@ -143,6 +166,8 @@ class GpuPresenter final : public Presenter {
 
   tl::expected<void, PresenterError> rebuild() override {
     frame.reset();
+    over_view = {};
+    over_scratch = {};
     if (surface->has_surface()) surface->soltar_vk_surface();
     auto fresh = quorvel_hal::recreate_for_window(window);
     if (!fresh) return tl::unexpected(PresenterError { "hal", quorvel_hal::display(fresh.error()) });

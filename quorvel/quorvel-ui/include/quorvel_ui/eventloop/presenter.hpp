@@ -85,6 +85,14 @@ class Presenter {
   // The GPU passes of the held frame drew into its main intermediate, which therefore no longer
   // holds only the last rasterised scene.
   virtual void passes_drew() {}
+  // The over-layer scratch, kept by the stack across frames (a rebuild releases it): a new
+  // transparent target of this size replacing the old one; rendering into it at its size with
+  // a transparent base; laying it over the rectangle (x, y, width, height) of the held frame's
+  // main intermediate, recorded into the frame's GPU encoder (none without a GPU).
+  virtual void new_over_scratch(std::uint32_t width, std::uint32_t height) = 0;
+  [[nodiscard]] virtual tl::expected<void, std::string> render_over(const vector::Scene& scene, std::uint32_t width,
+                                                                    std::uint32_t height) = 0;
+  virtual void composite_over(gpu::CommandEncoder* encoder, float x, float y, float width, float height) = 0;
   virtual void present() = 0;
   virtual void drop_frame() = 0;
   // After a device loss: a whole new context, surface, renderer and passes for the same window.

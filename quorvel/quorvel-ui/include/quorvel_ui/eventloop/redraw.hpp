@@ -100,17 +100,14 @@ void pintar_fantasma(RuntimeState<A>& st, const quorvel_compositor::CargaArrastr
                              mounted.nodes.size());
 }
 
-// Backdrop blurs, filters and GPU painters, then the separately rendered overlay, in one
-// submission; whether any GPU work was recorded. `submit_us`, when given, gets the time the
-// submission took.
+// Backdrop blurs, filters and GPU painters, recorded into the frame's encoder; whether any
+// GPU work was recorded.
 template <class Msg>
-bool pasadas_gpu(GpuFrame& g, const quorvel_compositor::Mounted<Msg>& mounted,
-                 const quorvel_compositor::ComputedLayout& layout, const OverlayCache<Msg>* overlay, bool overlay_apart,
-                 double* submit_us = nullptr) {
+bool pasadas_gpu(GpuFrame& g, gpu::CommandEncoder& encoder, const quorvel_compositor::Mounted<Msg>& mounted,
+                 const quorvel_compositor::ComputedLayout& layout, const OverlayCache<Msg>* overlay, bool overlay_apart) {
   namespace capas = quorvel_compositor::render::capas;
   const gpu::Device& device = g.hal.device;
   const gpu::Queue& queue = g.hal.queue;
-  gpu::CommandEncoder encoder = device.create_command_encoder("quorvel-ui-gpu-paint");
   const std::uint32_t W = g.frame.width;
   const std::uint32_t H = g.frame.height;
   bool work = false;
@@ -154,14 +151,44 @@ bool pasadas_gpu(GpuFrame& g, const quorvel_compositor::Mounted<Msg>& mounted,
     const auto& target = overlay_apart ? g.frame.intermediate_b : g.frame.intermediate_a;
     work |= capas::paint_gpu(overlay->mounted.list(), overlay->layout, device, queue, encoder, target, W, H);
   }
-  if (overlay_apart) {
-    g.overlay.composite(device, queue, encoder, g.frame.intermediate_a, g.frame.intermediate_b);
+  return work;
+}
+
+// The GPU passes, the over layers and the separately rendered overlay, in that order in one
+// submission, made only when something was recorded; whether anything was. With statistics
+// on, `sample` gets the over-layer times and the submission's.
+template <App A>
+bool gpu_phase(RuntimeState<A>& st, const quorvel_compositor::Mounted<typename A::Msg>& mounted,
+               const quorvel_compositor::ComputedLayout& layout, std::optional<std::size_t> hovered,
+               std::optional<std::size_t> drop_target, const OverlayCache<typename A::Msg>* overlay, bool overlay_apart,
+               std::uint32_t width, std::uint32_t height, perf::FrameSample* sample) {
+  std::optional<GpuFrame> g = st.gpu->gpu();
+  std::optional<gpu::CommandEncoder> encoder;
+  bool work = false;
+  if (g) {
+    encoder.emplace(g->hal.device.create_command_encoder("quorvel-ui-gpu-paint"));
+    work = pasadas_gpu(*g, *encoder, mounted, layout, overlay, overlay_apart);
+  }
+  std::optional<OverTree> over_overlay;
+  if (overlay) over_overlay.emplace(OverTree { overlay->mounted.list(), overlay->layout, overlay->hover, std::nullopt });
+  const OverTree over_main { mounted.list(), layout, hovered, drop_target };
+  const OverOutcome over =
+      paso_over(st.over, *st.gpu, encoder ? &*encoder : nullptr, *st.typesetter, over_main, over_overlay, width, height);
+  work = over.gpu_work || work;
+  if (sample != nullptr) {
+    sample->over_paint_us = over.paint_us;
+    sample->over_tex_us = over.prepare_us;
+    sample->over_raster_us = over.render_us;
+    sample->over_cache = over.hit;
+  }
+  if (g && overlay_apart) {
+    g->overlay.composite(g->hal.device, g->hal.queue, *encoder, g->frame.intermediate_a, g->frame.intermediate_b);
     work = true;
   }
-  if (work) {
-    perf::PhaseClock clock(submit_us != nullptr);
-    queue.submit({ encoder.finish() });
-    if (submit_us != nullptr) *submit_us = clock.lap();
+  if (g && work) {
+    perf::PhaseClock clock(sample != nullptr);
+    g->hal.queue.submit({ encoder->finish() });
+    if (sample != nullptr) sample->submit_us = clock.lap();
   }
   return work;
 }
@@ -348,10 +375,8 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
       aviso_error(fmt::format("render overlay error: {}", r.error()));
     }
   }
-  if (auto g = st.gpu->gpu()) {
-    gpu_work = pasadas_gpu(*g, mounted, layout, overlay ? &*overlay : nullptr, overlay_apart,
-                           clock.on() ? &sample.submit_us : nullptr);
-  }
+  gpu_work = gpu_phase(st, mounted, layout, hovered, drop_target, overlay ? &*overlay : nullptr, overlay_apart, width,
+                       height, clock.on() ? &sample : nullptr);
   if (gpu_work) st.gpu->passes_drew();
   sample.gpu_us = clock.lap();
   timing_primer_present();

@@ -346,6 +346,7 @@ class Runtime final : public window::Handler {
     RuntimeState<A>& st = *state_;
     st.gpu_rebuild_requested = false;
     secondaries_.release_surfaces();
+    st.over.forget_scratch();  // the rebuild releases the stack's scratch, whatever its outcome
     auto rebuilt = st.gpu->rebuild();
     if (!rebuilt) {
       if (rebuilt.error().stage == "renderer") {

@@ -7,6 +7,7 @@
 
 #include "quorvel_ui/app.hpp"
 #include "quorvel_ui/eventloop/arrastre.hpp"
+#include "quorvel_ui/eventloop/over.hpp"
 #include "quorvel_ui/eventloop/presenter.hpp"
 #include "quorvel_ui/seleccion.hpp"
 #include "quorvel_ui/eventloop/teclado.hpp"
@@ -167,6 +168,7 @@ struct RuntimeState {
   bool gpu_rebuild_requested { false };
   std::optional<LastFrame> last_frame {};
   std::optional<FrameFingerprint> frame_fingerprint {};
+  OverLayerState over {};
   std::uint32_t acquire_failures { 0 };
   std::optional<window::CursorIcon> cursor_set {};
   std::uint64_t frames_full { 0 };
