@@ -38,6 +38,7 @@ struct Journal {
   // The message `on_key` answers for a key, none by default.
   std::function<std::optional<Msg>(const quorvel_entrada::KeyEvent&)> key_to_msg;
   bool overlay { false };
+  bool over_square { false };  // a white 50 × 50 square at (100, 100) drawn by an over painter
 };
 inline Journal& journal() {
   static Journal j;
@@ -74,7 +75,20 @@ struct TestApp {
     ++journal().views;
     quorvel_layout::LayoutStyle root;
     root.size = { layout::Dimension::percent(100), layout::Dimension::percent(100) };
-    return View {}.style(root).background(background_for(model.count));
+    View v = View {}.style(root).background(background_for(model.count));
+    if (!journal().over_square) return v;
+    quorvel_layout::LayoutStyle square;
+    square.position = layout::Position::Absolute;
+    square.inset = { layout::Dimension::px(100), layout::Dimension::automatic(), layout::Dimension::px(100),
+                     layout::Dimension::automatic() };
+    square.size = { layout::Dimension::px(50), layout::Dimension::px(50) };
+    auto white = [](vector::Scene& scene, quorvel_text::Typesetter&, quorvel_compositor::PaintRect r) {
+      scene.fill(vector::FillRule::NonZero, vector::Affine::identity(), vector::Brush { vector::Color { 1, 1, 1, 1 } },
+                 std::nullopt, vector::Rect { r.x, r.y, r.x + r.w, r.y + r.h });
+    };
+    std::vector<View> children;
+    children.push_back(View {}.style(square).paint_over(white));
+    return std::move(v).children(std::move(children));
   }
   static std::optional<View> view_overlay(const Model&) {
     if (!journal().overlay) return std::nullopt;

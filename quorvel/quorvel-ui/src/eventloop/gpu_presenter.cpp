@@ -83,8 +83,12 @@ class GpuPresenter final : public Presenter {
   std::optional<quorvel_hal::BlurCompositor> blur;
   std::optional<quorvel_hal::ColorFilterCompositor> color_filter;
   std::optional<quorvel_hal::Frame> frame;
-  gpu::Texture over_scratch;  // the over-layer target; invalid until first needed
+  // The over-layer target, invalid until first needed, and a renderer of its own: the main
+  // renderer's upload memory follows its target's size, so sharing it would reallocate
+  // full-frame buffers twice in every frame with over content.
+  gpu::Texture over_scratch;
   gpu::TextureView over_view;
+  std::optional<quorvel_raster::Renderer> over_renderer;
 
   std::optional<window::PhysicalSize> pending_size {};  // a resize while the surface is released
 
@@ -147,7 +151,12 @@ class GpuPresenter final : public Presenter {
   tl::expected<void, std::string> render_over(const vector::Scene& scene, std::uint32_t width,
                                               std::uint32_t height) override {
     if (!over_view.valid()) return tl::unexpected(std::string("the scratch target could not be created"));
-    auto r = renderer->render_to_view(hal, scene, over_view, width, height, vector::Color { 0, 0, 0, 0 });
+    if (!over_renderer) {
+      auto made = quorvel_raster::VectorRenderer::create(hal.device, quorvel_raster::RendererOptions {});
+      if (!made) return tl::unexpected(made.error());
+      over_renderer.emplace(quorvel_raster::Renderer { std::move(*made), {} });
+    }
+    auto r = over_renderer->render_to_view(hal, scene, over_view, width, height, vector::Color { 0, 0, 0, 0 });
     if (!r) return tl::unexpected(quorvel_raster::display(r.error()));
     return {};
   }
@@ -168,6 +177,7 @@ class GpuPresenter final : public Presenter {
     frame.reset();
     over_view = {};
     over_scratch = {};
+    over_renderer.reset();
     if (surface->has_surface()) surface->soltar_vk_surface();
     auto fresh = quorvel_hal::recreate_for_window(window);
     if (!fresh) return tl::unexpected(PresenterError { "hal", quorvel_hal::display(fresh.error()) });

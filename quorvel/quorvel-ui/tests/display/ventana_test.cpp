@@ -155,6 +155,40 @@ TEST(VentanaDeLaApp, ShowsItsBackgroundAndAnArrowKeyGivesANewFrame) {
   EXPECT_GE(test_app::journal().updates, 1);
 }
 
+// Over content reaches the window through the scratch target: the square painted by an over
+// painter shows over the background, and the background around it is untouched.
+TEST(VentanaDeLaApp, OverContentIsCompositedOverTheFrame) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display server";
+  test_support::TempDir settings;
+  ::setenv("XDG_CONFIG_HOME", settings.path.c_str(), 1);
+  test_app::journal() = {};
+  test_app::journal().over_square = true;
+  std::atomic<bool> seen { false };
+  std::atomic<int> inside { -1 }, outside { -1 };
+  std::thread user([&] {
+    Usuario u;
+    if (!u.ok()) return;
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::optional<::Window> w;
+    while (std::chrono::steady_clock::now() < deadline && !seen) {
+      if (!w) w = u.find("prueba");
+      if (w) {
+        auto in = u.pixel(*w, 125, 125);
+        auto out = u.pixel(*w, 160, 125);
+        if (in && out) {
+          inside = in->r, outside = out->r;
+          if (close_to(*in, 255, 255, 255) && close_to(*out, 0, 64, 128)) seen = true;
+        }
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    if (w) u.close(*w);
+  });
+  quorvel_ui::run_on<test_app::TestApp>(quorvel_ui::plataforma_real(), [](auto&, window::EventLoop&) {});
+  user.join();
+  EXPECT_TRUE(seen) << "red inside " << inside << ", outside " << outside;
+}
+
 }  // namespace
 
 namespace {
