@@ -35,7 +35,7 @@ struct PresenterLog {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> resizes;
   std::deque<quorvel_hal::SurfaceError> acquire_errors;  // answered by the next acquisitions
   int render_failures { 0 };                             // the next renders that fail
-  std::vector<std::uint64_t> scene_sizes;                 // encoded bytes of each rendered scene
+  std::vector<std::uint64_t> scene_sizes;                 // draw commands of each rendered scene
   std::vector<std::pair<std::uint32_t, std::uint32_t>> over_scratches;  // each new scratch's size
   int over_renders { 0 };
   int over_render_failures { 0 };  // the next over renders that fail
@@ -118,8 +118,9 @@ class Presenter final : public quorvel_ui::Presenter {
     }
     return size_;
   }
-  tl::expected<void, std::string> render(const vector::Scene&, vector::Color) override {
+  tl::expected<void, std::string> render(const vector::Scene& scene, vector::Color) override {
     ++log_->renders;
+    log_->scene_sizes.push_back(scene.encoding().draw_tags.size());
     if (log_->render_failures > 0) {
       --log_->render_failures;
       return tl::unexpected(std::string("scripted failure"));

@@ -61,6 +61,9 @@ class ScriptedBackend final : public Backend {
   ScriptedBackend& advance(std::chrono::nanoseconds by) { return then(Advance { by }); }
   ScriptedBackend& pass() { return then(Pass {}); }
   ScriptedBackend& call(std::function<void()> f) { return then(Call { std::move(f) }); }
+  // Moves the clock from a `call` step: time that passes while the loop is busy drawing
+  // frames back to back, which an `Advance` (taken only when the loop would wait) never covers.
+  void elapse(std::chrono::nanoseconds by) { now_ += by; }
   // Makes `create_window` fail with this text.
   void refuse_windows(std::string error) { refuse_ = std::move(error); }
   // Real time to wait for a wake once the script is over (0: end at once).

@@ -177,6 +177,17 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
         .deadline = now + LONG_PRESS_DELAY, .x = st.cursor_x, .y = st.cursor_y };
     }
   }
+  // The press ripple of the topmost node that has one; the next frame draws it.
+  if (st.render_cache) {
+    HitTree<Msg> tree = hit_tree(*st.render_cache);
+    if (auto i = hit::hit_test_ripple(tree.mounted.list(), tree.layout, px, py)) {
+      const auto& spec = *tree.mounted.nodes[*i].rare_props().ripple;
+      auto r = rect_of(tree, *i).value_or(quorvel_compositor::Rect {});
+      st.ripples.trigger(spec.key, px - r.x, py - r.y, spec.color, spec.duration, now);
+      invalidar_render(st);
+      loop.request_redraw(st.window.id());
+    }
+  }
   // 7. The click hit, from freshly mounted views when the cache is gone.
   std::optional<RenderCache<Msg>> fresh;
   if (!st.render_cache) fresh.emplace(mount_for_hits(st));

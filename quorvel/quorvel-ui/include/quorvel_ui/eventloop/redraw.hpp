@@ -100,6 +100,32 @@ void pintar_fantasma(RuntimeState<A>& st, const quorvel_compositor::CargaArrastr
                              mounted.nodes.size());
 }
 
+// Nodes whose exit is captured live: a fresh snapshot of each one's subtree (without the
+// underlay drawn beneath it) is kept for the ghost its removal or content change leaves.
+template <App A>
+void capturar_salidas(RuntimeState<A>& st, quorvel_compositor::Mounted<typename A::Msg>& mounted,
+                      const quorvel_compositor::ComputedLayout& layout, window::Instant now) {
+  for (const auto& live : st.anims.live_exit_nodes(mounted.list(), now)) {
+    auto& node = mounted.nodes[live.index];
+    const auto& spec = node.rare_props().animate;
+    if (!spec) fatal::fail("nodo exit lleva anim");
+    const quorvel_compositor::ImplicitAnim exit = *spec;
+    float ax = 0;
+    float ay = 0;
+    if (auto r = layout.get(node.layout)) {
+      ax = r->x + r->w * 0.5f;
+      ay = r->y + r->h * 0.5f;
+    }
+    auto underlay = std::move(node.scene);
+    node.scene.reset();
+    auto snapshot = std::make_shared<vector::Scene>();
+    quorvel_compositor::render::rango::paint_range(*snapshot, mounted, layout, *st.typesetter, std::nullopt,
+                                                   std::nullopt, live.index, live.subtree_end);
+    mounted.nodes[live.index].scene = std::move(underlay);
+    st.anims.store_live_exit_en(live.key, std::move(snapshot), ax, ay, exit, now);
+  }
+}
+
 // Backdrop blurs, filters and GPU painters, recorded into the frame's encoder; whether any
 // GPU work was recorded.
 template <class Msg>
@@ -282,8 +308,10 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   const float w = static_cast<float>(width);
   const float h = static_cast<float>(height);
 
-  // View phase.
+  // View phase; sizes animate before layout.
   auto view = resolve_layout_builders<A>(*st.model, w, h, *st.typesetter);
+  const window::Instant now = loop.now();
+  const bool sizes_moving = quorvel_compositor::anim::reconcile_size_anim(view, st.size_anims, now);
   auto overlay_view = aplicar_view_overlay<A>(*st.model);
   std::vector<render::memo::CollectedBuilder<Msg>> memo_builders;
   render::memo::take_memo_builders(view, memo_builders);
@@ -321,6 +349,9 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   if (!memo_builders.empty()) render::memo::splice_memos(mounted, layout, memo_builders, st.memos, *st.typesetter);
   sample.layout_us = clock.lap();
   clock.alloc_lap(sample.allocs_layout, sample.bytes_layout);
+  const bool implicit_moving = st.anims.reconcile(mounted, now);
+  st.anims.prepare_underlays(mounted, now);
+  const bool heroes_moving = st.heroes.reconcile(mounted, layout, now);
 
   // The overlay, mounted afresh every frame.
   std::optional<OverlayCache<Msg>> overlay;
@@ -352,7 +383,10 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   if (st.boundaries) {
     perf::reportar_boundaries(boundary_hints(st.boundaries->observar(mounted, layout, hovered, drop_target)));
   }
+  capturar_salidas(st, mounted, layout, now);
+  st.anims.replay_ghosts(st.scene, now, w, h);
   pintar_seleccion(st, mounted, layout);
+  const bool ripples_running = st.ripples.paint(st.scene, mounted, layout, now);
   if (st.drag && st.drag->payload) pintar_fantasma<A>(st, *st.drag->payload, w, h);
   if (overlay && !overlay_apart) {
     render::rango::paint_range(st.scene, overlay->mounted, overlay->layout, *st.typesetter, overlay->hover,
@@ -379,6 +413,7 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
                        height, clock.on() ? &sample : nullptr);
   if (gpu_work) st.gpu->passes_drew();
   sample.gpu_us = clock.lap();
+  const bool animating = sizes_moving || implicit_moving || heroes_moving;
   timing_primer_present();
   notificar_present(loop.backend(), st.window.id());
   st.gpu->present();
@@ -395,7 +430,13 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   }
   ++st.frames_full;
   if (modo_vsync_activo() && !st.model) fatal::fail("model");
-  st.last_frame = LastFrame { .width = width, .height = height, .overlay = overlay.has_value(), .gpu_passes = gpu_work };
+  if (animating || ripples_running) loop.request_redraw(st.window.id());
+  st.last_frame = LastFrame { .width = width,
+                              .height = height,
+                              .animating = animating,
+                              .ripples = ripples_running,
+                              .overlay = overlay.has_value(),
+                              .gpu_passes = gpu_work };
   geometria::publicar_de(mounted.list(), layout);
   st.render_cache.emplace(RenderCache<Msg> {
       .drop_target = drop_target, .overlay = std::move(overlay), .mounted = std::move(mounted), .layout = std::move(layout) });

@@ -13,7 +13,10 @@
 #include "quorvel_ui/eventloop/teclado.hpp"
 
 #include <accessibility/adapter.hpp>
+#include <quorvel_compositor/anim.hpp>
+#include <quorvel_compositor/hero.hpp>
 #include <quorvel_compositor/mounted.hpp>
+#include <quorvel_compositor/ripple.hpp>
 #include <quorvel_compositor/render/cache.hpp>
 #include <quorvel_compositor/render/memo.hpp>
 #include <quorvel_compositor/render/retenido.hpp>
@@ -139,6 +142,11 @@ struct RuntimeState {
   quorvel_compositor::render::cache::RepaintCache repaint_cache {};
   // Present only while the repaint-boundary hints are on.
   std::optional<quorvel_compositor::sugerencia::DetectorBoundaries> boundaries {};
+  // ---- Animation: every step takes the frame's one instant.
+  quorvel_compositor::anim::AnimRegistry anims {};
+  quorvel_compositor::anim::SizeAnimRegistry size_anims {};
+  quorvel_compositor::hero::HeroRegistry heroes {};
+  quorvel_compositor::ripple::RippleRegistry ripples {};
   // ---- Last frame.
   std::optional<RenderCache<Msg>> render_cache {};
   std::optional<quorvel_compositor::Mounted<Msg>> previous_mounted {};
