@@ -45,6 +45,13 @@ class Counting final : public quorvel_ui::Presenter {
     return inner_->render_second(s, c);
   }
   std::optional<quorvel_ui::GpuFrame> gpu() override { return inner_->gpu(); }
+  void new_over_scratch(std::uint32_t w, std::uint32_t h) override { inner_->new_over_scratch(w, h); }
+  tl::expected<void, std::string> render_over(const vector::Scene& s, std::uint32_t w, std::uint32_t h) override {
+    return inner_->render_over(s, w, h);
+  }
+  void composite_over(gpu::CommandEncoder* e, float x, float y, float w, float h) override {
+    inner_->composite_over(e, x, y, w, h);
+  }
   void present() override {
     inner_->present();
     inner_->wait_idle();
