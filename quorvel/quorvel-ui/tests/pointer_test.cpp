@@ -110,6 +110,44 @@ TEST_F(Pointer, AClickIsDeliveredOnReleaseAndARightClickToo) {
   EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "right" }));
 }
 
+TEST_F(Pointer, TheClickDiagnosticWritesItsLinesOnEveryLeftPress) {
+  ::setenv("MEDIA_CLICK_DIAG", "", 1);  // empty counts as on
+  journal().view = [](int) {
+    return root({ View<PMsg> {}.style(boxed(10, 10, 100, 50)).on_click(PMsg { "click" }),
+                  View<PMsg> {}.style(boxed(0, 0, 50, 50)).over(true) });
+  };
+  move(20, 20);
+  press();
+  release();  // the click invalidates the hit cache: the next press rebuilds it
+  press();
+  release();
+  script().pass();
+  move(300.4, 300);
+  press();
+  release();
+  ::testing::internal::CaptureStderr();
+  run();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("MEDIA_CLICK_DIAG");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < err.size();) {
+    const std::size_t end = err.find('\n', at);
+    std::string line = err.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.rfind("[click-diag]", 0) == 0) lines.push_back(line);
+    at = end == std::string::npos ? err.size() : end + 1;
+  }
+  const std::string winner = "[click-diag] cursor=(20,20) GANA idx=1 rect=Some(Rect { x: 10, y: 10, w: 100, h: 50 }) "
+                             "on_click=true on_click_screen=false over_layer=false";
+  const std::string over = "[click-diag]   over idx=2 subtree_end=3 rect=(0,0,50,50) → contiene el cursor";
+  EXPECT_EQ(lines, (std::vector<std::string> {
+                       "[click-diag] handle_left_press cursor=(20,20) cache=vigente", winner, over,
+                       "[click-diag] handle_left_press cursor=(20,20) cache=frío→reconstruido", winner, over,
+                       "[click-diag] handle_left_press cursor=(300,300) cache=vigente",
+                       "[click-diag] cursor=(300,300) sin hit" }))
+      << err;
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "click" }));
+}
+
 TEST_F(Pointer, APendingClickIsCancelledBeyondSixPixels) {
   journal().view = [](int) { return root({ View<PMsg> {}.style(boxed(0, 0, 200, 200)).on_click(PMsg { "click" }) }); };
   move(50, 50);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "quorvel_ui/eventloop/arrastre.hpp"
+#include "quorvel_ui/eventloop/click_diag.hpp"
 #include "quorvel_ui/eventloop/gestos.hpp"
 #include "quorvel_ui/eventloop/redraw.hpp"
 #include "quorvel_ui/eventloop/seleccion_cache.hpp"
@@ -100,12 +101,31 @@ struct Applier {
   std::function<void(Msg)> apply_keeping_cache;
 };
 
+// The click diagnostic's lines for this press, on the hit tree.
+template <App A>
+void diagnosticar_click(const RuntimeState<A>& st, bool cache_existed) {
+  namespace hit = quorvel_compositor::render::hit;
+  HitTree<typename A::Msg> tree = hit_tree(*st.render_cache);
+  std::optional<ClickDiagWinner> winner;
+  if (auto i = hit::hit_test_click(tree.mounted.list(), tree.layout, static_cast<float>(st.cursor_x),
+                                   static_cast<float>(st.cursor_y))) {
+    const auto& node = tree.mounted.nodes[*i];
+    winner = ClickDiagWinner { *i, node.on_click.has_value(), static_cast<bool>(node.rare().on_click_screen) };
+  }
+  for (const std::string& line :
+       lineas_click_diag(tree.mounted.list(), tree.layout, st.cursor_x, st.cursor_y, cache_existed, winner)) {
+    quorvel_hal::aviso::write_line(line);
+  }
+}
+
 template <App A>
 void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Applier<typename A::Msg>& out) {
   using Msg = typename A::Msg;
   namespace hit = quorvel_compositor::render::hit;
+  const bool cache_existed = st.render_cache.has_value();
   build_hit_cache(st);
   if (!st.render_cache) return;
+  if (click_diag_enabled()) diagnosticar_click(st, cache_existed);
   const float px = static_cast<float>(st.cursor_x);
   const float py = static_cast<float>(st.cursor_y);
   // 3. A screen-anchored press ends here.
