@@ -323,8 +323,9 @@ TEST(Escenario, TwelveRestartsEndTheMatch) {
   EXPECT_TRUE(salio_bien(j.p.terminar()));
 }
 
-// Whether the window shows, in the band where the board centres its celebration, text in the
-// accent colour over the background (faded by at most half).
+// Whether a picture shows, in the band where the board centres its celebration, text in the
+// accent colour over the background. The text fades out over 1.6 s, so faint ink counts too:
+// a slow machine may present only a few frames of it.
 bool festeja(const Imagen& v, Region banda, Pixel fondo, Pixel acento) {
   if (v.vacia()) return false;
   std::size_t tinta = 0;
@@ -337,7 +338,7 @@ bool festeja(const Imagen& v, Region banda, Pixel fondo, Pixel acento) {
     for (int x = banda.x0; x < banda.x1; ++x) {
       const Pixel p = v.en(x, y);
       const double a = double(canal(p, fuerte) - canal(fondo, fuerte)) / (canal(acento, fuerte) - canal(fondo, fuerte));
-      if (a < 0.5 || a > 1.05) continue;
+      if (a < 0.2 || a > 1.05) continue;
       bool en_linea = true;
       for (int c = 0; c < 3; ++c) {
         en_linea &= std::abs(canal(p, c) - (canal(fondo, c) + a * (canal(acento, c) - canal(fondo, c)))) <= 8;
@@ -372,10 +373,12 @@ TEST(Escenario, WinningTheFirstFloor) {
 
   std::vector<std::uint8_t> jugadas;
   for (auto d : camino) ASSERT_TRUE(jugar(j, jugadas, static_cast<std::uint8_t>(d)));
-  Imagen festejo;
-  EXPECT_TRUE(Partida::esperar([&] { return festeja(festejo = j.p.captura(), banda, fondo, acento); }, 20s))
+  // Only the band is read while waiting: a whole window takes too long to catch a fading text.
+  const Region sola{0, 0, banda.x1 - banda.x0, banda.y1 - banda.y0};
+  EXPECT_TRUE(Partida::esperar(
+      [&] { return festeja(j.p.captura(banda.x0, banda.y0, sola.x1, sola.y1), sola, fondo, acento); }, 20s))
       << "the player saw no \"¡piso ganado!\" over the board";
-  e2e::guardar_imagen("festejo", festejo);
+  e2e::guardar_imagen("festejo", j.p.captura());
 
   // The next floor at the next level, as the generator says.
   ASSERT_EQ(j.e.modelo().motor().ganados, 1u);

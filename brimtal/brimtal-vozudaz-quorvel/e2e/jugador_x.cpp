@@ -171,21 +171,29 @@ void Partida::mover_puntero(int x, int y) {
   (void)xdo({"mousemove", "--window", std::to_string(ventana_), std::to_string(x), std::to_string(y)});
 }
 
-Imagen Partida::captura() const {
+Imagen Partida::captura() const { return captura(0, 0, -1, -1); }
+
+Imagen Partida::captura(int x, int y, int ancho, int alto) const {
   Imagen out;
   Display* d = XOpenDisplay(nullptr);
   if (!d) return out;
   XWindowAttributes a{};
   if (ventana_ != 0 && XGetWindowAttributes(d, static_cast<Window>(ventana_), &a)) {
-    XImage* img = XGetImage(d, static_cast<Window>(ventana_), 0, 0, static_cast<unsigned>(a.width),
-                            static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    // A negative size means up to the window's edge; the rectangle is clipped to the window.
+    x = std::clamp(x, 0, a.width);
+    y = std::clamp(y, 0, a.height);
+    ancho = std::min(ancho < 0 ? a.width : ancho, a.width - x);
+    alto = std::min(alto < 0 ? a.height : alto, a.height - y);
+    XImage* img = ancho > 0 && alto > 0 ? XGetImage(d, static_cast<Window>(ventana_), x, y, static_cast<unsigned>(ancho),
+                                                    static_cast<unsigned>(alto), AllPlanes, ZPixmap)
+                                        : nullptr;
     if (img) {
-      out.ancho = a.width;
-      out.alto = a.height;
-      out.px.reserve(static_cast<std::size_t>(out.ancho) * static_cast<std::size_t>(out.alto));
-      for (int y = 0; y < out.alto; ++y) {
-        for (int x = 0; x < out.ancho; ++x) {
-          const unsigned long p = XGetPixel(img, x, y);
+      out.ancho = ancho;
+      out.alto = alto;
+      out.px.reserve(static_cast<std::size_t>(ancho) * static_cast<std::size_t>(alto));
+      for (int fy = 0; fy < alto; ++fy) {
+        for (int fx = 0; fx < ancho; ++fx) {
+          const unsigned long p = XGetPixel(img, fx, fy);
           out.px.push_back({static_cast<std::uint8_t>((p & img->red_mask) >> 16),
                             static_cast<std::uint8_t>((p & img->green_mask) >> 8),
                             static_cast<std::uint8_t>(p & img->blue_mask)});

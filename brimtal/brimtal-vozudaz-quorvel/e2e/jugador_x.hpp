@@ -71,8 +71,10 @@ class Partida {
   void rueda(int x, int y, bool arriba);
   void mover_puntero(int x, int y);
 
-  // The window's pixels; empty while it cannot be read.
+  // The window's pixels, or those of a rectangle of it (faster to read); empty while they
+  // cannot be read.
   [[nodiscard]] Imagen captura() const;
+  [[nodiscard]] Imagen captura(int x, int y, int ancho, int alto) const;
 
   // Polls `condicion` until it holds or the deadline passes.
   [[nodiscard]] static bool esperar(const std::function<bool()>& condicion, std::chrono::milliseconds limite);
