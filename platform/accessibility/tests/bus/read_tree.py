@@ -2,41 +2,12 @@
 import sys
 import time
 
-try:
-    import pyatspi
-except Exception as e:  # noqa: BLE001
-    print(f"SKIP: no AT-SPI client: {e}")
-    sys.exit(77)
+import pyatspi
+from atspi_probe import check, find_app, finish
 
 APP = "quorvel-bus-demo"
 
-
-def find_app(deadline):
-    while time.time() < deadline:
-        try:
-            desktop = pyatspi.Registry.getDesktop(0)
-        except Exception as e:  # noqa: BLE001
-            print(f"SKIP: the accessibility bus cannot start: {e}")
-            sys.exit(77)
-        for app in desktop:
-            try:
-                if app is not None and app.name == APP and app.childCount == 1 and app[0].childCount == 3:
-                    return app
-            except Exception:  # noqa: BLE001 - an application that went away meanwhile
-                pass
-        time.sleep(0.2)
-    return None
-
-
-failures = []
-
-
-def check(what, got, want):
-    if got != want:
-        failures.append(f"{what}: got {got!r}, want {want!r}")
-
-
-app = find_app(time.time() + 30)
+app = find_app(APP, lambda a: a.childCount == 1 and a[0].childCount == 3, time.time() + 30)
 if app is None:
     print("FAIL: the demo's tree never appeared on the accessibility bus")
     sys.exit(1)
@@ -62,9 +33,7 @@ check("label children", score.childCount, 0)
 action = button.queryAction()
 names = [action.getName(i) for i in range(action.nActions)]
 check("button actions", names, ["click", "focus"])
-if failures:
-    print("FAIL:\n  " + "\n  ".join(failures))
-    sys.exit(1)
+finish()
 if not action.doAction(0):
     print("FAIL: the click was refused")
     sys.exit(1)

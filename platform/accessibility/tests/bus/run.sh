@@ -4,17 +4,8 @@
 set -u
 demo="$1"
 reader="$2"
-if ! command -v dbus-run-session >/dev/null 2>&1; then
-  echo "SKIP: dbus-run-session is missing (install dbus)"; exit 77
-fi
-# The system interpreter: the AT-SPI client is a Debian package.
-py=/usr/bin/python3
-[ -x "$py" ] || py=python3
-if ! "$py" -c 'import pyatspi' >/dev/null 2>&1; then
-  echo "SKIP: the AT-SPI client (python3-pyatspi) is missing"; exit 77
-fi
+. "$(dirname "$0")/bus_env.sh"
 export DEMO="$demo" READER="$reader" PY="$py"
-unset AT_SPI_BUS_ADDRESS NO_AT_BRIDGE
 dbus-run-session -- bash -c '
   out="$(mktemp)"
   "$DEMO" > "$out" 2>&1 &

@@ -6,32 +6,10 @@ import subprocess
 import sys
 import time
 
-try:
-    import pyatspi
-except Exception as e:  # noqa: BLE001
-    print(f"SKIP: no AT-SPI client: {e}")
-    sys.exit(77)
+import pyatspi
+from atspi_probe import check, failures, find_app, finish
 
 APP = "prueba accesible"
-
-
-def find_app(deadline):
-    """The program's application object, once its window holds the first frame's tree."""
-    while time.time() < deadline:
-        try:
-            desktop = pyatspi.Registry.getDesktop(0)
-        except Exception as e:  # noqa: BLE001
-            print(f"SKIP: the accessibility bus cannot start: {e}")
-            sys.exit(77)
-        for app in desktop:
-            try:
-                if app is not None and app.name == APP and app.childCount == 1 and app[0].childCount == 1 \
-                        and app[0][0].childCount == 2:
-                    return app
-            except Exception:  # noqa: BLE001 - an application that went away meanwhile
-                pass
-        time.sleep(0.2)
-    return None
 
 
 def wait_for(what, probe, want, seconds=30):
@@ -50,21 +28,8 @@ def wait_for(what, probe, want, seconds=30):
     return False
 
 
-failures = []
-
-
-def check(what, got, want):
-    if got != want:
-        failures.append(f"{what}: got {got!r}, want {want!r}")
-
-
-def finish():
-    if failures:
-        print("FAIL:\n  " + "\n  ".join(failures))
-        sys.exit(1)
-
-
-app = find_app(time.time() + 60)
+app = find_app(APP, lambda a: a.childCount == 1 and a[0].childCount == 1 and a[0][0].childCount == 2,
+               time.time() + 60)
 if app is None:
     print("FAIL: the program's tree never appeared on the accessibility bus")
     sys.exit(1)

@@ -4,24 +4,17 @@
 set -u
 app="$1"
 reader="$2"
+# The shared runner set-up and reader helpers of the accessibility library's bus test.
+bus_common="$3"
 if [ -z "${DISPLAY:-}" ]; then
   echo "SKIP: no display server (DISPLAY is unset)"; exit 77
 fi
-if ! command -v dbus-run-session >/dev/null 2>&1; then
-  echo "SKIP: dbus-run-session is missing (install dbus)"; exit 77
-fi
-# The system interpreter: the AT-SPI client is a Debian package.
-py=/usr/bin/python3
-[ -x "$py" ] || py=python3
-if ! "$py" -c 'import pyatspi' >/dev/null 2>&1; then
-  echo "SKIP: the AT-SPI client (python3-pyatspi) is missing"; exit 77
-fi
+. "$bus_common/bus_env.sh"
 # The program reads the shared settings at start: keep it away from the user's own.
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
 export APP="$app" READER="$reader" PY="$py"
-unset AT_SPI_BUS_ADDRESS NO_AT_BRIDGE
 dbus-run-session -- bash -c '
   out="$(mktemp)"
   "$APP" > "$out" 2>&1 &
