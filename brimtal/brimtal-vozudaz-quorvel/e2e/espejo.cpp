@@ -7,7 +7,6 @@
 
 #include <brimtal_vozudaz_cli/identidad.hpp>
 #include <quorvel_compositor/render/hit.hpp>
-#include <quorvel_compositor/render/rango.hpp>
 #include <vector/rasterizer.hpp>
 
 #include <algorithm>
@@ -108,9 +107,7 @@ Montaje Espejo::montar(int ancho, int alto) const {
 Imagen Espejo::pintar(int ancho, int alto) const {
   const Montaje m = montar(ancho, alto);
   vector::Scene scene;
-  quorvel_compositor::render::rango::paint_range(scene, m.mounted(), m.layout(),
-                                                 quorvel_compositor::testing::shared_typesetter(), std::nullopt,
-                                                 std::nullopt, 0, m.size());
+  m.paint(scene);
   vector::Rasterizer r;
   vector::Pixmap px;
   Imagen out;

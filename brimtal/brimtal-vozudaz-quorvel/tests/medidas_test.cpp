@@ -7,7 +7,6 @@
 
 #include "brimtal_vozudaz_quorvel/figuras.hpp"
 
-#include <quorvel_compositor/render/rango.hpp>
 #include <quorvel_compositor/testing/test_mount.hpp>
 #include <vector/rasterizer.hpp>
 
@@ -88,9 +87,7 @@ TEST_F(Medidas, AZoomedBoardIsClippedToItsArea) {
   const float hueco = (riel.x + riel.w + montado.rect(*panel)->x) / 2;
 
   vector::Scene scene;
-  quorvel_compositor::render::rango::paint_range(scene, montado.mounted(), montado.layout(),
-                                                 quorvel_compositor::testing::shared_typesetter(), std::nullopt,
-                                                 std::nullopt, 0, montado.size());
+  montado.paint(scene);
   vector::Rasterizer rasterizer;
   vector::Pixmap pixmap;
   ASSERT_TRUE(rasterizer.render(scene, {.base_color = {0, 0, 0, 1}, .width = 1080, .height = 760}, pixmap));

@@ -1,6 +1,5 @@
 #include "edit_menu/menu.hpp"
 
-#include "quorvel_compositor/render/rango.hpp"
 #include "quorvel_compositor/testing/test_mount.hpp"
 #include "vector/rasterizer.hpp"
 
@@ -24,9 +23,7 @@ TEST(EditMenuPixels, OpenMenuOverItsScrim) {
   const quorvel_compositor::testing::TestMount<Msg> m(context_menu::context_menu_view_ex(menu, {}), 400, 400);
 
   vector::Scene scene;
-  quorvel_compositor::render::rango::paint_range(scene, m.mounted(), m.layout(),
-                                                 quorvel_compositor::testing::shared_typesetter(), std::nullopt,
-                                                 std::nullopt, 0, m.size());
+  m.paint(scene);
   vector::Rasterizer r;
   vector::Pixmap px;
   ASSERT_TRUE(r.render(scene, { .base_color = { 1, 1, 1, 1 }, .width = 400, .height = 400 }, px).has_value());

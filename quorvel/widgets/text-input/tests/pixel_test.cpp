@@ -4,7 +4,6 @@
 #include "text_input/view.hpp"
 
 #include <quorvel_compositor/render/capas.hpp>
-#include <quorvel_compositor/render/rango.hpp>
 #include <quorvel_compositor/testing/test_mount.hpp>
 #include <vector/rasterizer.hpp>
 
@@ -52,8 +51,7 @@ TEST(TextInputPixels, FocusedFieldWithTextAndCaret) {
   pal.relief = false;  // plain fills, so colours can be compared exactly
   TestMount<Msg> m(field(s, pal), W, H);
   vector::Scene scene;
-  qc::render::rango::paint_range(scene, m.mounted(), m.layout(), qc::testing::shared_typesetter(), std::nullopt,
-                                 std::nullopt, 0, m.size());
+  m.paint(scene);
   vector::Pixmap px = render(scene);
 
   std::size_t outer = m.find_role(qc::Role::TextInput).at(0);
@@ -89,8 +87,7 @@ TEST(TextInputPixels, AnOverlayPaintedLaterCoversTheCaret) {
   // The frame paints the main tree, then the overlay view (here an opaque scrim over
   // everything), then the over scene on top of both.
   vector::Scene scene;
-  qc::render::rango::paint_range(scene, m.mounted(), m.layout(), qc::testing::shared_typesetter(), std::nullopt,
-                                 std::nullopt, 0, m.size());
+  m.paint(scene);
   const vector::Color scrim{0.5f, 0.1f, 0.1f, 1};
   scene.fill(vector::FillRule::NonZero, vector::Affine::identity(), scrim, std::nullopt, vector::Rect{0, 0, W, H});
   EXPECT_FALSE(qc::render::capas::has_over_painter(m.mounted().list()));

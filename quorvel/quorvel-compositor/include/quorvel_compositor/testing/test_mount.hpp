@@ -17,9 +17,11 @@
 #include "quorvel_compositor/render/hit.hpp"
 #include "quorvel_compositor/render/memo.hpp"
 #include "quorvel_compositor/render/montaje.hpp"
+#include "quorvel_compositor/render/rango.hpp"
 #include "quorvel_compositor/view.hpp"
 
 #include "quorvel_text/typesetter.hpp"
+#include "vector/scene.hpp"
 
 #include <fatal/fatal.hpp>
 
@@ -70,6 +72,12 @@ class TestMount {
   [[nodiscard]] const ComputedLayout& layout() const { return layout_; }
   [[nodiscard]] std::size_t size() const { return mounted_.nodes.size(); }
   [[nodiscard]] const MountedNode<Msg>& node(std::size_t i) const { return mounted_.nodes.at(i); }
+
+  // Paints the whole mounted tree into `scene` with the mount's typesetter, nothing hovered and
+  // no drop target, as a frame without pointer state paints it.
+  void paint(vector::Scene& scene) const {
+    render::rango::paint_range(scene, mounted_, layout_, *typesetter_, std::nullopt, std::nullopt, 0, size());
+  }
 
   // The first node (pre-order) whose text is exactly `text`, or whose text contains it.
   [[nodiscard]] std::optional<std::size_t> find_text(std::string_view text) const {
