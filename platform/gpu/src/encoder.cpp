@@ -42,6 +42,17 @@ EncoderCore::~EncoderCore() {
 
 namespace {
 
+// A swap-chain image written by this encoder enters the general layout once, and `finish`
+// takes it to the present layout; the submission then signals it as drawn.
+void use_swapchain_image(detail::EncoderCore& e, const std::shared_ptr<detail::TextureCore>& texture) {
+  if (texture->swapchain == nullptr ||
+      std::find(e.swapchain_targets.begin(), e.swapchain_targets.end(), texture) != e.swapchain_targets.end()) {
+    return;
+  }
+  detail::begin_swapchain_use(e.command_buffer, *texture);
+  e.swapchain_targets.push_back(texture);
+}
+
 // Reports a failed check and spoils the encoder.
 void spoil(detail::EncoderCore& encoder, const std::string& message) {
   encoder.invalid = true;
@@ -125,12 +136,7 @@ RenderPass CommandEncoder::begin_render_pass(const std::string& label, const Col
                                 .renderArea = { { 0, 0 }, { size.width, size.height } },
                                 .clearValueCount = 1,
                                 .pClearValues = &clear };
-  if (texture.swapchain != nullptr &&
-      std::find(e->swapchain_targets.begin(), e->swapchain_targets.end(), attachment.view.impl->texture) ==
-          e->swapchain_targets.end()) {
-    detail::begin_swapchain_use(e->command_buffer, *attachment.view.impl->texture);
-    e->swapchain_targets.push_back(attachment.view.impl->texture);
-  }
+  use_swapchain_image(*e, attachment.view.impl->texture);
   vkCmdBeginRenderPass(e->command_buffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
   VkViewport viewport { 0.0F, 0.0F, static_cast<float>(size.width), static_cast<float>(size.height), 0.0F, 1.0F };
   vkCmdSetViewport(e->command_buffer, 0, 1, &viewport);
@@ -313,6 +319,9 @@ void copy_between(detail::EncoderCore* e, CopyDirection direction, const Texture
                              .imageSubresource = { VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1 },
                              .imageOffset = { 0, 0, 0 },
                              .imageExtent = { size.width, size.height, 1 } };
+  if (!to_buffer) {
+    use_swapchain_image(*e, texture.impl);
+  }
   if (to_buffer) {
     vkCmdCopyImageToBuffer(e->command_buffer, texture.impl->image, VK_IMAGE_LAYOUT_GENERAL, buffer.impl->buffer, 1,
                            &region);

@@ -167,6 +167,9 @@ SurfaceCapabilities Surface::capabilities(const Adapter& adapter) const {
   }
   VkSurfaceCapabilitiesKHR vk_caps {};
   vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, surface, &vk_caps);
+  if ((vk_caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT) != 0) {
+    caps.usages |= texture_usage::COPY_DST;
+  }
   for (CompositeAlphaMode mode : { CompositeAlphaMode::Opaque, CompositeAlphaMode::PreMultiplied,
                                    CompositeAlphaMode::PostMultiplied, CompositeAlphaMode::Inherit }) {
     if ((vk_caps.supportedCompositeAlpha & to_vk(mode)) != 0) {
@@ -195,8 +198,9 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
   if (caps.formats.empty()) {
     return fail("the device cannot present to this surface");
   }
-  if (config.usage != texture_usage::RENDER_ATTACHMENT) {
-    return fail(fmt::format("usage {} is not supported; only render attachment is", config.usage));
+  if ((config.usage & texture_usage::RENDER_ATTACHMENT) == 0 || (config.usage & ~caps.usages) != 0) {
+    return fail(fmt::format("usage {} is not supported; the images take {} and must be render targets",
+                            config.usage, caps.usages));
   }
   if (std::find(caps.formats.begin(), caps.formats.end(), config.format) == caps.formats.end()) {
     return fail(fmt::format("format {} is not among {}", debug_name(config.format), debug_list(caps.formats)));
@@ -247,7 +251,10 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
                                   .imageColorSpace = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR,
                                   .imageExtent = extent,
                                   .imageArrayLayers = 1,
-                                  .imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
+                                  .imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+                                                ((config.usage & texture_usage::COPY_DST) != 0
+                                                     ? VkImageUsageFlags { VK_IMAGE_USAGE_TRANSFER_DST_BIT }
+                                                     : VkImageUsageFlags { 0 }),
                                   .imageSharingMode = VK_SHARING_MODE_EXCLUSIVE,
                                   .preTransform = vk_caps.currentTransform,
                                   .compositeAlpha = to_vk(alpha),
@@ -281,7 +288,7 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
     texture->descriptor = { .label = "swap-chain image",
                             .size = { extent.width, extent.height },
                             .format = config.format,
-                            .usage = texture_usage::RENDER_ATTACHMENT };
+                            .usage = config.usage };
     core->images.push_back(std::move(texture));
   }
   core->presentable.assign(count, false);

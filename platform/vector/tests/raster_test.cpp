@@ -85,6 +85,25 @@ TEST(Raster, RenderIntoStridedMemoryMatchesAndKeepsThePadding) {
   }
 }
 
+// BGRA memory holds the same pixels as an RGBA render with red and blue swapped, including a
+// half-covered edge and a translucent fill, so alpha and premultiplication are untouched.
+TEST(Raster, BgraOrderSwapsOnlyRedAndBlue) {
+  Scene s;
+  s.fill(FillRule::NonZero, Affine::identity(), kRed, std::nullopt, Rect { 1.5, 1, 4, 3 });
+  s.fill(FillRule::NonZero, Affine::identity(), Color { 0.2f, 0.6f, 0.9f, 0.5f }, std::nullopt, Rect { 0, 2, 5, 4 });
+  const Pixmap plain = render(s, 5, 4, kBlue);
+  std::vector<std::uint8_t> memory(5 * 4 * 4, 0);
+  Rasterizer r;
+  ASSERT_TRUE(r.render_into(s, { .base_color = kBlue, .width = 5, .height = 4, .order = PixelOrder::Bgra }, memory, 20)
+                  .has_value());
+  for (std::size_t i = 0; i < memory.size(); i += 4) {
+    EXPECT_EQ(memory[i], plain.data[i + 2]) << "pixel " << i / 4;
+    EXPECT_EQ(memory[i + 1], plain.data[i + 1]) << "pixel " << i / 4;
+    EXPECT_EQ(memory[i + 2], plain.data[i]) << "pixel " << i / 4;
+    EXPECT_EQ(memory[i + 3], plain.data[i + 3]) << "pixel " << i / 4;
+  }
+}
+
 TEST(Raster, FilledCircleCoverageMatchesItsArea) {
   for (double radius : { 3.3, 10.0, 20.5 }) {
     Scene s;

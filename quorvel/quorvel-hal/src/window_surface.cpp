@@ -106,7 +106,7 @@ tl::expected<WindowSurface, HalError> WindowSurface::from_surface(const Hal& hal
     return tl::unexpected(HalError { .kind = HalErrorKind::CreateSurface, .texto = detail::no_formats_line(hal.adapter.info()) });
   }
   WindowSurface out;
-  out.config_ = { .usage = gpu::texture_usage::RENDER_ATTACHMENT,
+  out.config_ = { .usage = gpu::texture_usage::RENDER_ATTACHMENT | (caps.usages & gpu::texture_usage::COPY_DST),
                   .format = *format,
                   .width = at_least_one(size.width),
                   .height = at_least_one(size.height),
@@ -223,6 +223,31 @@ void WindowSurface::present(Frame frame, const Hal& hal) {
     return;  // the frame is dropped unpresented
   }
   frame.texture.present();
+}
+
+std::optional<gpu::TextureFormat> WindowSurface::copy_format(const Frame& frame) const {
+  const gpu::Texture& image = frame.texture.texture;
+  if ((image.usage() & gpu::texture_usage::COPY_DST) == 0 || !(image.size() == gpu::Extent { frame.width, frame.height }) ||
+      !frame.intermediate_a.valid() || !(frame.intermediate_a.size() == image.size())) {
+    return std::nullopt;
+  }
+  const gpu::TextureFormat format = image.format();
+  if (format != gpu::TextureFormat::Bgra8Unorm && format != gpu::TextureFormat::Rgba8Unorm) {
+    return std::nullopt;
+  }
+  return format;
+}
+
+std::uint64_t WindowSurface::present_pixels(Frame frame, const Hal& hal, const gpu::Buffer& pixels,
+                                            std::uint32_t bytes_per_row) {
+  gpu::CommandEncoder encoder = hal.device.create_command_encoder("quorvel-copy-present");
+  encoder.copy_buffer_to_texture(pixels, bytes_per_row, frame.texture.texture);
+  const std::uint64_t submission = hal.queue.submit({ encoder.finish() });
+  if (detail::skip_if_lost(device_lost_)) {
+    return submission;  // the frame is dropped unpresented
+  }
+  frame.texture.present();
+  return submission;
 }
 
 tl::expected<std::pair<Hal, WindowSurface>, HalError> recreate_for_window(const Window& window) {

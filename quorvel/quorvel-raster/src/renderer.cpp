@@ -61,16 +61,35 @@ tl::expected<VectorRenderer, std::string> VectorRenderer::create(const gpu::Devi
 
 tl::expected<void, std::string> VectorRenderer::render_to_texture(const gpu::Device& device, const gpu::Queue& queue,
     const vector::Scene& scene, const gpu::TextureView& target, const RenderParams& params) {
-  if (params.antialiasing_method != AaConfig::Area) {
-    return tl::unexpected(std::string("only area antialiasing is supported"));
-  }
   if (!target.valid()) {
     return tl::unexpected(std::string("invalid target view"));
   }
   if (target.format() != gpu::TextureFormat::Rgba8Unorm) {
     return tl::unexpected(std::string("target view must be Rgba8Unorm"));
   }
-  const gpu::Extent size = target.size();
+  auto staged = stage(device, queue, scene, target.size(), params, vector::PixelOrder::Rgba);
+  if (!staged) {
+    return tl::unexpected(staged.error());
+  }
+  device.push_error_scope(gpu::ErrorFilter::Validation);
+  gpu::CommandEncoder encoder = device.create_command_encoder("quorvel-raster-upload");
+  auto recorded = record_upload(device, encoder, *staged, target);
+  if (recorded) {
+    read_by(*staged, queue.submit({ encoder.finish() }));
+  }
+  if (auto err = device.pop_error_scope()) {
+    uploads_ = {};
+    staging_ = {};
+    return tl::unexpected(gpu::display(*err));
+  }
+  return recorded;
+}
+
+tl::expected<Staged, std::string> VectorRenderer::stage(const gpu::Device& device, const gpu::Queue& queue,
+    const vector::Scene& scene, gpu::Extent size, const RenderParams& params, vector::PixelOrder order) {
+  if (params.antialiasing_method != AaConfig::Area) {
+    return tl::unexpected(std::string("only area antialiasing is supported"));
+  }
   if (params.width == 0 || params.height == 0 || params.width > size.width || params.height > size.height) {
     return tl::unexpected(fmt::format("size {}x{} does not fit the {}x{} target", params.width, params.height,
         size.width, size.height));
@@ -80,44 +99,64 @@ tl::expected<void, std::string> VectorRenderer::render_to_texture(const gpu::Dev
     uploads_ = {};
     return tl::unexpected(std::string("no upload memory for the target"));
   }
-  UploadBuffer& up = uploads_[next_upload_];
+  const std::size_t slot = next_upload_;
+  UploadBuffer& up = uploads_[slot];
   next_upload_ = (next_upload_ + 1) % uploads_.size();
   if (!queue.wait_for(up.submission)) {
     return tl::unexpected(std::string("the device is lost"));
   }
+  up.serial = 0;  // from here on it holds no finished rasterisation until this one succeeds
   const std::span<std::uint8_t> memory = up.buffer.mapped();
   clear_outside(memory, upload_bytes_per_row_, up.drawn_width, up.drawn_height, params.width, params.height);
   up.drawn_width = params.width;
   up.drawn_height = params.height;
-  if (auto ok = raster_.render_into(scene, { params.base_color, params.width, params.height }, memory,
+  if (auto ok = raster_.render_into(scene, { params.base_color, params.width, params.height, order }, memory,
           upload_bytes_per_row_); !ok) {
     return tl::unexpected(std::string(vector::message(ok.error())));
   }
+  up.serial = ++last_serial_;
+  return Staged { .slot = slot, .serial = up.serial, .order = order };
+}
 
-  device.push_error_scope(gpu::ErrorFilter::Validation);
-  gpu::CommandEncoder encoder = device.create_command_encoder("quorvel-raster-upload");
+bool VectorRenderer::holds(const Staged& staged) const {
+  return staged.serial != 0 && staged.slot < uploads_.size() && uploads_[staged.slot].serial == staged.serial &&
+         uploads_[staged.slot].buffer.valid();
+}
+
+tl::expected<void, std::string> VectorRenderer::record_upload(const gpu::Device& device, gpu::CommandEncoder& encoder,
+    const Staged& staged, const gpu::TextureView& target) {
+  if (!holds(staged)) {
+    return tl::unexpected(std::string("the upload memory no longer holds that rasterisation"));
+  }
+  if (!target.valid() || target.format() != gpu::TextureFormat::Rgba8Unorm || !(target.size() == upload_size_)) {
+    return tl::unexpected(std::string("the target must be an Rgba8Unorm view of the staged size"));
+  }
+  const gpu::Buffer& pixels = uploads_[staged.slot].buffer;
   const gpu::Texture direct = target.texture();
-  if ((direct.usage() & gpu::texture_usage::COPY_DST) != 0) {
-    encoder.copy_buffer_to_texture(up.buffer, upload_bytes_per_row_, direct);
-  } else {
-    if (!staging_.valid() || staging_.size().width != size.width || staging_.size().height != size.height) {
-      using namespace gpu::texture_usage;
-      staging_ = device.create_texture({ .label = "quorvel-raster-upload",
-          .size = size,
-          .format = gpu::TextureFormat::Rgba8Unorm,
-          .usage = COPY_DST | TEXTURE_BINDING });
-      staging_view_ = staging_.create_view();
-    }
-    encoder.copy_buffer_to_texture(up.buffer, upload_bytes_per_row_, staging_);
-    blitter_.copy(device, encoder, staging_view_, target);
+  if (staged.order == vector::PixelOrder::Rgba && (direct.usage() & gpu::texture_usage::COPY_DST) != 0) {
+    encoder.copy_buffer_to_texture(pixels, upload_bytes_per_row_, direct);
+    return {};
   }
-  up.submission = queue.submit({ encoder.finish() });
-  if (auto err = device.pop_error_scope()) {
-    uploads_ = {};
-    staging_ = {};
-    return tl::unexpected(gpu::display(*err));
+  const gpu::TextureFormat format =
+      staged.order == vector::PixelOrder::Bgra ? gpu::TextureFormat::Bgra8Unorm : gpu::TextureFormat::Rgba8Unorm;
+  if (!staging_.valid() || !(staging_.size() == upload_size_) || staging_.format() != format) {
+    using namespace gpu::texture_usage;
+    staging_ = device.create_texture(
+        { .label = "quorvel-raster-upload", .size = upload_size_, .format = format, .usage = COPY_DST | TEXTURE_BINDING });
+    staging_view_ = staging_.valid() ? staging_.create_view() : gpu::TextureView {};
   }
+  if (!staging_view_.valid()) {
+    return tl::unexpected(std::string("the staging texture could not be created"));
+  }
+  encoder.copy_buffer_to_texture(pixels, upload_bytes_per_row_, staging_);
+  blitter_.copy(device, encoder, staging_view_, target);
   return {};
+}
+
+void VectorRenderer::read_by(const Staged& staged, std::uint64_t submission) {
+  if (staged.slot < uploads_.size()) {
+    uploads_[staged.slot].submission = std::max(uploads_[staged.slot].submission, submission);
+  }
 }
 
 void VectorRenderer::prepare_uploads(const gpu::Device& device, gpu::Extent size) {
@@ -187,6 +226,20 @@ tl::expected<void, RasterError> Renderer::render_to_view(const quorvel_hal::Hal&
 tl::expected<void, RasterError> Renderer::render(const quorvel_hal::Hal& hal, const vector::Scene& scene,
     const quorvel_hal::Frame& frame, vector::Color base) {
   return render_to_view(hal, scene, frame.intermediate_a, frame.width, frame.height, base);
+}
+
+tl::expected<Staged, RasterError> Renderer::stage(const quorvel_hal::Hal& hal, const vector::Scene& scene,
+    gpu::Extent size, std::uint32_t width, std::uint32_t height, vector::Color base, vector::PixelOrder order) {
+  for (std::uint64_t id : imagenes_nuevas(known_images, scene)) {
+    renderer.mark_image_dirty(id);
+  }
+  auto staged = renderer.stage(hal.device, hal.queue, scene, size,
+      RenderParams { .base_color = base, .width = width, .height = height, .antialiasing_method = AaConfig::Area },
+      order);
+  if (!staged) {
+    return tl::unexpected(RasterError { RasterErrorKind::Render, staged.error() });
+  }
+  return *staged;
 }
 
 }  // namespace quorvel_raster

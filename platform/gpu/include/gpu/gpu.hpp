@@ -379,6 +379,9 @@ struct SurfaceCapabilities {
   std::vector<TextureFormat> formats {};
   std::vector<PresentMode> present_modes {};
   std::vector<CompositeAlphaMode> alpha_modes {};
+  // What the swap-chain images can be used as: always a render target, and a copy destination
+  // where the driver allows it.
+  std::uint32_t usages { texture_usage::RENDER_ATTACHMENT };
 };
 
 struct SurfaceConfiguration {

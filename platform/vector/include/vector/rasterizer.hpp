@@ -26,10 +26,15 @@ struct Pixmap {
   [[nodiscard]] const std::uint8_t* pixel(std::uint32_t x, std::uint32_t y) const { return &data[(std::size_t(y) * width + x) * 4]; }
 };
 
+// The byte order of each written pixel, premultiplied either way: R, G, B, A for RGBA
+// textures, or B, G, R, A for BGRA ones (the rasteriser's own order, so nothing is swapped).
+enum class PixelOrder : std::uint8_t { Rgba, Bgra };
+
 struct RenderParams {
   Color base_color { 0, 0, 0, 0 };  // every pixel starts from this colour
   std::uint32_t width { 0 };
   std::uint32_t height { 0 };
+  PixelOrder order { PixelOrder::Rgba };  // for `render_into`; a Pixmap is always RGBA
 };
 
 enum class RenderError : std::uint8_t { InvalidSize, OutOfMemory, MalformedScene };
@@ -46,7 +51,8 @@ public:
   Rasterizer(const Rasterizer&) = delete;
   Rasterizer& operator=(const Rasterizer&) = delete;
 
-  // Renders into `out`, resizing it to the requested size (its storage is reused).
+  // Renders into `out`, resizing it to the requested size (its storage is reused); the order
+  // asked for is ignored.
   [[nodiscard]] tl::expected<void, RenderError> render(const Scene& scene, const RenderParams& params, Pixmap& out);
   // Renders into memory the caller owns (a mapped upload buffer, say): params.height rows of
   // params.width pixels, `bytes_per_row` apart (a multiple of 4); bytes between rows are left

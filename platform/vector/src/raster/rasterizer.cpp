@@ -348,7 +348,9 @@ tl::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Ren
   } catch (const std::bad_alloc&) {
     return tl::unexpected(RenderError::OutOfMemory);
   }
-  return render_into(scene, params, out.data, params.width * 4);
+  RenderParams rgba = params;
+  rgba.order = PixelOrder::Rgba;
+  return render_into(scene, rgba, out.data, params.width * 4);
 }
 
 tl::expected<void, RenderError> Rasterizer::render_into(const Scene& scene, const RenderParams& params,
@@ -385,8 +387,11 @@ tl::expected<void, RenderError> Rasterizer::render_into(const Scene& scene, cons
   if (!ok) {
     return tl::unexpected(RenderError::MalformedScene);
   }
-  // Cairo's native-endian ARGB words (B, G, R, A bytes here) to R, G, B, A bytes.
+  // Cairo's native-endian ARGB words are B, G, R, A bytes here; RGBA swaps R and B.
   static_assert(std::endian::native == std::endian::little);
+  if (params.order == PixelOrder::Bgra) {
+    return {};
+  }
   for (std::uint32_t y = 0; y < params.height; ++y) {
     std::uint32_t* row = words + y * words_per_row;
     for (std::uint32_t x = 0; x < params.width; ++x) {

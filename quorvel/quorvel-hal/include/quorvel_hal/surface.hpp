@@ -4,6 +4,8 @@
 // (Rgba8Unorm, usable as sampled, storage and render target, and as copy source and
 // destination so CPU-rendered pixels can be uploaded). Each frame the renderer draws into A,
 // post-passes use B as spare, and `present` draws A into the swap-chain image and shows it.
+// A frame that needs no GPU work can instead have CPU-rendered pixels copied straight into
+// the swap-chain image (`present_pixels`), which skips the draw.
 // Everything here runs on the UI thread.
 #pragma once
 
@@ -107,6 +109,12 @@ class WindowSurface {
   void resize(std::uint32_t width, std::uint32_t height);
   [[nodiscard]] tl::expected<Frame, SurfaceError> acquire();
   void present(Frame frame, const Hal& hal);
+  // The format in which a frame's image takes pixels copied in without a draw: Bgra8Unorm or
+  // Rgba8Unorm, when the swap chain takes copies and the image is the intermediates' size.
+  [[nodiscard]] std::optional<gpu::TextureFormat> copy_format(const Frame& frame) const;
+  // Copies pixels of that format, rows `bytes_per_row` apart, straight into the frame's image
+  // and shows it; the submission that reads them, 0 when none was made.
+  std::uint64_t present_pixels(Frame frame, const Hal& hal, const gpu::Buffer& pixels, std::uint32_t bytes_per_row);
 
   [[nodiscard]] const gpu::SurfaceConfiguration& config() const { return config_; }
   [[nodiscard]] bool has_surface() const { return surface_.has_value(); }

@@ -109,6 +109,53 @@ TEST_F(VentanaReal, PresentsIntermediateAIntoTheWindow) {
   }
 }
 
+// Pixels in the image's own byte order, copied straight into the swap-chain image, show in
+// the window with their channels where they belong; a mismatched intermediate refuses copies.
+TEST_F(VentanaReal, CopiedPixelsAreShownWithoutADraw) {
+  auto probe = surface_->acquire();
+  ASSERT_TRUE(probe.has_value()) << debug(probe.error());
+  const std::optional<gpu::TextureFormat> format = surface_->copy_format(*probe);
+  ASSERT_TRUE(format.has_value()) << "the test driver's swap chain takes copies";
+  Frame narrower = *probe;
+  narrower.width -= 1;
+  EXPECT_FALSE(surface_->copy_format(narrower).has_value());
+  probe = {};
+
+  constexpr std::uint32_t kW = 1080, kH = 760, kRow = (kW * 4 + 255) / 256 * 256;
+  gpu::Buffer pixels = hal_.device.create_buffer(
+      { .label = "test-pixels", .size = std::uint64_t(kRow) * kH, .usage = gpu::buffer_usage::MAP_WRITE | gpu::buffer_usage::COPY_SRC });
+  ASSERT_TRUE(pixels.valid());
+  const std::uint8_t r = 200, g = 90, b = 30;
+  const bool bgra = *format == gpu::TextureFormat::Bgra8Unorm;
+  std::span<std::uint8_t> memory = pixels.mapped();
+  for (std::size_t i = 0; i + 4 <= memory.size(); i += 4) {
+    memory[i] = bgra ? b : r;
+    memory[i + 1] = g;
+    memory[i + 2] = bgra ? r : b;
+    memory[i + 3] = 255;
+  }
+  const std::vector<prueba::Punto> puntos = { { 540, 380 }, { 1, 1 }, { 1078, 758 } };
+  const auto shown = prueba::presentar_hasta_ver(
+      sdl_,
+      [&] {
+        auto frame = surface_->acquire();
+        if (!frame) {
+          ADD_FAILURE() << debug(frame.error());
+          return false;
+        }
+        EXPECT_NE(surface_->present_pixels(std::move(*frame), hal_, pixels, kRow), 0U);
+        pump();
+        return true;
+      },
+      puntos, { r, g, b });
+  for (std::size_t i = 0; i < puntos.size(); ++i) {
+    ASSERT_TRUE(shown[i].has_value());
+    EXPECT_NEAR(shown[i]->r, r, 2) << puntos[i].x << "," << puntos[i].y;
+    EXPECT_NEAR(shown[i]->g, g, 2) << puntos[i].x << "," << puntos[i].y;
+    EXPECT_NEAR(shown[i]->b, b, 2) << puntos[i].x << "," << puntos[i].y;
+  }
+}
+
 TEST_F(VentanaReal, AcquireStatusTableWithRepair) {
   using S = gpu::SurfaceStatus;
   using K = SurfaceErrorKind;

@@ -61,6 +61,13 @@ struct RenderParams {
 // The fixed label of the banner line.
 inline constexpr std::string_view ETIQUETA_RENDERER = "rasterizador vectorial (CPU, subida a textura)";
 
+// A rasterisation left in the renderer's upload memory by `stage`, for a copy recorded later.
+struct Staged {
+  std::size_t slot { 0 };
+  std::uint64_t serial { 0 };  // which rasterisation into that slot
+  vector::PixelOrder order { vector::PixelOrder::Rgba };
+};
+
 // The vector renderer: a CPU rasteriser plus the upload into the target view.
 class VectorRenderer {
 public:
@@ -75,12 +82,32 @@ public:
   [[nodiscard]] tl::expected<void, std::string> render_to_texture(const gpu::Device& device, const gpu::Queue& queue,
       const vector::Scene& scene, const gpu::TextureView& target, const RenderParams& params);
 
+  // Rasterises into upload memory for a target of `size` in the given byte order and leaves it
+  // there: nothing is submitted. What lies beyond params' size is transparent, as above.
+  [[nodiscard]] tl::expected<Staged, std::string> stage(const gpu::Device& device, const gpu::Queue& queue,
+      const vector::Scene& scene, gpu::Extent size, const RenderParams& params, vector::PixelOrder order);
+  // Whether the upload memory still holds that rasterisation: a later one may have taken its
+  // slot, and a new size or device replaces all of them.
+  [[nodiscard]] bool holds(const Staged& staged) const;
+  // Records into `encoder` the copy of a staged rasterisation into an Rgba8Unorm target of the
+  // staged size; BGRA pixels are copied into a staging texture and drawn across. Call
+  // `read_by` with the submission that carries it.
+  [[nodiscard]] tl::expected<void, std::string> record_upload(const gpu::Device& device, gpu::CommandEncoder& encoder,
+      const Staged& staged, const gpu::TextureView& target);
+  // The memory of a staged rasterisation, rows `bytes_per_row` apart, for copies recorded
+  // elsewhere (straight into a swap-chain image of the same byte order, say).
+  [[nodiscard]] const gpu::Buffer& memory(const Staged& staged) const { return uploads_[staged.slot].buffer; }
+  [[nodiscard]] std::uint32_t bytes_per_row() const { return upload_bytes_per_row_; }
+  // A submitted copy reads the staged memory: it is not drawn into again before that completes.
+  void read_by(const Staged& staged, std::uint64_t submission);
+
 private:
   // Mapped memory of the target's size that one frame is rendered into. Two take turns, so the
   // CPU draws the next frame while the GPU may still copy the last.
   struct UploadBuffer {
     gpu::Buffer buffer {};
     std::uint64_t submission { 0 };  // the last submission that reads it
+    std::uint64_t serial { 0 };  // the rasterisation it holds; 0: none
     std::uint32_t drawn_width { 0 };  // beyond this rectangle the buffer holds zeros
     std::uint32_t drawn_height { 0 };
   };
@@ -94,7 +121,9 @@ private:
   std::uint32_t upload_bytes_per_row_ { 0 };
   gpu::Extent upload_size_ {};
   std::uint64_t upload_device_ { 0 };
-  // For targets that take no copies: the copy lands here and a draw takes it on.
+  std::uint64_t last_serial_ { 0 };
+  // For targets that take no copies, and for BGRA pixels: the copy lands here (in the pixels'
+  // own format) and a draw takes it on.
   gpu::Texture staging_ {};
   gpu::TextureView staging_view_ {};
 };
@@ -114,6 +143,9 @@ struct Renderer {
       const quorvel_hal::Frame& frame, vector::Color base);
   [[nodiscard]] tl::expected<void, RasterError> render_to_view(const quorvel_hal::Hal& hal, const vector::Scene& scene,
       const gpu::TextureView& target, std::uint32_t width, std::uint32_t height, vector::Color base);
+  // `VectorRenderer::stage` for a target of `size`, with the image bookkeeping of `render`.
+  [[nodiscard]] tl::expected<Staged, RasterError> stage(const quorvel_hal::Hal& hal, const vector::Scene& scene,
+      gpu::Extent size, std::uint32_t width, std::uint32_t height, vector::Color base, vector::PixelOrder order);
 };
 
 }  // namespace quorvel_raster

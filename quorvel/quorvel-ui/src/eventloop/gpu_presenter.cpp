@@ -9,20 +9,22 @@
 #include <quorvel_raster/renderer.hpp>
 
 #include <memory>
+#include <utility>
 
 namespace quorvel_ui {
 namespace {
 
-// What the main intermediate holds since the last rasterisation into it. The intermediate
-// outlives frames, so a frame whose scene, size and base colour are those of the last one can
-// present it again without rasterising; the texture is held weakly so a resized surface's
-// fresh intermediate never matches.
+// The last rasterisation of the main scene: in the main intermediate, or (`staged`) still in
+// the renderer's upload memory. Both outlive frames, so a frame whose scene, size and base
+// colour are those of the last one can present it again without rasterising; the texture is
+// held weakly so a resized surface's fresh intermediate never matches.
 struct KeptRaster {
   std::weak_ptr<gpu::detail::TextureCore> texture;
   std::uint64_t scene = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   vector::Color base {};
+  std::optional<quorvel_raster::Staged> staged {};
 
   [[nodiscard]] bool same(const KeptRaster& o) const {
     return !texture.expired() && !texture.owner_before(o.texture) && !o.texture.owner_before(texture) &&
@@ -106,6 +108,8 @@ class GpuPresenter final : public Presenter {
   }
   tl::expected<window::PhysicalSize, quorvel_hal::SurfaceError> acquire() override {
     frame.reset();
+    staged_main.reset();
+    passes_drew_now = false;
     if (!surface->has_surface()) return tl::unexpected(quorvel_hal::SurfaceError { quorvel_hal::SurfaceErrorKind::DeviceLost, {} });
     auto f = surface->acquire();
     if (!f) return tl::unexpected(f.error());
@@ -118,8 +122,23 @@ class GpuPresenter final : public Presenter {
                      .width = frame->width,
                      .height = frame->height,
                      .base = base };
-    if (kept && kept->same(now)) return {};
+    staged_main.reset();
+    const std::optional<vector::PixelOrder> order = copy_order();
+    if (kept && kept->same(now) &&
+        (!kept->staged || (kept->staged->order == order && renderer->renderer.holds(*kept->staged)))) {
+      staged_main = kept->staged;
+      return {};
+    }
     kept.reset();
+    // A frame after one whose passes drew is likely to need the intermediate again.
+    if (order && !passes_drew_last) {
+      auto s = renderer->stage(hal, scene, frame->intermediate_a.size(), frame->width, frame->height, base, *order);
+      if (!s) return tl::unexpected(quorvel_raster::display(s.error()));
+      staged_main = *s;
+      now.staged = *s;
+      kept.emplace(std::move(now));
+      return {};
+    }
     auto r = renderer->render(hal, scene, *frame, base);
     if (!r) return tl::unexpected(quorvel_raster::display(r.error()));
     kept.emplace(std::move(now));
@@ -130,7 +149,20 @@ class GpuPresenter final : public Presenter {
     if (!r) return tl::unexpected(quorvel_raster::display(r.error()));
     return {};
   }
-  std::optional<KeptRaster> kept;  // none until a rasterisation into the main intermediate succeeds
+  std::optional<KeptRaster> kept;  // none until a rasterisation of the main scene succeeds
+  // The held frame's main picture while it lies only in upload memory, in the swap-chain
+  // image's byte order: `present` copies it straight into the image unless GPU work took it
+  // into the main intermediate first.
+  std::optional<quorvel_raster::Staged> staged_main;
+  bool passes_drew_now = false;   // in the held frame
+  bool passes_drew_last = false;  // in the last presented frame
+
+  // The byte order in which the held frame's image takes copied pixels; none: it is drawn.
+  std::optional<vector::PixelOrder> copy_order() const {
+    const std::optional<gpu::TextureFormat> format = surface->copy_format(*frame);
+    if (!format) return std::nullopt;
+    return *format == gpu::TextureFormat::Bgra8Unorm ? vector::PixelOrder::Bgra : vector::PixelOrder::Rgba;
+  }
 
   // Asking for the passes does not forget the kept rasterisation: every full frame asks, and
   // only a frame whose passes really drew (`passes_drew`) changes the intermediate.
@@ -138,7 +170,18 @@ class GpuPresenter final : public Presenter {
     if (!frame) return std::nullopt;
     return GpuFrame { hal, *frame, *overlay, *blur, *color_filter };
   }
-  void passes_drew() override { kept.reset(); }
+  void begin_gpu_work(gpu::CommandEncoder& encoder) override {
+    if (!staged_main || !frame) return;
+    if (auto r = renderer->renderer.record_upload(hal.device, encoder, *staged_main, frame->intermediate_a); !r) {
+      quorvel_hal::aviso::escribir("quorvel-ui: upload to the main intermediate failed: {}", r.error());
+    }
+  }
+  void passes_drew(std::uint64_t submission) override {
+    if (staged_main) renderer->renderer.read_by(*staged_main, submission);
+    staged_main.reset();  // the intermediate holds the picture now, with what the passes drew
+    kept.reset();
+    passes_drew_now = true;
+  }
   void new_over_scratch(std::uint32_t width, std::uint32_t height) override {
     using namespace gpu::texture_usage;
     over_view = {};
@@ -169,12 +212,24 @@ class GpuPresenter final : public Presenter {
     if (!frame) return;
     quorvel_hal::Frame f = std::move(*frame);
     frame.reset();
+    passes_drew_last = passes_drew_now;
+    std::optional<quorvel_raster::Staged> staged = std::exchange(staged_main, std::nullopt);
+    quorvel_raster::VectorRenderer& vr = renderer->renderer;
+    if (staged && vr.holds(*staged)) {
+      vr.read_by(*staged, surface->present_pixels(std::move(f), hal, vr.memory(*staged), vr.bytes_per_row()));
+      return;
+    }
     surface->present(std::move(f), hal);
   }
-  void drop_frame() override { frame.reset(); }
+  void drop_frame() override {
+    frame.reset();
+    staged_main.reset();
+  }
 
   tl::expected<void, PresenterError> rebuild() override {
     frame.reset();
+    staged_main.reset();
+    kept.reset();
     over_view = {};
     over_scratch = {};
     over_renderer.reset();

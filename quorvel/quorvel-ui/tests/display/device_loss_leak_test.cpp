@@ -45,6 +45,8 @@ class Counting final : public quorvel_ui::Presenter {
     return inner_->render_second(s, c);
   }
   std::optional<quorvel_ui::GpuFrame> gpu() override { return inner_->gpu(); }
+  void begin_gpu_work(gpu::CommandEncoder& e) override { inner_->begin_gpu_work(e); }
+  void passes_drew(std::uint64_t submission) override { inner_->passes_drew(submission); }
   void new_over_scratch(std::uint32_t w, std::uint32_t h) override { inner_->new_over_scratch(w, h); }
   tl::expected<void, std::string> render_over(const vector::Scene& s, std::uint32_t w, std::uint32_t h) override {
     return inner_->render_over(s, w, h);

@@ -3,7 +3,9 @@
 // recording stand-in.
 //
 // A frame is acquired, rendered into (main and second intermediate), optionally given GPU
-// passes through `gpu()`, then presented or dropped. UI thread only.
+// passes through `gpu()`, then presented or dropped. UI thread only. The real stack may keep
+// the main rendering in upload memory and copy it straight into the swap-chain image when no
+// GPU work needs it in the intermediate.
 #pragma once
 
 #include <quorvel_hal/compositores.hpp>
@@ -82,9 +84,13 @@ class Presenter {
                                                                       vector::Color base) = 0;
   // The GPU side of the held frame; none where there is no GPU (tests).
   [[nodiscard]] virtual std::optional<GpuFrame> gpu() = 0;
-  // The GPU passes of the held frame drew into its main intermediate, which therefore no longer
-  // holds only the last rasterised scene.
-  virtual void passes_drew() {}
+  // Called with the frame's GPU encoder before anything is recorded into it: a main rendering
+  // still held in upload memory is recorded into the main intermediate first, so that copy
+  // runs only when the encoder is submitted.
+  virtual void begin_gpu_work(gpu::CommandEncoder& /*encoder*/) {}
+  // The GPU passes of the held frame drew into its main intermediate in this submission, so it
+  // no longer holds only the last rasterised scene.
+  virtual void passes_drew(std::uint64_t /*submission*/) {}
   // The over-layer scratch, kept by the stack across frames (a rebuild releases it): a new
   // transparent target of this size replacing the old one; rendering into it at its size with
   // a transparent base; laying it over the rectangle (x, y, width, height) of the held frame's

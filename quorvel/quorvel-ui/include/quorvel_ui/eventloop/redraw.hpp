@@ -181,8 +181,8 @@ bool pasadas_gpu(GpuFrame& g, gpu::CommandEncoder& encoder, const quorvel_compos
 }
 
 // The GPU passes, the over layers and the separately rendered overlay, in that order in one
-// submission, made only when something was recorded; whether anything was. With statistics
-// on, `sample` gets the over-layer times and the submission's.
+// submission, made only when something was recorded (the presenter is then told which); whether
+// anything was. With statistics on, `sample` gets the over-layer times and the submission's.
 template <App A>
 bool gpu_phase(RuntimeState<A>& st, const quorvel_compositor::Mounted<typename A::Msg>& mounted,
                const quorvel_compositor::ComputedLayout& layout, std::optional<std::size_t> hovered,
@@ -193,6 +193,7 @@ bool gpu_phase(RuntimeState<A>& st, const quorvel_compositor::Mounted<typename A
   bool work = false;
   if (g) {
     encoder.emplace(g->hal.device.create_command_encoder("quorvel-ui-gpu-paint"));
+    st.gpu->begin_gpu_work(*encoder);
     work = pasadas_gpu(*g, *encoder, mounted, layout, overlay, overlay_apart);
   }
   std::optional<OverTree> over_overlay;
@@ -213,7 +214,7 @@ bool gpu_phase(RuntimeState<A>& st, const quorvel_compositor::Mounted<typename A
   }
   if (g && work) {
     perf::PhaseClock clock(sample != nullptr);
-    g->hal.queue.submit({ encoder->finish() });
+    st.gpu->passes_drew(g->hal.queue.submit({ encoder->finish() }));
     if (sample != nullptr) sample->submit_us = clock.lap();
   }
   return work;
@@ -411,7 +412,6 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   }
   gpu_work = gpu_phase(st, mounted, layout, hovered, drop_target, overlay ? &*overlay : nullptr, overlay_apart, width,
                        height, clock.on() ? &sample : nullptr);
-  if (gpu_work) st.gpu->passes_drew();
   sample.gpu_us = clock.lap();
   const bool animating = sizes_moving || implicit_moving || heroes_moving;
   timing_primer_present();
