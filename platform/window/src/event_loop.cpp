@@ -10,6 +10,13 @@ void EventLoop::request_redraw(WindowId id) {
   if (std::find(redraws_.begin(), redraws_.end(), id) == redraws_.end()) redraws_.push_back(id);
 }
 
+bool EventLoop::take_exposed(WindowId id) {
+  const auto it = std::find(exposed_.begin(), exposed_.end(), id);
+  if (it == exposed_.end()) return false;
+  exposed_.erase(it);
+  return true;
+}
+
 void EventLoop::run(Handler& handler) {
   handler.resumed(*this);
   while (!exit_) {
@@ -35,6 +42,7 @@ void EventLoop::run(Handler& handler) {
         auto& e = std::get<WindowEventFor>(event);
         if (std::holds_alternative<RedrawRequested>(e.event)) {
           request_redraw(e.window);  // served with the others below
+          if (std::find(exposed_.begin(), exposed_.end(), e.window) == exposed_.end()) exposed_.push_back(e.window);
         } else {
           handler.window_event(*this, e.window, e.event);
         }

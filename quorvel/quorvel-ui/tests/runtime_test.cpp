@@ -50,6 +50,40 @@ TEST_F(RuntimeTest, MessagesOfOnePassGiveOneFrameAndUnchangedRedrawsAreRetained)
   EXPECT_EQ(log->presents, 3);
 }
 
+// Under QUORVEL_SKIP a full frame whose scene and size equal what the window shows is dropped;
+// a visible change, a retained frame or a resize in between makes the next one present again.
+// Without the switch every frame is presented.
+TEST_F(RuntimeTest, UnderSkipAFrameThatChangesNothingVisibleIsNotPresented) {
+  for (const bool skip : { true, false }) {
+    SCOPED_TRACE(skip);
+    auto presenters = std::make_shared<fake::PresenterLog>();
+    window::EventLoop loop(std::make_unique<window::ScriptedBackend>());
+    window::UserQueue<quorvel_ui::UserEvent<Msg>> queue(loop.backend().waker());
+    fake::Runtime rt(queue, fake::factory(presenters));
+    rt.resumed(loop);
+    rt.state()->skip = skip;
+    const window::WindowId id = rt.state()->window.id();
+    auto frame_after = [&](std::optional<Msg> msg) {
+      if (msg) rt.dispatch_model(*msg, loop);
+      rt.window_event(loop, id, window::RedrawRequested {});
+      return presenters->presents;
+    };
+    const Msg tick { Msg::Kind::Tick, "t" };
+    const int first = frame_after(std::nullopt);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(frame_after(tick), skip ? 1 : 2);              // the ticks show nothing new
+    EXPECT_EQ(frame_after(tick), skip ? 1 : 3);
+    EXPECT_EQ(frame_after(Msg { Msg::Kind::Key, "k" }), skip ? 2 : 4);  // a new background
+    EXPECT_EQ(frame_after(std::nullopt), skip ? 3 : 5);      // retained: presented, and forgotten
+    EXPECT_EQ(frame_after(tick), skip ? 4 : 6);
+    rt.window_event(loop, id, window::Resized { 640, 480 });
+    EXPECT_EQ(frame_after(tick), skip ? 5 : 7);
+    EXPECT_EQ(rt.state()->frames_skipped, skip ? 2u : 0u);
+    EXPECT_EQ(presenters->drops, skip ? 2 : 0);
+    EXPECT_EQ(rt.state()->frames_full + rt.state()->frames_retained, 7u);
+  }
+}
+
 TEST_F(RuntimeTest, AResizeMakesTheNextFrameFull) {
   script().pass();
   script().event(window::Resized { 640, 480 }).pass();

@@ -129,6 +129,9 @@ class EventLoop {
   void exit() { exit_ = true; }
   [[nodiscard]] bool exiting() const { return exit_; }
   void request_redraw(WindowId id);
+  // Whether the window system itself asked for a redraw of this window (its contents were
+  // exposed or lost) since the last call; the call clears it.
+  [[nodiscard]] bool take_exposed(WindowId id);
   void set_control_flow(ControlFlow flow) { control_ = flow; }
   [[nodiscard]] const ControlFlow& control_flow() const { return control_; }
   [[nodiscard]] Instant now() const { return backend_->now(); }
@@ -140,6 +143,7 @@ class EventLoop {
   ControlFlow control_ { Wait {} };
   std::vector<WindowId> redraws_ {};
   std::vector<WindowId> serving_ {};
+  std::vector<WindowId> exposed_ {};
   std::vector<LoopEvent> events_ {};
   bool exit_ { false };
 };

@@ -395,7 +395,12 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   }
   sample.paint_us = clock.lap();
   clock.alloc_lap(sample.allocs_paint, sample.bytes_paint);
-  st.frame_fingerprint = FrameFingerprint { quorvel_raster::huella_escena(st.scene), width, height };
+  const FrameFingerprint fingerprint { quorvel_raster::huella_escena(st.scene), width, height };
+  // Under QUORVEL_SKIP, the same scene at the same size as the last painted one (which the
+  // window shows: retained frames, failed renders and exposures forget it).
+  const bool same_as_shown = st.skip && st.frame_fingerprint == fingerprint;
+  if (same_as_shown && !st.model) fatal::fail("model");
+  st.frame_fingerprint = fingerprint;
   if (auto rendered = st.gpu->render(st.scene, BASE_OPACA); !rendered) {
     aviso_error(fmt::format("render error: {}", rendered.error()));
     st.frame_fingerprint.reset();
@@ -414,9 +419,17 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
                        height, clock.on() ? &sample : nullptr);
   sample.gpu_us = clock.lap();
   const bool animating = sizes_moving || implicit_moving || heroes_moving;
-  timing_primer_present();
-  notificar_present(loop.backend(), st.window.id());
-  st.gpu->present();
+  // Over content, an overlay and GPU passes are not in the fingerprint, so a frame with any of
+  // them, or after one, is always presented.
+  const bool plain = !gpu_work && !overlay && st.last_frame && !st.last_frame->gpu_passes && !st.last_frame->overlay;
+  if (same_as_shown && plain) {
+    st.gpu->drop_frame();
+    ++st.frames_skipped;
+  } else {
+    timing_primer_present();
+    notificar_present(loop.backend(), st.window.id());
+    st.gpu->present();
+  }
   sample.present_us = clock.lap();
   if (clock.on()) {
     sample.total_us = whole.lap();
@@ -445,6 +458,8 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
 
 template <App A>
 void handle_redraw(RuntimeState<A>& st, window::EventLoop& loop) {
+  // Exposed contents may be gone: what the window showed is no longer known.
+  if (loop.take_exposed(st.window.id())) st.frame_fingerprint.reset();
   if (frame_retenible(st) && frame_retenido(st, loop.backend())) return;
   frame_completo(st, loop);
 }

@@ -9,6 +9,7 @@
 #include "quorvel_ui/eventloop/arrastre.hpp"
 #include "quorvel_ui/eventloop/over.hpp"
 #include "quorvel_ui/eventloop/presenter.hpp"
+#include "quorvel_ui/eventloop/salto.hpp"
 #include "quorvel_ui/seleccion.hpp"
 #include "quorvel_ui/eventloop/teclado.hpp"
 
@@ -62,6 +63,7 @@ struct FrameFingerprint {
   std::uint64_t fingerprint { 0 };
   std::uint32_t width { 0 };
   std::uint32_t height { 0 };
+  friend bool operator==(const FrameFingerprint&, const FrameFingerprint&) = default;
 };
 
 // The overlay part of the last full frame.
@@ -181,6 +183,9 @@ struct RuntimeState {
   std::optional<window::CursorIcon> cursor_set {};
   std::uint64_t frames_full { 0 };
   std::uint64_t frames_retained { 0 };
+  // QUORVEL_SKIP (tests set it directly), and the full frames it left unpresented.
+  bool skip { skip_habilitado() };
+  std::uint64_t frames_skipped { 0 };
 
   RuntimeState(WindowGuard w, std::unique_ptr<Presenter> p, std::unique_ptr<quorvel_text::Typesetter> t)
       : window(std::move(w)), gpu(std::move(p)), typesetter(std::move(t)) {}

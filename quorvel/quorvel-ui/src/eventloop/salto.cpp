@@ -1,0 +1,12 @@
+#include "quorvel_ui/eventloop/salto.hpp"
+
+#include <quorvel_hal/entorno.hpp>
+
+namespace quorvel_ui {
+
+bool skip_habilitado() {
+  static const bool on = quorvel_hal::read_variable("QUORVEL_SKIP").has_value();
+  return on;
+}
+
+}  // namespace quorvel_ui
