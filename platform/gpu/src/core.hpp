@@ -225,6 +225,8 @@ struct SwapchainCore {
   // its present, so presenting never has to drain the queue.
   std::vector<VkSemaphore> drawn;
   std::vector<bool> drawn_signalled;     // a signal of `drawn` that no present has waited for yet
+  // One per image: what its owner says it holds (0: unknown); any recorded write forgets it.
+  std::vector<std::uint64_t> content;
   std::optional<std::uint32_t> held;     // acquired, dropped unpresented: handed out next
   std::mutex mutex;
   ~SwapchainCore();

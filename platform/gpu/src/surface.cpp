@@ -90,6 +90,8 @@ namespace detail {
 // present layout. Its earlier contents are not kept.
 void begin_swapchain_use(VkCommandBuffer cmd, TextureCore& texture) {
   transition(cmd, texture.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
+  std::lock_guard lock(texture.swapchain->mutex);
+  texture.swapchain->content[texture.image_index] = 0;
 }
 
 void end_swapchain_use(VkCommandBuffer cmd, TextureCore& texture) {
@@ -119,8 +121,11 @@ void mark_presentable(const PresentSignals& signals, bool submitted) {
     TextureCore& texture = *signals.images[i];
     std::lock_guard lock(texture.swapchain->mutex);
     texture.swapchain->presentable[texture.image_index] = true;
-    // A failed submission consumed no earlier signal.
+    // A failed submission consumed no earlier signal, and left the image's content unknown.
     texture.swapchain->drawn_signalled[texture.image_index] = submitted || signals.earlier[i];
+    if (!submitted) {
+      texture.swapchain->content[texture.image_index] = 0;
+    }
   }
 }
 
@@ -293,6 +298,7 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
   }
   core->presentable.assign(count, false);
   core->drawn_signalled.assign(count, false);
+  core->content.assign(count, 0);
   for (std::uint32_t i = 0; i < count; ++i) {
     VkSemaphoreCreateInfo semaphore_info { .sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO };
     VkSemaphore s = VK_NULL_HANDLE;
@@ -375,6 +381,22 @@ AcquireResult Surface::get_current_texture() const {
   return result;
 }
 
+std::uint64_t SurfaceTexture::content_tag() const {
+  if (!impl) {
+    return 0;
+  }
+  std::lock_guard lock(impl->swapchain->mutex);
+  return impl->swapchain->content[impl->index];
+}
+
+void SurfaceTexture::set_content_tag(std::uint64_t tag) const {
+  if (!impl) {
+    return;
+  }
+  std::lock_guard lock(impl->swapchain->mutex);
+  impl->swapchain->content[impl->index] = tag;
+}
+
 void Surface::inject_statuses_for_testing(std::vector<SurfaceStatus> statuses) const {
   std::lock_guard lock(impl->mutex);
   impl->injected.insert(impl->injected.end(), statuses.begin(), statuses.end());
@@ -397,13 +419,17 @@ void SurfaceTexture::present() {
   }
   bool presentable = false;
   bool signalled = false;
+  bool kept = false;
   {
     std::lock_guard lock(chain.mutex);
     presentable = chain.presentable[impl->index];
     signalled = chain.drawn_signalled[impl->index];
     chain.drawn_signalled[impl->index] = false;
+    kept = chain.content[impl->index] != 0;
   }
-  if (!presentable) {
+  // Not drawn since it was last presented with known content: it is still in the present
+  // layout and shows that content again.
+  if (!presentable && !kept) {
     // Nothing was drawn into the image: it still has to reach the present layout.
     VkImage image = chain.images[impl->index]->image;
     if (!d.run_now([&](VkCommandBuffer cmd) {

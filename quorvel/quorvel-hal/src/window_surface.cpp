@@ -239,10 +239,14 @@ std::optional<gpu::TextureFormat> WindowSurface::copy_format(const Frame& frame)
 }
 
 std::uint64_t WindowSurface::present_pixels(Frame frame, const Hal& hal, const gpu::Buffer& pixels,
-                                            std::uint32_t bytes_per_row) {
-  gpu::CommandEncoder encoder = hal.device.create_command_encoder("quorvel-copy-present");
-  encoder.copy_buffer_to_texture(pixels, bytes_per_row, frame.texture.texture);
-  const std::uint64_t submission = hal.queue.submit({ encoder.finish() });
+                                            std::uint32_t bytes_per_row, std::uint64_t tag) {
+  std::uint64_t submission = 0;
+  if (tag == 0 || frame.texture.content_tag() != tag) {
+    gpu::CommandEncoder encoder = hal.device.create_command_encoder("quorvel-copy-present");
+    encoder.copy_buffer_to_texture(pixels, bytes_per_row, frame.texture.texture);
+    frame.texture.set_content_tag(tag);
+    submission = hal.queue.submit({ encoder.finish() });
+  }
   if (detail::skip_if_lost(device_lost_)) {
     return submission;  // the frame is dropped unpresented
   }

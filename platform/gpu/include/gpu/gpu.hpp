@@ -406,6 +406,12 @@ class SurfaceTexture {
  public:
   Texture texture {};
   void present();
+  // What the image holds, in the caller's own terms: a tag set between recording a write and
+  // submitting it, kept while nothing else is recorded into the image, across presents, for
+  // the life of its swap chain (0: unknown; a failed submission forgets it). An image
+  // presented without a new write shows that content again.
+  [[nodiscard]] std::uint64_t content_tag() const;
+  void set_content_tag(std::uint64_t tag) const;
 
   std::shared_ptr<detail::AcquiredCore> impl {};
 };

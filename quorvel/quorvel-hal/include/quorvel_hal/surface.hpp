@@ -113,8 +113,10 @@ class WindowSurface {
   // Rgba8Unorm, when the swap chain takes copies and the image is the intermediates' size.
   [[nodiscard]] std::optional<gpu::TextureFormat> copy_format(const Frame& frame) const;
   // Copies pixels of that format, rows `bytes_per_row` apart, straight into the frame's image
-  // and shows it; the submission that reads them, 0 when none was made.
-  std::uint64_t present_pixels(Frame frame, const Hal& hal, const gpu::Buffer& pixels, std::uint32_t bytes_per_row);
+  // and shows it; the submission that reads them, 0 when none was made. Pixels with a tag
+  // (not 0) that the image already holds from an earlier copy are not copied again.
+  std::uint64_t present_pixels(Frame frame, const Hal& hal, const gpu::Buffer& pixels, std::uint32_t bytes_per_row,
+                               std::uint64_t tag = 0);
 
   [[nodiscard]] const gpu::SurfaceConfiguration& config() const { return config_; }
   [[nodiscard]] bool has_surface() const { return surface_.has_value(); }

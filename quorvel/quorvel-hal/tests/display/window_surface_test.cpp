@@ -156,6 +156,48 @@ TEST_F(VentanaReal, CopiedPixelsAreShownWithoutADraw) {
   }
 }
 
+// Tagged pixels are copied into each swap-chain image once: presenting the same tag again shows
+// what the image holds; untagged pixels are copied every time.
+TEST_F(VentanaReal, TaggedPixelsAreCopiedIntoEachImageOnce) {
+  constexpr std::uint32_t kRow = (1080 * 4 + 255) / 256 * 256;
+  gpu::Buffer pixels = hal_.device.create_buffer(
+      { .label = "test-pixels", .size = std::uint64_t(kRow) * 760, .usage = gpu::buffer_usage::MAP_WRITE | gpu::buffer_usage::COPY_SRC });
+  ASSERT_TRUE(pixels.valid());
+  std::span<std::uint8_t> memory = pixels.mapped();
+  std::fill(memory.begin(), memory.end(), std::uint8_t { 120 });
+  auto copies = [&](std::uint64_t tag) {
+    int made = 0;
+    for (int i = 0; i < 12; ++i) {
+      auto frame = surface_->acquire();
+      if (!frame) {
+        ADD_FAILURE() << debug(frame.error());
+        return made;
+      }
+      made += surface_->present_pixels(std::move(*frame), hal_, pixels, kRow, tag) != 0 ? 1 : 0;
+      pump();
+    }
+    return made;
+  };
+  const int tagged = copies(7);
+  EXPECT_GE(tagged, 1);
+  EXPECT_LE(tagged, 4);  // one per image of the swap chain
+  EXPECT_EQ(copies(7), 0);
+  EXPECT_EQ(copies(0), 12);
+  EXPECT_GE(copies(7), 1);  // the untagged copies forgot the tag
+  const auto shown = prueba::presentar_hasta_ver(
+      sdl_,
+      [&] {
+        auto frame = surface_->acquire();
+        if (!frame) return false;
+        (void)surface_->present_pixels(std::move(*frame), hal_, pixels, kRow, 7);
+        pump();
+        return true;
+      },
+      { { 540, 380 } }, { 120, 120, 120 });
+  ASSERT_TRUE(shown.front().has_value());
+  EXPECT_NEAR(shown.front()->r, 120, 2);
+}
+
 TEST_F(VentanaReal, AcquireStatusTableWithRepair) {
   using S = gpu::SurfaceStatus;
   using K = SurfaceErrorKind;

@@ -216,7 +216,10 @@ class GpuPresenter final : public Presenter {
     std::optional<quorvel_raster::Staged> staged = std::exchange(staged_main, std::nullopt);
     quorvel_raster::VectorRenderer& vr = renderer->renderer;
     if (staged && vr.holds(*staged)) {
-      vr.read_by(*staged, surface->present_pixels(std::move(f), hal, vr.memory(*staged), vr.bytes_per_row()));
+      // The rasterisation's serial tags the image, so an image that already holds it is shown
+      // again without a copy.
+      vr.read_by(*staged,
+                 surface->present_pixels(std::move(f), hal, vr.memory(*staged), vr.bytes_per_row(), staged->serial));
       return;
     }
     surface->present(std::move(f), hal);
