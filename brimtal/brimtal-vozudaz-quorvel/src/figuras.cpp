@@ -26,6 +26,7 @@ Color hacia(Color desde, Color a, double t, float alfa) {
 
 Cara cara_proyectada(const Proyeccion& p, std::span<const Punto3> esquinas, Color relleno) {
   Cara c;
+  c.camino.reserve(esquinas.size() + 1);  // the corners and the closing element
   double suma = 0;
   for (std::size_t i = 0; i < esquinas.size(); ++i) {
     const vector::Point q = p.punto(esquinas[i]);

@@ -125,6 +125,8 @@ public:
   void curve_to(Point c1, Point c2, Point p) { els_.push_back({ PathVerb::CubicTo, { c1, c2, p } }); }
   void close_path() { els_.push_back({ PathVerb::ClosePath, {} }); }
   void clear() { els_.clear(); }
+  // Room for this many elements, so a path of known length is built with one allocation.
+  void reserve(std::size_t elements) { els_.reserve(elements); }
   void append(const BezPath& other) { els_.insert(els_.end(), other.els_.begin(), other.els_.end()); }
   [[nodiscard]] const std::vector<PathEl>& elements() const { return els_; }
   [[nodiscard]] bool empty() const { return els_.empty(); }
