@@ -234,7 +234,9 @@ struct Pintado {
   }
 };
 
-// Painting every node (the board's callback included) into a vector scene, without the cache.
+// Painting every node (the board's callback included) into a vector scene, without the
+// repaint cache. The board is unchanged from one iteration to the next, so this is the tick's
+// painting, with the board's kept drawing; BM_PintarElTablero builds the board itself.
 void BM_CpuPintura(benchmark::State& state) {
   Pintado p(modelo_sin_ventana());
   vector::Scene scene;

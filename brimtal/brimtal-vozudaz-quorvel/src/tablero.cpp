@@ -224,6 +224,26 @@ void pintar(vector::Scene& scene, quorvel_text::Typesetter& typesetter, const Es
   }
 }
 
+void pintar_tablero(vector::Scene& scene, quorvel_text::Typesetter& typesetter, const Instantanea& foto,
+                    PaintRect rect) {
+  struct Ultimo {
+    std::optional<Instantanea> foto;
+    PaintRect rect;
+    const quorvel_text::Typesetter* typesetter{nullptr};  // the glyphs were shaped by it
+    vector::Scene dibujo;
+  };
+  static thread_local Ultimo ultimo;
+  if (!ultimo.foto || ultimo.typesetter != &typesetter || !(ultimo.rect == rect) || !(*ultimo.foto == foto)) {
+    ultimo.foto.reset();  // nothing is kept while the new drawing is made
+    ultimo.dibujo.reset();
+    pintar(ultimo.dibujo, typesetter, escena_del_tablero(foto, rect));
+    ultimo.foto = foto;
+    ultimo.rect = rect;
+    ultimo.typesetter = &typesetter;
+  }
+  scene.append(ultimo.dibujo);
+}
+
 View<Msg> tablero_iso(const Modelo& modelo) {
   using quorvel_compositor::DragPhase;
   using quorvel_compositor::pct;
@@ -232,7 +252,7 @@ View<Msg> tablero_iso(const Modelo& modelo) {
                           .size(pct(100), pct(100))
                           .shrink(1)
                           .paint_with([foto](vector::Scene& scene, quorvel_text::Typesetter& ts, PaintRect rect) {
-                            pintar(scene, ts, escena_del_tablero(*foto, rect));
+                            pintar_tablero(scene, ts, *foto, rect);
                           })
                           .draggable([](DragPhase fase, float dx, float dy) -> std::optional<Msg> {
                             if (fase != DragPhase::Move) return std::nullopt;

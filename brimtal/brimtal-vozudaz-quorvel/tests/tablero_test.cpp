@@ -2,6 +2,8 @@
 #include "brimtal_vozudaz_quorvel/tablero.hpp"
 
 #include <gtest/gtest.h>
+#include <quorvel_raster/huella.hpp>
+#include <quorvel_text/typesetter.hpp>
 
 #include <algorithm>
 
@@ -101,6 +103,31 @@ TEST_F(Tablero, ViewHandlersMakeTheBoardMessages) {
   ASSERT_TRUE(rueda);
   EXPECT_EQ(std::get<msg::Rueda>(*rueda).delta, -2);
   EXPECT_EQ(rare->drag_payload, 1u);
+}
+
+// The kept drawing is only ever the drawing of the snapshot and rectangle asked for: a turned
+// camera, another rectangle and a return to the first snapshot each paint what a fresh
+// drawing would.
+TEST_F(Tablero, AKeptDrawingIsReusedOnlyForTheSameSnapshotAndRectangle) {
+  quorvel_text::Typesetter ts;
+  auto fresco = [&](const iso::Instantanea& f, PaintRect r) {
+    vector::Scene s;
+    iso::pintar(s, ts, iso::escena_del_tablero(f, r));
+    return quorvel_raster::huella_escena(s);
+  };
+  auto guardado = [&](const iso::Instantanea& f, PaintRect r) {
+    vector::Scene s;
+    iso::pintar_tablero(s, ts, f, r);
+    return quorvel_raster::huella_escena(s);
+  };
+  const auto a = iso::Instantanea::de(m);
+  m = enviar(std::move(m), msg::Girar{true});
+  const auto b = iso::Instantanea::de(m);
+  const PaintRect r{0, 0, 700, 600}, otro{10, 0, 700, 600};
+  EXPECT_NE(fresco(a, r), fresco(b, r));
+  for (const auto& [f, rect] : {std::pair{a, r}, {a, r}, {b, r}, {b, otro}, {a, r}}) {
+    EXPECT_EQ(guardado(f, rect), fresco(f, rect));
+  }
 }
 
 }  // namespace

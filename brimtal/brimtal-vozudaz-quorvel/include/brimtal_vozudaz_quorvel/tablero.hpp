@@ -43,6 +43,7 @@ struct Instantanea {
   brimtal_vozudaz_core::Pos reposo;
 
   [[nodiscard]] static Instantanea de(const Modelo& modelo);
+  bool operator==(const Instantanea&) const = default;
 };
 
 // A text centred on a point (the painter measures it).
@@ -67,6 +68,12 @@ struct Escena {
 
 [[nodiscard]] Escena escena_del_tablero(const Instantanea& foto, quorvel_compositor::PaintRect rect);
 void pintar(vector::Scene& scene, quorvel_text::Typesetter& typesetter, const Escena& escena);
+
+// `pintar` of `escena_del_tablero`, keeping the last drawing: a snapshot and rectangle equal to
+// the last ones (the 30 Hz tick while nothing moves) append that drawing instead of building
+// the board again. UI thread only.
+void pintar_tablero(vector::Scene& scene, quorvel_text::Typesetter& typesetter, const Instantanea& foto,
+                    quorvel_compositor::PaintRect rect);
 
 // The board view: fills its parent, paints the snapshot, and turns clicks into `Tocar`, drags
 // into `Arrastrar` and wheel turns into `Rueda`.

@@ -43,6 +43,7 @@ struct Turno {
   [[nodiscard]] Punto jugador() const;
   // None when enemy j is missing from a board of the current phase.
   [[nodiscard]] std::optional<EnemigoEnTurno> enemigo(std::size_t j) const;
+  bool operator==(const Turno&) const = default;
 };
 
 // The figure stands up (0 … 0.2 s), steps from `desde` to `hasta` (… 0.46 s) and sits down
@@ -55,6 +56,7 @@ struct Paseo {
   [[nodiscard]] Punto donde() const;
   // 1 seated, 0 standing.
   [[nodiscard]] float sentado() const;
+  bool operator==(const Paseo&) const = default;
 };
 
 }  // namespace brimtal_vozudaz_quorvel::turno
