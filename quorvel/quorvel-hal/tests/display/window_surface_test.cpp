@@ -2,7 +2,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "captura.hpp"
@@ -58,10 +61,11 @@ class VentanaReal : public ::testing::Test {
     hal.queue.submit({ encoder.finish() });
   }
 
-  // Presents frames whose intermediate A is cleared to `color` until every point of the window
-  // shows it; the pixels last read, one per point.
-  std::vector<std::optional<prueba::Rgb>> presentar_hasta_ver(const std::vector<prueba::Punto>& puntos, gpu::Color color,
-                                                              prueba::Rgb expected) {
+  // Acquires frames and hands each to `presentar` until every point of the window shows
+  // `expected`; the pixels last read, one per point.
+  std::vector<std::optional<prueba::Rgb>> mostrar_hasta_ver(const std::function<void(Frame)>& presentar,
+                                                            const std::vector<prueba::Punto>& puntos,
+                                                            prueba::Rgb expected) {
     return prueba::presentar_hasta_ver(
         sdl_,
         [&] {
@@ -70,12 +74,34 @@ class VentanaReal : public ::testing::Test {
             ADD_FAILURE() << debug(frame.error());
             return false;
           }
-          clear(hal_, frame->intermediate_a, color);
-          surface_->present(std::move(*frame), hal_);
+          presentar(std::move(*frame));
           pump();
           return true;
         },
         puntos, expected);
+  }
+
+  // Presents frames whose intermediate A is cleared to `color` until every point shows it.
+  std::vector<std::optional<prueba::Rgb>> presentar_hasta_ver(const std::vector<prueba::Punto>& puntos, gpu::Color color,
+                                                              prueba::Rgb expected) {
+    return mostrar_hasta_ver(
+        [&](Frame frame) {
+          clear(hal_, frame.intermediate_a, color);
+          surface_->present(std::move(frame), hal_);
+        },
+        puntos, expected);
+  }
+
+  // Mapped pixels of the window's size, rows `kPixelRow` bytes apart, every pixel the four
+  // bytes given.
+  static constexpr std::uint32_t kPixelRow = (1080 * 4 + 255) / 256 * 256;
+  gpu::Buffer pixels_of(std::array<std::uint8_t, 4> pixel) {
+    gpu::Buffer pixels = hal_.device.create_buffer({ .label = "test-pixels",
+                                                     .size = std::uint64_t(kPixelRow) * 760,
+                                                     .usage = gpu::buffer_usage::MAP_WRITE | gpu::buffer_usage::COPY_SRC });
+    std::span<std::uint8_t> memory = pixels.mapped();
+    for (std::size_t i = 0; i + 4 <= memory.size(); i += 4) std::copy(pixel.begin(), pixel.end(), memory.begin() + i);
+    return pixels;
   }
 
   void pump() {
@@ -121,33 +147,14 @@ TEST_F(VentanaReal, CopiedPixelsAreShownWithoutADraw) {
   EXPECT_FALSE(surface_->copy_format(narrower).has_value());
   probe = {};
 
-  constexpr std::uint32_t kW = 1080, kH = 760, kRow = (kW * 4 + 255) / 256 * 256;
-  gpu::Buffer pixels = hal_.device.create_buffer(
-      { .label = "test-pixels", .size = std::uint64_t(kRow) * kH, .usage = gpu::buffer_usage::MAP_WRITE | gpu::buffer_usage::COPY_SRC });
-  ASSERT_TRUE(pixels.valid());
   const std::uint8_t r = 200, g = 90, b = 30;
   const bool bgra = *format == gpu::TextureFormat::Bgra8Unorm;
-  std::span<std::uint8_t> memory = pixels.mapped();
-  for (std::size_t i = 0; i + 4 <= memory.size(); i += 4) {
-    memory[i] = bgra ? b : r;
-    memory[i + 1] = g;
-    memory[i + 2] = bgra ? r : b;
-    memory[i + 3] = 255;
-  }
+  const gpu::Buffer pixels = pixels_of({ bgra ? b : r, g, bgra ? r : b, 255 });
+  ASSERT_TRUE(pixels.valid());
   const std::vector<prueba::Punto> puntos = { { 540, 380 }, { 1, 1 }, { 1078, 758 } };
-  const auto shown = prueba::presentar_hasta_ver(
-      sdl_,
-      [&] {
-        auto frame = surface_->acquire();
-        if (!frame) {
-          ADD_FAILURE() << debug(frame.error());
-          return false;
-        }
-        EXPECT_NE(surface_->present_pixels(std::move(*frame), hal_, pixels, kRow), 0U);
-        pump();
-        return true;
-      },
-      puntos, { r, g, b });
+  const auto shown = mostrar_hasta_ver(
+      [&](Frame frame) { EXPECT_NE(surface_->present_pixels(std::move(frame), hal_, pixels, kPixelRow), 0U); }, puntos,
+      { r, g, b });
   for (std::size_t i = 0; i < puntos.size(); ++i) {
     ASSERT_TRUE(shown[i].has_value());
     EXPECT_NEAR(shown[i]->r, r, 2) << puntos[i].x << "," << puntos[i].y;
@@ -159,12 +166,8 @@ TEST_F(VentanaReal, CopiedPixelsAreShownWithoutADraw) {
 // Tagged pixels are copied into each swap-chain image once: presenting the same tag again shows
 // what the image holds; untagged pixels are copied every time.
 TEST_F(VentanaReal, TaggedPixelsAreCopiedIntoEachImageOnce) {
-  constexpr std::uint32_t kRow = (1080 * 4 + 255) / 256 * 256;
-  gpu::Buffer pixels = hal_.device.create_buffer(
-      { .label = "test-pixels", .size = std::uint64_t(kRow) * 760, .usage = gpu::buffer_usage::MAP_WRITE | gpu::buffer_usage::COPY_SRC });
+  const gpu::Buffer pixels = pixels_of({ 120, 120, 120, 255 });
   ASSERT_TRUE(pixels.valid());
-  std::span<std::uint8_t> memory = pixels.mapped();
-  std::fill(memory.begin(), memory.end(), std::uint8_t { 120 });
   auto copies = [&](std::uint64_t tag) {
     int made = 0;
     for (int i = 0; i < 12; ++i) {
@@ -173,7 +176,7 @@ TEST_F(VentanaReal, TaggedPixelsAreCopiedIntoEachImageOnce) {
         ADD_FAILURE() << debug(frame.error());
         return made;
       }
-      made += surface_->present_pixels(std::move(*frame), hal_, pixels, kRow, tag) != 0 ? 1 : 0;
+      made += surface_->present_pixels(std::move(*frame), hal_, pixels, kPixelRow, tag) != 0 ? 1 : 0;
       pump();
     }
     return made;
@@ -184,15 +187,8 @@ TEST_F(VentanaReal, TaggedPixelsAreCopiedIntoEachImageOnce) {
   EXPECT_EQ(copies(7), 0);
   EXPECT_EQ(copies(0), 12);
   EXPECT_GE(copies(7), 1);  // the untagged copies forgot the tag
-  const auto shown = prueba::presentar_hasta_ver(
-      sdl_,
-      [&] {
-        auto frame = surface_->acquire();
-        if (!frame) return false;
-        (void)surface_->present_pixels(std::move(*frame), hal_, pixels, kRow, 7);
-        pump();
-        return true;
-      },
+  const auto shown = mostrar_hasta_ver(
+      [&](Frame frame) { (void)surface_->present_pixels(std::move(frame), hal_, pixels, kPixelRow, 7); },
       { { 540, 380 } }, { 120, 120, 120 });
   ASSERT_TRUE(shown.front().has_value());
   EXPECT_NEAR(shown.front()->r, 120, 2);
