@@ -49,6 +49,8 @@ TEST(EventLoop, RedrawRequestsCoalescePerWindowAndAreServedAfterTheEvents) {
   EXPECT_EQ(r.log, expected);
 }
 
+// Only the redraw the window system asked for counts as an exposure, once; those the program
+// asks for do not.
 TEST(EventLoop, ARedrawAskedForWhileRedrawingIsServedInTheNextPassWithoutSleeping) {
   auto backend = std::make_unique<ScriptedBackend>();
   ScriptedBackend& script = *backend;
@@ -57,33 +59,18 @@ TEST(EventLoop, ARedrawAskedForWhileRedrawingIsServedInTheNextPassWithoutSleepin
   EventLoop loop(std::move(backend));
   Recorder r;
   int redraws = 0;
+  std::vector<bool> exposed;
   r.on_event = [&](EventLoop& l, const WindowEvent& e) {
-    if (std::holds_alternative<RedrawRequested>(e) && ++redraws < 3) l.request_redraw(*script.window_id(0));
+    if (!std::holds_alternative<RedrawRequested>(e)) return;
+    const WindowId id = *script.window_id(0);
+    exposed.push_back(l.take_exposed(id));
+    exposed.push_back(l.take_exposed(id));
+    if (++redraws < 3) l.request_redraw(id);
   };
   loop.run(r);
   EXPECT_EQ(redraws, 3);
   EXPECT_GE(script.polls(), 2u);
-}
-
-// Only a redraw the window system asked for counts as an exposure, once per ask; redraws the
-// program asks for do not.
-TEST(EventLoop, ExposuresAreThoseTheWindowSystemAskedFor) {
-  auto backend = std::make_unique<ScriptedBackend>();
-  ScriptedBackend& script = *backend;
-  (void)script.create_window({});
-  script.event(RedrawRequested {});
-  EventLoop loop(std::move(backend));
-  Recorder r;
-  std::vector<bool> seen;
-  r.on_event = [&](EventLoop& l, const WindowEvent& e) {
-    if (!std::holds_alternative<RedrawRequested>(e)) return;
-    const WindowId id = *script.window_id(0);
-    seen.push_back(l.take_exposed(id));
-    seen.push_back(l.take_exposed(id));
-    if (seen.size() < 4) l.request_redraw(id);
-  };
-  loop.run(r);
-  EXPECT_EQ(seen, (std::vector<bool> { true, false, false, false }));
+  EXPECT_EQ(exposed, (std::vector<bool> { true, false, false, false, false, false }));
 }
 
 // A second window made while the script runs gets its events by creation index, and once it
