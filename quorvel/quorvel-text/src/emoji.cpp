@@ -50,10 +50,6 @@ constexpr std::array<Range, 81> presentation_table { {
 constexpr char32_t text_selector = 0xFE0E;
 constexpr char32_t emoji_selector = 0xFE0F;
 
-bool is_char_boundary(std::string_view s, std::size_t i) {
-  return i == 0 || i >= s.size() || !unicode::utf8::is_continuation(s[i]);
-}
-
 enum class Presentation : std::uint8_t { NotEmoji, Default, TextSelector, EmojiSelector };
 
 // A selector makes a presentation only after an emoji character (the Emoji property): "A" with
@@ -123,7 +119,8 @@ std::vector<RangoEmoji> rangos_emoji(std::string_view text) {
       const auto e = static_cast<std::size_t>(end);
       const Presentation p = classify(text, s, e);
       const bool emoji = p == Presentation::EmojiSelector ||
-                         (p == Presentation::Default && is_char_boundary(text, s) && is_char_boundary(text, e));
+                         (p == Presentation::Default && unicode::utf8::is_boundary(text, s) &&
+                          unicode::utf8::is_boundary(text, e));
       if (!emoji) continue;
       if (!out.empty() && out.back().end == s) out.back().end = e;
       else out.push_back(RangoEmoji { s, e });

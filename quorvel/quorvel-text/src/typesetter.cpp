@@ -33,16 +33,10 @@ bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-bool is_char_boundary(std::string_view s, std::size_t i) {
-  return i == 0 || i >= s.size() || !unicode::utf8::is_continuation(s[i]);
-}
-
 // Removes the last character (not just its last byte).
 std::string_view drop_last_char(std::string_view s) {
   if (s.empty()) return s;
-  std::size_t i = s.size() - 1;
-  while (i > 0 && !is_char_boundary(s, i)) --i;
-  return s.substr(0, i);
+  return s.substr(0, unicode::utf8::char_start(s, s.size() - 1));
 }
 
 }  // namespace
@@ -150,7 +144,7 @@ PlainLayout Typesetter::layout_clamped(std::string_view text, float size, std::o
   const std::uint32_t m = *max_lines;
   std::size_t end = m - 1 < whole->lines.size() ? whole->lines[m - 1].text_end : text.size();
   end = std::min(end, text.size());
-  while (end > 0 && !is_char_boundary(text, end)) --end;
+  end = unicode::utf8::char_start(text, end);
   std::string_view candidate = unicode::trim_end(text.substr(0, end));
   if (!ellipsis) return plain(with_text(candidate));
   for (;;) {
