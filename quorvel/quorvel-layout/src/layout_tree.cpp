@@ -3,6 +3,7 @@
 #include <fatal/fatal.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ LayoutError engine_error(layout::Error e) { return LayoutError::engine(std::stri
 
 layout::AvailableSize definite(float width, float height) {
   return { AvailableSpace::definite(width), AvailableSpace::definite(height) };
+}
+
+// Stamps are unique across trees, so a map is never taken for another tree's.
+std::uint64_t next_stamp() {
+  static std::atomic<std::uint64_t> counter { 0 };
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 }  // namespace
@@ -36,17 +43,44 @@ tl::expected<LayoutNodeId, LayoutError> LayoutTree::node(LayoutStyle style,
 
 tl::expected<ComputedLayout, LayoutError> LayoutTree::compute(LayoutNodeId root, float width,
                                                               float height) {
+  last_ = {};
   if (auto done = tree_.compute_layout(root.engine(), definite(width, height)); !done) {
     return tl::unexpected(engine_error(done.error()));
   }
   ComputedLayout map;
   if (auto flat = flatten(*this, root, 0.0f, 0.0f, map); !flat) return tl::unexpected(flat.error());
+  remember_run(map, root, width, height, false);
   return map;
+}
+
+bool LayoutTree::still_current(const ComputedLayout& map, LayoutNodeId root, float width,
+                               float height, bool measured) const {
+  if (map.stamp_ == 0 || map.stamp_ != last_.stamp) return false;
+  if (root != last_.root || width != last_.width || height != last_.height) return false;
+  if (measured != last_.measured || tree_.rounding() != last_.rounding) return false;
+  // `limpiar` would shrink an oversized table; keep that rule by running.
+  if (map.capacity() > 4 * std::max<std::size_t>(map.size(), 1)) return false;
+  // Every change below the root (a style, a dirty mark, a new child) dirties the root.
+  const auto dirty = tree_.dirty(root.engine());
+  return dirty && !*dirty;
+}
+
+void LayoutTree::remember_run(ComputedLayout& map, LayoutNodeId root, float width, float height,
+                              bool measured) {
+  last_ = LastRun{ .stamp = next_stamp(),
+                   .root = root,
+                   .width = width,
+                   .height = height,
+                   .measured = measured,
+                   .rounding = tree_.rounding() };
+  map.stamp_ = last_.stamp;
 }
 
 tl::expected<ComputedLayout, LayoutError> LayoutTree::run(LayoutNodeId root, float width,
                                                           float height, layout::MeasureRef measure,
                                                           std::optional<ComputedLayout> previous) {
+  if (previous && still_current(*previous, root, width, height, true)) return std::move(*previous);
+  last_ = {};
   // 1–2. Lay out with the callback; the engine rounds when its flag is on.
   if (auto done = tree_.compute_layout(root.engine(), definite(width, height), measure); !done) {
     return tl::unexpected(engine_error(done.error()));
@@ -56,6 +90,7 @@ tl::expected<ComputedLayout, LayoutError> LayoutTree::run(LayoutNodeId root, flo
   map.limpiar();
   // 4. Absolute rectangles.
   if (auto flat = flatten(*this, root, 0.0f, 0.0f, map); !flat) return tl::unexpected(flat.error());
+  remember_run(map, root, width, height, true);
   return map;
 }
 

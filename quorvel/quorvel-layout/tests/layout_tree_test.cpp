@@ -127,6 +127,74 @@ TEST(LayoutTree, PreviousMapIsReusedAndShrunkByTheReuseRule) {
   EXPECT_EQ(map->size(), 10u);
 }
 
+// A handed-back map must read exactly as a fresh run would, whatever happened in between.
+TEST(LayoutTree, RecycledMapMatchesAFreshRunAfterEachKindOfChange) {
+  struct Scene {
+    LayoutTree tree;
+    float label_width { 40 };
+    LayoutNodeId root, row, label, other;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(Scene&, ComputedLayout&);
+    float width;
+  };
+  const Case cases[] = {
+    { "nothing", [](Scene&, ComputedLayout&) {}, 800 },
+    { "a leaf's measure, marked dirty",
+      [](Scene& s, ComputedLayout&) {
+        s.label_width = 90;
+        ASSERT_TRUE(s.tree.engine().mark_dirty(s.label.engine()));
+      },
+      800 },
+    { "a style", [](Scene& s, ComputedLayout&) { ASSERT_TRUE(s.tree.engine().set_style(s.row.engine(), sized(300, 50))); }, 800 },
+    { "the available width", [](Scene&, ComputedLayout&) {}, 500 },
+    { "a run from another root in between",
+      [](Scene& s, ComputedLayout&) {
+        auto m = [&s](KnownSize k, AvailableSize, LayoutNodeId) { return MeasuredSize{ k.width.value_or(s.label_width), 10 }; };
+        ASSERT_TRUE(s.tree.compute_with_measure_reciclando(s.row, 120, 90, m));
+      },
+      800 },
+    { "a run without a measure in between",
+      [](Scene& s, ComputedLayout&) { ASSERT_TRUE(s.tree.compute(s.root, 800, 600)); }, 800 },
+    { "the map written by its owner", [](Scene& s, ComputedLayout& map) { map.insert_or_assign(s.other, Rect{ 1, 2, 3, 4 }); }, 800 },
+    { "a node outside the root", [](Scene& s, ComputedLayout&) { ASSERT_TRUE(s.tree.engine().mark_dirty(s.other.engine())); }, 800 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    auto measure = [&s](KnownSize k, AvailableSize, LayoutNodeId) { return MeasuredSize{ k.width.value_or(s.label_width), 10 }; };
+    s.label = *s.tree.leaf({});
+    const LayoutNodeId fixed = *s.tree.leaf(sized(60, 20));
+    const std::vector<LayoutNodeId> row_children { s.label, fixed };
+    s.row = *s.tree.node({}, row_children);
+    const std::vector<LayoutNodeId> root_children { s.row };
+    s.root = *s.tree.node({}, root_children);
+    s.other = *s.tree.leaf(sized(5, 5));
+    auto first = s.tree.compute_with_measure_reciclando(s.root, 800, 600, measure);
+    ASSERT_TRUE(first);
+    ComputedLayout map = std::move(*first);
+    c.change(s, map);
+    auto recycled = s.tree.compute_with_measure_reciclando(s.root, c.width, 600, measure, std::move(map));
+    ASSERT_TRUE(recycled);
+    auto fresh = s.tree.compute_with_measure_reciclando(s.root, c.width, 600, measure);
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(recycled->size(), fresh->size());
+    for (const LayoutNodeId id : { s.root, s.row, s.label, fixed }) EXPECT_EQ(recycled->get(id), fresh->get(id));
+    EXPECT_FALSE(recycled->get(s.other));
+  }
+}
+
+// After `clear` the old root is stale: the handed-back map is not taken for a layout of it.
+TEST(LayoutTree, RecycledMapOfAClearedTreeIsRefused) {
+  LayoutTree tree;
+  const LayoutNodeId root = *tree.leaf(sized(10, 10));
+  auto map = tree.compute_with_measure_reciclando(root, 800, 600, fixed_measure);
+  ASSERT_TRUE(map);
+  tree.clear();
+  EXPECT_FALSE(tree.compute_with_measure_reciclando(root, 800, 600, fixed_measure, std::move(*map)));
+}
+
 TEST(ComputedLayout, LimpiarShrinksOnlyWhenFourTimesTooBig) {
   struct Case {
     std::size_t used;

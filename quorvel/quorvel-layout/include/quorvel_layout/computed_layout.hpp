@@ -45,17 +45,27 @@ class ComputedLayout {
     const Rect* r = map_.find(id);
     return r ? std::optional<Rect>(*r) : std::nullopt;
   }
-  void insert_or_assign(LayoutNodeId id, Rect rect) { map_.insert_or_assign(id, rect); }
+  void insert_or_assign(LayoutNodeId id, Rect rect) {
+    stamp_ = 0;
+    map_.insert_or_assign(id, rect);
+  }
 
   // Empties the map: first shrinks the table to twice the entries when it holds more than
   // four times as many (an empty map counting as one), then removes every entry.
-  void limpiar() { map_.clear_for_reuse(); }
+  void limpiar() {
+    stamp_ = 0;
+    map_.clear_for_reuse();
+  }
 
   [[nodiscard]] std::size_t size() const { return map_.size(); }
   [[nodiscard]] std::size_t capacity() const { return map_.capacity(); }
 
  private:
+  friend class LayoutTree;
+
   flat_map::FlatMap<LayoutNodeId, Rect> map_;
+  // Which layout run wrote the map, as its tree numbered it; 0 once anything else changed it.
+  std::uint64_t stamp_ { 0 };
 };
 
 }  // namespace quorvel_layout

@@ -50,7 +50,9 @@ class LayoutTree {
                                                                   float height);
 
   // The per-frame layout: leaves measured by `measure`, the result written into `previous`'s
-  // table when given (cleared by `limpiar` first), else into a new map.
+  // table when given (cleared by `limpiar` first), else into a new map. When `previous` is the
+  // untouched map of this tree's last run, from the same root and size, and nothing under the
+  // root changed since, it is handed back as it is: laying out again would write the same.
   template <LeafMeasure F>
   [[nodiscard]] tl::expected<ComputedLayout, LayoutError> compute_with_measure_reciclando(
       LayoutNodeId root, float width, float height, F&& measure,
@@ -69,7 +71,23 @@ class LayoutTree {
   tl::expected<ComputedLayout, LayoutError> run(LayoutNodeId root, float width, float height,
                                                 layout::MeasureRef measure,
                                                 std::optional<ComputedLayout> previous);
+  // Whether `map` holds exactly what a run from `root` at `width` × `height` would write now.
+  [[nodiscard]] bool still_current(const ComputedLayout& map, LayoutNodeId root, float width,
+                                   float height, bool measured) const;
+  void remember_run(ComputedLayout& map, LayoutNodeId root, float width, float height, bool measured);
+
+  // What the last run of this tree was; any run, from any root, gets a new stamp.
+  struct LastRun {
+    std::uint64_t stamp { 0 };
+    LayoutNodeId root {};
+    float width { 0 };
+    float height { 0 };
+    bool measured { false };
+    layout::Rounding rounding { layout::Rounding::On };
+  };
+
   layout::Tree tree_;
+  LastRun last_ {};
 };
 
 // Writes the absolute rectangles of `id` and all its descendants into `out`, `id` placed at
