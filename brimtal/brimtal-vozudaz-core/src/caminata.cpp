@@ -82,21 +82,20 @@ constexpr Tablas construir_tablas() {
 constexpr Tablas TABLAS = construir_tablas();
 
 // Every free enemy, in sequence order, steps to the first free cell that brings it closer.
-void mover_enemigos(Tablero& t) {
-  // A local mask: the byte stores below would otherwise make the compiler reload it.
-  const auto& hacia = TABLAS.hacia[t.jugador];
-  std::uint64_t ocupado = t.ocupado;
-  for (std::uint8_t a = 0; a < t.libres; ++a) {
-    const std::uint8_t c = t.celda_activa[a];
+// A padded candidate is FUERA, which reads as taken.
+std::uint64_t mover_enemigos(std::uint8_t jugador, std::uint8_t libres, std::uint8_t* celdas, std::uint64_t ocupado) {
+  const auto& hacia = TABLAS.hacia[jugador];
+  for (std::uint8_t a = 0; a < libres; ++a) {
+    const std::uint8_t c = celdas[a];
     for (std::uint8_t candidata : hacia[c]) {
       if (!en(ocupado, candidata)) {
         ocupado ^= bit(c) | bit(candidata);
-        t.celda_activa[a] = candidata;
+        celdas[a] = candidata;
         break;
       }
     }
   }
-  t.ocupado = ocupado;
+  return ocupado;
 }
 
 }  // namespace
@@ -152,21 +151,28 @@ Tablero sembrar(SplitMix64& rng, std::uint32_t lo, std::uint32_t span) {
   return t;
 }
 
-tl::expected<Paseo, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, SplitMix64& rng) {
-  Paseo paseo;
-  paseo.jugadas.reserve(std::min<std::uint32_t>(largo, 128));
+tl::expected<bool, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, SplitMix64& rng,
+                                           std::vector<Jugada>& jugadas) {
+  jugadas.clear();
+  // The hot state in locals: the byte stores into the board's arrays may alias anything, so
+  // fields read through `t` would be loaded again after each of them.
+  std::uint8_t jugador = t.jugador;
+  std::uint8_t libres = t.libres;
+  std::uint64_t ocupado = t.ocupado;
+  std::uint64_t helado = t.helado;
+  std::uint8_t* const celda_activa = t.celda_activa.data();
   bool con_objetivo = false;  // a live target; false also once it froze
   std::uint8_t objetivo = 0;  // its slot
   std::uint32_t paciencia = 0;
-  for (std::uint32_t m = 0; m < largo && t.libres > 0; ++m) {
+  for (std::uint32_t m = 0; m < largo && libres > 0; ++m) {
     // The target: kept until it freezes or the patience runs out.
     if (!con_objetivo || paciencia == 0) {
-      objetivo = static_cast<std::uint8_t>(rng.indice(t.libres));
+      objetivo = static_cast<std::uint8_t>(rng.indice(libres));
       con_objetivo = true;
       paciencia = PACIENCIA;
     }
-    const std::uint8_t blanco = t.celda_activa[objetivo];
-    const std::uint8_t p = t.jugador;
+    const std::uint8_t blanco = celda_activa[objetivo];
+    const std::uint8_t p = jugador;
     const auto& destino = TABLAS.vecino[p];
 
     // What each direction would do, as four-bit masks of directions.
@@ -177,12 +183,12 @@ tl::expected<Paseo, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spl
     for (std::uint8_t d = 0; d < 4; ++d) {
       const std::uint8_t c = destino[d];
       const std::uint8_t mas_alla = TABLAS.vecino[c][d];
-      const bool helado = en(t.helado, c);
-      const bool ocupado = en(t.ocupado, c);
-      const bool tope = en(t.helado, mas_alla);
-      bloqueado |= static_cast<unsigned>(helado || (ocupado && !tope && en(t.ocupado, mas_alla))) << d;
-      mueve |= static_cast<unsigned>(!ocupado) << d;
-      congela |= static_cast<unsigned>(ocupado && !helado && tope) << d;
+      const bool es_helado = en(helado, c);
+      const bool es_ocupado = en(ocupado, c);
+      const bool tope = en(helado, mas_alla);
+      bloqueado |= static_cast<unsigned>(es_helado || (es_ocupado && !tope && en(ocupado, mas_alla))) << d;
+      mueve |= static_cast<unsigned>(!es_ocupado) << d;
+      congela |= static_cast<unsigned>(es_ocupado && !es_helado && tope) << d;
       al_blanco |= static_cast<unsigned>(c == blanco) << d;
     }
     const unsigned legales = ~bloqueado & 0xFU;
@@ -213,35 +219,40 @@ tl::expected<Paseo, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spl
     if (elegida != QUIETO) {
       const std::uint8_t c = destino[elegida];
       if ((mueve >> elegida) & 1U) {
-        t.jugador = c;
+        jugador = c;
       } else if ((congela >> elegida) & 1U) {
-        t.helado |= bit(c);
+        helado |= bit(c);
+        t.libres = libres;
         const std::uint8_t f = t.activo_en(c);
         t.pos[t.activos[f]] = c;
         // Later slots move up one, keeping sequence order.
-        std::copy(t.activos.begin() + f + 1, t.activos.begin() + t.libres, t.activos.begin() + f);
-        std::copy(t.celda_activa.begin() + f + 1, t.celda_activa.begin() + t.libres, t.celda_activa.begin() + f);
+        std::copy(t.activos.begin() + f + 1, t.activos.begin() + libres, t.activos.begin() + f);
+        std::copy(celda_activa + f + 1, celda_activa + libres, celda_activa + f);
         if (f == objetivo) {
           con_objetivo = false;
         } else if (f < objetivo) {
           --objetivo;
         }
-        --t.libres;
+        --libres;
       } else if ((empuja >> elegida) & 1U) {
         const std::uint8_t mas_alla = TABLAS.vecino[c][elegida];
-        t.ocupado ^= bit(c) | bit(mas_alla);
-        t.celda_activa[t.activo_en(c)] = mas_alla;
-        t.jugador = c;
+        ocupado ^= bit(c) | bit(mas_alla);
+        t.libres = libres;
+        celda_activa[t.activo_en(c)] = mas_alla;
+        jugador = c;
       } else {
         return tl::unexpected(ErrorGenerador::MovidaIlegal);
       }
     }
-    mover_enemigos(t);
-    paseo.jugadas.push_back(static_cast<Jugada>(elegida));
+    ocupado = mover_enemigos(jugador, libres, celda_activa, ocupado);
+    jugadas.push_back(static_cast<Jugada>(elegida));
   }
-  for (std::uint8_t a = 0; a < t.libres; ++a) t.pos[t.activos[a]] = t.celda_activa[a];
-  paseo.exito = t.libres == 0;
-  return paseo;
+  t.jugador = jugador;
+  t.libres = libres;
+  t.ocupado = ocupado;
+  t.helado = helado;
+  for (std::uint8_t a = 0; a < libres; ++a) t.pos[t.activos[a]] = celda_activa[a];
+  return libres == 0;
 }
 
 }  // namespace brimtal_vozudaz_core::generador

@@ -54,12 +54,10 @@ struct Rango {
 // `sembrar`: the number of enemies, then the shuffled cells (player first, then the enemies).
 [[nodiscard]] Tablero sembrar(SplitMix64& rng, std::uint32_t lo, std::uint32_t span);
 
-struct Paseo {
-  bool exito{false};            // every enemy froze within the walk length
-  std::vector<Jugada> jugadas;  // the moves played
-};
-
-// Plays at most `largo` moves on `tablero` (left where the walk ended), drawing from `rng`.
-[[nodiscard]] tl::expected<Paseo, ErrorGenerador> caminar(Tablero& tablero, std::uint32_t largo, SplitMix64& rng);
+// Plays at most `largo` moves on `tablero` (left where the walk ended), drawing from `rng`;
+// true when every enemy froze within the walk. The moves played replace the contents of
+// `jugadas`, a buffer the caller keeps across attempts so that no attempt allocates.
+[[nodiscard]] tl::expected<bool, ErrorGenerador> caminar(Tablero& tablero, std::uint32_t largo, SplitMix64& rng,
+                                                         std::vector<Jugada>& jugadas);
 
 }  // namespace brimtal_vozudaz_core::generador

@@ -81,6 +81,8 @@ tl::expected<Generado, ErrorGenerador> generar_piso(std::uint64_t semilla, std::
 
   SplitMix64 rng(semilla);
   Generado g;
+  std::vector<Jugada> jugadas;
+  jugadas.reserve(largo);
   const std::array<std::pair<Escalon, std::uint32_t>, 3> escalones{{
       {nivel.escalones[0], INTENTOS_POR_ESCALON},
       {nivel.escalones[1], INTENTOS_POR_ESCALON},
@@ -92,14 +94,14 @@ tl::expected<Generado, ErrorGenerador> generar_piso(std::uint64_t semilla, std::
       ++g.intentos;
       Tablero tablero = sembrar(rng, rango.lo, rango.span);
       const Tablero inicio = tablero;
-      auto paseo = caminar(tablero, largo, rng);
-      if (!paseo) return tl::unexpected(paseo.error());
-      if (!paseo->exito) {
+      const auto exito = caminar(tablero, largo, rng, jugadas);
+      if (!exito) return tl::unexpected(exito.error());
+      if (!*exito) {
         ++g.caminatas_fallidas;
         continue;
       }
       const Celdas figura = tablero.figura();
-      if (paseo->jugadas.size() < escalon.movidas_min) {
+      if (jugadas.size() < escalon.movidas_min) {
         ++g.caminatas_cortas;
         continue;
       }
@@ -124,7 +126,7 @@ tl::expected<Generado, ErrorGenerador> generar_piso(std::uint64_t semilla, std::
       g.piso = inicio.a_piso();
       g.piso.pistas = std::move(pistas);
       g.piso.figura = figura;
-      g.jugadas = std::move(paseo->jugadas);
+      g.jugadas = std::move(jugadas);
       g.escalon = e;
       return g;
     }

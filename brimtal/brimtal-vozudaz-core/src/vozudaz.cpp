@@ -1,5 +1,7 @@
 #include "brimtal_vozudaz_core/vozudaz.hpp"
 
+#include "brimtal_vozudaz_core/anticipo.hpp"
+
 #include <fatal/fatal.hpp>
 
 namespace brimtal_vozudaz_core {
@@ -16,6 +18,7 @@ Vozudaz Vozudaz::nuevo(std::uint64_t semilla) {
   v.vozudaz = semilla;
   v.piso = piso_de_juego(semilla, 0);
   v.piso_inicial = v.piso;
+  anticipo::pedir(semilla, 1);
   return v;
 }
 
@@ -42,7 +45,8 @@ std::uint8_t Vozudaz::aplicar(Jugada jugada) {
   ganados += 1;
   puntaje += turnos;
   piso_n += 1;
-  piso = piso_de_juego(vozudaz, piso_n);
+  piso = anticipo::piso(vozudaz, piso_n);
+  anticipo::pedir(vozudaz, piso_n + 1);
   piso_inicial = piso;
   turnos = TURNOS_POR_PISO;
   terminada = false;

@@ -79,21 +79,22 @@ Referencia caminar_en_piso(Piso& piso, std::uint32_t largo, SplitMix64& rng) {
 
 TEST(Caminata, MatchesTheBoardRules) {
   std::size_t exitos = 0;
+  std::vector<Jugada> jugadas;  // reused, as the generator does
   for (std::uint64_t s = 0; s < 3000; ++s) {
     SplitMix64 rng(s * 0x9E3779B97F4A7C15ULL + 17);
     Tablero tablero = sembrar(rng, 6 + static_cast<std::uint32_t>(s % 5), 1);
     Piso piso = tablero.a_piso();
     ASSERT_EQ(Tablero::de(piso).a_piso(), piso);
     SplitMix64 rng_ref = rng;
-    const auto paseo = caminar(tablero, LARGO_CAMINATA, rng);
-    ASSERT_TRUE(paseo.has_value());
+    const auto exito = caminar(tablero, LARGO_CAMINATA, rng, jugadas);
+    ASSERT_TRUE(exito.has_value());
     const Referencia ref = caminar_en_piso(piso, LARGO_CAMINATA, rng_ref);
-    ASSERT_EQ(paseo->jugadas, ref.jugadas) << s;
-    ASSERT_EQ(paseo->exito, ref.exito) << s;
+    ASSERT_EQ(jugadas, ref.jugadas) << s;
+    ASSERT_EQ(*exito, ref.exito) << s;
     ASSERT_EQ(rng.estado, rng_ref.estado) << s;
     ASSERT_EQ(tablero.a_piso(), piso) << s;
     ASSERT_EQ(tablero.figura(), piso.celdas_congeladas()) << s;
-    exitos += paseo->exito ? 1 : 0;
+    exitos += *exito ? 1 : 0;
   }
   // Both outcomes are exercised.
   EXPECT_GT(exitos, 30U);

@@ -3,7 +3,9 @@
 // when one is won, and ends the game when the turns run out. Once `terminada` is set no move
 // changes it any more.
 //
-// A plain value used on one thread; generation runs inside `nuevo` and `aplicar`.
+// A plain value used on one thread. The first floor is generated inside `nuevo`; each next one
+// is generated ahead on a worker thread while its predecessor is played (anticipo.hpp), and
+// `aplicar` takes it from there when the floor is won.
 #pragma once
 
 #include "brimtal_vozudaz_core/diagnostico.hpp"
