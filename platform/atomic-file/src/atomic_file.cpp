@@ -45,12 +45,16 @@ struct Descriptor {
   }
 };
 
-bool lock(int fd) {
-  while (::flock(fd, LOCK_EX) != 0) {
+// Takes the exclusive lock at once or not at all: a save must never wait on another writer.
+// False with errno EWOULDBLOCK when someone else has it.
+bool try_lock(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
 }
+
+std::error_code busy() { return std::make_error_code(std::errc::resource_unavailable_try_again); }
 
 // True while `path` still names the file open at `fd`.
 bool still_named(int fd, const fs::path& path) {
@@ -61,25 +65,25 @@ bool still_named(int fd, const fs::path& path) {
 }
 
 // Something already has the temporary's name. A live writer holds its lock until the name is
-// gone; once the lock is ours and the name still leads to the same file, the writer that made
-// it was killed, and what it left (perhaps a secret) is removed. Anything but a regular file
-// was never a writer's and is removed at once.
+// gone, and is never waited for: that is a busy temporary. Once the lock is ours and the name
+// still leads to the same file, the writer that made it was killed, and what it left (perhaps a
+// secret) is removed. Only a regular file of this user can be such a leftover; anything else
+// under the name was put there by someone else and is left alone.
 tl::expected<void, std::error_code> remove_if_abandoned(const fs::path& tmp) {
   struct stat st{};
   if (::lstat(tmp.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
     return tl::unexpected(last_error());
   }
-  if (!S_ISREG(st.st_mode)) {
-    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return tl::unexpected(last_error());
-    return {};
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    return tl::unexpected(std::make_error_code(std::errc::file_exists));
   }
   Descriptor other(::open(tmp.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (other.fd < 0) {
     if (errno == ENOENT || errno == ELOOP) return {};  // gone or replaced meanwhile: look again
     return tl::unexpected(last_error());
   }
-  if (!lock(other.fd)) return tl::unexpected(last_error());
+  if (!try_lock(other.fd)) return tl::unexpected(errno == EWOULDBLOCK ? busy() : last_error());
   if (still_named(other.fd, tmp) && ::unlink(tmp.c_str()) != 0 && errno != ENOENT) {
     return tl::unexpected(last_error());
   }
@@ -119,12 +123,14 @@ tl::expected<Descriptor, std::error_code> write_temporary(const fs::path& target
       if (auto removed = remove_if_abandoned(tmp); !removed) return tl::unexpected(removed.error());
       continue;
     }
-    if (!lock(file.fd)) {
+    // Another writer may have taken the new file for a leftover before the lock was ours: it
+    // holds the lock only to remove the name, so the next round finds the name free or taken.
+    if (!try_lock(file.fd)) {
+      if (errno == EWOULDBLOCK) continue;
       const std::error_code ec = last_error();
       ::unlink(tmp.c_str());
       return tl::unexpected(ec);
     }
-    // Another writer may have taken the new file for a leftover before the lock was ours.
     if (!still_named(file.fd, tmp)) continue;
     auto fail = [&](std::error_code ec) -> tl::expected<Descriptor, std::error_code> {
       ::unlink(tmp.c_str());
@@ -142,7 +148,7 @@ tl::expected<Descriptor, std::error_code> write_temporary(const fs::path& target
     return file;
   }
   // Only writers that keep taking the name from each other get here.
-  return tl::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
+  return tl::unexpected(busy());
 }
 
 // Makes the rename or link itself durable; failure here does not undo the new file.
@@ -156,8 +162,84 @@ void sync_folder(const fs::path& dir) {
 
 }  // namespace
 
+// The name a user would never give a file of their own: hidden, and named after this layer.
 fs::path temporary_for(const fs::path& target) {
-  return folder_of(target) / (target.filename().string() + ".tmp");
+  std::string name = ".";
+  name.append(target.filename().string()).append(".atomic-tmp");
+  return folder_of(target) / name;
+}
+
+tl::expected<fs::path, std::error_code> resolve_target(const fs::path& target) {
+  if (target.empty()) return tl::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+  if (!target.has_filename()) return tl::unexpected(std::make_error_code(std::errc::is_a_directory));
+  fs::path at = target;
+  // The kernel's own limit on links followed in one lookup.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st{};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+    if (n < 0) return tl::unexpected(last_error());
+    if (static_cast<std::size_t>(n) == link.size()) continue;  // grew meanwhile: read it again
+    link.resize(static_cast<std::size_t>(n));
+    const fs::path next(link);
+    at = next.is_absolute() ? next : folder_of(at) / next;
+    if (!at.has_filename()) return tl::unexpected(std::make_error_code(std::errc::is_a_directory));
+  }
+  return tl::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+}
+
+namespace {
+
+// The end of `target`'s links, provided it is missing or a regular file: what is there and is
+// not one (a device, a FIFO, a folder) must never be renamed over.
+tl::expected<fs::path, std::error_code> replaceable_target(const fs::path& target) {
+  auto resolved = resolve_target(target);
+  if (!resolved) return resolved;
+  struct stat st{};
+  if (::lstat(resolved->c_str(), &st) != 0) {
+    if (errno == ENOENT) return resolved;
+    return tl::unexpected(last_error());
+  }
+  if (S_ISDIR(st.st_mode)) return tl::unexpected(std::make_error_code(std::errc::is_a_directory));
+  if (!S_ISREG(st.st_mode)) return tl::unexpected(std::make_error_code(std::errc::invalid_argument));
+  return resolved;
+}
+
+}  // namespace
+
+tl::expected<void, std::error_code> check_replaceable(const fs::path& target) {
+  auto resolved = replaceable_target(target);
+  if (!resolved) return tl::unexpected(resolved.error());
+  auto pending = prepare_replace(*resolved, std::span<const std::uint8_t>{}, Mode::Private);
+  if (!pending) return tl::unexpected(pending.error());
+  return {};  // dropping it removes the temporary
+}
+
+Held::Held(Held&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+Held& Held::operator=(Held&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Held::~Held() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool Held::names(const fs::path& path) const { return fd_ >= 0 && still_named(fd_, path); }
+
+bool is_held(const fs::path& path) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.fd < 0) return false;
+  struct stat st{};
+  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Taken for a moment only to see whether it can be; closing the descriptor gives it back.
+  return !try_lock(file.fd) && errno == EWOULDBLOCK;
 }
 
 Pending::Pending(fs::path target, fs::path temporary, int fd)
@@ -189,27 +271,35 @@ void Pending::drop() noexcept {
 }
 
 tl::expected<void, std::error_code> Pending::commit() {
+  auto held = commit_and_hold();
+  if (!held) return tl::unexpected(held.error());
+  // The content is synced; dropping the holder closes it, and the lock goes with it.
+  return {};
+}
+
+tl::expected<Held, std::error_code> Pending::commit_and_hold() {
   if (fd_ < 0) return tl::unexpected(std::make_error_code(std::errc::invalid_argument));
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     const std::error_code ec = last_error();
     drop();
     return tl::unexpected(ec);
   }
-  // The content is synced; close can no longer lose it, and the lock goes with the descriptor.
-  ::close(fd_);
+  Held held(fd_);
   fd_ = -1;
   sync_folder(folder_of(target_));
-  return {};
+  return held;
 }
 
 tl::expected<Pending, std::error_code> prepare_replace(const fs::path& target, std::span<const std::uint8_t> bytes,
                                                        Mode mode) {
-  fs::path tmp = temporary_for(target);
-  auto file = write_temporary(target, tmp, bytes, mode);
+  auto resolved = replaceable_target(target);
+  if (!resolved) return tl::unexpected(resolved.error());
+  fs::path tmp = temporary_for(*resolved);
+  auto file = write_temporary(*resolved, tmp, bytes, mode);
   if (!file) return tl::unexpected(file.error());
   const int fd = file->fd;
   file->fd = -1;
-  return Pending(target, std::move(tmp), fd);
+  return Pending(std::move(*resolved), std::move(tmp), fd);
 }
 
 tl::expected<void, std::error_code> replace(const fs::path& target,

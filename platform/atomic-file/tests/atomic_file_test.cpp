@@ -5,6 +5,8 @@
 
 #include <array>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <fstream>
 #include <random>
 #include <set>
@@ -90,16 +92,186 @@ TEST(AtomicFile, CreateNewNeverOverwrites) {
   EXPECT_EQ(entries(d.path), 1u);
 }
 
-TEST(AtomicFile, ReplaceDoesNotWriteThroughALink) {
+// A link at the target is followed: what it leads to is replaced and the link stays a link, so
+// it never goes stale. Relative links count from their own folder; a link to a missing name
+// creates that name.
+TEST(AtomicFile, ReplaceFollowsALinkAndKeepsIt) {
   TempDir d;
-  fs::path victim = d.path / "victim";
-  ASSERT_TRUE(atomic_file::replace(victim, std::string_view("keep"), atomic_file::Mode::Shared));
-  fs::path link = d.path / "target";
-  fs::create_symlink(victim, link);
-  ASSERT_TRUE(atomic_file::replace(link, std::string_view("new"), atomic_file::Mode::Shared));
-  EXPECT_EQ(read(victim), "keep");
-  EXPECT_FALSE(fs::is_symlink(link));
-  EXPECT_EQ(read(link), "new");
+  fs::create_directory(d.path / "real");
+  const fs::path file = d.path / "real" / "score.obj";
+  ASSERT_TRUE(atomic_file::replace(file, std::string_view("old"), atomic_file::Mode::Shared));
+  fs::create_symlink("real/score.obj", d.path / "near");
+  fs::create_symlink(d.path / "near", d.path / "far");
+  for (const char* name : {"near", "far"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(atomic_file::replace(d.path / name, std::string_view(name), atomic_file::Mode::Shared));
+    EXPECT_TRUE(fs::is_symlink(d.path / name));
+    EXPECT_EQ(read(file), name);
+  }
+  EXPECT_EQ(entries(d.path / "real"), 1u);
+  fs::create_symlink("real/later.obj", d.path / "dangling");
+  ASSERT_TRUE(atomic_file::replace(d.path / "dangling", std::string_view("made"), atomic_file::Mode::Shared));
+  EXPECT_TRUE(fs::is_symlink(d.path / "dangling"));
+  EXPECT_EQ(read(d.path / "real" / "later.obj"), "made");
+  fs::create_symlink("loop", d.path / "loop");
+  auto looped = atomic_file::replace(d.path / "loop", std::string_view("x"), atomic_file::Mode::Shared);
+  ASSERT_FALSE(looped);
+  EXPECT_EQ(looped.error(), std::make_error_code(std::errc::too_many_symbolic_link_levels));
+}
+
+// What exists and is not a regular file is never renamed over, also through a link; a file of
+// the user's that happens to be called "<name>.tmp" is not taken for a temporary.
+TEST(AtomicFile, ReplaceLeavesSpecialFilesAndLookalikesAlone) {
+  TempDir d;
+  ASSERT_EQ(::mkfifo((d.path / "fifo").c_str(), 0600), 0);
+  fs::create_directory(d.path / "folder");
+  fs::create_symlink("/dev/null", d.path / "null");
+  struct Case {
+    fs::path target;
+    std::error_code expected;
+  };
+  const Case cases[] = {
+      {d.path / "fifo", std::make_error_code(std::errc::invalid_argument)},
+      {d.path / "folder", std::make_error_code(std::errc::is_a_directory)},
+      {"/dev/null", std::make_error_code(std::errc::invalid_argument)},
+      {d.path / "null", std::make_error_code(std::errc::invalid_argument)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.string());
+    auto r = atomic_file::replace(c.target, std::string_view("x"), atomic_file::Mode::Shared);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.expected);
+    EXPECT_EQ(atomic_file::check_replaceable(c.target).error(), c.expected);
+  }
+  struct stat st{};
+  ASSERT_EQ(::lstat((d.path / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_TRUE(fs::is_symlink(d.path / "null"));
+  EXPECT_EQ(entries(d.path), 3u);
+
+  const fs::path score = d.path / "score.obj";
+  std::ofstream(d.path / "score.obj.tmp") << "my notes";
+  ASSERT_TRUE(atomic_file::replace(score, std::string_view("new"), atomic_file::Mode::Shared));
+  ASSERT_TRUE(atomic_file::replace(score, std::string_view("newer"), atomic_file::Mode::Shared));
+  EXPECT_EQ(read(d.path / "score.obj.tmp"), "my notes");
+  EXPECT_EQ(read(score), "newer");
+}
+
+// The start-up check of a path: it answers what a write would, and leaves nothing behind.
+TEST(AtomicFile, CheckReplaceableAnswersWhatAWriteWould) {
+  TempDir d;
+  std::ofstream(d.path / "old") << "kept";
+  const std::pair<fs::path, std::error_code> cases[] = {
+      {d.path / "new", {}},
+      {d.path / "old", {}},
+      {"", std::make_error_code(std::errc::no_such_file_or_directory)},
+      {d.path / "missing" / "f", std::make_error_code(std::errc::no_such_file_or_directory)},
+      {d.path / std::string(250, 'n'), std::make_error_code(std::errc::filename_too_long)},
+      {d.path / "old" / "f", std::make_error_code(std::errc::not_a_directory)},
+      {fs::path(d.path.string() + "/"), std::make_error_code(std::errc::is_a_directory)},
+  };
+  for (const auto& [target, expected] : cases) {
+    SCOPED_TRACE(target.string());
+    auto r = atomic_file::check_replaceable(target);
+    if (expected) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), expected);
+    } else {
+      EXPECT_TRUE(r) << r.error().message();
+    }
+  }
+  EXPECT_EQ(read(d.path / "old"), "kept");
+  EXPECT_EQ(entries(d.path), 1u);
+}
+
+// A child that prepares a replacement of `target` and then stops itself, as a writer stopped
+// between the two halves of a save. It holds the temporary's lock until it is killed.
+pid_t stopped_writer(const fs::path& target) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const std::uint8_t bytes[] = {'s'};
+    auto pending = atomic_file::prepare_replace(target, bytes, atomic_file::Mode::Shared);
+    if (pending) ::raise(SIGSTOP);
+    ::_exit(pending ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, WUNTRACED);
+  return WIFSTOPPED(status) ? pid : -1;
+}
+
+// A save never waits for a lock it cannot take: a temporary held by a stopped writer, by an
+// unfinished replacement of this process or by any other holder makes it fail at once as busy,
+// with the old file kept; once the holder is gone the next save goes through.
+TEST(AtomicFile, HeldTemporaryFailsTheSaveAtOnce) {
+  TempDir d;
+  const fs::path f = d.path / "score.obj";
+  ASSERT_TRUE(atomic_file::replace(f, std::string_view("old"), atomic_file::Mode::Shared));
+  const auto busy = std::make_error_code(std::errc::resource_unavailable_try_again);
+  auto expect_busy = [&] {
+    auto r = atomic_file::replace(f, std::string_view("new"), atomic_file::Mode::Shared);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), busy);
+    EXPECT_EQ(read(f), "old");
+  };
+
+  const pid_t stopped = stopped_writer(f);
+  ASSERT_GT(stopped, 0);
+  expect_busy();
+  ::kill(stopped, SIGKILL);
+  ::waitpid(stopped, nullptr, 0);
+
+  {
+    const std::uint8_t bytes[] = {'p'};
+    auto pending = atomic_file::prepare_replace(f, bytes, atomic_file::Mode::Shared);
+    ASSERT_TRUE(pending);
+    expect_busy();
+  }
+
+  // A helper forked by a killed writer keeps the lock of the descriptor it inherited.
+  const int fd = ::open(atomic_file::temporary_for(f).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  expect_busy();
+  ::close(fd);
+
+  ASSERT_TRUE(atomic_file::replace(f, std::string_view("new"), atomic_file::Mode::Shared));
+  EXPECT_EQ(read(f), "new");
+  EXPECT_EQ(entries(d.path), 1u);
+}
+
+// A published file kept by its writer is seen as held by everyone else, and no longer once the
+// holder is gone; a later replacement by the holder keeps the file held throughout.
+TEST(AtomicFile, HeldFileIsSeenAsHeldUntilItsHolderGoes) {
+  TempDir d;
+  const fs::path f = d.path / "score.obj";
+  EXPECT_FALSE(atomic_file::is_held(f));
+  const std::uint8_t one[] = {'1'};
+  auto pending = atomic_file::prepare_replace(f, one, atomic_file::Mode::Shared);
+  ASSERT_TRUE(pending);
+  auto held = pending->commit_and_hold();
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(held->names(f));
+  EXPECT_TRUE(atomic_file::is_held(f));
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(atomic_file::is_held(f) ? 0 : 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process sees it held";
+
+  const std::uint8_t two[] = {'2'};
+  auto next = atomic_file::prepare_replace(f, two, atomic_file::Mode::Shared);
+  ASSERT_TRUE(next);
+  auto held_again = next->commit_and_hold();
+  ASSERT_TRUE(held_again);
+  EXPECT_FALSE(held->names(f));
+  *held = std::move(*held_again);
+  EXPECT_TRUE(held->names(f));
+  EXPECT_TRUE(atomic_file::is_held(f));
+  EXPECT_EQ(read(f), "2");
+  held = tl::unexpected(std::error_code{});
+  EXPECT_FALSE(atomic_file::is_held(f));
 }
 
 TEST(AtomicFile, EnsurePrivateDirCreatesParentsOwnerOnly) {
@@ -174,11 +346,15 @@ TEST(AtomicFile, LeftoverTemporariesAreRemovedByTheNextWrite) {
   std::set<std::string> left;
   for (auto& e : fs::directory_iterator(d.path)) left.insert(e.path().filename().string());
   EXPECT_EQ(left, (std::set<std::string>{"vozudaz.id", ".vozudaz.id.tmp-notes", ".other.tmp"}));
-  // A planted link at the temporary's name is removed, never written through.
+  // A planted link at the temporary's name is not a leftover of ours: never written through, never
+  // removed, and the save fails with the old file kept.
   fs::create_symlink(d.path / "victim", atomic_file::temporary_for(f));
-  ASSERT_TRUE(atomic_file::replace(f, std::string_view("newer"), atomic_file::Mode::Private));
+  auto planted = atomic_file::replace(f, std::string_view("newer"), atomic_file::Mode::Private);
+  ASSERT_FALSE(planted);
+  EXPECT_EQ(planted.error(), std::make_error_code(std::errc::file_exists));
   EXPECT_FALSE(fs::exists(d.path / "victim"));
-  EXPECT_EQ(read(f), "newer");
+  EXPECT_TRUE(fs::is_symlink(atomic_file::temporary_for(f)));
+  EXPECT_EQ(read(f), "new");
 }
 
 // Writers of one file killed at random moments: the file is always one whole content, at most

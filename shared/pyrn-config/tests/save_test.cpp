@@ -3,6 +3,8 @@
 #include "pyrn_config/load.hpp"
 #include "test_support.hpp"
 
+#include <atomic_file/atomic_file.hpp>
+
 #include <sys/stat.h>
 
 namespace pyrn_config {
@@ -166,7 +168,7 @@ TEST_F(Save, FailedUserFileLeavesTheCredentialsAlone) {
   ASSERT_TRUE(record.save().has_value());
   const auto before = read("credenciales.json");
   // The user file's temporary is taken by a folder, so its new content cannot be written.
-  std::filesystem::create_directories(dir() / "config.json.tmp" / "inside");
+  std::filesystem::create_directories(atomic_file::temporary_for(dir() / "config.json") / "inside");
   PyrnConfig other;  // no secrets: would delete the credentials
   other.lang = "en";
   PyrnConfig changed = record;  // another secret: would replace them
@@ -177,7 +179,7 @@ TEST_F(Save, FailedUserFileLeavesTheCredentialsAlone) {
     EXPECT_EQ(saved.error().kind, ConfigErrorKind::Io);
     EXPECT_EQ(read("credenciales.json"), before);
     EXPECT_EQ(read("config.json"), "{}");
-    EXPECT_FALSE(std::filesystem::exists(dir() / "credenciales.json.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(atomic_file::temporary_for(dir() / "credenciales.json")));
   }
 }
 

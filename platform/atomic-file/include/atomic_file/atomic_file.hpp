@@ -1,18 +1,26 @@
 // Files that hold state are replaced whole or not at all, and read back only when they are what
 // a state file can be.
 //
-// `replace` writes the target's one sibling temporary, "<name>.tmp", and renames it over the
-// target. The temporary is created O_EXCL|O_NOFOLLOW (a planted file or link is never written
-// through), written with a loop over short writes and EINTR (a write that takes no bytes is an
-// I/O error), fsynced and renamed. A writer holds an exclusive lock on the temporary from its
-// creation to its rename; a temporary found unlocked is what a killed writer left, and is
-// removed before the write, so leftovers never pile up (at most one per target, until the next
-// write). On any failure the temporary is removed and the old target is left exactly as it was.
-// Readers therefore see either the old or the new content, even if the process is killed
-// half-way.
+// `replace` writes the target's one sibling temporary, ".<name>.atomic-tmp", and renames it over
+// the target. A target that is a symbolic link is followed: the file it leads to is replaced,
+// its temporary beside it, and the link stays. A target that exists and is not a regular file
+// (a folder, a FIFO, a device) is never replaced: the call fails and leaves it alone.
+//
+// The temporary is created O_EXCL|O_NOFOLLOW (a planted file or link is never written through),
+// written with a loop over short writes and EINTR (a write that takes no bytes is an I/O error),
+// fsynced and renamed. A writer holds an exclusive lock on the temporary from its creation to its
+// rename. Nothing here ever waits for a lock: a temporary whose lock is held (a live writer, one
+// that was stopped, or a child a killed writer forked) makes the call fail at once with
+// std::errc::resource_unavailable_try_again, and the caller tries again later. A temporary found
+// unlocked, a regular file of this user, is what a killed writer left, and is removed before the
+// write, so leftovers never pile up (at most one per target, until the next write). Anything else
+// under the temporary's name is not ours: it is left alone and the call fails with
+// std::errc::file_exists. On any failure the temporary is removed and the old target is left
+// exactly as it was. Readers therefore see either the old or the new content, even if the
+// process is killed half-way.
 //
 // Thread safety: the functions share no state; concurrent savers of one target, in this process
-// or others, take turns on the temporary and each publish a complete file (the last rename wins).
+// or others, never block each other: one of two that meet on the temporary fails as above.
 #pragma once
 
 #include <tl/expected.hpp>
@@ -39,6 +47,26 @@ enum class Mode : std::uint8_t {
 [[nodiscard]] tl::expected<void, std::error_code> replace(const std::filesystem::path& target,
                                                           std::string_view bytes, Mode mode);
 
+// A published file kept locked by its writer for as long as the holder lives, so that other
+// writers can tell a file in use (`is_held`) from one that is only left over. The lock goes with
+// the holder, or with the process.
+class Held {
+ public:
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  Held(Held&& other) noexcept;
+  Held& operator=(Held&& other) noexcept;
+  ~Held();
+
+  // Whether `path` still names the file this holder locked.
+  [[nodiscard]] bool names(const std::filesystem::path& path) const;
+
+ private:
+  friend class Pending;
+  explicit Held(int fd) : fd_(fd) {}
+  int fd_ { -1 };
+};
+
 // A replacement written and synced beside its target but not yet in place, so that several files
 // can be written first and put in place in an order of the caller's choosing. `commit` renames
 // it over the target; dropping it uncommitted removes the temporary and leaves the target as it
@@ -52,6 +80,8 @@ class Pending {
   ~Pending();
 
   [[nodiscard]] tl::expected<void, std::error_code> commit();
+  // The same, and the published file stays locked by the returned holder (see `Held`).
+  [[nodiscard]] tl::expected<Held, std::error_code> commit_and_hold();
 
  private:
   friend tl::expected<Pending, std::error_code> prepare_replace(const std::filesystem::path&,
@@ -63,6 +93,20 @@ class Pending {
   std::filesystem::path temporary_ {};
   int fd_ { -1 };  // the temporary, locked; -1 once committed or dropped
 };
+
+// Whether the regular file at `path` is locked by a `Held` other than the caller's own (in this
+// process or another). A missing or unreadable name is not held.
+[[nodiscard]] bool is_held(const std::filesystem::path& path);
+
+// Where `replace` writes for `target`: the end of a chain of symbolic links at that name (a
+// missing end is created there), or the name itself. Fails on a loop (std::errc::too_many_symbolic_link_levels),
+// an empty name (no_such_file_or_directory) and a name that ends in a slash (is_a_directory).
+[[nodiscard]] tl::expected<std::filesystem::path, std::error_code> resolve_target(const std::filesystem::path& target);
+
+// Whether `replace` could publish `target` now, checked by doing the first half of it: the
+// target is resolved, must be missing or a regular file (is_a_directory for a folder,
+// invalid_argument for anything else), and its temporary is created and removed again.
+[[nodiscard]] tl::expected<void, std::error_code> check_replaceable(const std::filesystem::path& target);
 
 // The first half of `replace`: the temporary written and synced, the target untouched.
 [[nodiscard]] tl::expected<Pending, std::error_code> prepare_replace(const std::filesystem::path& target,
