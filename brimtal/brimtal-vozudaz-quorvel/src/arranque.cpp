@@ -44,6 +44,11 @@ std::filesystem::path salida_de(std::span<const std::string> args, std::uint32_t
   return fmt::format("brimtal-vozudaz-{}.obj", fecha);
 }
 
+std::optional<std::string> out_inservible(std::span<const std::string> args) {
+  if (const auto v = valor_de(args, "--out")) return salida_inservible(std::filesystem::path(std::string(*v)));
+  return std::nullopt;
+}
+
 Modelo modelo_inicial(std::span<const std::string> args, const Seed& identidad, std::uint8_t origen) {
   const std::uint32_t fecha = fecha_de(args);
   Modelo m = Modelo::nuevo(fecha, identidad, salida_de(args, fecha));

@@ -1,6 +1,5 @@
 #include "brimtal_vozudaz_quorvel/modelo.hpp"
 
-#include <atomic_file/atomic_file.hpp>
 #include <brimtal_vozudaz_cli/identidad.hpp>
 #include <brimtal_vozudaz_core/splitmix.hpp>
 #include <format/codec.hpp>
@@ -100,6 +99,7 @@ Modelo Modelo::con_sesion(Sesion sesion, std::uint32_t fecha, const Seed& identi
       .panel = true,
       .diente = Diente::LaJugada,
       .fallo_guardado = std::nullopt,
+      .reclamo = std::nullopt,
   };
 }
 
@@ -130,11 +130,18 @@ void Modelo::guardar() {
     return;
   }
   // Replaced atomically: a failed write leaves the previous file as it was.
-  if (auto hecho = atomic_file::replace(salida, *bytes, atomic_file::Mode::Shared); !hecho) {
-    estado = fmt::format("no pude escribir {}: {}", salida.string(), hecho.error().message());
-    fallo_guardado = hecho.error().message();
+  auto escrito = escribir_score(salida, *bytes, reclamo);
+  if (!escrito) {
+    estado = fmt::format("no pude escribir {}: {}", salida.string(), escrito.error().message());
+    fallo_guardado = escrito.error().message();
     return;
   }
+  if (escrito->aviso) {
+    std::fprintf(stderr, "%s\n", escrito->aviso->c_str());
+    std::fflush(stderr);
+  }
+  salida = std::move(escrito->ruta);
+  reclamo = std::move(escrito->reclamo);
   estado = fmt::format("{} · {} jugadas · {} bytes", salida.string(), partida.entradas.size(), bytes->size());
   fallo_guardado.reset();
 }

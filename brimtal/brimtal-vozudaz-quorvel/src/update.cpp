@@ -213,6 +213,7 @@ struct Actualizar {
     nuevo.mejor = nuevo.motor().ganados;
     nuevo.campo = std::move(m.campo);
     nuevo.foco = m.foco;
+    nuevo.reclamo = std::move(m.reclamo);
     conservar(nuevo, m);
     m = std::move(nuevo);
   }

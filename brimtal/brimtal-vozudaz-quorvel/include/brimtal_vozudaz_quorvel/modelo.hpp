@@ -6,6 +6,7 @@
 // `sesion` and are read there; `jugadas` is kept only to undo by replaying.
 #pragma once
 
+#include "brimtal_vozudaz_quorvel/archivo_score.hpp"
 #include "brimtal_vozudaz_quorvel/camara.hpp"
 #include "brimtal_vozudaz_quorvel/campo.hpp"
 #include "brimtal_vozudaz_quorvel/msg.hpp"
@@ -83,6 +84,9 @@ struct Modelo {
   // Why the last save failed; none once a save succeeds. The quit report must not call a
   // failed save a success.
   std::optional<std::string> fallo_guardado;
+  // The match's hold on its score file, from its first save on (see archivo_score.hpp). Undo
+  // keeps it: the rebuilt match is the same run and goes on writing the same file.
+  std::optional<atomic_file::Held> reclamo;
 
   // Wraps a freshly created match; loads the history file.
   [[nodiscard]] static Modelo con_sesion(Sesion sesion, std::uint32_t fecha, const Seed& identidad,
@@ -101,7 +105,9 @@ struct Modelo {
 
   [[nodiscard]] const brimtal_vozudaz_core::Vozudaz& motor() const { return sesion.motor; }
 
-  // Writes the signed score file and sets `estado`.
+  // Writes the signed score file and sets `estado`. The first save of a match that finds its
+  // file held by another running match, or holding moves already, writes beside it instead,
+  // says so on standard error and moves `salida` there.
   void guardar();
   // Writes the history file; sets `estado` only on failure, and reports that on standard
   // error as well so a later status cannot hide it.

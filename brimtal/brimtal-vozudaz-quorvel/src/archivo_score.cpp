@@ -1,0 +1,96 @@
+#include "brimtal_vozudaz_quorvel/archivo_score.hpp"
+
+#include <brimtal_vozudaz_core/partida.hpp>
+#include <format/codec.hpp>
+
+#include <fmt/format.h>
+
+namespace brimtal_vozudaz_quorvel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A score file of a very long match is a few megabytes; past this it is no score of ours.
+constexpr std::size_t MAX_SCORE = std::size_t{64} << 20;
+// Numbered names tried before the save gives up.
+constexpr unsigned MAX_NUMERO = 1000;
+
+enum class Ocupado : std::uint8_t { Libre, EnCurso, ConJugadas };
+
+// What is at `ruta` for a match holding `reclamo`. Anything a write must refuse anyway (a
+// folder, a device) counts as free here, so that the write says what is wrong with it.
+Ocupado ocupado(const fs::path& ruta, const std::optional<atomic_file::Held>& reclamo) {
+  const auto fin = atomic_file::resolve_target(ruta);
+  if (!fin) return Ocupado::Libre;
+  if (reclamo && reclamo->names(*fin)) return Ocupado::Libre;
+  if (atomic_file::is_held(*fin)) return Ocupado::EnCurso;
+  const auto contenido = atomic_file::read_regular(*fin, MAX_SCORE);
+  if (!contenido) {
+    const std::error_code e = contenido.error();
+    const bool libre = e == std::errc::no_such_file_or_directory || e == std::errc::is_a_directory ||
+                       e == std::errc::invalid_argument;
+    // What exists but cannot be read may hold anything: it is kept.
+    return libre ? Ocupado::Libre : Ocupado::ConJugadas;
+  }
+  if (contenido->empty()) return Ocupado::Libre;
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(contenido->data()), contenido->size());
+  const auto partida = format::decode<brimtal_vozudaz_core::PartidaFirmada>(bytes);
+  return partida && partida->entradas.empty() ? Ocupado::Libre : Ocupado::ConJugadas;
+}
+
+std::string aviso_de(Ocupado por, const fs::path& salida, const fs::path& ruta) {
+  if (por == Ocupado::EnCurso) {
+    return fmt::format("brimtal: {} es de otra partida en curso; esta partida se guarda en {}", salida.string(),
+                       ruta.string());
+  }
+  return fmt::format("brimtal: {} ya guarda otra partida; esta partida se guarda en {}", salida.string(),
+                     ruta.string());
+}
+
+}  // namespace
+
+fs::path numerada(const fs::path& salida, unsigned n) {
+  fs::path nombre = salida.stem();
+  nombre += fmt::format(".{}", n);
+  nombre += salida.extension();
+  return salida.parent_path() / nombre;
+}
+
+tl::expected<ScoreEscrito, std::error_code> escribir_score(const fs::path& salida, std::span<const std::uint8_t> bytes,
+                                                         const std::optional<atomic_file::Held>& reclamo) {
+  std::optional<Ocupado> primero;  // why the name asked for was not taken
+  for (unsigned n = 1; n <= MAX_NUMERO; ++n) {
+    const fs::path ruta = n == 1 ? salida : numerada(salida, n);
+    Ocupado visto = ocupado(ruta, reclamo);
+    if (visto == Ocupado::Libre) {
+      auto pendiente = atomic_file::prepare_replace(ruta, bytes, atomic_file::Mode::Shared);
+      if (!pendiente) return tl::unexpected(pendiente.error());
+      // Every writer of this name holds its temporary while it renames, so what is seen now
+      // cannot change before the rename.
+      visto = ocupado(ruta, reclamo);
+      if (visto == Ocupado::Libre) {
+        auto retenido = pendiente->commit_and_hold();
+        if (!retenido) return tl::unexpected(retenido.error());
+        std::optional<std::string> aviso;
+        if (primero) aviso = aviso_de(*primero, salida, ruta);
+        return ScoreEscrito{ruta, std::move(*retenido), std::move(aviso)};
+      }
+    }
+    if (!primero) primero = visto;
+  }
+  return tl::unexpected(std::make_error_code(std::errc::file_exists));
+}
+
+std::optional<std::string> salida_inservible(const fs::path& salida) {
+  if (salida.empty()) return "brimtal: --out necesita la ruta del archivo del score";
+  const auto hecho = atomic_file::check_replaceable(salida);
+  if (hecho) return std::nullopt;
+  const std::error_code e = hecho.error();
+  std::string porque = e.message();
+  if (e == std::errc::is_a_directory) porque = "es una carpeta";
+  if (e == std::errc::invalid_argument) porque = "no es un archivo comun (es un dispositivo, un fifo o un socket)";
+  return fmt::format("brimtal: no puedo guardar el score en {}: {}", salida.string(), porque);
+}
+
+}  // namespace brimtal_vozudaz_quorvel

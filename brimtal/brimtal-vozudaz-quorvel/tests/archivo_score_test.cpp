@@ -1,0 +1,227 @@
+// Whose score file is whose: a run never overwrites a record it did not write, two running
+// copies keep apart, and a path that can never be written is refused at start.
+#include "apoyo.hpp"
+
+#include "brimtal_vozudaz_quorvel/arranque.hpp"
+
+#include <brimtal_vozudaz_core/partida.hpp>
+#include <format/codec.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace brimtal_vozudaz_quorvel;
+using apoyo::enviar;
+using brimtal_vozudaz_core::PartidaFirmada;
+using test_support::read_bytes;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t FECHA = 20250101;
+
+class ArchivoScore : public apoyo::EnCarpeta {
+ protected:
+  static Modelo nuevo() { return Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj"); }
+};
+
+// The number of signed moves in the score file at `ruta`; -1 when it is no record.
+long jugadas_en(const fs::path& ruta) {
+  const auto partida = format::decode<PartidaFirmada>(read_bytes(ruta));
+  return partida ? static_cast<long>(partida->entradas.size()) : -1;
+}
+
+// What the game said on standard error while `hacer` ran; other libraries' lines are left out.
+template <class F>
+std::string dicho_por(F&& hacer) {
+  testing::internal::CaptureStderr();
+  hacer();
+  const std::string todo = testing::internal::GetCapturedStderr();
+  std::string propio;
+  for (std::size_t i = 0; i < todo.size();) {
+    const std::size_t fin = std::min(todo.find('\n', i), todo.size());
+    if (todo.compare(i, 9, "brimtal: ") == 0) propio += todo.substr(i, fin - i) + "\n";
+    i = fin + 1;
+  }
+  return propio;
+}
+
+Modelo jugar(Modelo m, int veces) {
+  for (int i = 0; i < veces; ++i) m = enviar(std::move(m), msg::Jugar{4});
+  return m;
+}
+
+// The quit report's standard output for `m`.
+std::string informe(Modelo m) {
+  bool salir = false;
+  m = update(std::move(m), msg::Salir{}, salir);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(informe_de_salida(m, out, err), 0);
+  std::rewind(out);
+  std::string s;
+  for (int c; (c = std::fgetc(out)) != EOF;) s += static_cast<char>(c);
+  std::fclose(out);
+  std::fclose(err);
+  return s;
+}
+
+// A second run of the same day finds the first run's record and leaves it alone: its own goes
+// to the next free numbered name, it says where, and goes on rewriting that file.
+TEST_F(ArchivoScore, ASecondRunOfTheDayKeepsTheFirstRecord) {
+  { (void)jugar(nuevo(), 3); }
+  const auto primero = read_bytes("s.obj");
+  ASSERT_EQ(jugadas_en("s.obj"), 3);
+
+  Modelo segundo = nuevo();
+  EXPECT_EQ(dicho_por([&] { segundo = jugar(std::move(segundo), 1); }),
+            "brimtal: s.obj ya guarda otra partida; esta partida se guarda en s.2.obj\n");
+  EXPECT_EQ(segundo.salida, "s.2.obj");
+  EXPECT_EQ(read_bytes("s.obj"), primero);
+  EXPECT_EQ(jugadas_en("s.2.obj"), 1);
+  EXPECT_EQ(dicho_por([&] { segundo = jugar(std::move(segundo), 1); }), "");
+  EXPECT_EQ(jugadas_en("s.2.obj"), 2);
+  EXPECT_EQ(segundo.estado, "s.2.obj · 2 jugadas · 247 bytes");
+  const std::string texto = informe(std::move(segundo));
+  EXPECT_NE(texto.find("score firmado en s.2.obj · 2 jugadas"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("verificalo con: brimtal-vozudaz-verify s.2.obj\n"), std::string::npos) << texto;
+
+  // A third run passes both.
+  { (void)jugar(nuevo(), 1); }
+  EXPECT_EQ(jugadas_en("s.3.obj"), 1);
+  EXPECT_EQ(read_bytes("s.obj"), primero);
+  EXPECT_EQ(jugadas_en("s.2.obj"), 2);
+}
+
+// Only a missing file, an empty one or a record without moves is taken over; a file that is no
+// score (perhaps the player's own) is kept like a record.
+TEST_F(ArchivoScore, OnlyAFileWithoutMovesIsTakenOver) {
+  struct Caso {
+    const char* nombre;
+    std::string antes;  // empty: a record without moves, written by a run that quit at once
+    bool tomado;
+  };
+  const Caso casos[] = {
+      {"sin jugadas", "", true},
+      {"vacio", "-", true},
+      {"notas", "mis notas", false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    fs::remove("s.obj");
+    fs::remove("s.2.obj");
+    if (c.antes.empty()) {
+      (void)informe(nuevo());
+      ASSERT_EQ(jugadas_en("s.obj"), 0);
+    } else {
+      std::ofstream("s.obj") << (c.antes == "-" ? "" : c.antes);
+    }
+    Modelo m = nuevo();
+    const std::string dicho = dicho_por([&] { m = jugar(std::move(m), 1); });
+    EXPECT_EQ(m.salida, c.tomado ? "s.obj" : "s.2.obj");
+    EXPECT_EQ(dicho.empty(), c.tomado) << dicho;
+    EXPECT_EQ(jugadas_en(m.salida), 1);
+    if (!c.tomado) {
+      EXPECT_EQ(test_support::read_text("s.obj"), c.antes);
+    }
+  }
+}
+
+// Two copies running at once on one name: the file belongs to the one that saved first, the
+// other writes its own record beside it, and each quit report names the file of its own record.
+TEST_F(ArchivoScore, TwoRunningCopiesNeverWriteEachOthersFile) {
+  Modelo uno = nuevo();
+  Modelo otro = nuevo();
+  uno = jugar(std::move(uno), 1);
+  EXPECT_EQ(dicho_por([&] { otro = jugar(std::move(otro), 1); }),
+            "brimtal: s.obj es de otra partida en curso; esta partida se guarda en s.2.obj\n");
+  uno = jugar(std::move(uno), 2);
+  EXPECT_EQ(jugadas_en("s.obj"), 3);
+  EXPECT_EQ(jugadas_en("s.2.obj"), 1);
+  const std::string de_uno = informe(std::move(uno));
+  const std::string de_otro = informe(std::move(otro));
+  EXPECT_NE(de_uno.find("score firmado en s.obj · 3 jugadas"), std::string::npos) << de_uno;
+  EXPECT_NE(de_otro.find("score firmado en s.2.obj · 1 jugadas"), std::string::npos) << de_otro;
+  EXPECT_EQ(jugadas_en("s.obj"), 3);
+  EXPECT_EQ(jugadas_en("s.2.obj"), 1);
+}
+
+// Undo rebuilds the match but it is the same run: it goes on writing its own file.
+TEST_F(ArchivoScore, UndoKeepsWritingTheSameFile) {
+  Modelo m = jugar(nuevo(), 2);
+  m = enviar(std::move(m), msg::Deshacer{});
+  m = jugar(std::move(m), 2);
+  EXPECT_EQ(m.salida, "s.obj");
+  EXPECT_EQ(jugadas_en("s.obj"), 3);
+  EXPECT_FALSE(fs::exists("s.2.obj"));
+}
+
+// A save whose temporary another writer holds fails at once and says so; the file keeps the last
+// record and the next move writes the whole record again.
+TEST_F(ArchivoScore, AHeldTemporaryIsAFailedSaveAndTheNextMoveTriesAgain) {
+  Modelo m = jugar(nuevo(), 1);
+  const int fd = ::open(atomic_file::temporary_for("s.obj").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  m = jugar(std::move(m), 1);
+  ASSERT_TRUE(m.estado);
+  EXPECT_EQ(*m.estado, "no pude escribir s.obj: " + std::make_error_code(std::errc::resource_unavailable_try_again).message());
+  EXPECT_EQ(jugadas_en("s.obj"), 1);
+  ::close(fd);
+  m = jugar(std::move(m), 1);
+  EXPECT_EQ(m.estado, "s.obj · 3 jugadas · 347 bytes");
+  EXPECT_EQ(jugadas_en("s.obj"), 3);
+}
+
+// `--out` paths that can never hold the score are refused at start with the reason; the
+// others, a link to a file among them, pass.
+TEST_F(ArchivoScore, AnUnwritableOutIsRefusedAtStart) {
+  fs::create_directory("carpeta");
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  fs::create_symlink("fifo", "a-fifo");
+  std::ofstream("viejo.obj") << "x";
+  fs::create_symlink("viejo.obj", "enlace.obj");
+  const std::string largo(250, 'n');
+  struct Caso {
+    std::vector<std::string> args;
+    std::optional<std::string> dicho;
+  };
+  const std::string especial = "no es un archivo comun (es un dispositivo, un fifo o un socket)";
+  const Caso casos[] = {
+      {{"juego"}, std::nullopt},
+      {{"juego", "--out", "nuevo.obj"}, std::nullopt},
+      {{"juego", "--out", "viejo.obj"}, std::nullopt},
+      {{"juego", "--out", "enlace.obj"}, std::nullopt},
+      {{"juego", "--out", ""}, "brimtal: --out necesita la ruta del archivo del score"},
+      {{"juego", "--out", "carpeta"}, "brimtal: no puedo guardar el score en carpeta: es una carpeta"},
+      {{"juego", "--out", "fifo"}, "brimtal: no puedo guardar el score en fifo: " + especial},
+      {{"juego", "--out", "a-fifo"}, "brimtal: no puedo guardar el score en a-fifo: " + especial},
+      {{"juego", "--out", "/dev/null"}, "brimtal: no puedo guardar el score en /dev/null: " + especial},
+      {{"juego", "--out", "falta/s.obj"},
+       "brimtal: no puedo guardar el score en falta/s.obj: " +
+           std::make_error_code(std::errc::no_such_file_or_directory).message()},
+      {{"juego", "--out", largo},
+       "brimtal: no puedo guardar el score en " + largo + ": " +
+           std::make_error_code(std::errc::filename_too_long).message()},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.args.back().substr(0, 20));
+    EXPECT_EQ(out_inservible(c.args), c.dicho);
+  }
+  EXPECT_EQ(test_support::read_text("viejo.obj"), "x");
+  EXPECT_FALSE(fs::exists("nuevo.obj"));
+  struct stat st {};
+  ASSERT_EQ(::lstat("fifo", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+}  // namespace
