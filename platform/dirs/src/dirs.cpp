@@ -27,7 +27,11 @@ std::optional<std::filesystem::path> xdg(const char* name, const char* fallback,
 }  // namespace
 
 std::optional<std::filesystem::path> home(Values values) {
-  if (auto v = variable("HOME", values)) return std::filesystem::path(*v);
+  // A relative HOME would put the user's folders wherever the program happens to run.
+  if (auto v = variable("HOME", values)) {
+    std::filesystem::path p(*v);
+    if (p.is_absolute()) return p;
+  }
   return std::nullopt;
 }
 

@@ -26,6 +26,8 @@ TEST(Dirs, XdgOverHomeAndRelativeValuesIgnored) {
       {nullptr, "/data", "/data"},
       {nullptr, nullptr, std::nullopt},
       {"", "rel", std::nullopt},
+      {"relative/home", nullptr, std::nullopt},
+      {"relative/home", "/data", "/data"},
   };
   for (const auto& c : cases) {
     set("HOME", c.home);

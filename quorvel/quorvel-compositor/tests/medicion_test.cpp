@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,4 +168,19 @@ TEST(LayerProbe, AppendRefusesLinksAndForeignFiles) {
   medicion::append_line_safely(foreign.string(), "not mine");
   EXPECT_EQ(test_support::read_text(foreign), "");
   EXPECT_FALSE(medicion::marker_present(foreign.string()));
+}
+
+// A FIFO planted at the file's name never holds the painter up: without a reader the open does
+// not wait, and with one nothing is written into it.
+TEST(LayerProbe, AppendNeverWaitsOnAFifoNorWritesIntoIt) {
+  test_support::TempDir dir;
+  const auto fifo = dir.path / "quorvel-capas.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  medicion::append_line_safely(fifo.string(), "nobody reads");
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  medicion::append_line_safely(fifo.string(), "someone reads");
+  char got[32];
+  EXPECT_LE(::read(reader, got, sizeof got), 0);
+  ::close(reader);
 }

@@ -15,7 +15,7 @@ namespace dirs {
 // that show or store the path as text); a value that does not count is taken as unset.
 enum class Values : std::uint8_t { Any, Unicode };
 
-// $HOME when set and non-empty.
+// $HOME when set, non-empty and absolute; a relative value is taken as unset, as for the XDG ones.
 [[nodiscard]] std::optional<std::filesystem::path> home(Values values = Values::Any);
 // $XDG_DATA_HOME, else $HOME/.local/share.
 [[nodiscard]] std::optional<std::filesystem::path> data_home(Values values = Values::Any);

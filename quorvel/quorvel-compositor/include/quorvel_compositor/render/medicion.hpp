@@ -81,7 +81,8 @@ class LayerProbe {
 // Whether the marker counts: `lstat` shows a regular file owned by the effective user.
 [[nodiscard]] bool marker_present(const std::string& path);
 // Appends `line` and a line break to `path`, created 0600 when missing, without following a
-// link, and only when it is a regular file owned by the effective user. Errors are dropped.
+// link, and only when it is a regular file owned by the effective user; it never waits on a
+// FIFO. Errors are dropped.
 void append_line_safely(const std::string& path, const std::string& line);
 
 [[nodiscard]] bool sonda_capas_activa();
