@@ -2,7 +2,12 @@
 // gradient-filled cells, about 40 rounded rectangles, 6 blurred shadows and 60 short labels.
 
 #include <benchmark/benchmark.h>
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -92,6 +97,95 @@ void BM_RasteriseMainScreen(benchmark::State& state) {
 // Argument: which parts are drawn (15 = the whole screen; 1 shadows, 2 board, 4 panels, 8 labels).
 BENCHMARK(BM_RasteriseMainScreen)->Arg(kAll)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RasteriseMainScreen)->Arg(0)->Arg(kShadows)->Arg(kBoard)->Arg(kPanels)->Arg(kLabels)->Unit(benchmark::kMillisecond);
+
+// The peer: plain Cairo drawing the same shapes as main_screen(kBoard | kPanels | kLabels)
+// straight into one image, the panels under a plain clip. It has no blurred shadows, so the
+// rasteriser's figure to set beside it is BM_RasteriseMainScreen/14.
+void rounded(cairo_t* cr, Rect r, double radius) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, r.x1 - radius, r.y0 + radius, radius, -M_PI / 2, 0);
+  cairo_arc(cr, r.x1 - radius, r.y1 - radius, radius, 0, M_PI / 2);
+  cairo_arc(cr, r.x0 + radius, r.y1 - radius, radius, M_PI / 2, M_PI);
+  cairo_arc(cr, r.x0 + radius, r.y0 + radius, radius, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+void rgb8(cairo_t* cr, int r, int g, int b) { cairo_set_source_rgb(cr, r / 255.0, g / 255.0, b / 255.0); }
+
+void BM_PlainCairoMainScreen(benchmark::State& state) {
+  FT_Library ft = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&ft) != 0 || FT_New_Face(ft, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face) != 0) {
+    return state.SkipWithError("no font");
+  }
+  cairo_font_face_t* font = cairo_ft_font_face_create_for_ft_face(face, 0);
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1080, 760);
+  std::vector<cairo_glyph_t> glyphs;
+  for (auto _ : state) {
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    rgb8(cr, 24, 26, 32);
+    cairo_rectangle(cr, 0, 0, 1080, 760);
+    cairo_fill(cr);
+    for (int row = 0; row < 6; ++row) {
+      for (int col = 0; col < 6; ++col) {
+        const Rect cell = Rect::from_origin_size({ 50.0 + col * 98, 70.0 + row * 98 }, { 90, 90 });
+        cairo_pattern_t* g = cairo_pattern_create_linear(cell.x0, cell.y0, cell.x1, cell.y1);
+        cairo_pattern_add_color_stop_rgb(g, 0, (60 + row * 20) / 255.0, (80 + col * 15) / 255.0, 140 / 255.0);
+        cairo_pattern_add_color_stop_rgb(g, 1, 30 / 255.0, (40 + row * 10) / 255.0, (90 + col * 20) / 255.0);
+        cairo_set_source(cr, g);
+        rounded(cr, cell, 8);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+      }
+    }
+    cairo_save(cr);
+    rounded(cr, { 700, 40, 1040, 720 }, 14);
+    cairo_clip(cr);
+    rgb8(cr, 40, 44, 54);
+    cairo_rectangle(cr, 700, 40, 340, 680);
+    cairo_fill(cr);
+    for (int i = 0; i < 36; ++i) {
+      const Rect r = Rect::from_origin_size({ 716.0 + (i % 2) * 160, 56.0 + (i / 2) * 34 }, { 148, 28 });
+      rgb8(cr, 58, 64, 78);
+      rounded(cr, r, 6);
+      cairo_fill(cr);
+      if (i % 3 == 0) {
+        rgb8(cr, 110, 120, 150);
+        cairo_set_line_width(cr, 1);
+        rounded(cr, r.inset(0.5), 5.5);
+        cairo_stroke(cr);
+      }
+    }
+    cairo_restore(cr);
+    rgb8(cr, 90, 120, 200);
+    for (int i = 0; i < 4; ++i) {
+      rounded(cr, Rect::from_origin_size({ 10, 70.0 + i * 80 }, { 20, 60 }), 6);
+      cairo_fill(cr);
+    }
+    cairo_set_font_face(cr, font);
+    cairo_set_font_size(cr, 14);
+    rgb8(cr, 230, 232, 240);
+    for (int i = 0; i < 60; ++i) {
+      const double x = i < 36 ? 724.0 + (i % 2) * 160 : 60.0 + (i - 36) % 6 * 98;
+      const double y = i < 36 ? 75.0 + (i / 2) * 34 : 100.0 + (i - 36) / 6 * 98 * 1.5;
+      glyphs.clear();
+      for (int g = 0; g < 4 + i % 6; ++g) {
+        glyphs.push_back({ static_cast<unsigned long>(36 + (i * 7 + g * 5) % 50), x + g * 8.5, y });
+      }
+      cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
+  }
+  cairo_surface_destroy(target);
+  // Cairo's font caches may still hold the face; the FreeType face stays until the program ends.
+  cairo_font_face_destroy(font);
+}
+BENCHMARK(BM_PlainCairoMainScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RasteriseMainScreen)->Arg(kBoard | kPanels | kLabels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_EncodeMainScreen(benchmark::State& state) {
   for (auto _ : state) {

@@ -247,6 +247,35 @@ TEST(Raster, LayerAlphaAndBlendModes) {
   }
 }
 
+// A rasteriser reused across frames draws its layers on the memory of earlier layers: every
+// frame must still match what a fresh rasteriser draws, whatever the earlier layers held.
+TEST(Raster, ReusedLayerMemoryStartsTransparent) {
+  const auto frame = [](int k) {
+    Scene s;
+    s.fill(FillRule::NonZero, Affine::identity(), Color { 0.2f, 0.4f, 0.8f, 1 }, std::nullopt, Rect { 0, 0, 32, 32 });
+    // Layers of sizes that change from frame to frame, nested and in sequence, some with partly
+    // transparent content, so each frame's layers land on memory the last frame drew into.
+    const double side = 8 + 4 * (k % 3);
+    s.push_clip_layer(Affine::identity(), RoundedRect::create(Rect { 2, 2, 2 + 2 * side, 2 + 2 * side }, 3));
+    s.fill(FillRule::NonZero, Affine::identity(), Color { 1, 0.5f, 0, k % 2 == 0 ? 1.0f : 0.4f }, std::nullopt,
+        Rect { 0, 0, 6 + side, 32 });
+    s.push_layer({ Mix::Multiply, Compose::SrcOver }, 0.7f, Affine::identity(), Rect { 4, 4, 4 + side, 4 + side });
+    s.fill(FillRule::NonZero, Affine::identity(), Color { 0, 1, 0.5f, 0.6f }, std::nullopt, Rect { 0, 0, 32, 8 + side });
+    s.pop_layer();
+    s.pop_layer();
+    s.push_layer({}, 0.5f, Affine::identity(), Rect { 10, 10, 10 + side, 30 });
+    if (k % 2 == 1) s.fill(FillRule::NonZero, Affine::identity(), kWhite, std::nullopt, Rect { 0, 0, 32, 32 });
+    s.pop_layer();
+    return s;
+  };
+  Rasterizer reused;
+  for (int k = 0; k < 6; ++k) {
+    Pixmap out;
+    ASSERT_TRUE(reused.render(frame(k), { { 0, 0, 0, 0 }, 32, 32 }, out).has_value());
+    EXPECT_EQ(out.data, render(frame(k), 32, 32).data) << "frame " << k;
+  }
+}
+
 TEST(Raster, LuminanceMaskKeepsWhiteAndRemovesBlack) {
   Scene s;
   s.push_clip_layer(Affine::identity(), Rect { 0, 0, 32, 16 });

@@ -30,14 +30,42 @@ bool Rasterizer::Impl::begin_layer(Replay& r, LayerKind kind) {
     w = int(std::ceil(box.x1)) - x0;
     h = int(std::ceil(box.y1)) - y0;
   }
-  layer.canvas.surface = make_image_surface(CAIRO_FORMAT_ARGB32, w, h);
+  if (!open_layer_canvas(layer, x0, y0, w, h)) return false;
+  layers.push_back(std::move(layer));
+  return true;
+}
+
+namespace {
+// Enough for the layers a screen keeps open at once, nested ones included.
+constexpr std::size_t kSpareLayers = 8;
+}  // namespace
+
+bool Rasterizer::Impl::open_layer_canvas(OpenLayer& layer, int x0, int y0, int w, int h) {
+  const std::size_t words = std::size_t(w) * std::size_t(h);
+  // The smallest spare that holds the layer, so large ones stay for large layers.
+  auto best = spare_layers.end();
+  for (auto it = spare_layers.begin(); it != spare_layers.end(); ++it) {
+    if (it->capacity() >= words && (best == spare_layers.end() || it->capacity() < best->capacity())) best = it;
+  }
+  if (best != spare_layers.end()) {
+    layer.memory = std::move(*best);
+    spare_layers.erase(best);
+  }
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+  if (stride != w * 4) return false;
+  try {
+    layer.memory.assign(words, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  layer.canvas.surface.reset(cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(layer.memory.data()), CAIRO_FORMAT_ARGB32, w, h, stride));
+  if (cairo_surface_status(layer.canvas.image()) != CAIRO_STATUS_SUCCESS) return false;
   layer.canvas.ox = x0;
   layer.canvas.oy = y0;
   layer.canvas.w = w;
   layer.canvas.h = h;
-  if (!layer.canvas.open()) return false;
-  layers.push_back(std::move(layer));
-  return true;
+  return layer.canvas.open();
 }
 
 SurfacePtr Rasterizer::Impl::clip_mask(const OpenLayer& l) {
@@ -93,6 +121,17 @@ void Rasterizer::Impl::end_layer() {
       }
       cairo_surface_mark_dirty(p.image());
     }
+  }
+  l.canvas.release();
+  if (l.memory.capacity() > 0) {
+    if (spare_layers.size() >= kSpareLayers) {
+      // The smallest spare makes room.
+      auto smallest = std::min_element(spare_layers.begin(), spare_layers.end(),
+          [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
+      if (smallest->capacity() >= l.memory.capacity()) return;
+      spare_layers.erase(smallest);
+    }
+    spare_layers.push_back(std::move(l.memory));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +67,9 @@ struct Canvas {
 };
 
 struct OpenLayer {
+  // The layer's pixels when they are pooled memory; declared first so that the surface drawing
+  // into them goes before they do.
+  std::vector<std::uint32_t> memory;
   Canvas canvas;
   LayerKind kind { LayerKind::Normal };
   BlendMode blend;
@@ -166,6 +170,9 @@ struct Rasterizer::Impl {
   };
   std::unordered_map<std::uint64_t, ImageEntry> images;
   std::vector<OpenLayer> layers;
+  // Pixel memory of closed layers, for the next layers to open. A frame opens its layers again
+  // at the same sizes, and fresh memory of that size is mapped and faulted in page by page.
+  std::vector<std::vector<std::uint32_t>> spare_layers;
   Canvas root;
   std::vector<raster::Seg> segs;
   std::vector<std::uint32_t> scratch;
@@ -202,6 +209,10 @@ struct Rasterizer::Impl {
   bool draw_shape(Replay& r, bool stroke, BrushKind kind);
 
   bool begin_layer(Replay& r, LayerKind kind);
+
+  // A transparent w × h ARGB32 canvas on pooled memory, placed at (x0, y0); false when Cairo
+  // cannot draw on it.
+  bool open_layer_canvas(OpenLayer& layer, int x0, int y0, int w, int h);
 
   // Coverage of the layer's clip over the layer's pixels; null when Cairo cannot make it.
   static SurfacePtr clip_mask(const OpenLayer& l);
