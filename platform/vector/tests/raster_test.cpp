@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -274,6 +275,67 @@ TEST(Raster, ReusedLayerMemoryStartsTransparent) {
     ASSERT_TRUE(reused.render(frame(k), { { 0, 0, 0, 0 }, 32, 32 }, out).has_value());
     EXPECT_EQ(out.data, render(frame(k), 32, 32).data) << "frame " << k;
   }
+}
+
+// A clip to a rectangle on whole pixels draws in place instead of through a layer. Over
+// seeded random rectangles and contents (antialiased edges included, none overlapping another
+// partly covered pixel), the clipped frame must show the unclipped frame inside the rectangle
+// and the backdrop outside, exactly.
+TEST(Raster, WholePixelRectClipMatchesTheUnclippedFrameCut) {
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    std::uint64_t z = seed * 0x9E3779B97F4A7C15ULL;
+    const auto next = [&](int n) {
+      z ^= z >> 33;
+      z *= 0xff51afd7ed558ccdULL;
+      z ^= z >> 29;
+      return int(z % std::uint64_t(n));
+    };
+    const Rect clip { double(next(12)), double(next(12)), double(14 + next(18)), double(14 + next(18)) };
+    const Color backdrop { 0.2f, 0.4f, 0.8f, 1 };
+    const auto content = [&](Scene& s, std::uint64_t k) {
+      std::uint64_t w = k;
+      const auto r = [&] { return double((w = w * 6364136223846793005ULL + 1442695040888963407ULL) >> 59); };
+      s.fill(FillRule::NonZero, Affine::identity(), Color { 1, 0.5f, 0, 1 }, std::nullopt, Rect { r(), r(), 32 - r(), 32 - r() });
+      s.fill(FillRule::NonZero, Affine::translate(0.3, 0.6), Color { 0, 1, 0.5f, 0.7f }, std::nullopt,
+          RoundedRect::create(Rect { 8, 8, 8 + r(), 8 + r() }, 3));
+    };
+    Scene clipped;
+    clipped.fill(FillRule::NonZero, Affine::identity(), backdrop, std::nullopt, Rect { 0, 0, 32, 32 });
+    // The clip's own transform moves it by whole pixels only.
+    clipped.push_clip_layer(Affine::translate(1, 2), Rect { clip.x0 - 1, clip.y0 - 2, clip.x1 - 1, clip.y1 - 2 });
+    content(clipped, seed);
+    clipped.pop_layer();
+    Scene plain;
+    plain.fill(FillRule::NonZero, Affine::identity(), backdrop, std::nullopt, Rect { 0, 0, 32, 32 });
+    content(plain, seed);
+    Scene bare;
+    bare.fill(FillRule::NonZero, Affine::identity(), backdrop, std::nullopt, Rect { 0, 0, 32, 32 });
+    const Pixmap a = render(clipped, 32, 32), b = render(plain, 32, 32), c = render(bare, 32, 32);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const bool inside = x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1;
+        const std::uint8_t* want = inside ? b.pixel(x, y) : c.pixel(x, y);
+        ASSERT_TRUE(std::equal(want, want + 4, a.pixel(x, y))) << "seed " << seed << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+// A blend layer inside a rectangular clip still blends with the clip's own transparent
+// layer, not with what lies under the clip: multiply over nothing leaves the colour.
+TEST(Raster, BlendInsideARectClipSeesTheClipsLayer) {
+  Scene s;
+  s.fill(FillRule::NonZero, Affine::identity(), Color { 0.2f, 0.4f, 0.8f, 1 }, std::nullopt, Rect { 0, 0, 16, 16 });
+  s.push_clip_layer(Affine::identity(), Rect { 2, 2, 14, 14 });
+  s.push_layer({ Mix::Multiply, Compose::SrcOver }, 1, Affine::identity(), Rect { 0, 0, 16, 16 });
+  s.fill(FillRule::NonZero, Affine::identity(), Color { 1, 0.5f, 0, 1 }, std::nullopt, Rect { 0, 0, 16, 16 });
+  s.pop_layer();
+  s.pop_layer();
+  const Pixmap p = render(s, 16, 16);
+  EXPECT_NEAR(channel(p, 8, 8, 0), 1, 0.01);
+  EXPECT_NEAR(channel(p, 8, 8, 1), 0.5, 0.01);
+  EXPECT_NEAR(channel(p, 8, 8, 2), 0, 0.01);
+  EXPECT_NEAR(channel(p, 1, 1, 2), 0.8, 0.01);
 }
 
 TEST(Raster, LuminanceMaskKeepsWhiteAndRemovesBlack) {

@@ -16,6 +16,29 @@ bool Rasterizer::Impl::begin_layer(Replay& r, LayerKind kind) {
   layer.clip_transform = r.transform();
   layer.clip_rule = style_fill_rule(r.style()) == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
   const Canvas& parent = top();
+  if (kind == LayerKind::Normal && layer.alpha == 1.0f && layer.blend == BlendMode {} &&
+      layer.clip_rule == CAIRO_FILL_RULE_WINDING && !drawing_discarded() && invertible(layer.clip_transform)) {
+    if (const auto px = raster::pixel_rect(segs, parent.base() * layer.clip_transform); px && no_layer_inside()) {
+      const Rect in = px->intersect({ 0, 0, double(parent.w), double(parent.h) });
+      if (!in.is_empty()) {
+        const int x = int(in.x0), y = int(in.y0);
+        const int w = int(in.x1) - x, h = int(in.y1) - y;
+        const int stride = cairo_image_surface_get_stride(parent.image());
+        cairo_surface_flush(parent.image());
+        unsigned char* origin = cairo_image_surface_get_data(parent.image()) + std::ptrdiff_t(y) * stride + std::ptrdiff_t(x) * 4;
+        layer.canvas.surface.reset(cairo_image_surface_create_for_data(origin, CAIRO_FORMAT_ARGB32, w, h, stride));
+        if (cairo_surface_status(layer.canvas.image()) != CAIRO_STATUS_SUCCESS) return false;
+        layer.canvas.ox = parent.ox + x;
+        layer.canvas.oy = parent.oy + y;
+        layer.canvas.w = w;
+        layer.canvas.h = h;
+        layer.window = true;
+        if (!layer.canvas.open()) return false;
+        layers.push_back(std::move(layer));
+        return true;
+      }
+    }
+  }
   Rect box { 0, 0, 0, 0 };
   if (!drawing_discarded() && !segs.empty() && invertible(layer.clip_transform)) {
     box = raster::segs_bounds(segs, layer.clip_transform)
@@ -33,6 +56,15 @@ bool Rasterizer::Impl::begin_layer(Replay& r, LayerKind kind) {
   if (!open_layer_canvas(layer, x0, y0, w, h)) return false;
   layers.push_back(std::move(layer));
   return true;
+}
+
+bool Rasterizer::Impl::no_layer_inside() const {
+  for (std::size_t i = draw_index_ + 1; i < encoding_->draw_tags.size(); ++i) {
+    const DrawKind k = draw_kind(encoding_->draw_tags[i]);
+    if (k == DrawKind::BeginLayer) return false;
+    if (k == DrawKind::EndLayer) return true;
+  }
+  return true;  // left open to the end of the scene
 }
 
 namespace {
@@ -89,6 +121,12 @@ void Rasterizer::Impl::end_layer() {
   OpenLayer l = std::move(layers.back());
   layers.pop_back();
   Canvas& p = top();
+  if (l.window) {
+    cairo_surface_flush(l.canvas.image());
+    l.canvas.release();
+    cairo_surface_mark_dirty(p.image());
+    return;
+  }
   if (!l.empty && !drawing_discarded()) {
     cairo_surface_flush(l.canvas.image());
     const auto op = cairo_op(l.blend);

@@ -99,4 +99,32 @@ Rect segs_bounds(const std::vector<Seg>& segs, const Affine& xf) {
   return box;
 }
 
+std::optional<Rect> pixel_rect(const std::vector<Seg>& segs, const Affine& xf) {
+  if (xf.m[1] != 0 || xf.m[2] != 0) return std::nullopt;
+  // MoveTo and three LineTos, then optionally a LineTo back to the start and a Close.
+  std::size_t n = segs.size();
+  if (n > 0 && segs[n - 1].tag == PathTag::Close) --n;
+  if (n != 4 && n != 5) return std::nullopt;
+  if (segs[0].tag != PathTag::MoveTo) return std::nullopt;
+  Point q[5];
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0 && segs[i].tag != PathTag::LineTo) return std::nullopt;
+    q[i] = xf.apply(Point { segs[i].p[0], segs[i].p[1] });
+    const double rx = std::round(q[i].x), ry = std::round(q[i].y);
+    if (!(std::abs(q[i].x - rx) < 1e-3 && std::abs(q[i].y - ry) < 1e-3)) return std::nullopt;
+    q[i] = { rx, ry };
+  }
+  if (n == 5 && (q[4].x != q[0].x || q[4].y != q[0].y)) return std::nullopt;
+  // Each side runs along one axis, alternating, which makes the four points a rectangle.
+  const bool first_horizontal = q[0].y == q[1].y;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Point a = q[i], b = q[(i + 1) % 4];
+    const bool horizontal = (i % 2 == 0) == first_horizontal;
+    if (horizontal ? a.y != b.y : a.x != b.x) return std::nullopt;
+  }
+  const Rect r { std::min(q[0].x, q[2].x), std::min(q[0].y, q[2].y), std::max(q[0].x, q[2].x), std::max(q[0].y, q[2].y) };
+  if (r.is_empty()) return std::nullopt;
+  return r;
+}
+
 }  // namespace vector::raster

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "vector/encoding.hpp"
@@ -24,6 +25,11 @@ bool append_path(cairo_t* cr, const std::vector<Seg>& segs, const Affine& pre);
 
 // Bounding box of the segments' points mapped by `xf` (control points included).
 [[nodiscard]] Rect segs_bounds(const std::vector<Seg>& segs, const Affine& xf);
+
+// The device rectangle the segments outline under `xf` when they are one axis-aligned
+// rectangle whose corners fall on whole pixels (up to well below Cairo's 1/256 pixel grid):
+// a clip to it covers each pixel fully or not at all. None for any other outline.
+[[nodiscard]] std::optional<Rect> pixel_rect(const std::vector<Seg>& segs, const Affine& xf);
 
 [[nodiscard]] cairo_matrix_t to_cairo(const Affine& a);
 

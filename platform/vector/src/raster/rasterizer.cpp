@@ -304,8 +304,10 @@ bool Rasterizer::Impl::blur_rect(Replay& r) {
 
 bool Rasterizer::Impl::replay(const Encoding& e) {
   resources_ = &e.resources;
+  encoding_ = &e;
   Replay r { e };
-  for (std::uint32_t tag : e.draw_tags) {
+  for (draw_index_ = 0; draw_index_ < e.draw_tags.size(); ++draw_index_) {
+    const std::uint32_t tag = e.draw_tags[draw_index_];
     if (!r.read_path(segs)) return false;
     const auto sub = static_cast<BrushKind>(std::min<std::uint8_t>(draw_sub(tag), std::uint8_t(BrushKind::Image)));
     bool ok = true;

@@ -78,6 +78,9 @@ struct OpenLayer {
   Affine clip_transform;
   cairo_fill_rule_t clip_rule { CAIRO_FILL_RULE_WINDING };
   bool empty { false };
+  // A plain clip to whole pixels: the canvas is a window onto its parent's own pixels, so the
+  // drawing lands in place, clipped by the window's edges, and nothing is composited after.
+  bool window { false };
 };
 
 struct BrushDesc {
@@ -188,6 +191,8 @@ struct Rasterizer::Impl {
   };
 
   const Resources* resources_ { nullptr };  // of the scene being replayed
+  const Encoding* encoding_ { nullptr };    // the scene being replayed ...
+  std::size_t draw_index_ { 0 };            // ... and the draw tag being replayed
 
   // The image's ARGB32 copy from the cache, made when missing; null when it cannot be made.
   cairo_surface_t* image_surface(const ImageData& img);
@@ -213,6 +218,11 @@ struct Rasterizer::Impl {
   // A transparent w × h ARGB32 canvas on pooled memory, placed at (x0, y0); false when Cairo
   // cannot draw on it.
   bool open_layer_canvas(OpenLayer& layer, int x0, int y0, int w, int h);
+
+  // Whether the layer opened by the current draw tag holds no layer of its own: a window
+  // canvas draws on its parent's pixels, where a nested blend or mask would find another
+  // backdrop than the transparent layer it was made for.
+  [[nodiscard]] bool no_layer_inside() const;
 
   // Coverage of the layer's clip over the layer's pixels; null when Cairo cannot make it.
   static SurfacePtr clip_mask(const OpenLayer& l);
