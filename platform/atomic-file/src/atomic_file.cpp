@@ -238,8 +238,13 @@ bool is_held(const fs::path& path) {
   if (file.fd < 0) return false;
   struct stat st{};
   if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  // Taken for a moment only to see whether it can be; closing the descriptor gives it back.
-  return !try_lock(file.fd) && errno == EWOULDBLOCK;
+  // A shared lock, taken for a moment only to see whether it can be: it conflicts with a
+  // holder's exclusive lock but not with another process asking the same question at once.
+  // Closing the descriptor gives it back.
+  while (::flock(file.fd, LOCK_SH | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno == EWOULDBLOCK;
+  }
+  return false;
 }
 
 Pending::Pending(fs::path target, fs::path temporary, int fd)
