@@ -1,7 +1,9 @@
-// Floor generation over many seeds at every level. Besides the mean per floor, each run
+// Floor generation over many seeds at every level, and the engine's winning move beside it. Besides the mean per floor, each run
 // reports the median and the 99th percentile of single floors (milliseconds), since a floor is
 // generated between two frames, and the time of one attempt.
+#include "brimtal_vozudaz_core/anticipo.hpp"
 #include "brimtal_vozudaz_core/generador.hpp"
+#include "brimtal_vozudaz_core/vozudaz.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -43,5 +45,59 @@ void BM_GenerarPiso(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GenerarPiso)->DenseRange(0, 4)->Iterations(SEMILLAS)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Median and 99th percentile of samples in milliseconds, as counters.
+void percentiles(benchmark::State& state, std::vector<double> ms) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+constexpr std::uint32_t PARTIDAS = 100;
+
+// The engine's move that wins the first floor, the next floor having been generated ahead
+// while the floor was played. Beside it, BM_SiguientePisoEnElActo generates that same next
+// floor on the spot, which is what the winning move cost when it generated it.
+void BM_MovidaGanadora(benchmark::State& state) {
+  std::vector<double> ms;
+  std::uint32_t s = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::uint64_t semilla = (std::uint64_t{s++ % PARTIDAS} + 1) * GAMMA;
+    Vozudaz v = Vozudaz::nuevo(semilla);
+    const auto g = generador::generar_piso(generador::semilla_de_piso(semilla, 0), generador::LARGO_CAMINATA, v.nivel());
+    if (!g || g->jugadas.empty()) return state.SkipWithError("no solution");
+    for (std::size_t i = 0; i + 1 < g->jugadas.size(); ++i) (void)v.aplicar(g->jugadas[i]);
+    // The player takes seconds over a floor; by the win the worker has long finished.
+    (void)anticipo::piso(semilla, 1);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(v.aplicar(g->jugadas.back()));
+    const auto t1 = std::chrono::steady_clock::now();
+    if (v.piso_n != 1) return state.SkipWithError("the last move did not win");
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  percentiles(state, std::move(ms));
+}
+BENCHMARK(BM_MovidaGanadora)->Iterations(PARTIDAS)->Unit(benchmark::kMicrosecond);
+
+void BM_SiguientePisoEnElActo(benchmark::State& state) {
+  std::vector<double> ms;
+  std::uint32_t s = 0;
+  for (auto _ : state) {
+    const std::uint64_t semilla = (std::uint64_t{s++ % PARTIDAS} + 1) * GAMMA;
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(piso_de_juego(semilla, 1));
+    const auto t1 = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  percentiles(state, std::move(ms));
+}
+BENCHMARK(BM_SiguientePisoEnElActo)->Iterations(PARTIDAS)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -35,42 +35,36 @@ class Anticipador {
         e->uso = ++reloj_;
         return;
       }
-      if (entradas_.size() >= ENTRADAS) {
-        // The least recently used entry the worker is not busy with makes room.
-        auto viejo = entradas_.end();
-        for (auto it = entradas_.begin(); it != entradas_.end(); ++it) {
-          if (it->estado != Estado::EnCurso && (viejo == entradas_.end() || it->uso < viejo->uso)) viejo = it;
-        }
-        entradas_.erase(viejo);
-      }
-      entradas_.push_back({vozudaz, n, Estado::EnCola, std::nullopt, ++reloj_});
+      anadir(vozudaz, n);
       if (!hilo_.joinable()) hilo_ = std::thread([this] { trabajar(); });
     }
     cambio_.notify_all();
   }
 
   Piso piso(std::uint64_t vozudaz, std::uint32_t n) {
-    {
-      std::unique_lock lock(mutex_);
+    std::unique_lock lock(mutex_);
+    while (true) {
       Entrada* e = buscar(vozudaz, n);
-      if (e != nullptr && e->estado == Estado::EnCola) {
-        // Waiting for the worker would also wait for whatever it is generating now.
-        entradas_.erase(entradas_.begin() + (e - entradas_.data()));
-        e = nullptr;
-      }
-      if (e != nullptr) {
-        // A ready entry may be dropped while this thread waits for the lock again.
-        cambio_.wait(lock, [&] {
-          e = buscar(vozudaz, n);
-          return e == nullptr || e->estado == Estado::Lista;
-        });
-        if (e != nullptr) {
-          e->uso = ++reloj_;
-          return *e->piso;
+      if (e == nullptr) e = anadir(vozudaz, n);
+      e->uso = ++reloj_;
+      switch (e->estado) {
+        case Estado::Lista: return *e->piso;
+        case Estado::EnCola: {
+          // Not started yet: this thread generates it rather than wait behind the worker's
+          // floor, and keeps it for whoever asks next.
+          e->estado = Estado::EnCurso;
+          lock.unlock();
+          Piso generado = piso_de_juego(vozudaz, n);
+          lock.lock();
+          terminar(vozudaz, n, generado);
+          return generado;
         }
+        case Estado::EnCurso:
+          // Another thread generates it; look again once something is ready.
+          cambio_.wait(lock);
+          break;
       }
     }
-    return piso_de_juego(vozudaz, n);
   }
 
  private:
@@ -82,6 +76,28 @@ class Anticipador {
     std::optional<Piso> piso;
     std::uint64_t uso{0};
   };
+
+  // A queued entry for the floor, making room first: the least recently used entry no thread
+  // is generating goes.
+  Entrada* anadir(std::uint64_t vozudaz, std::uint32_t n) {
+    if (entradas_.size() >= ENTRADAS) {
+      auto viejo = entradas_.end();
+      for (auto it = entradas_.begin(); it != entradas_.end(); ++it) {
+        if (it->estado != Estado::EnCurso && (viejo == entradas_.end() || it->uso < viejo->uso)) viejo = it;
+      }
+      // Every entry busy: one more entry, above the usual count, until they finish.
+      if (viejo != entradas_.end()) entradas_.erase(viejo);
+    }
+    entradas_.push_back({vozudaz, n, Estado::EnCola, std::nullopt, ++reloj_});
+    return &entradas_.back();
+  }
+
+  void terminar(std::uint64_t vozudaz, std::uint32_t n, const Piso& generado) {
+    Entrada* e = buscar(vozudaz, n);
+    e->piso = generado;
+    e->estado = Estado::Lista;
+    cambio_.notify_all();
+  }
 
   Entrada* buscar(std::uint64_t vozudaz, std::uint32_t n) {
     const auto it =
@@ -106,12 +122,9 @@ class Anticipador {
       const std::uint64_t vozudaz = siguiente->vozudaz;
       const std::uint32_t n = siguiente->n;
       lock.unlock();
-      Piso generado = piso_de_juego(vozudaz, n);
+      const Piso generado = piso_de_juego(vozudaz, n);
       lock.lock();
-      Entrada* e = buscar(vozudaz, n);
-      e->piso = std::move(generado);
-      e->estado = Estado::Lista;
-      cambio_.notify_all();
+      terminar(vozudaz, n, generado);
     }
   }
 

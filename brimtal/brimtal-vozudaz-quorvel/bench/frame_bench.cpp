@@ -156,8 +156,9 @@ void BM_TicSinCambios(benchmark::State& state) {
 }
 BENCHMARK(BM_TicSinCambios)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
-// The last move of the first floor's solution: the engine generates the next floor, the score
-// and history files are written, and the frame shows the new board with the celebration.
+// The last move of the first floor's solution: the engine takes the next floor generated ahead
+// (from the second iteration on it is ready), the score and history files are written, and
+// the frame shows the new board with the celebration.
 void BM_JugadaQueGanaUnPiso(benchmark::State& state) {
   namespace g = brimtal_vozudaz_core::generador;
   Escenario* e = escenario();
