@@ -11,14 +11,47 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 namespace text_editor_core::highlight {
 namespace {
 
-// The characters of `line` before byte column `column`.
-std::size_t column_in_chars(std::string_view line, std::size_t column) {
-  return char_count(line.substr(0, std::min(column, line.size())));
-}
+// Turns byte columns of the rows into character columns with one forward pass per row: the
+// leaves of a row arrive in source order, so each conversion starts where the last one ended,
+// and a row of ASCII text needs no counting at all. Counting every column from the row's start
+// instead would make a long row cost its length squared.
+class ColumnCounter {
+ public:
+  explicit ColumnCounter(const std::vector<std::string_view>& lines)
+      : lines_(lines), rows_(lines.size()) {}
+
+  // The characters of row `row` before byte column `column`.
+  std::size_t chars_before(std::size_t row, std::size_t column) {
+    const std::string_view line = lines_[row];
+    column = std::min(column, line.size());
+    Row& r = rows_[row];
+    if (r.state == Row::Unknown)
+      r.state = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })
+                    ? Row::Ascii
+                    : Row::Counted;
+    if (r.state == Row::Ascii) return column;
+    if (column < r.byte) r = Row{.state = Row::Counted};
+    r.chars += char_count(line.substr(r.byte, column - r.byte));
+    r.byte = column;
+    return r.chars;
+  }
+  // The length of row `row` in characters.
+  std::size_t length(std::size_t row) { return chars_before(row, lines_[row].size()); }
+
+ private:
+  struct Row {
+    enum State : unsigned char { Unknown, Ascii, Counted } state{Unknown};
+    std::size_t byte{0};
+    std::size_t chars{0};
+  };
+  const std::vector<std::string_view>& lines_;
+  std::vector<Row> rows_;
+};
 
 // The leaf's text, or nothing when its bytes are not a range of whole characters.
 std::string_view leaf_text(std::string_view text, std::size_t start, std::size_t end) {
@@ -48,15 +81,23 @@ class RowSet {
   std::vector<std::size_t> before_;
 };
 
-// Adds the leaf's span to every row it covers that is being highlighted.
-void place(std::vector<RowMemo>& rows, const std::vector<std::string_view>& lines,
-           const RowSet& wanted, TSPoint from, TSPoint to, TokenKind kind) {
-  for (std::size_t row = from.row; row <= to.row && row < lines.size(); ++row) {
+// Text that a string node covers itself, outside all of its leaves: one row's columns.
+struct Cover {
+  std::size_t row;
+  std::size_t start;
+  std::size_t end;
+};
+
+// Calls `f(row, start, end)` for every row of [from, to] that is being highlighted, with the
+// node's character columns on that row.
+template <class F>
+void each_row(ColumnCounter& columns, std::size_t line_count, const RowSet& wanted, TSPoint from,
+              TSPoint to, F&& f) {
+  for (std::size_t row = from.row; row <= to.row && row < line_count; ++row) {
     if (!wanted.has(row)) continue;
-    const std::string_view line = lines[row];
-    const std::size_t start = row == from.row ? column_in_chars(line, from.column) : 0;
-    const std::size_t end = row == to.row ? column_in_chars(line, to.column) : char_count(line);
-    rows[row].spans.push_back(Span{.start = start, .end = end, .kind = kind});
+    const std::size_t start = row == from.row ? columns.chars_before(row, from.column) : 0;
+    const std::size_t end = row == to.row ? columns.chars_before(row, to.column) : columns.length(row);
+    f(row, start, end);
   }
 }
 
@@ -67,12 +108,22 @@ bool is_whole(std::string_view kind) {
   return kind.size() >= 7 && kind.substr(kind.size() - 7) == "comment";
 }
 
-// Every leaf on the wanted rows in source order, classified and placed. One cursor walks the
-// tree without recursion, passing over subtrees on no wanted row; `parents` holds the kinds of
-// the nodes above it.
-void walk_leaves(const TSTree* tree, std::string_view text, NodeClassifier classify,
-                 const std::vector<std::string_view>& lines, const RowSet& wanted,
-                 std::vector<RowMemo>& rows) {
+// The nodes whose own text (outside their leaves: a raw string's delimiters, the text around a
+// Python escape) is string text. They are walked leaf by leaf, since a Python string may hold
+// interpolated code, and what no leaf covers takes the string's colour afterwards.
+bool is_string_node(Language language, std::string_view kind) {
+  if (language == Language::Rust)
+    return kind == "char_literal" || kind == "string_literal" || kind == "raw_string_literal" ||
+           kind == "byte_string_literal";
+  return kind == "string" || kind == "string_content";
+}
+
+// Every leaf on the wanted rows in source order, classified and placed, and the covers of the
+// string nodes met on the way. One cursor walks the tree without recursion, passing over
+// subtrees on no wanted row; `parents` holds the kinds of the nodes above it.
+void walk_leaves(const TSTree* tree, std::string_view text, Language language,
+                 NodeClassifier classify, ColumnCounter& columns, std::size_t line_count,
+                 const RowSet& wanted, std::vector<RowMemo>& rows, std::vector<Cover>& covers) {
   TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree));
   std::vector<std::string_view> parents{std::string_view()};
   while (true) {
@@ -83,6 +134,10 @@ void walk_leaves(const TSTree* tree, std::string_view text, NodeClassifier class
       const std::string_view type = ts_node_type(node);
       if (!is_whole(type) && ts_node_child_count(node) > 0 &&
           ts_tree_cursor_goto_first_child(&cursor)) {
+        if (is_string_node(language, type))
+          each_row(columns, line_count, wanted, from, to, [&](std::size_t row, std::size_t a, std::size_t b) {
+            covers.push_back(Cover{row, a, b});
+          });
         parents.push_back(type);
         continue;
       }
@@ -90,7 +145,10 @@ void walk_leaves(const TSTree* tree, std::string_view text, NodeClassifier class
       const std::optional<TokenKind> kind =
           classify(type, parents.back(), field ? std::optional<std::string_view>(field) : std::nullopt,
                    leaf_text(text, ts_node_start_byte(node), ts_node_end_byte(node)));
-      if (kind) place(rows, lines, wanted, from, to, *kind);
+      if (kind)
+        each_row(columns, line_count, wanted, from, to, [&](std::size_t row, std::size_t a, std::size_t b) {
+          rows[row].spans.push_back(Span{.start = a, .end = b, .kind = *kind});
+        });
     }
     while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
       if (!ts_tree_cursor_goto_parent(&cursor)) {
@@ -100,6 +158,37 @@ void walk_leaves(const TSTree* tree, std::string_view text, NodeClassifier class
       parents.pop_back();
     }
   }
+}
+
+// The row's gap-free spans, with the `Plain` gaps that a string node covers made `String`.
+// `covers` holds the row's covers in walk order; nested strings overlap, which does no harm.
+std::vector<Span> fill_covered(const std::vector<Span>& spans, std::span<const Cover> covers,
+                               std::size_t length) {
+  std::vector<Span> filled = fill_gaps(spans, length);
+  if (covers.empty()) return filled;
+  std::vector<Cover> sorted(covers.begin(), covers.end());
+  std::sort(sorted.begin(), sorted.end(), [](const Cover& a, const Cover& b) { return a.start < b.start; });
+  std::vector<Span> out;
+  out.reserve(filled.size() + 2 * sorted.size());
+  std::size_t next = 0;  // the first cover that may still reach past the spans already done
+  for (const Span& s : filled) {
+    if (s.kind != TokenKind::Plain || s.start >= s.end) {
+      out.push_back(s);
+      continue;
+    }
+    std::size_t at = s.start;
+    while (next < sorted.size() && sorted[next].end <= at) ++next;
+    for (std::size_t k = next; k < sorted.size() && sorted[k].start < s.end && at < s.end; ++k) {
+      if (sorted[k].end <= at) continue;
+      const std::size_t from = std::max(sorted[k].start, at);
+      const std::size_t to = std::min(sorted[k].end, s.end);
+      if (at < from) out.push_back(Span{.start = at, .end = from, .kind = TokenKind::Plain});
+      out.push_back(Span{.start = from, .end = to, .kind = TokenKind::String});
+      at = to;
+    }
+    if (at < s.end) out.push_back(Span{.start = at, .end = s.end, .kind = TokenKind::Plain});
+  }
+  return out;
 }
 
 std::size_t hash_of(std::string_view line) { return std::hash<std::string_view>{}(line); }
@@ -147,14 +236,22 @@ Lines Highlighter::highlight_treesitter(Language language, std::string_view text
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (redo.has(i)) rows[i].spans.clear();
   // 4-5. The leaves on those rows.
-  walk_leaves(parsed.tree, text, classify, lines, redo, rows);
-  // 6. Sorted and gap-free.
+  ColumnCounter columns(lines);
+  std::vector<Cover> covers;
+  walk_leaves(parsed.tree, text, language, classify, columns, lines.size(), redo, rows, covers);
+  std::stable_sort(covers.begin(), covers.end(), [](const Cover& a, const Cover& b) { return a.row < b.row; });
+  // 6. Sorted and gap-free, string text outside the leaves coloured as string.
+  auto cover = covers.begin();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!redo.has(i)) continue;
+    while (cover != covers.end() && cover->row < i) ++cover;
+    auto cover_end = cover;
+    while (cover_end != covers.end() && cover_end->row == i) ++cover_end;
     std::vector<Span>& spans = rows[i].spans;
     std::stable_sort(spans.begin(), spans.end(),
                      [](const Span& a, const Span& b) { return a.start < b.start; });
-    spans = fill_gaps(spans, char_count(lines[i]));
+    spans = fill_covered(spans, std::span<const Cover>(cover, cover_end), columns.length(i));
+    cover = cover_end;
     rows[i].hash = hash_of(lines[i]);
     rows[i].stale = false;
   }

@@ -33,44 +33,83 @@ UndoStack UndoStack::with_capacity(std::size_t limit) {
 
 void UndoStack::push(EditDelta delta) {
   undo_.push_back(std::move(delta));
+  undo_joined_.push_back(false);
   redo_.clear();
-  if (undo_.size() > limit_) {
-    undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(undo_.size() - limit_));
-  }
+  redo_joined_.clear();
+  trim();
+}
+
+void UndoStack::push_joined(EditDelta delta) {
+  const bool joins = !undo_.empty();
+  push(std::move(delta));
+  undo_joined_.back() = joins;
+}
+
+void UndoStack::trim() {
+  if (undo_.size() <= limit_) return;
+  std::size_t drop = undo_.size() - limit_;
+  // A step is dropped whole: the rest of one cut at the front would undo half a key.
+  while (drop < undo_.size() && undo_joined_[drop]) ++drop;
+  undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(drop));
+  undo_joined_.erase(undo_joined_.begin(), undo_joined_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
 void UndoStack::push_coalesce(EditDelta delta, Coalesce coalesce) {
-  if (coalesce == Coalesce::Yes && !undo_.empty() && continues(undo_.back(), delta)) {
+  // Typing never merges into a step that edited several cursors.
+  if (coalesce == Coalesce::Yes && !undo_.empty() && !undo_joined_.back() && continues(undo_.back(), delta)) {
     EditDelta& last = undo_.back();
     last.inserted += delta.inserted;
     last.cursor_after = delta.cursor_after;
     redo_.clear();
+    redo_joined_.clear();
     return;
   }
   push(std::move(delta));
 }
 
-bool UndoStack::undo(Buffer& buffer, Cursor& cursor) {
+bool UndoStack::undo(Buffer& buffer, Cursor& cursor, const OnChange& on_change) {
   if (undo_.empty()) return false;
-  EditDelta d = std::move(undo_.back());
-  undo_.pop_back();
-  d.undo(buffer, cursor);
-  redo_.push_back(std::move(d));
+  // The step's deltas are reverted last first. On the redo list the step's first delta ends
+  // on top, and each of the others keeps its mark: it belongs with the entry above it.
+  bool joined = true;
+  while (!undo_.empty() && joined) {
+    EditDelta d = std::move(undo_.back());
+    joined = undo_joined_.back();
+    undo_.pop_back();
+    undo_joined_.pop_back();
+    d.undo(buffer, cursor);
+    if (on_change) {
+      EditDelta change = d;
+      std::swap(change.removed, change.inserted);
+      on_change(change);
+    }
+    redo_joined_.push_back(joined);
+    redo_.push_back(std::move(d));
+  }
   return true;
 }
 
-bool UndoStack::redo(Buffer& buffer, Cursor& cursor) {
+bool UndoStack::redo(Buffer& buffer, Cursor& cursor, const OnChange& on_change) {
   if (redo_.empty()) return false;
-  EditDelta d = std::move(redo_.back());
-  redo_.pop_back();
-  d.apply(buffer, cursor);
-  undo_.push_back(std::move(d));
+  bool first = true;
+  while (!redo_.empty() && (first || redo_joined_.back())) {
+    EditDelta d = std::move(redo_.back());
+    redo_.pop_back();
+    redo_joined_.pop_back();
+    d.apply(buffer, cursor);
+    if (on_change) on_change(d);
+    undo_joined_.push_back(!first);
+    undo_.push_back(std::move(d));
+    first = false;
+  }
   return true;
 }
 
 void UndoStack::clear() {
   undo_.clear();
   redo_.clear();
+  undo_joined_.clear();
+  redo_joined_.clear();
 }
 
 }  // namespace text_editor_core

@@ -239,6 +239,49 @@ TEST(Highlight, MisplacedEditRowsStillGiveFreshHighlights) {
   EXPECT_EQ(h.highlight(text, owner), h.highlight(text));
 }
 
+// Text that a string node covers itself, outside its leaves, is string text too: the text
+// around a Python escape, the delimiters of a Rust raw string. Interpolated code keeps its own
+// colours.
+TEST(Highlight, StringTextOutsideEveryLeafIsString) {
+  struct Case {
+    Language language;
+    std::string text;
+    std::size_t from;  // columns of line 0 that must be String
+    std::size_t to;
+  };
+  const std::vector<Case> cases = {
+      {Language::Python, "s = 'a\\nb'\n", 4, 10},
+      {Language::Python, "s = \"\"\"q\\tz\"\"\"\n", 4, 14},
+      {Language::Rust, "let s = r#\"raw\"#;\n", 8, 16},
+      {Language::Rust, "let s = \"a\\n\";\n", 8, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Lines lines = Highlighter{c.language}.highlight(c.text);
+    expect_cover(lines, c.text);
+    for (std::size_t col = c.from; col < c.to; ++col) EXPECT_EQ(kind_at(lines, 0, col), K::String) << col;
+  }
+  const std::string f = "s = f\"a {x} \\n\"\n";
+  const Lines lines = Highlighter{Language::Python}.highlight(f);
+  EXPECT_EQ(kind_at(lines, 0, 5), K::String);
+  EXPECT_EQ(kind_at(lines, 0, 9), K::Identifier);  // x
+  EXPECT_EQ(kind_at(lines, 0, 13), K::String);
+}
+
+// A backslash typed in a Python triple-quoted string changes the string's parts on rows the
+// edit never touched; the kept rows must not keep their old spans.
+TEST(Highlight, ABackslashInATripleQuotedStringMatchesAFreshHighlight) {
+  std::string text = "x = \"\"\"a\nb\nc\"\"\"\ny = 1\n";
+  const Highlighter h{Language::Python};
+  TreeOwner owner;
+  ASSERT_EQ(h.highlight(text, owner), h.highlight(text));
+  for (const std::size_t at : {text.find("a\n") + 1, text.find("b\n") + 1, text.find('b')}) {
+    const InputEdit e = replace(text, at, 0, "\\");
+    apply_pending_edits(owner, Language::Python, std::span(&e, 1));
+    EXPECT_EQ(h.highlight(text, owner), h.highlight(text)) << text;
+  }
+}
+
 TEST(Highlight, Wat) {
   const std::string line =
       "(func $add (param $a i32) (result i32) local.get $a i32.const -1 ;; done";

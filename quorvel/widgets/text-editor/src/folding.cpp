@@ -17,9 +17,6 @@ using text_editor_core::geometria::MetricasEditor;
 constexpr MetricasEditor kRescueMetrics{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
 constexpr std::size_t kStickyScan = 2000;
 
-// The line breaks of a text, counted as the buffer counts them.
-std::size_t breaks_in(std::string_view text) { return Buffer::from_str(text).len_lines() - 1; }
-
 }  // namespace
 
 std::vector<Plegable> EditorState::plegables() const {
@@ -91,38 +88,38 @@ std::vector<std::size_t> EditorState::lineas_pegajosas(std::size_t line, std::si
   return chain;
 }
 
-// Called after every change of the text, with the buffer already changed. Folds are kept by
-// their header lines: a fold below the change moves with the lines inserted or removed above
-// it, a fold whose header the change crosses is dropped, and a fold whose header no longer
-// heads a region goes too, so no fold ever hides lines that are not its own.
+// Called after every change of the text, with the buffer already changed. A fold follows its
+// header text: the header's first character is found in the text before the change (rebuilt
+// from the change itself) and its place after the change gives the new header line. A fold
+// whose header start the change removed is dropped; `drop_folds_without_region` then removes
+// those whose header no longer heads a region, so no fold ever hides lines that are not its own.
 void EditorState::seguir_pliegues(const EditDelta& delta) {
   if (plegados.empty()) return;
   const std::size_t at = std::min(delta.at, buffer.len_chars());
-  const std::size_t first = buffer.char_to_line(at);
-  const std::size_t last_old = first + breaks_in(delta.removed);
-  // The change of line count, read with the characters on both sides, since a CR before the
-  // change and an LF after it count as one break.
   const std::size_t inserted = rope::utf8::count_chars(delta.inserted);
-  std::string before;
-  std::string after;
-  if (at > 0) before = buffer.slice(at - 1, at);
-  after = buffer.slice(at + inserted, at + inserted + 1);
-  const auto lines_new = static_cast<std::ptrdiff_t>(breaks_in(before + delta.inserted + after));
-  const auto lines_old = static_cast<std::ptrdiff_t>(breaks_in(before + delta.removed + after));
-  const std::ptrdiff_t shift = lines_new - lines_old;
+  const std::size_t removed = rope::utf8::count_chars(delta.removed);
+  Buffer before = buffer;  // O(1): the rope is shared until changed
+  before.erase(at, at + inserted);
+  before.insert(at, delta.removed);
   std::vector<std::size_t> kept;
   kept.reserve(plegados.size());
   for (std::size_t header : plegados) {
-    if (last_old < header) {
-      kept.push_back(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(header) + shift));
-    } else if (header <= first) {
-      kept.push_back(header);
-    }
+    if (header >= before.len_lines()) continue;
+    const std::size_t start = before.pos_to_offset(header, 0);
+    std::size_t moved = start;
+    if (start > at && start < at + removed) continue;  // its first character is gone
+    if (start >= at + removed && !(start == at && removed > 0)) moved = start - removed + inserted;
+    kept.push_back(buffer.char_to_line(moved));
   }
-  std::erase_if(kept, [&](std::size_t header) { return !hay_plegable_en(header); });
   std::sort(kept.begin(), kept.end());
   kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
   plegados = std::move(kept);
+}
+
+// Once a key's changes are all made: the text in between (one cursor's change done, another's
+// not yet) may lack a region that the finished text has again.
+void EditorState::drop_folds_without_region() {
+  std::erase_if(plegados, [&](std::size_t header) { return !hay_plegable_en(header); });
 }
 
 }  // namespace text_editor

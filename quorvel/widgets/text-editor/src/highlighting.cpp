@@ -1,6 +1,8 @@
 // Highlight spans of the editor's lines, cached per revision and language.
 #include "text_editor/state.hpp"
 
+#include "line_breaks.hpp"
+
 #include <text_editor_core/highlight/highlighter.hpp>
 #include <text_editor_core/highlight/lines.hpp>
 
@@ -13,16 +15,6 @@ namespace {
 
 namespace hl = text_editor_core::highlight;
 using hl::Span;
-
-// Whether the text breaks lines anywhere but at LF (and CR LF): CR, VT, FF, NEL, U+2028, U+2029.
-bool has_other_breaks(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const unicode::utf8::Decoded d = unicode::utf8::decode(text, i);
-    if (d.cp == '\r' || d.cp == '\v' || d.cp == '\f' || d.cp == 0x85 || d.cp == 0x2028 || d.cp == 0x2029) return true;
-    i += d.len;
-  }
-  return false;
-}
 
 // A span in bytes of the whole text.
 struct ByteSpan {
@@ -109,7 +101,9 @@ std::vector<std::vector<Span>> EditorState::highlighted_spans(hl::Language langu
       if (other != language) hl::invalidate_tree_cache(tree_owner, other);
   const std::string whole = text();
   hl::Lines rows = hl::Highlighter{language}.highlight(whole, tree_owner);
-  std::vector<std::vector<Span>> spans = has_other_breaks(whole) ? onto_lines(buffer, whole, rows) : std::move(rows);
+  only_lf_breaks = !line_breaks::any_besides_lf(whole);
+  std::vector<std::vector<Span>> spans =
+      line_breaks::any_cr_or_besides_lf(whole) ? onto_lines(buffer, whole, rows) : std::move(rows);
   highlight_cache = HighlightCache{.spans = spans, .revision = revision, .language = language};
   return spans;
 }

@@ -217,17 +217,12 @@ KeyOutcome EditorState::paste(Clipboard& clipboard) {
 }
 
 KeyOutcome EditorState::history_step(bool redo) {
-  const auto& list = redo ? undo.redo_entries() : undo.undo_entries();
-  if (list.empty()) return KeyOutcome::Ignored;
-  // The parser sees the change the step makes: the delta itself for redo, its inverse for undo.
-  EditDelta step = list.back();
-  if (!redo) std::swap(step.removed, step.inserted);
-  if (redo) {
-    undo.redo(buffer, cursor);
-  } else {
-    undo.undo(buffer, cursor);
-  }
-  record_parser_edit(step);
+  // The parser sees every change the step makes, each right after it is made: the deltas
+  // themselves for redo, their inverses for undo.
+  auto record = [this](const EditDelta& change) { record_parser_edit(change); };
+  if (!(redo ? undo.redo(buffer, cursor, record) : undo.undo(buffer, cursor, record)))
+    return KeyOutcome::Ignored;
+  drop_folds_without_region();
   ++revision;
   return KeyOutcome::Changed;
 }

@@ -21,58 +21,85 @@ std::size_t follow(std::size_t offset, std::size_t at, std::size_t removed, std:
   return at + inserted;
 }
 
-// A cursor already passed by the loop, held as offsets so later edits can move it.
+// A cursor of the loop held as offsets, so the edits at other cursors can move it.
 struct Passed {
   Cursor* cursor;
   std::size_t caret;
   std::optional<std::size_t> anchor;
-  bool moved{false};
 };
 
 }  // namespace
 
 bool EditorState::apply_edit_all(const EditOp& op, Coalesce coalesce) {
-  struct Entry {
-    Cursor* cursor;
-    std::size_t offset;
-  };
-  std::vector<Entry> order;
+  // Every cursor as offsets, so each edit can move the carets and anchors it shifts, those of
+  // cursors still to come included (a caret inside a selection that an edit replaced).
+  std::vector<Passed> order;
   order.reserve(extra_cursors.size() + 1);
-  order.push_back({&cursor, buffer.pos_to_offset(cursor.caret)});
-  for (Cursor& c : extra_cursors) order.push_back({&c, buffer.pos_to_offset(c.caret)});
+  auto entry = [&](Cursor& c) {
+    std::optional<std::size_t> anchor;
+    if (c.anchor) anchor = buffer.pos_to_offset(*c.anchor);
+    order.push_back(Passed{.cursor = &c, .caret = buffer.pos_to_offset(c.caret), .anchor = anchor});
+  };
+  entry(cursor);
+  for (Cursor& c : extra_cursors) entry(c);
+  // From the end of the text towards its start, by where each cursor's selection ends: a
+  // selection is replaced before a caret inside it types, so that keystroke lands after the
+  // replacement instead of being replaced with the selection.
+  auto end_of = [](const Passed& p) { return p.anchor ? std::max(p.caret, *p.anchor) : p.caret; };
   std::stable_sort(order.begin(), order.end(),
-                   [](const Entry& a, const Entry& b) { return a.offset > b.offset; });
+                   [&](const Passed& a, const Passed& b) { return end_of(a) > end_of(b); });
 
+  // Puts a cursor where its offsets now lie. An edit may change the line of an offset it did
+  // not move (a break replaced by another character), so every position is checked against its
+  // offset; one that still names it is left as it is, and the preferred column only changes
+  // with the caret.
+  auto place = [this](Cursor& c, const Passed& p) {
+    auto at = [this](Pos pos, std::size_t offset) {
+      const bool names_it = pos.line < buffer.len_lines() && pos.col <= buffer.line_len_chars(pos.line) &&
+                            buffer.pos_to_offset(pos) == offset;
+      return names_it ? pos : buffer.offset_to_pos(offset);
+    };
+    const Pos caret = at(c.caret, p.caret);
+    std::optional<Pos> anchor;
+    if (p.anchor) anchor = at(c.anchor.value_or(caret), *p.anchor);
+    if (caret != c.caret) c.preferred_col = caret.col;
+    c.caret = caret;
+    c.anchor = anchor;
+  };
   bool changed = false;
-  std::vector<Passed> passed;
-  passed.reserve(order.size());
-  for (const Entry& e : order) {
-    Cursor& c = *e.cursor;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    Cursor& c = *order[i].cursor;
+    if (changed) place(c, order[i]);
     if (std::optional<EditDelta> d = op(buffer, c)) {
       std::size_t removed = rope::utf8::count_chars(d->removed);
       std::size_t inserted = rope::utf8::count_chars(d->inserted);
-      for (Passed& p : passed) {
-        std::size_t caret = follow(p.caret, d->at, removed, inserted);
-        std::optional<std::size_t> anchor;
-        if (p.anchor) anchor = follow(*p.anchor, d->at, removed, inserted);
-        p.moved = p.moved || caret != p.caret || anchor != p.anchor;
-        p.caret = caret;
-        p.anchor = anchor;
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k == i) continue;
+        Passed& p = order[k];
+        // A cursor still to come keeps a caret or anchor at the edit's start before the new
+        // text; one already passed lies after the edit and follows it.
+        auto move = [&](std::size_t offset) {
+          return k > i && offset <= d->at ? offset : follow(offset, d->at, removed, inserted);
+        };
+        p.caret = move(p.caret);
+        if (p.anchor) p.anchor = move(*p.anchor);
       }
       record_parser_edit(*d);
-      undo.push_coalesce(std::move(*d), coalesce);
+      // One key is one undo step, however many cursors it edits.
+      if (changed) {
+        undo.push_joined(std::move(*d));
+      } else {
+        undo.push_coalesce(std::move(*d), coalesce);
+      }
       changed = true;
     }
-    std::optional<std::size_t> anchor;
-    if (c.anchor) anchor = buffer.pos_to_offset(*c.anchor);
-    passed.push_back(Passed{.cursor = &c, .caret = buffer.pos_to_offset(c.caret), .anchor = anchor});
+    order[i].caret = buffer.pos_to_offset(c.caret);
+    order[i].anchor.reset();
+    if (c.anchor) order[i].anchor = buffer.pos_to_offset(*c.anchor);
   }
-  for (const Passed& p : passed) {
-    if (!p.moved) continue;
-    p.cursor->caret = buffer.offset_to_pos(p.caret);
-    p.cursor->anchor.reset();
-    if (p.anchor) p.cursor->anchor = buffer.offset_to_pos(*p.anchor);
-    p.cursor->preferred_col = p.cursor->caret.col;
+  if (changed) {
+    for (const Passed& p : order) place(*p.cursor, p);
+    drop_folds_without_region();
   }
   dedupe_cursors();
   return changed;

@@ -223,7 +223,11 @@ void EditorState::arrastrar_a(const Viewport& viewport, float x, float y) {
 
 void EditorState::pointer_drag(const MetricasEditor& m, float x, float y, float dx, float dy) {
   auto line_at = [&](float py) {
-    return scroll.fila + to_count(std::floor(std::max(py - 7.0f, 0.0f) / m.line_height));
+    // An absurd offset or a zero line height gives a huge row count: stop at the largest line
+    // rather than wrap around past it.
+    const std::size_t rows = to_count(std::floor(std::max(py - 7.0f, 0.0f) / m.line_height));
+    return rows > std::numeric_limits<std::size_t>::max() - scroll.fila ? std::numeric_limits<std::size_t>::max()
+                                                                         : scroll.fila + rows;
   };
   auto col_at = [&](float px) { return to_count(std::round(std::max(px - 10.0f, 0.0f) / m.char_width)); };
   if (!drag.active || drag.x != x || drag.y != y) {

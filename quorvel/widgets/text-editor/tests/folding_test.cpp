@@ -71,6 +71,12 @@ TEST(Folding, FoldsFollowEdits) {
       {"edit below", caret(5, 1), {named(NamedKey::Enter)}, {2}},
       {"the region dedented away", selection({3, 0}, {3, 2}), {named(NamedKey::Backspace)}, {}},
       {"undo of a line added above", caret(0, 1), {named(NamedKey::Enter), typed("z", ctrl())}, {2}},
+      // The header text moves down with a line put in front of it, and stays where it is when
+      // the break before it is replaced.
+      {"line added at the header's start", caret(2, 0), {named(NamedKey::Enter)}, {3}},
+      {"text typed at the header's start", caret(2, 0), {typed("q")}, {2}},
+      {"break before the header replaced", selection({1, 1}, {2, 0}), {named(NamedKey::Enter)}, {2}},
+      {"break before the header typed over", selection({1, 1}, {2, 0}), {typed("q")}, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,6 +85,19 @@ TEST(Folding, FoldsFollowEdits) {
     for (const auto& key : c.keys) (void)s.apply_key(key);
     EXPECT_EQ(s.plegados, c.want);
     for (std::size_t h : s.plegados) EXPECT_TRUE(s.hay_plegable_en(h));
+  }
+}
+
+// The break before the header replaced by the other kinds of break (pasted): the header text
+// keeps its line.
+TEST(Folding, BreakBeforeTheHeaderReplacedByAnyBreak) {
+  for (const char* brk : {"\n", "\r\n", "\r", "\xE2\x80\xA8", "\xC2\x85"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(brk)));
+    EditorState s = editor("x\ny\nf\n  a\n  b\nz", selection({1, 1}, {2, 0}));
+    s.plegados = {2};
+    text_editor_core::MemClipboard clip(brk);
+    ASSERT_EQ(s.apply_key_with_clipboard(typed("v", ctrl()), clip), KeyOutcome::Changed);
+    EXPECT_EQ(s.plegados, (Lines{2}));
   }
 }
 

@@ -222,6 +222,54 @@ TEST(MultiCursor, TypingAtTwoLines) {
   EXPECT_EQ(steps[2].at, 2u);
 }
 
+// A caret inside, at the end or at the start of another cursor's selection: the selection is
+// replaced and both keystrokes stay, whichever end of the selection holds its caret.
+TEST(MultiCursor, CaretInsideAnotherSelectionKeepsItsKeystroke) {
+  struct Case {
+    const char* name;
+    Cursor primary;
+    Pos extra;
+  };
+  const std::vector<Case> cases = {
+      {"caret inside, selection made rightwards", selection({0, 1}, {0, 4}), {0, 2}},
+      {"caret inside, selection made leftwards", selection({0, 4}, {0, 1}), {0, 2}},
+      {"caret at the selection's end", selection({0, 4}, {0, 1}), {0, 4}},
+      {"caret at the selection's start", selection({0, 1}, {0, 4}), {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorState s = editor("abcdef", c.primary);
+    s.extra_cursors.push_back(caret(c.extra.line, c.extra.col));
+    ASSERT_EQ(s.apply_key(typed("x")), KeyOutcome::Changed);
+    EXPECT_EQ(s.text(), "axxef");
+    ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+    EXPECT_EQ(s.text(), "abcdef");
+  }
+}
+
+// One key typed at several cursors is one undo step, and one redo step.
+TEST(MultiCursor, OneKeyAtSeveralCursorsIsOneUndoStep) {
+  EditorState s = editor("ab\ncd\nef", caret(0, 1));
+  s.add_cursor_at(1, 1);
+  s.add_cursor_at(2, 1);
+  ASSERT_EQ(s.apply_key(typed("x")), KeyOutcome::Changed);
+  ASSERT_EQ(s.apply_key(named(NamedKey::Backspace)), KeyOutcome::Changed);
+  ASSERT_EQ(s.apply_key(typed("y")), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "ayb\ncyd\neyf");
+  ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "ab\ncd\nef");
+  ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "axb\ncxd\nexf");
+  ASSERT_EQ(s.apply_key(typed("y", ctrl())), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "ab\ncd\nef");
+  // Typing with one cursor afterwards does not merge into the three cursors' step.
+  s.extra_cursors.clear();
+  s.cursor = caret(0, 1);
+  ASSERT_EQ(s.apply_key(typed("q")), KeyOutcome::Changed);
+  ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+  EXPECT_EQ(s.text(), "ab\ncd\nef");
+}
+
 TEST(MultiCursor, TwoCaretsOnOneLineKeepTheirPlaces) {
   EditorState s = editor("ab", caret(0, 0));
   s.add_cursor_at(0, 1);

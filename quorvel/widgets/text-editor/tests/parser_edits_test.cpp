@@ -62,6 +62,39 @@ TEST(ParserEdits, EveryChangeIsQueued) {
   }
 }
 
+// The parser counts rows at LF only; the buffer's lines also end at CR, VT, FF, NEL, U+2028 and
+// U+2029. The edit's rows and columns are the parser's, also once such a break is typed or
+// pasted into a text that had none.
+TEST(ParserEdits, RowsCountLineFeedsOnly) {
+  struct Case {
+    const char* name;
+    const char* text;
+    Cursor start;
+    InputEdit expected;
+  };
+  // Typing "x"; the text's lines are a, b, c, d.
+  const Case cases[] = {
+      {"after U+2028 and CR", "a\xE2\x80\xA8" "b\rc\nd", caret(3, 0), {8, 8, 9, {1, 0}, {1, 0}, {1, 1}}},
+      {"before the LF", "a\xE2\x80\xA8" "b\rc\nd", caret(2, 1), {7, 7, 8, {0, 7}, {0, 7}, {0, 8}}},
+      {"after VT, FF and NEL", "a\vb\fc\xC2\x85" "d", caret(3, 0), {7, 7, 8, {0, 7}, {0, 7}, {0, 8}}},
+      {"after CR LF", "a\r\nb", caret(1, 0), {3, 3, 4, {1, 0}, {1, 0}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorState s = parsed(c.text, c.start);
+    ASSERT_EQ(s.apply_key(typed("x")), KeyOutcome::Changed);
+    ASSERT_EQ(s.pending_edits.size(), 1u);
+    EXPECT_EQ(s.pending_edits[0], c.expected);
+  }
+  // A line separator typed into a text of LFs: later edits still count LFs only.
+  EditorState s = parsed("ab\ncd", caret(0, 1));
+  ASSERT_EQ(s.apply_key(typed("\xE2\x80\xA8")), KeyOutcome::Changed);
+  s.cursor = caret(2, 1);  // "cd", after the c
+  ASSERT_EQ(s.apply_key(typed("x")), KeyOutcome::Changed);
+  ASSERT_EQ(s.pending_edits.size(), 2u);
+  EXPECT_EQ(s.pending_edits[1], (InputEdit{7, 7, 8, {1, 1}, {1, 1}, {1, 2}}));
+}
+
 TEST(ParserEdits, UndoQueuesTheInverseAndRedoTheChange) {
   EditorState s = parsed("ab", caret(0, 2));
   ASSERT_EQ(s.apply_key(typed("c")), KeyOutcome::Changed);

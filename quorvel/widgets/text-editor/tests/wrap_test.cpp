@@ -142,4 +142,24 @@ TEST(Pointer, PixelClicksAndDrags) {
   EXPECT_EQ(d.drag.active, 0u);
 }
 
+// Rows far past the text, from a huge offset or a zero line height, stop at the last line; with
+// rows scrolled away they once wrapped round to a line above the view.
+TEST(Pointer, DragFarPastTheTextStopsAtTheLastLine) {
+  struct Case {
+    const char* name;
+    float line_height;
+    float dy;
+  };
+  const std::vector<Case> cases = {{"absurd offset", 16.0f, 1e30f}, {"zero line height", 0.0f, 40.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorState d = editor("ab\ncd\nef\ngh");
+    d.scroll.fila = 1;
+    text_editor_core::geometria::MetricasEditor m{.font_size = 12.0f, .line_height = c.line_height, .char_width = 8.0f, .extra = 0.0f};
+    d.pointer_drag(m, 10, 7, 0, 0);
+    d.pointer_drag(m, 10, 7, 8, c.dy);
+    EXPECT_EQ(d.cursor.caret, (Pos{3, 1}));
+  }
+}
+
 }  // namespace

@@ -1,12 +1,14 @@
 // The undo and redo history of one editor, bounded by a count of entries.
 //
 // Plain typing merges into the last entry (`push_coalesce`); every other change is a step of
-// its own. The stack owns its deltas.
+// its own, except that the changes one key makes at several cursors form one step
+// (`push_joined`). The stack owns its deltas.
 #pragma once
 
 #include "text_editor_core/delta.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace text_editor_core {
@@ -25,10 +27,17 @@ class UndoStack {
   void push(EditDelta delta);
   // Merges a typed insertion that continues the last one into it, else `push`.
   void push_coalesce(EditDelta delta, Coalesce coalesce);
+  // Records a change as part of the last step (a step of its own when there is none), so one
+  // undo reverts both.
+  void push_joined(EditDelta delta);
 
-  // Each returns false, changing nothing, when its list is empty.
-  bool undo(Buffer& buffer, Cursor& cursor);
-  bool redo(Buffer& buffer, Cursor& cursor);
+  // The change one delta of a step made to the text: the delta itself when redone, its
+  // removed and inserted texts swapped when undone.
+  using OnChange = std::function<void(const EditDelta& change)>;
+  // Each reverts or repeats the last step, delta by delta (`on_change`, when given, after
+  // each), and returns false, changing nothing, when its list is empty.
+  bool undo(Buffer& buffer, Cursor& cursor, const OnChange& on_change = {});
+  bool redo(Buffer& buffer, Cursor& cursor, const OnChange& on_change = {});
 
   void clear();
 
@@ -39,8 +48,15 @@ class UndoStack {
   [[nodiscard]] std::size_t limit() const noexcept { return limit_; }
 
  private:
+  // Drops the oldest steps beyond the limit.
+  void trim();
+
   std::vector<EditDelta> undo_;
   std::vector<EditDelta> redo_;
+  // Parallel to the lists: whether an entry belongs to the step of the entry before it (in
+  // `undo_`) or after it (in `redo_`, which holds steps reversed).
+  std::vector<bool> undo_joined_;
+  std::vector<bool> redo_joined_;
   std::size_t limit_{256};
 };
 

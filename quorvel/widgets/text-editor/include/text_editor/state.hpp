@@ -246,6 +246,9 @@ class EditorState {
   // highlighting, which may run on a const editor.
   mutable std::vector<InputEdit> pending_edits;
   mutable std::optional<HighlightCache> highlight_cache;
+  // Whether every line break of the text is LF or CR LF, so the parser's rows are the lines
+  // (false may be a stale "maybe not": highlighting, which reads the whole text, renews it).
+  mutable bool only_lf_breaks{true};
   // The identity under which this editor's syntax trees are kept (a copy gets its own).
   text_editor_core::highlight::TreeOwner tree_owner;
   std::optional<LastClick> last_click;
@@ -280,6 +283,8 @@ class EditorState {
   void drop_syntax_trees();
   // Keeps `plegados` on their header lines after a change of the text.
   void seguir_pliegues(const EditDelta& delta);
+  // Unfolds every fold whose header no longer heads a region; after the last change of a key.
+  void drop_folds_without_region();
   // Appends the parser edit of a change made at `delta.at` (when edits are queued).
   void record_parser_edit(const EditDelta& delta);
   // The one path of every change outside the multi-cursor loop: parser edit, undo step

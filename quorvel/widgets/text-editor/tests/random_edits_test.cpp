@@ -1,0 +1,422 @@
+// Seeded random runs of keys through the key map, checked after every key against three
+// independent answers: a fresh highlight of the text, where the folds' header texts went, and a
+// plain string that the typing, deleting, pasting, undo and redo are replayed on.
+//
+// EDITOR_RANDOM_EDITS sets the number of keys per language (default 400); the long run sets it
+// high and is not part of the normal test time.
+#include "support.hpp"
+
+#include <text_editor_core/highlight/highlighter.hpp>
+
+#include <rope/utf8.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace text_editor;
+using namespace text_editor::testing;
+namespace hl = text_editor_core::highlight;
+using hl::Language;
+
+std::size_t edits_per_language() {
+  if (const char* v = std::getenv("EDITOR_RANDOM_EDITS")) {
+    const long n = std::strtol(v, nullptr, 10);
+    if (n > 0) return static_cast<std::size_t>(n);
+  }
+  return 400;
+}
+
+std::u32string decode(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (!rope::utf8::is_continuation(s[i])) out.push_back(rope::utf8::decode_at(s, i));
+  return out;
+}
+
+std::string encode(const std::u32string& s) {
+  std::string out;
+  for (char32_t c : s) rope::utf8::append(out, c);
+  return out;
+}
+
+// The spans of a fresh editor holding the text, its kept tree dropped again so the run's
+// editor keeps its own.
+hl::Lines fresh_spans(const std::string& text, Language language) {
+  EditorState fresh;
+  fresh.set_text(text);
+  hl::Lines lines = fresh.highlighted_spans(language);
+  hl::invalidate_tree_cache(fresh.tree_owner, language);
+  return lines;
+}
+
+// One replacement of the model, in characters.
+struct Change {
+  std::size_t at;
+  std::size_t removed;
+  std::size_t inserted;
+};
+
+// Where the first character of a header line goes through a change: nothing when the change
+// removed it (a change starting right at it keeps it in place).
+std::optional<std::size_t> follow_header(std::size_t start, const Change& c) {
+  if (start > c.at && start < c.at + c.removed) return std::nullopt;
+  if (start >= c.at + c.removed && !(start == c.at && c.removed > 0)) return start - c.removed + c.inserted;
+  return start;
+}
+
+struct Step {
+  std::u32string before;
+  std::u32string after;
+};
+
+// The plain string, its undo history of whole texts, and the folds as the model sees them.
+struct Model {
+  std::u32string text;
+  std::vector<Step> undo;
+  std::vector<Step> redo;
+};
+
+struct Range {
+  std::size_t start;
+  std::size_t end;
+  bool selection;
+  std::size_t caret;
+};
+
+std::vector<Range> ranges_of(const EditorState& s) {
+  std::vector<Range> out;
+  s.for_each_cursor([&](const Cursor& c) {
+    const std::size_t caret = s.buffer.pos_to_offset(c.caret);
+    const std::size_t anchor = c.anchor ? s.buffer.pos_to_offset(*c.anchor) : caret;
+    // A selection as the editor sees it: an anchor apart from the caret, even where both are
+    // one offset (the end of a line that ends in a break other than LF, and the next line's
+    // start); such a selection is replaced as an empty range.
+    out.push_back(Range{std::min(caret, anchor), std::max(caret, anchor), c.has_selection(), caret});
+  });
+  return out;
+}
+
+// Typing `t` at every cursor: each selection is replaced by `t`, and a caret inside a selection
+// (or at its end) types after the replacement; a caret elsewhere types where it is. Nothing
+// when two selections overlap (that case is not modelled).
+std::optional<std::vector<Change>> typing_changes(const std::vector<Range>& ranges, std::size_t len) {
+  std::vector<Range> sels;
+  std::vector<Range> carets;
+  for (const Range& r : ranges) (r.selection ? sels : carets).push_back(r);
+  std::sort(sels.begin(), sels.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+  for (std::size_t i = 1; i < sels.size(); ++i)
+    if (sels[i].start < sels[i - 1].end) return std::nullopt;
+  struct Point {
+    std::size_t at;
+    std::size_t removed;
+    std::size_t count;  // keystrokes landing there
+    int tier;           // 0 a caret before a selection at the same place, 1 the selection
+  };
+  std::vector<Point> points;
+  for (const Range& s : sels) points.push_back({s.start, s.end - s.start, 1, 1});
+  for (const Range& c : carets) {
+    auto in = std::find_if(points.begin(), points.end(), [&](const Point& p) {
+      return p.tier == 1 && c.start > p.at && c.start <= p.at + p.removed;
+    });
+    if (in != points.end()) {
+      ++in->count;
+    } else {
+      points.push_back({c.start, 0, 1, 0});
+    }
+  }
+  // Right to left, as applied; at one place the selection first, the caret's insertion after.
+  std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) {
+    return a.at != b.at ? a.at > b.at : a.tier > b.tier;
+  });
+  std::vector<Change> out;
+  for (const Point& p : points) out.push_back(Change{p.at, p.removed, p.count * len});
+  return out;
+}
+
+// Backspace or Delete at every cursor; nothing when two removals would overlap.
+std::optional<std::vector<Change>> deleting_changes(const std::vector<Range>& ranges, std::size_t text_len,
+                                                    bool backward) {
+  std::vector<Change> out;
+  for (const Range& r : ranges) {
+    if (r.selection) {
+      out.push_back(Change{r.start, r.end - r.start, 0});
+    } else if (backward ? r.start > 0 : r.start < text_len) {
+      out.push_back(Change{backward ? r.start - 1 : r.start, 1, 0});
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const Change& a, const Change& b) { return a.at > b.at; });
+  for (std::size_t i = 1; i < out.size(); ++i)
+    if (out[i].at + out[i].removed > out[i - 1].at) return std::nullopt;
+  return out;
+}
+
+// Applies changes (right to left) with the same text at each insertion.
+std::u32string apply(std::u32string text, const std::vector<Change>& changes, const std::u32string& unit) {
+  for (const Change& c : changes) {
+    std::u32string with;
+    for (std::size_t k = 0; unit.size() && k < c.inserted / unit.size(); ++k) with += unit;
+    text.replace(c.at, c.removed, with);
+  }
+  return text;
+}
+
+struct Sample {
+  Language language;
+  std::string text;
+  std::vector<std::string> snippets;  // typed or pasted
+};
+
+const std::vector<std::string> kBreaks = {"\n", "\r", "\r\n", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+
+std::vector<Sample> samples() {
+  const std::vector<std::string> common = {"x", " ", "é", "日本", "(", ")", "{", "}", "\"", "'", "\\",
+                                           "\xE2\x80\xA8", "0", "_", ":", ";", ",", "Ab"};
+  auto with = [&](std::vector<std::string> own) {
+    own.insert(own.end(), common.begin(), common.end());
+    return own;
+  };
+  return {
+      {Language::Rust,
+       "/// Doc é\nfn main() {\r\n    let s = r#\"raw \"# ;\n    /* block\n comment */ let c = 'c';\x0b"
+       "    let t = \"esc\\n\\\"q\";\xE2\x80\xA8 x.call(Vec::new());\n}\rstruct S<'a> { v: &'a str }\n"
+       "impl S<'_> {\n    fn f(&self) -> u8 { 1 }\n}\n",
+       with({"fn ", "/*", "*/", "//", "r#\"", "\"#", "'a", "let ", "#[x]", "b\"", "\\\"", "mut "})},
+      {Language::Python,
+       "def f(a):\n    \"\"\"Doc\n    more é \\\n    \"\"\"\r\n    s = f\"{a} and {b!r}\"\n"
+       "class C:\n\f    x = 'q\\'z'  # note\n    y = None\xC2\x85    return True\n",
+       with({"\"\"\"", "'''", "def ", "class ", "#", "f\"", "{", "}", "\\\n", "    ", "lambda", "None"})},
+      {Language::C,
+       "#include <stdio.h>\nint main(void) {\r\n  /* c\n */ char *s = \"a\\\"b\";\r  return 0; // end\n}\n",
+       with({"/*", "*/", "//", "#define ", "int ", "'\\''", "\"\\n\""})},
+      {Language::Json,
+       "{\n  \"a\": [1, 2.5, true],\r\n  \"b\": {\"c\": null, \"d\": \"\\u00e9\"}\xE2\x80\xA9}\n",
+       with({"\"k\": ", "[", "]", "true", "null", "-1e5", "\"\\\"\""})},
+      {Language::Js,
+       "// js\nfunction f(a) {\n  const s = `t ${a}`;\r\n  return /* c */ 'q' + \"d\";\v}\n",
+       with({"`", "${", "function ", "/*", "*/", "//", "const ", "=>"})},
+  };
+}
+
+std::string show(const std::string& s) {
+  std::ostringstream o;
+  for (unsigned char c : s) {
+    if (c == '\\') o << "\\\\";
+    else if (c == '"') o << "\\\"";
+    else if (c >= 0x20 && c < 0x7F) o << c;
+    else o << "\\x" << std::hex << static_cast<int>(c) << std::dec << (c >= 0x80 ? "" : "\"\"");
+  }
+  return o.str();
+}
+
+// One run over one sample: `count` keys from `seed`. Returns false after the first mismatch.
+bool run(const Sample& sample, std::uint64_t seed, std::size_t count) {
+  std::mt19937_64 rng(seed);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  EditorOptions options;
+  options.auto_pair = pick(2) == 0;
+  EditorState s = editor(sample.text, caret(0, 0), options);
+  s.undo = text_editor_core::UndoStack::with_capacity(1u << 20);
+  Model model{.text = decode(s.text()), .undo = {}, .redo = {}};
+  text_editor_core::MemClipboard clipboard;
+  std::string log;
+  const std::string where = "seed " + std::to_string(seed) + " language " + std::string(hl::rotulo(sample.language));
+  (void)s.highlighted_spans(sample.language);
+
+  auto snippet = [&] {
+    if (pick(5) == 0) return kBreaks[pick(kBreaks.size())];
+    return sample.snippets[pick(sample.snippets.size())];
+  };
+  for (std::size_t step = 0; step < count; ++step) {
+    const std::u32string before = model.text;
+    const std::vector<Range> ranges = ranges_of(s);
+    const std::vector<std::size_t> folds_before = s.plegados;
+    const std::size_t entries_before = s.undo.undo_entries().size();
+    // What the model knows of the key: the changes it makes, with the text each inserts.
+    std::optional<std::vector<Change>> changes;
+    std::u32string unit;
+    bool modelled = true;
+    bool history = false;
+    KeyOutcome outcome = KeyOutcome::Ignored;
+    const std::size_t r = pick(100);
+    std::string key;
+    if (r < 36) {
+      std::string t = snippet();
+      if (t.find_first_of("\n\r\v\f") != std::string::npos || t == "\xC2\x85") t = "x";
+      key = "type \"" + show(t) + "\"";
+      outcome = s.apply_key_with_clipboard(typed(t), clipboard);
+      // Pairing and skipping over a closer are not modelled.
+      modelled = !options.auto_pair;
+      unit = decode(t);
+      changes = typing_changes(ranges, unit.size());
+    } else if (r < 50) {
+      const bool backward = pick(2) == 0;
+      const bool word = pick(6) == 0;
+      key = std::string(word ? "ctrl+" : "") + (backward ? "backspace" : "delete");
+      outcome = s.apply_key_with_clipboard(named(backward ? NamedKey::Backspace : NamedKey::Delete, word ? ctrl() : none()),
+                                           clipboard);
+      modelled = !word;
+      changes = deleting_changes(ranges, before.size(), backward);
+    } else if (r < 60) {
+      std::string t;
+      for (std::size_t k = pick(3) + 1; k > 0; --k) t += snippet();
+      clipboard.set(t);
+      key = "paste \"" + show(t) + "\"";
+      outcome = s.apply_key_with_clipboard(typed("v", ctrl()), clipboard);
+      unit = decode(t);
+      const Range& primary = ranges.front();
+      changes = std::vector<Change>{Change{primary.start, primary.end - primary.start, unit.size()}};
+    } else if (r < 68) {
+      key = "undo";
+      history = true;
+      outcome = s.apply_key_with_clipboard(typed("z", ctrl()), clipboard);
+    } else if (r < 72) {
+      key = "redo";
+      history = true;
+      outcome = s.apply_key_with_clipboard(pick(2) ? typed("y", ctrl()) : typed("z", ctrl_shift()), clipboard);
+    } else if (r < 75) {
+      key = "enter";
+      outcome = s.apply_key_with_clipboard(named(NamedKey::Enter), clipboard);
+      modelled = false;
+    } else if (r < 78) {
+      static const std::vector<std::pair<std::string, KeyEvent>> others = {
+          {"tab", named(NamedKey::Tab)},           {"shift+tab", named(NamedKey::Tab, shift())},
+          {"ctrl+d", typed("d", ctrl())},          {"ctrl+/", typed("/", ctrl())},
+          {"alt+up", named(NamedKey::ArrowUp, alt())}, {"alt+down", named(NamedKey::ArrowDown, alt())},
+          {"ctrl+x", typed("x", ctrl())}};
+      const auto& o = others[pick(others.size())];
+      key = o.first;
+      outcome = s.apply_key_with_clipboard(o.second, clipboard);
+      modelled = false;
+    } else if (r < 82) {
+      key = pick(2) ? "ctrl+alt+down" : "ctrl+alt+up";
+      outcome = s.apply_key_with_clipboard(named(key == "ctrl+alt+down" ? NamedKey::ArrowDown : NamedKey::ArrowUp, ctrl_alt()),
+                                           clipboard);
+    } else if (r < 84) {
+      key = "escape";
+      outcome = s.apply_key_with_clipboard(named(NamedKey::Escape), clipboard);
+    } else if (r < 93) {
+      static const std::vector<NamedKey> moves = {NamedKey::ArrowLeft, NamedKey::ArrowRight, NamedKey::ArrowUp,
+                                                  NamedKey::ArrowDown, NamedKey::Home,      NamedKey::End};
+      const NamedKey k = moves[pick(moves.size())];
+      const bool sh = pick(3) == 0;
+      key = std::string(sh ? "shift+" : "") + "move " + std::to_string(static_cast<int>(k));
+      outcome = s.apply_key_with_clipboard(named(k, sh ? shift() : none()), clipboard);
+    } else if (r < 96) {
+      const std::size_t line = pick(s.line_count());
+      const std::size_t col = pick(s.buffer.line_len_chars(line) + 1);
+      key = "click " + std::to_string(line) + ":" + std::to_string(col);
+      s.set_caret_at(line, col);
+    } else if (r < 99) {
+      const std::size_t line = pick(s.line_count());
+      key = "fold " + std::to_string(line);
+      s.alternar_pliegue(line);
+    } else {
+      key = "fold all";
+      s.plegar_todo();
+    }
+    log += key + "\n";
+    const std::string text = s.text();
+    auto fail = [&](const std::string& what) {
+      std::ostringstream detail;
+      detail << "folds before:";
+      for (std::size_t f : folds_before) detail << ' ' << f;
+      detail << "; cursors:";
+      for (const Range& rg : ranges) detail << " [" << rg.start << ',' << rg.end << ')';
+      detail << "; text before: \"" << show(encode(before)) << '"';
+      ADD_FAILURE() << where << ", key " << step << " (" << key << "): " << what << "\n" << detail.str() << "\ntext: \"" << show(text)
+                    << "\"\nkeys:\n" << log;
+      return false;
+    };
+
+    // The model's text and history.
+    const std::size_t entries = s.undo.undo_entries().size();
+    if (history) {
+      std::vector<Step>& from = key == "undo" ? model.undo : model.redo;
+      std::vector<Step>& to = key == "undo" ? model.redo : model.undo;
+      if (from.empty() != (outcome != KeyOutcome::Changed)) return fail("the history has another number of steps");
+      if (!from.empty()) {
+        const Step st = from.back();
+        from.pop_back();
+        const std::u32string& want = key == "undo" ? st.before : st.after;
+        if (decode(text) != want) return fail(key + " gives \"" + show(encode(want)) + "\" in the model");
+        to.push_back(st);
+        model.text = want;
+      }
+    } else if (outcome == KeyOutcome::Changed) {
+      const std::u32string after = decode(text);
+      if (modelled && changes) {
+        const std::u32string want = apply(before, *changes, unit);
+        if (after != want) return fail("text \"" + show(encode(want)) + "\" expected");
+      }
+      // Plain typing may merge into the last step; the history's own count says whether it did.
+      if (entries == entries_before && !model.undo.empty()) {
+        model.undo.back().after = after;
+      } else {
+        model.undo.push_back(Step{before, after});
+      }
+      model.redo.clear();
+      model.text = after;
+    } else if (decode(text) != before) {
+      return fail("the text changed without Changed");
+    }
+
+    // The folds: moved with their header text by the modelled changes.
+    if (outcome == KeyOutcome::Changed && !history && modelled && changes && !folds_before.empty()) {
+      const Buffer old = Buffer::from_str(encode(before));
+      const Buffer now = Buffer::from_str(text);
+      EditorState probe;
+      probe.set_text(text);
+      std::vector<std::size_t> want;
+      for (std::size_t header : folds_before) {
+        std::optional<std::size_t> start = old.pos_to_offset(header, 0);
+        for (const Change& c : *changes)
+          if (start) start = follow_header(*start, c);
+        if (start && probe.hay_plegable_en(now.char_to_line(*start))) want.push_back(now.char_to_line(*start));
+      }
+      std::sort(want.begin(), want.end());
+      want.erase(std::unique(want.begin(), want.end()), want.end());
+      if (s.plegados != want) {
+        std::string w;
+        for (std::size_t f : want) w += std::to_string(f) + " ";
+        std::string g;
+        for (std::size_t f : s.plegados) g += std::to_string(f) + " ";
+        return fail("folds " + g + "where " + w + "expected");
+      }
+    }
+    for (std::size_t header : s.plegados)
+      if (!s.hay_plegable_en(header)) return fail("a fold on a line that heads no region");
+
+    // The spans.
+    if (s.highlighted_spans(sample.language) != fresh_spans(text, sample.language))
+      return fail("incremental spans differ from a fresh highlight");
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RandomEdits, IncrementalHighlightFoldsAndTextAgreeWithTheirModels) {
+  const std::size_t total = edits_per_language();
+  // Several shorter runs per language, each from its own seed, so a failure is short to read.
+  const std::size_t per_run = std::min<std::size_t>(total, 60);
+  for (const Sample& sample : samples()) {
+    std::size_t done = 0;
+    for (std::uint64_t seed = 1; done < total; ++seed) {
+      const std::size_t n = std::min(per_run, total - done);
+      if (!run(sample, seed * 7919 + static_cast<std::uint64_t>(sample.language), n)) return;
+      done += n;
+    }
+  }
+}
+
+}  // namespace
