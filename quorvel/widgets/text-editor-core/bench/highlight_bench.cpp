@@ -48,7 +48,8 @@ BENCHMARK(BM_HighlightRustFromScratch)->Unit(benchmark::kMillisecond);
 // One character typed in the middle of the file, the kept tree told, then highlighted again;
 // like an editor, the bench keeps the last result until the new one replaces it.
 void BM_HighlightRustAfterOneCharEdit(benchmark::State& state) {
-  std::string text = rust_file();
+  std::string text;
+  for (std::int64_t i = 0; i < state.range(0); ++i) text += rust_file();
   const Highlighter h{Language::Rust};
   TreeOwner owner;
   benchmark::DoNotOptimize(h.highlight(text, owner));
@@ -77,6 +78,25 @@ void BM_HighlightRustAfterOneCharEdit(benchmark::State& state) {
     benchmark::DoNotOptimize(cache.data());
   }
 }
-BENCHMARK(BM_HighlightRustAfterOneCharEdit)->Unit(benchmark::kMillisecond);
+// The file once (about 2,000 lines), and repeated to about 1 MB.
+BENCHMARK(BM_HighlightRustAfterOneCharEdit)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond);
+
+// One line of Rust statements `state.range(0)` characters long, highlighted from scratch: the
+// cost must grow with the line's length, not with its square.
+void BM_HighlightRustLongLine(benchmark::State& state) {
+  const auto length = static_cast<std::size_t>(state.range(0));
+  std::string text = "fn f() { ";
+  for (int i = 0; text.size() + 40 < length; ++i) text += "let v" + std::to_string(i) + " = call(a, \"s\\n\") + 2; ";
+  text.append(length - 1 - text.size(), ' ');
+  text += "}";
+  const Highlighter h{Language::Rust};
+  Lines cache;
+  for (auto _ : state) {
+    cache = h.highlight(text);
+    benchmark::DoNotOptimize(cache.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_HighlightRustLongLine)->Arg(160'000)->Arg(640'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

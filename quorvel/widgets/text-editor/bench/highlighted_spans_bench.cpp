@@ -58,4 +58,35 @@ void BM_EditorSpansAfterOneKey(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorSpansAfterOneKey)->Unit(benchmark::kMillisecond);
 
+// A keystroke in a buffer of about 1 MB of Rust: the key map, the incremental parse, the
+// highlight of what changed, and the layout and spans of the rows a view shows.
+void BM_EditorKeystrokeIn1MBRust(benchmark::State& state) {
+  std::string text;
+  while (text.size() < (1u << 20)) text += rust_source();
+  EditorState s;
+  s.set_text(text);
+  benchmark::DoNotOptimize(s.highlighted_spans(Language::Rust).data());
+  s.cursor.caret = Pos{.line = s.line_count() / 2, .col = 8};
+  s.cursor.anchor.reset();
+  const text_editor_core::geometria::MetricasEditor m{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
+  text_editor_core::geometria::Viewport vp = text_editor_core::geometria::Viewport::por_lineas(50, m);
+  vp.desplazamiento.fila = s.line_count() / 2 - 20;
+  bool typed = false;
+  std::size_t shown = 0;
+  for (auto _ : state) {
+    const quorvel_entrada::KeyEvent key =
+        typed ? quorvel_entrada::KeyEvent{.key = quorvel_entrada::NamedKey::Backspace, .text = {}, .modifiers = {}}
+              : quorvel_entrada::KeyEvent{.key = quorvel_entrada::Character{"x"}, .text = std::string("x"), .modifiers = {}};
+    (void)s.apply_key(key);
+    typed = !typed;
+    const auto spans = s.highlighted_spans(Language::Rust);
+    const text_editor_core::geometria::Disposicion layout = s.disposicion(m);
+    const text_editor_core::geometria::VisibleRange rows = vp.rango_visible(layout);
+    for (std::size_t row = rows.first; row < rows.end && row < spans.size(); ++row) shown += spans[row].size();
+    benchmark::DoNotOptimize(shown);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_EditorKeystrokeIn1MBRust)->Unit(benchmark::kMillisecond);
+
 }  // namespace

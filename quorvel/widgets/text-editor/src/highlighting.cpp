@@ -104,8 +104,8 @@ std::vector<std::vector<Span>> EditorState::highlighted_spans(hl::Language langu
   only_lf_breaks = !line_breaks::any_besides_lf(whole);
   std::vector<std::vector<Span>> spans =
       line_breaks::any_cr_or_besides_lf(whole) ? onto_lines(buffer, whole, rows) : std::move(rows);
-  highlight_cache = HighlightCache{.spans = spans, .revision = revision, .language = language};
-  return spans;
+  highlight_cache = HighlightCache{.spans = std::move(spans), .revision = revision, .language = language};
+  return highlight_cache->spans;
 }
 
 }  // namespace text_editor
