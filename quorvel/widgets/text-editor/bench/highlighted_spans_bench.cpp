@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,12 @@ std::string rust_source() {
   return text;
 }
 
+// The two keys the edit benches alternate: an "x" typed, then taken back.
+std::pair<quorvel_entrada::KeyEvent, quorvel_entrada::KeyEvent> letter_and_backspace() {
+  return {quorvel_entrada::KeyEvent{.key = quorvel_entrada::Character{"x"}, .text = std::string("x"), .modifiers = {}},
+          quorvel_entrada::KeyEvent{.key = quorvel_entrada::NamedKey::Backspace, .text = {}, .modifiers = {}}};
+}
+
 void BM_EditorSpansFromScratch(benchmark::State& state) {
   EditorState s;
   s.set_text(rust_source());
@@ -46,12 +53,10 @@ void BM_EditorSpansAfterOneKey(benchmark::State& state) {
   benchmark::DoNotOptimize(s.highlighted_spans(Language::Rust).data());
   s.cursor.caret = Pos{.line = s.line_count() / 2, .col = 8};
   s.cursor.anchor.reset();
+  const auto [letter, backspace] = letter_and_backspace();
   bool typed = false;
   for (auto _ : state) {
-    const quorvel_entrada::KeyEvent key =
-        typed ? quorvel_entrada::KeyEvent{.key = quorvel_entrada::NamedKey::Backspace, .text = {}, .modifiers = {}}
-              : quorvel_entrada::KeyEvent{.key = quorvel_entrada::Character{"x"}, .text = std::string("x"), .modifiers = {}};
-    (void)s.apply_key(key);
+    (void)s.apply_key(typed ? backspace : letter);
     typed = !typed;
     benchmark::DoNotOptimize(s.highlighted_spans(Language::Rust).data());
   }
@@ -71,13 +76,11 @@ void BM_EditorKeystrokeIn1MBRust(benchmark::State& state) {
   const text_editor_core::geometria::MetricasEditor m{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
   text_editor_core::geometria::Viewport vp = text_editor_core::geometria::Viewport::por_lineas(50, m);
   vp.desplazamiento.fila = s.line_count() / 2 - 20;
+  const auto [letter, backspace] = letter_and_backspace();
   bool typed = false;
   std::size_t shown = 0;
   for (auto _ : state) {
-    const quorvel_entrada::KeyEvent key =
-        typed ? quorvel_entrada::KeyEvent{.key = quorvel_entrada::NamedKey::Backspace, .text = {}, .modifiers = {}}
-              : quorvel_entrada::KeyEvent{.key = quorvel_entrada::Character{"x"}, .text = std::string("x"), .modifiers = {}};
-    (void)s.apply_key(key);
+    (void)s.apply_key(typed ? backspace : letter);
     typed = !typed;
     const auto spans = s.highlighted_spans(Language::Rust);
     const text_editor_core::geometria::Disposicion layout = s.disposicion(m);
