@@ -65,10 +65,17 @@ std::string_view leaf_text(std::string_view text, std::size_t start, std::size_t
 // tested at once.
 class RowSet {
  public:
-  explicit RowSet(std::vector<unsigned char> marks) : marks_(std::move(marks)), before_(marks_.size() + 1, 0) {
+  explicit RowSet(std::vector<unsigned char> marks)
+      : marks_(std::move(marks)), before_(marks_.size() + 1, 0), next_(marks_.size() + 1, marks_.size()) {
     for (std::size_t i = 0; i < marks_.size(); ++i) before_[i + 1] = before_[i] + marks_[i];
+    for (std::size_t i = marks_.size(); i-- > 0;) next_[i] = marks_[i] ? i : next_[i + 1];
   }
   [[nodiscard]] bool has(std::size_t row) const { return row < marks_.size() && marks_[row]; }
+  // The first row at or after `row` in the set, or nothing.
+  [[nodiscard]] std::optional<std::size_t> first_from(std::size_t row) const {
+    if (row >= marks_.size() || next_[row] == marks_.size()) return std::nullopt;
+    return next_[row];
+  }
   // Whether any row of [first, last] is in the set.
   [[nodiscard]] bool meets(std::size_t first, std::size_t last) const {
     if (first >= marks_.size()) return false;
@@ -79,6 +86,7 @@ class RowSet {
  private:
   std::vector<unsigned char> marks_;
   std::vector<std::size_t> before_;
+  std::vector<std::size_t> next_;
 };
 
 // Text that a string node covers itself, outside all of its leaves: one row's columns.
@@ -120,7 +128,9 @@ bool is_string_node(Language language, std::string_view kind) {
 
 // Every leaf on the wanted rows in source order, classified and placed, and the covers of the
 // string nodes met on the way. One cursor walks the tree without recursion, passing over
-// subtrees on no wanted row; `parents` holds the kinds of the nodes above it.
+// subtrees on no wanted row; `parents` holds the kinds of the nodes above it. A keystroke wants
+// a row or two of a long file, so the walk ends once no wanted row is left instead of stepping
+// through the rest of the file's items.
 void walk_leaves(const TSTree* tree, std::string_view text, Language language,
                  NodeClassifier classify, ColumnCounter& columns, std::size_t line_count,
                  const RowSet& wanted, std::vector<RowMemo>& rows, std::vector<Cover>& covers) {
@@ -130,25 +140,30 @@ void walk_leaves(const TSTree* tree, std::string_view text, Language language,
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     const TSPoint from = ts_node_start_point(node);
     const TSPoint to = ts_node_end_point(node);
-    if (wanted.meets(from.row, to.row)) {
+    // Every node still to come starts at or after this one.
+    const std::optional<std::size_t> next_wanted = wanted.first_from(from.row);
+    if (!next_wanted) break;
+    if (*next_wanted <= to.row) {
       const std::string_view type = ts_node_type(node);
-      if (!is_whole(type) && ts_node_child_count(node) > 0 &&
-          ts_tree_cursor_goto_first_child(&cursor)) {
+      if (!is_whole(type) && ts_node_child_count(node) > 0) {
         if (is_string_node(language, type))
           each_row(columns, line_count, wanted, from, to, [&](std::size_t row, std::size_t a, std::size_t b) {
             covers.push_back(Cover{row, a, b});
           });
-        parents.push_back(type);
-        continue;
+        if (ts_tree_cursor_goto_first_child(&cursor)) {
+          parents.push_back(type);
+          continue;
+        }
+      } else {
+        const char* field = ts_tree_cursor_current_field_name(&cursor);
+        const std::optional<TokenKind> kind =
+            classify(type, parents.back(), field ? std::optional<std::string_view>(field) : std::nullopt,
+                     leaf_text(text, ts_node_start_byte(node), ts_node_end_byte(node)));
+        if (kind)
+          each_row(columns, line_count, wanted, from, to, [&](std::size_t row, std::size_t a, std::size_t b) {
+            rows[row].spans.push_back(Span{.start = a, .end = b, .kind = *kind});
+          });
       }
-      const char* field = ts_tree_cursor_current_field_name(&cursor);
-      const std::optional<TokenKind> kind =
-          classify(type, parents.back(), field ? std::optional<std::string_view>(field) : std::nullopt,
-                   leaf_text(text, ts_node_start_byte(node), ts_node_end_byte(node)));
-      if (kind)
-        each_row(columns, line_count, wanted, from, to, [&](std::size_t row, std::size_t a, std::size_t b) {
-          rows[row].spans.push_back(Span{.start = a, .end = b, .kind = *kind});
-        });
     }
     while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
       if (!ts_tree_cursor_goto_parent(&cursor)) {
@@ -158,6 +173,7 @@ void walk_leaves(const TSTree* tree, std::string_view text, Language language,
       parents.pop_back();
     }
   }
+  ts_tree_cursor_delete(&cursor);
 }
 
 // The row's gap-free spans, with the `Plain` gaps that a string node covers made `String`.

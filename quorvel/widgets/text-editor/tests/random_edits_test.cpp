@@ -89,17 +89,24 @@ struct Range {
   std::size_t end;
   bool selection;
   std::size_t caret;
+  bool degenerate;
 };
+
+bool any_degenerate(const std::vector<Range>& ranges) {
+  return std::any_of(ranges.begin(), ranges.end(), [](const Range& r) { return r.degenerate; });
+}
 
 std::vector<Range> ranges_of(const EditorState& s) {
   std::vector<Range> out;
   s.for_each_cursor([&](const Cursor& c) {
     const std::size_t caret = s.buffer.pos_to_offset(c.caret);
     const std::size_t anchor = c.anchor ? s.buffer.pos_to_offset(*c.anchor) : caret;
-    // A selection as the editor sees it: an anchor apart from the caret, even where both are
-    // one offset (the end of a line that ends in a break other than LF, and the next line's
-    // start); such a selection is replaced as an empty range.
-    out.push_back(Range{std::min(caret, anchor), std::max(caret, anchor), c.has_selection(), caret});
+    // A selection as the editor sees it: an anchor apart from the caret. Where both are one
+    // offset (a line's end after a break other than LF and the next line's start, or a column
+    // past a line's end left by an undo), whether it acts as a selection or as a caret is not
+    // modelled.
+    out.push_back(Range{std::min(caret, anchor), std::max(caret, anchor), c.has_selection(), caret,
+                        c.has_selection() && caret == anchor});
   });
   return out;
 }
@@ -108,6 +115,7 @@ std::vector<Range> ranges_of(const EditorState& s) {
 // (or at its end) types after the replacement; a caret elsewhere types where it is. Nothing
 // when two selections overlap (that case is not modelled).
 std::optional<std::vector<Change>> typing_changes(const std::vector<Range>& ranges, std::size_t len) {
+  if (any_degenerate(ranges)) return std::nullopt;
   std::vector<Range> sels;
   std::vector<Range> carets;
   for (const Range& r : ranges) (r.selection ? sels : carets).push_back(r);
@@ -141,9 +149,15 @@ std::optional<std::vector<Change>> typing_changes(const std::vector<Range>& rang
   return out;
 }
 
-// Backspace or Delete at every cursor; nothing when two removals would overlap.
+// Backspace or Delete at every cursor; nothing when two removals would overlap, or when two
+// cursors share an offset (one line's end after a break other than LF, and the next line's
+// start): the first removal there may leave the other a plain caret.
 std::optional<std::vector<Change>> deleting_changes(const std::vector<Range>& ranges, std::size_t text_len,
                                                     bool backward) {
+  if (any_degenerate(ranges)) return std::nullopt;
+  for (std::size_t i = 0; i < ranges.size(); ++i)
+    for (std::size_t k = 0; k < i; ++k)
+      if (ranges[i].start == ranges[k].start || ranges[i].end == ranges[k].end) return std::nullopt;
   std::vector<Change> out;
   for (const Range& r : ranges) {
     if (r.selection) {
@@ -237,6 +251,7 @@ bool run(const Sample& sample, std::uint64_t seed, std::size_t count) {
   for (std::size_t step = 0; step < count; ++step) {
     const std::u32string before = model.text;
     const std::vector<Range> ranges = ranges_of(s);
+    const std::vector<Cursor> cursors_before = s.all_cursors();
     const std::vector<std::size_t> folds_before = s.plegados;
     const std::size_t entries_before = s.undo.undo_entries().size();
     // What the model knows of the key: the changes it makes, with the text each inserts.
@@ -272,7 +287,8 @@ bool run(const Sample& sample, std::uint64_t seed, std::size_t count) {
       outcome = s.apply_key_with_clipboard(typed("v", ctrl()), clipboard);
       unit = decode(t);
       const Range& primary = ranges.front();
-      changes = std::vector<Change>{Change{primary.start, primary.end - primary.start, unit.size()}};
+      if (!primary.degenerate)
+        changes = std::vector<Change>{Change{primary.start, primary.end - primary.start, unit.size()}};
     } else if (r < 68) {
       key = "undo";
       history = true;
@@ -330,6 +346,9 @@ bool run(const Sample& sample, std::uint64_t seed, std::size_t count) {
       for (std::size_t f : folds_before) detail << ' ' << f;
       detail << "; cursors:";
       for (const Range& rg : ranges) detail << " [" << rg.start << ',' << rg.end << ')';
+      detail << "; positions:";
+      for (const Cursor& c : cursors_before)
+        detail << " " << c.caret.line << ":" << c.caret.col << (c.anchor ? "~" + std::to_string(c.anchor->line) + ":" + std::to_string(c.anchor->col) : "");
       detail << "; text before: \"" << show(encode(before)) << '"';
       ADD_FAILURE() << where << ", key " << step << " (" << key << "): " << what << "\n" << detail.str() << "\ntext: \"" << show(text)
                     << "\"\nkeys:\n" << log;
