@@ -87,6 +87,8 @@ std::optional<std::string> salida_inservible(const fs::path& salida) {
   const auto hecho = atomic_file::check_replaceable(salida);
   if (hecho) return std::nullopt;
   const std::error_code e = hecho.error();
+  // Another copy of the game is saving there this very moment: the path itself is fine.
+  if (e == std::errc::resource_unavailable_try_again) return std::nullopt;
   std::string porque = e.message();
   if (e == std::errc::is_a_directory) porque = "es una carpeta";
   if (e == std::errc::invalid_argument) porque = "no es un archivo comun (es un dispositivo, un fifo o un socket)";

@@ -219,6 +219,12 @@ TEST_F(ArchivoScore, AnUnwritableOutIsRefusedAtStart) {
   }
   EXPECT_EQ(test_support::read_text("viejo.obj"), "x");
   EXPECT_FALSE(fs::exists("nuevo.obj"));
+  // A copy of the game saving there at this moment does not make the path unwritable.
+  const int fd = ::open(atomic_file::temporary_for("viejo.obj").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  EXPECT_EQ(out_inservible(std::vector<std::string>{"juego", "--out", "viejo.obj"}), std::nullopt);
+  ::close(fd);
   struct stat st {};
   ASSERT_EQ(::lstat("fifo", &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
