@@ -8,9 +8,13 @@ namespace quorvel_compositor::anim {
 
 namespace {
 
+// Saturated at the longest span a nanosecond count holds (about 292 years): the seconds alone
+// could overflow it.
 std::chrono::nanoseconds length(Duration d) {
-  return std::chrono::seconds(static_cast<std::int64_t>(std::min<std::uint64_t>(d.secs, 1ull << 40))) +
-         std::chrono::nanoseconds(d.nanos);
+  using std::chrono::nanoseconds;
+  constexpr std::uint64_t max_secs = static_cast<std::uint64_t>(nanoseconds::max().count() / 1'000'000'000) - 1;
+  if (d.secs >= max_secs) return nanoseconds::max();
+  return std::chrono::seconds(static_cast<std::int64_t>(d.secs)) + nanoseconds(d.nanos);
 }
 
 // Seconds since `start`; time running backwards counts as none.
@@ -55,15 +59,17 @@ void write(NodeCore& n, const AnimValues& v) {
 
 }  // namespace
 
+double seconds_of(Duration d) { return static_cast<double>(d.secs) + static_cast<double>(d.nanos) * 1e-9; }
+
 float eased_progress(Instant start, Duration duration, EasingCurve curve, Instant now) {
-  const double total = std::chrono::duration<double>(length(duration)).count();
+  const double total = seconds_of(duration);
   if (total <= 0) return 1.0f;
   const float t = static_cast<float>(std::min(elapsed(start, now) / total, 1.0));
   return curve ? curve(t) : t;
 }
 
 bool is_done(Instant start, Duration duration, Instant now) {
-  return now >= start && now - start >= length(duration);
+  return now >= start && std::chrono::nanoseconds(now - start) >= length(duration);
 }
 
 AnimValues AnimEntry::value(Instant now) const {

@@ -33,9 +33,7 @@ bool HeroRegistry::reconcile(MutableNodeList nodes, const ComputedLayout& layout
     }
     // 3.
     if (const Tween* tw = tweens_.find(spec->key)) {
-      const double total = std::max(std::chrono::duration<double>(std::chrono::seconds(tw->duration.secs) +
-                                                                  std::chrono::nanoseconds(tw->duration.nanos)).count(),
-                                    1e-6);
+      const double total = std::max(anim::seconds_of(tw->duration), 1e-6);
       const double since = now > tw->start ? std::chrono::duration<double>(now - tw->start).count() : 0.0;
       const float t = static_cast<float>(std::min(since / total, 1.0));
       RareProps* rare = node.rare_props_mut();
@@ -75,7 +73,7 @@ bool HeroRegistry::reconcile(MutableNodeList nodes, const ComputedLayout& layout
 namespace ripple {
 
 float Splash::raw(Instant now) const {
-  const double total = std::chrono::duration<double>(std::chrono::seconds(duration.secs) + std::chrono::nanoseconds(duration.nanos)).count();
+  const double total = anim::seconds_of(duration);
   if (total <= 0) return 1.0f;
   const double since = now > start ? std::chrono::duration<double>(now - start).count() : 0.0;
   return static_cast<float>(std::min(since / total, 1.0));

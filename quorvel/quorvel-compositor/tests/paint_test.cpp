@@ -4,10 +4,9 @@
 #include "quorvel_compositor/render/rango.hpp"
 #include "quorvel_compositor/testing/test_mount.hpp"
 
+#include "pixels.hpp"
 #include "scene_ops.hpp"
 #include "test_msg.hpp"
-
-#include "vector/rasterizer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -334,7 +333,9 @@ TEST(MaskLayers, ClosingDrawsTheMaskAndCombinations) {
   vector::Scene sub;
   pintado::paint_mask_close(sub, image(4, 4), std::vector<qc::MaskLayer> { { image(4, 4), qc::MaskCompose::Subtract } }, node,
                             vector::Affine::identity(), std::nullopt);
-  EXPECT_EQ(scene_ops::read(sub)[2].compose, static_cast<std::uint32_t>(vector::Compose::SrcOut));
+  // The nested layer takes the image out of the mask so far (its pixels are judged in
+  // MaskPixels.FurtherMasksCombineWithTheMaskSoFar).
+  EXPECT_EQ(scene_ops::read(sub)[2].compose, static_cast<std::uint32_t>(vector::Compose::DestOut));
 }
 
 TEST(OverLayers, BoxesAndPainting) {
@@ -369,21 +370,8 @@ TEST(OverLayers, BoxesAndPainting) {
   EXPECT_TRUE(none.empty());
 }
 
-namespace {
-
-vector::Pixmap render(const vector::Scene& scene, std::uint32_t w, std::uint32_t h) {
-  vector::Rasterizer r;
-  vector::Pixmap out;
-  EXPECT_TRUE(r.render(scene, vector::RenderParams { { 1, 1, 1, 1 }, w, h }, out));
-  return out;
-}
-
-std::array<int, 4> at(const vector::Pixmap& p, std::uint32_t x, std::uint32_t y) {
-  const std::uint8_t* px = p.pixel(x, y);
-  return { px[0], px[1], px[2], px[3] };
-}
-
-}  // namespace
+using pixels::at;
+using pixels::render;
 
 TEST(PaintPixels, ShadowRoundedClipGradientAndSticky) {
   // A shadow offset below the node darkens what lies under it.

@@ -27,6 +27,8 @@ using Instant = std::chrono::steady_clock::time_point;
 
 // Eased progress of something started at `start`: 1 for a zero duration (without calling the
 // curve), else curve(min(elapsed / duration, 1)).
+// A duration in seconds; any length, however far beyond a real animation, stays finite.
+[[nodiscard]] double seconds_of(Duration d);
 [[nodiscard]] float eased_progress(Instant start, Duration duration, EasingCurve curve, Instant now);
 [[nodiscard]] bool is_done(Instant start, Duration duration, Instant now);
 

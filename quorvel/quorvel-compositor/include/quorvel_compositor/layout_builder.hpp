@@ -4,7 +4,8 @@
 // second view of the same shape is expanded with them.
 //
 // A builder view's own children are dropped by the expansion, so builder views inside them
-// are not collected either: after collecting a builder node the walk skips its subtree.
+// are not collected either: after collecting a builder node the walk skips its subtree. A
+// memoised view's children are not mounted, so the expansion leaves them alone as well.
 #pragma once
 
 #include "quorvel_compositor/mounted.hpp"
@@ -41,6 +42,9 @@ void expand_in_place(View<Msg>& view, std::span<const Constraints> constraints, 
     children.push_back((*builder)(c));
     return;
   }
+  // A memoised view is mounted as a leaf, so builders among its children were never laid out
+  // and collected: visiting them would hand them the constraints of later builders.
+  if (const ViewRare<Msg>* rare = view.rare(); rare != nullptr && rare->memo) return;
   for (View<Msg>& child : view.children()) expand_in_place(child, constraints, cursor);
 }
 

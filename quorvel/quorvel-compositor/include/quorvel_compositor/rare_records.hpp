@@ -76,10 +76,21 @@ struct ClipLength {
   bool operator==(const ClipLength&) const = default;
 };
 
-// A radius of an elliptical clip given by keyword.
-enum class ClipRadiusKeyword : std::uint8_t { ClosestSide, FarthestSide };
+// A radius of an elliptical clip as a length: pixels plus percentages of the reference box's
+// width, its height and its normalised diagonal (√(w² + h²) / √2).
+struct ClipRadiusLength {
+  float px { 0 };
+  float pct_w { 0 };
+  float pct_h { 0 };
+  float pct_diagonal { 0 };
+  bool operator==(const ClipRadiusLength&) const = default;
+};
 
-using ClipRadius = std::variant<ClipLength, ClipRadiusKeyword>;
+// A radius of an elliptical clip given by keyword: the distance from the centre to the closest
+// or farthest side along the radius's own axis, or over both axes.
+enum class ClipRadiusKeyword : std::uint8_t { ClosestSide, FarthestSide, ClosestSideBothAxes, FarthestSideBothAxes };
+
+using ClipRadius = std::variant<ClipRadiusLength, ClipRadiusKeyword>;
 
 struct ClipEllipse {
   ClipLength center_x { 0, 50 };

@@ -88,8 +88,14 @@ void clip_length(WordHash& h, const ClipLength& l) {
 
 void clip_radius(WordHash& h, const ClipRadius& r) {
   h.u32(static_cast<std::uint32_t>(r.index()));
-  if (const auto* l = std::get_if<ClipLength>(&r)) clip_length(h, *l);
-  else h.u32(static_cast<std::uint32_t>(std::get<ClipRadiusKeyword>(r)));
+  if (const auto* l = std::get_if<ClipRadiusLength>(&r)) {
+    h.f32(l->px);
+    h.f32(l->pct_w);
+    h.f32(l->pct_h);
+    h.f32(l->pct_diagonal);
+  } else {
+    h.u32(static_cast<std::uint32_t>(std::get<ClipRadiusKeyword>(r)));
+  }
 }
 
 void text_spec(WordHash& h, const TextSpec& t) {
@@ -248,6 +254,23 @@ void node_hash(WordHash& h, const NodeCore& n, const ComputedLayout& layout, flo
 
 bool inside(std::optional<std::size_t> i, std::size_t start, std::size_t end) { return i && *i >= start && *i < end; }
 
+// Whether what nodes [start, end) paint depends on where the range lies in the window, not
+// only on positions relative to its first node: a gradient in surface coordinates stays where
+// it is when its node moves, and a sticky node with no clipping ancestor inside the range is
+// offset against a container outside it (the window's origin, as no effect ancestor is open
+// above a cached boundary).
+bool depends_on_position(NodeList nodes, std::size_t start, std::size_t end) {
+  std::size_t clip_open_until = start;  // the end of the outermost open clip of the range
+  for (std::size_t i = start; i < end; ++i) {
+    const NodeCore& n = nodes[i];
+    const RareProps& r = n.rare_props();
+    if (r.gradient && r.gradient_in_surface) return true;
+    if (r.sticky && i >= clip_open_until) return true;
+    if (n.clip && i >= clip_open_until) clip_open_until = n.subtree_end;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool is_effect_node(const NodeCore& n) {
@@ -267,6 +290,11 @@ std::uint64_t boundary_hash(NodeList nodes, std::size_t start, std::size_t end, 
   end = std::min(end, nodes.size());
   h.u64(end > start ? end - start : 0);
   for (std::size_t i = start; i < end; ++i) node_hash(h, nodes[i], layout, origin_x, origin_y);
+  // A recording that depends on its place is valid only there.
+  if (depends_on_position(nodes, start, end)) {
+    h.f32(origin_x);
+    h.f32(origin_y);
+  }
   return h.value();
 }
 
@@ -285,8 +313,11 @@ void RepaintCache::clear() {
 
 void paint_cached(vector::Scene& scene, NodeList nodes, const ComputedLayout& layout, quorvel_text::Typesetter& typesetter,
                   std::optional<std::size_t> hovered, std::optional<std::size_t> drop_target, RepaintCache& cache) {
+  // The base pass never draws over content, but the range painter paints an over root met at
+  // the start of its range (the over pass relies on that): step past such roots first.
   const auto paint = [&](vector::Scene& into, std::size_t a, std::size_t b, vector::Affine t) {
-    rango::paint_range(into, nodes, layout, typesetter, hovered, drop_target, a, b, t);
+    while (a < b && nodes[a].over) a = std::max(nodes[a].subtree_end, a + 1);
+    if (a < b) rango::paint_range(into, nodes, layout, typesetter, hovered, drop_target, a, b, t);
   };
   // 1.
   cache.begin_frame();
@@ -310,6 +341,10 @@ void paint_cached(vector::Scene& scene, NodeList nodes, const ComputedLayout& la
   for (const Candidate& c : candidates) {
     if (c.start < painted) continue;  // inside an earlier boundary
     if (painted < c.start) paint(scene, painted, c.start, vector::Affine::identity());
+    if (nodes[c.start].over) {
+      painted = c.end;  // an over boundary is the over pass's to paint
+      continue;
+    }
     bool direct = inside(hovered, c.start, c.end) || inside(drop_target, c.start, c.end);
     for (std::size_t k = c.start; !direct && k < c.end; ++k) direct = is_uncacheable(nodes[k]);
     if (direct) {

@@ -341,12 +341,19 @@ std::optional<ClipShape> node_clip_shape(const RareProps& rare, const Rect& node
     const double cy = by + e.center_y.px + e.center_y.pct / 100.0 * bh;
     const double left = cx - bx, right = bx + bw - cx, top = cy - by, bottom = by + bh - cy;
     const auto radius = [&](const ClipRadius& r, bool horizontal) -> double {
-      if (const ClipLength* len = std::get_if<ClipLength>(&r)) {
-        return len->px + len->pct / 100.0 * (horizontal ? bw : bh);
+      if (const ClipRadiusLength* len = std::get_if<ClipRadiusLength>(&r)) {
+        return len->px + len->pct_w / 100.0 * bw + len->pct_h / 100.0 * bh +
+               len->pct_diagonal / 100.0 * (std::sqrt(bw * bw + bh * bh) / std::numbers::sqrt2);
       }
-      const bool closest = std::get<ClipRadiusKeyword>(r) == ClipRadiusKeyword::ClosestSide;
       const double a = horizontal ? left : top, b = horizontal ? right : bottom;
-      return closest ? std::min(std::abs(a), std::abs(b)) : std::max(std::abs(a), std::abs(b));
+      const double sides[] = { std::abs(left), std::abs(right), std::abs(top), std::abs(bottom) };
+      switch (std::get<ClipRadiusKeyword>(r)) {
+        case ClipRadiusKeyword::ClosestSide: return std::min(std::abs(a), std::abs(b));
+        case ClipRadiusKeyword::FarthestSide: return std::max(std::abs(a), std::abs(b));
+        case ClipRadiusKeyword::ClosestSideBothAxes: return *std::min_element(std::begin(sides), std::end(sides));
+        case ClipRadiusKeyword::FarthestSideBothAxes: return *std::max_element(std::begin(sides), std::end(sides));
+      }
+      return 0;
     };
     out.path = vector::BezPath::from_ellipse(vector::Ellipse { { cx, cy }, { radius(e.radius_x, true), radius(e.radius_y, false) }, 0 });
     return out;
@@ -360,6 +367,61 @@ std::optional<ClipShape> node_clip_shape(const RareProps& rare, const Rect& node
   }
   out.path = vector::BezPath::from_rect(vector::Rect { x0, y0, std::max(x0, x1), std::max(y0, y1) });
   return out;
+}
+
+namespace {
+
+// The signed crossings of a segment with the ray from `p` towards +x.
+int crossing(vector::Point a, vector::Point b, vector::Point p) {
+  if (a.y <= p.y) {
+    if (b.y > p.y && (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y) > 0) return 1;
+  } else if (b.y <= p.y && (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y) < 0) {
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool path_contains(const vector::BezPath& path, vector::FillRule rule, vector::Point p) {
+  constexpr int STEPS = 32;
+  int winding = 0;
+  vector::Point start { 0, 0 };
+  vector::Point current { 0, 0 };
+  const auto line = [&](vector::Point to) {
+    winding += crossing(current, to, p);
+    current = to;
+  };
+  for (const vector::PathEl& el : path.elements()) {
+    switch (el.verb) {
+      case vector::PathVerb::MoveTo:
+        line(start);  // every subpath is filled as closed
+        start = current = el.p[0];
+        break;
+      case vector::PathVerb::LineTo: line(el.p[0]); break;
+      case vector::PathVerb::QuadTo: {
+        const vector::Point a = current;
+        for (int k = 1; k <= STEPS; ++k) {
+          const double t = double(k) / STEPS, u = 1 - t;
+          line({ u * u * a.x + 2 * u * t * el.p[0].x + t * t * el.p[1].x, u * u * a.y + 2 * u * t * el.p[0].y + t * t * el.p[1].y });
+        }
+        break;
+      }
+      case vector::PathVerb::CubicTo: {
+        const vector::Point a = current;
+        for (int k = 1; k <= STEPS; ++k) {
+          const double t = double(k) / STEPS, u = 1 - t;
+          const double c0 = u * u * u, c1 = 3 * u * u * t, c2 = 3 * u * t * t, c3 = t * t * t;
+          line({ c0 * a.x + c1 * el.p[0].x + c2 * el.p[1].x + c3 * el.p[2].x,
+                 c0 * a.y + c1 * el.p[0].y + c2 * el.p[1].y + c3 * el.p[2].y });
+        }
+        break;
+      }
+      case vector::PathVerb::ClosePath: line(start); break;
+    }
+  }
+  line(start);
+  return rule == vector::FillRule::EvenOdd ? (winding & 1) != 0 : winding != 0;
 }
 
 }  // namespace quorvel_compositor::render::geometria

@@ -1,6 +1,7 @@
 #include "quorvel_compositor/render/hit.hpp"
 
 #include "quorvel_compositor/render/geometria.hpp"
+#include "quorvel_compositor/render/medicion.hpp"
 
 #include <algorithm>
 
@@ -11,12 +12,17 @@ namespace {
 using geometria::ClipContainer;
 using vector::Affine;
 
-enum class Overs : bool { Tracked, Ignored };
+constexpr std::size_t MAX_OPEN_CLIPS = 3;  // as the range painter
 
-// The shared walk: `visit(i)` is called for every node whose rectangle holds the point, in
-// pre-order, with whether it lies in an over subtree.
+// One stretch of the list walked as the range painter paints it, from fresh state: the base
+// pass over the whole list, which leaves over subtrees out, or one over subtree, which the over
+// pass paints free of its ancestors' clips, layers and transforms. `visit(i)` is called, in
+// pre-order, for every node whose rectangle holds the point and is not hidden by an
+// ancestor: a clip shape the painter pushed, or the node rectangle that its blend, opacity and
+// mask layers clip to.
 template <class Visit>
-void walk(NodeList nodes, const ComputedLayout& layout, float x, float y, Overs overs, Visit&& visit) {
+void walk_range(NodeList nodes, const ComputedLayout& layout, float x, float y, std::size_t start, std::size_t end,
+                bool skip_overs, Visit&& visit) {
   struct Saved {
     std::size_t end;
     Affine transform;
@@ -25,28 +31,40 @@ void walk(NodeList nodes, const ComputedLayout& layout, float x, float y, Overs 
     std::size_t end;
     ClipContainer box;
   };
+  struct Layer {
+    std::size_t end;
+    bool counts_as_clip;
+  };
   std::vector<Saved> transforms;
   std::vector<Container> containers;
+  std::vector<Layer> layers;
+  std::size_t open_clips = 0;
+  const std::size_t cap = medicion::max_capas();
   Affine acc = Affine::identity();
-  std::size_t over_end = 0;
-  std::size_t i = 0;
-  while (i < nodes.size()) {
-    // 1. Leave what ended.
+  std::size_t i = start;
+  while (i < end) {
+    // Leave what ended.
     while (!transforms.empty() && transforms.back().end <= i) {
       acc = transforms.back().transform;
       transforms.pop_back();
     }
     while (!containers.empty() && containers.back().end <= i) containers.pop_back();
+    while (!layers.empty() && layers.back().end <= i) {
+      if (layers.back().counts_as_clip && open_clips > 0) --open_clips;
+      layers.pop_back();
+    }
     const NodeCore& node = nodes[i];
-    // 2. Over subtrees (nested ones do not move the end).
-    if (overs == Overs::Tracked && node.over && i >= over_end) over_end = node.subtree_end;
-    // 3.
+    const std::size_t next_sibling = std::max(node.subtree_end, i + 1);
+    if (skip_overs && node.over) {
+      i = next_sibling;
+      continue;
+    }
     const std::optional<Rect> rect = layout.get(node.layout);
     if (!rect) {
       ++i;
       continue;
     }
-    // 4. Sticky offset (as painted), the clip container, then the node's own transform.
+    // Sticky offset, clip container, then the node's own transform, as painted.
     const RareProps& rare = node.rare_props();
     if (rare.sticky) {
       const ClipContainer c = containers.empty() ? geometria::unbounded_container() : containers.back().box;
@@ -61,36 +79,63 @@ void walk(NodeList nodes, const ComputedLayout& layout, float x, float y, Overs 
       transforms.push_back({ node.subtree_end, acc });
       acc = acc * *own;
     }
-    // 5. The point in the node's space.
-    double px = x, py = y;
+    // The point in the node's space; a degenerate transform shows nothing of the subtree.
+    vector::Point p { x, y };
     if (!transforms.empty()) {
       if (std::abs(acc.determinant()) < 1e-9) {
-        i = std::max(node.subtree_end, i + 1);
+        i = next_sibling;
         continue;
       }
-      const vector::Point p = acc.inverse().apply(vector::Point { x, y });
-      px = p.x;
-      py = p.y;
+      p = acc.inverse().apply(p);
     }
-    // 6. Half-open inside test; a NaN is outside.
+    // Half-open inside test; a NaN is outside.
     const float right = rect->x + rect->w;
     const float bottom = rect->y + rect->h;
-    const bool inside = px >= rect->x && px < right && py >= rect->y && py < bottom;
-    // 7.
-    if (!inside) {
-      i = node.clip ? std::max(node.subtree_end, i + 1) : i + 1;
+    const bool inside = p.x >= rect->x && p.x < right && p.y >= rect->y && p.y < bottom;
+    // The layers the painter opens here clip the node and its descendants to its rectangle.
+    bool hides_below = false;
+    const auto layer = [&](bool opens) {
+      if (!opens) return;
+      layers.push_back({ node.subtree_end, false });
+      hides_below = hides_below || !inside;
+    };
+    layer(rare.blend && layers.size() < cap);
+    layer(node.alpha && !std::isnan(*node.alpha) && layers.size() < cap);
+    layer(rare.mask.has_value());
+    if (inside) visit(i);
+    // The clip of the descendants: the shape the painter pushes, when it pushes one.
+    if (node.clip && open_clips < MAX_OPEN_CLIPS) {
+      if (auto shape = geometria::node_clip_shape(rare, *rect)) {
+        layers.push_back({ node.subtree_end, true });
+        ++open_clips;
+        hides_below = hides_below || !geometria::path_contains(shape->path, shape->rule, p);
+      }
+    }
+    i = hides_below ? next_sibling : i + 1;
+  }
+}
+
+// The base pass, then each outermost over subtree; `visit(i, in_over)`.
+template <class Visit>
+void walk(NodeList nodes, const ComputedLayout& layout, float x, float y, Visit&& visit) {
+  walk_range(nodes, layout, x, y, 0, nodes.size(), true, [&](std::size_t i) { visit(i, false); });
+  std::size_t i = 0;
+  while (i < nodes.size()) {
+    const NodeCore& node = nodes[i];
+    if (!node.over) {
+      ++i;
       continue;
     }
-    // 8.
-    visit(i, i < over_end);
-    ++i;
+    const std::size_t end = std::min(node.subtree_end, nodes.size());
+    walk_range(nodes, layout, x, y, i, end, false, [&](std::size_t k) { visit(k, true); });
+    i = std::max(end, i + 1);
   }
 }
 
 std::optional<std::size_t> topmost(NodeList nodes, const ComputedLayout& layout, float x, float y,
                                    const auto& matches) {
   std::optional<std::size_t> normal, over;
-  walk(nodes, layout, x, y, Overs::Tracked, [&](std::size_t i, bool in_over) {
+  walk(nodes, layout, x, y, [&](std::size_t i, bool in_over) {
     if (!matches(nodes[i])) return;
     (in_over ? over : normal) = i;
   });
@@ -157,10 +202,12 @@ std::optional<std::uint64_t> hit_test_focusable(NodeList n, const ComputedLayout
 
 std::vector<std::size_t> hit_test_scroll_chain(NodeList nodes, const ComputedLayout& layout, float x, float y) {
   std::vector<std::size_t> chain;
-  walk(nodes, layout, x, y, Overs::Ignored, [&](std::size_t i, bool) {
+  walk(nodes, layout, x, y, [&](std::size_t i, bool) {
     if (nodes[i].has(Handlers::Scroll)) chain.push_back(i);
   });
-  std::reverse(chain.begin(), chain.end());
+  // Over subtrees are walked after the base pass; the chain runs innermost (last in pre-order)
+  // first.
+  std::sort(chain.begin(), chain.end(), std::greater<>());
   return chain;
 }
 

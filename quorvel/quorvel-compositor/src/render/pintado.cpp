@@ -124,7 +124,9 @@ void paint_mask_close(vector::Scene& scene, const vector::ImageBrush& mask, std:
       draw_mask_layer(scene, layer.image, box, transform, placement);
       continue;
     }
-    const vector::Compose op = layer.compose == MaskCompose::Subtract    ? vector::Compose::SrcOut
+    // Subtract keeps the mask so far where the image is not (destination-out): the mask minus
+    // the image, not the image minus the mask.
+    const vector::Compose op = layer.compose == MaskCompose::Subtract    ? vector::Compose::DestOut
                                : layer.compose == MaskCompose::Intersect ? vector::Compose::SrcIn
                                                                          : vector::Compose::Xor;
     scene.push_layer(vector::BlendMode { vector::Mix::Normal, op }, 1.0f, transform, clip);

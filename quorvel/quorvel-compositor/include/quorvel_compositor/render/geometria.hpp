@@ -52,4 +52,8 @@ struct ClipShape {
 };
 [[nodiscard]] std::optional<ClipShape> node_clip_shape(const RareProps& rare, const Rect& node);
 
+// Whether the point lies inside the filled path under the fill rule (curves flattened finely
+// enough that only points within a fraction of a pixel of the outline can be judged wrong).
+[[nodiscard]] bool path_contains(const vector::BezPath& path, vector::FillRule rule, vector::Point p);
+
 }  // namespace quorvel_compositor::render::geometria

@@ -3,8 +3,11 @@
 //
 // One walk serves every question: the topmost node under the point (the last in pre-order)
 // that matches wins, and any match inside an over subtree wins over every match outside one.
-// Transforms, sticky offsets (as painting applies them), clips and half-open rectangles are
-// respected; a degenerate transform makes its subtree unhittable. UI thread only.
+// A node is hit where it is painted: transforms, sticky offsets, half-open rectangles and the
+// painter's clips (its clip shapes and nested-clip limit, and the node rectangle that blend,
+// opacity and mask layers clip to) are applied as painting applies them, and over subtrees are
+// tested free of their ancestors' clips, layers and transforms, as the over pass paints them.
+// A degenerate transform makes its subtree unhittable. UI thread only.
 #pragma once
 
 #include "quorvel_compositor/mounted.hpp"

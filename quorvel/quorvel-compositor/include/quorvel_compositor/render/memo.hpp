@@ -15,6 +15,7 @@
 #include <fatal/fatal.hpp>
 #include <flat_map/flat_map.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -74,18 +75,25 @@ void grow_subtree_ends(MutableNodeList nodes, std::size_t p, std::size_t count);
 
 }  // namespace detail
 
-// Builds or reuses every collected memo and splices its nodes and rectangles into `mounted` and
-// `layout`; then drops the entries whose key no builder carried.
+namespace detail {
+
+// `splice_memos` with the keys of the memos being built around this call: a memo inside a
+// memo's subtree is built and spliced into that subtree's own nodes before they are stored
+// (through a registry of its own, as the outer entry keeps the result), and one carrying the
+// key of a memo it lies in is skipped like any duplicate, so a builder that returns itself
+// cannot recurse without end.
 template <Message Msg>
-void splice_memos(Mounted<Msg>& mounted, ComputedLayout& layout, std::vector<CollectedBuilder<Msg>>& builders,
-                  MemoRegistry<Msg>& registry, quorvel_text::Typesetter& typesetter) {
+void splice_memos_within(Mounted<Msg>& mounted, ComputedLayout& layout, std::vector<CollectedBuilder<Msg>>& builders,
+                         MemoRegistry<Msg>& registry, quorvel_text::Typesetter& typesetter,
+                         std::vector<std::uint64_t>& building) {
   // 1.
   registry.used.clear();
   std::uint64_t next_id = FIRST_SYNTHETIC_ID;
   // 2.
   for (CollectedBuilder<Msg>& b : builders) {
+    if (std::find(building.begin(), building.end(), b.key) != building.end()) continue;
     if (!registry.used.try_emplace(b.key, true).second) continue;  // a duplicate key: the first won
-    const std::optional<std::size_t> found = detail::find_placeholder(mounted.list(), b.key);
+    const std::optional<std::size_t> found = find_placeholder(mounted.list(), b.key);
     if (!found) continue;
     const std::size_t p = *found;
     const std::optional<Rect> place = layout.get(mounted.nodes[p].layout);
@@ -96,13 +104,21 @@ void splice_memos(Mounted<Msg>& mounted, ComputedLayout& layout, std::vector<Col
       // 2.5 Rebuild into the entry's own tree.
       View<Msg> root = View<Msg> {}.style(b.style).children({});
       root.children().push_back((*b.builder)());
+      std::vector<CollectedBuilder<Msg>> inner;
+      take_memo_builders(root, inner);
       MemoEntry<Msg> fresh;
       if (entry != nullptr) fresh.tree = std::move(entry->tree);
       fresh.tree.clear();
       Mounted<Msg> sub = montaje::mount(fresh.tree, std::move(root));
       auto sub_layout = layout_mounted(fresh.tree, sub, typesetter, place->w, place->h);
       if (!sub_layout) fatal::fail("layout memo");
-      detail::relative_rects(sub.list(), *sub_layout, fresh.rects);
+      if (!inner.empty()) {
+        MemoRegistry<Msg> inner_registry;
+        building.push_back(b.key);
+        splice_memos_within(sub, *sub_layout, inner, inner_registry, typesetter, building);
+        building.pop_back();
+      }
+      relative_rects(sub.list(), *sub_layout, fresh.rects);
       fresh.nodes = std::move(sub.nodes);
       fresh.deps = b.deps;
       fresh.w = place->w;
@@ -114,7 +130,7 @@ void splice_memos(Mounted<Msg>& mounted, ComputedLayout& layout, std::vector<Col
     // 2.6 Splice copies of nodes 1..n-1 behind the placeholder.
     const std::size_t n = entry->nodes.size();
     if (n < 2) continue;
-    detail::grow_subtree_ends(mounted.mutable_list(), p, n - 1);
+    grow_subtree_ends(mounted.mutable_list(), p, n - 1);
     mounted.nodes.insert(mounted.nodes.begin() + static_cast<std::ptrdiff_t>(p + 1), entry->nodes.begin() + 1,
                          entry->nodes.end());
     for (std::size_t k = 1; k < n; ++k) {
@@ -131,6 +147,18 @@ void splice_memos(Mounted<Msg>& mounted, ComputedLayout& layout, std::vector<Col
     if (!registry.used.contains(e.key)) registry.scratch_keys.push_back(e.key);
   }
   for (const std::uint64_t key : registry.scratch_keys) registry.entries.erase(key);
+}
+
+}  // namespace detail
+
+// Builds or reuses every collected memo and splices its nodes and rectangles into `mounted` and
+// `layout`; then drops the entries whose key no builder carried. Memos inside a memo's subtree
+// are built with it and stored in its entry.
+template <Message Msg>
+void splice_memos(Mounted<Msg>& mounted, ComputedLayout& layout, std::vector<CollectedBuilder<Msg>>& builders,
+                  MemoRegistry<Msg>& registry, quorvel_text::Typesetter& typesetter) {
+  std::vector<std::uint64_t> building;
+  detail::splice_memos_within(mounted, layout, builders, registry, typesetter, building);
 }
 
 }  // namespace quorvel_compositor::render::memo
