@@ -140,6 +140,23 @@ TEST(CacheAgainstDirect, MovedBoundaryThatDependsOnItsPlace) {
   EXPECT_EQ(rc.hits(), 1u);
 }
 
+TEST(CacheAgainstDirect, RotatedBoundaryReplaysExactly) {
+  // Found by the random trees: a rotated, shadowed boundary recorded moved to the origin and
+  // put back came out a level off in some pixels, even in place.
+  const auto make = [](float x) {
+    return View {}.children({ at_rect(x, 5, 51, 27).repaint_boundary(1).radius(1).background(kBlue)
+                                  .shadow({ { 0, 0, 0, 0.5f }, 2, 2, 3, 1 })
+                                  .transform(vector::Affine::rotate(102 * std::numbers::pi / 180))
+                                  .children({ at_rect(27, 39, 16, 20).background(kRed).clip(true).clip_ellipse({}) }) });
+  };
+  cache::RepaintCache rc;
+  for (const float x : { 35.0f, 35.0f, 45.0f, 45.0f }) {
+    const qc::testing::TestMount<Msg> m(make(x), 96, 96);
+    EXPECT_EQ(cached_frame(m, rc, 96, 96).data, direct_frame(m, 96, 96).data) << "at " << x;
+  }
+  EXPECT_EQ(rc.hits(), 2u);  // in place; moved, it is recorded again
+}
+
 TEST(MaskPixels, FurtherMasksCombineWithTheMaskSoFar) {
   // The mask shows the left half; the further image covers the top half (both are clear
   // elsewhere, as the combinations work on coverage).

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -115,12 +117,25 @@ TEST(Differential, CachedPaintingEqualsDirectPainting) {
 
 namespace {
 
-// The id colour of a clickable node's message id: red = id, green = 255 − id, blue 77.
-vector::Color id_color(int id) { return { float(id) / 255.0f, float(255 - id) / 255.0f, 77.0f / 255.0f, 1 }; }
+// The id colour of a clickable node's message id. Neighbouring ids get colours far apart, so
+// a pixel that two nodes share is blended into a colour that is neither's.
+std::array<std::uint8_t, 3> id_bytes(int id) {
+  return { static_cast<std::uint8_t>(37 * id + 20), static_cast<std::uint8_t>(101 * id + 50),
+           static_cast<std::uint8_t>(173 * id + 90) };
+}
+vector::Color id_color(int id) {
+  const auto b = id_bytes(id);
+  return { b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f, 1 };
+}
 
-std::optional<int> id_of(const std::uint8_t* px) {
-  if (px[3] != 255 || px[2] != 77 || px[0] == 0 || px[1] != 255 - px[0]) return std::nullopt;
-  return px[0];
+// The id painted in an opaque pixel, when its colour is one of the first ids'.
+std::optional<int> id_of(const std::uint8_t* px, int ids) {
+  if (px[3] != 255) return std::nullopt;
+  for (int id = 1; id <= ids; ++id) {
+    const auto b = id_bytes(id);
+    if (px[0] == b[0] && px[1] == b[1] && px[2] == b[2]) return id;
+  }
+  return std::nullopt;
 }
 
 // The tree as the id buffer paints it: each clickable node fills its rectangle with its id
@@ -173,6 +188,11 @@ TEST(Differential, HitTestAnswersTheNodePaintedAtThePoint) {
     const NodeDesc tree = g.tree();
     const qc::testing::TestMount<Msg> m(random_trees::build(tree), kSide, kSide);
     const std::vector<qc::MountedNode<Msg>> ids = id_nodes(m.mounted());
+    int max_id = 0;
+    for (const auto& node : ids) {
+      if (node.on_click) max_id = std::max(max_id, std::get<test_msg::Tap>(*node.on_click).n);
+    }
+    ASSERT_LT(max_id, 256) << "seed " << seed;
     const qc::NodeList list { std::span<const qc::MountedNode<Msg>>(ids) };
     vector::Scene scene;
     rango::paint_range(scene, list, m.layout(), qc::testing::shared_typesetter(), std::nullopt, std::nullopt, 0, list.size(),
@@ -193,7 +213,7 @@ TEST(Differential, HitTestAnswersTheNodePaintedAtThePoint) {
         if (!uniform) continue;
         const std::uint8_t* px = p.pixel(x, y);
         const bool page = px[0] == 255 && px[1] == 255 && px[2] == 255;
-        const std::optional<int> painted = id_of(px);
+        const std::optional<int> painted = id_of(px, max_id);
         if (!page && !painted) continue;  // a colour no id has: blended, never expected here
         const std::optional<std::size_t> i = hit::hit_test_click(list, m.layout(), x + 0.5f, y + 0.5f);
         const std::optional<int> answered =

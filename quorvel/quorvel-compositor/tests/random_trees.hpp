@@ -187,7 +187,9 @@ inline View build(const NodeDesc& d) {
   if (d.memo) {
     // The memo root takes the node's style; the built view fills it.
     auto children = std::make_shared<const std::vector<NodeDesc>>(d.children);
-    const std::uint64_t deps = std::hash<std::string> {}(describe(NodeDesc { .children = d.children }));
+    // Everything the built subtree depends on: its views, and the node's own style, which the
+    // memo root takes.
+    const std::uint64_t deps = std::hash<std::string> {}(describe(d));
     auto builder = std::make_shared<const std::function<View()>>([children, row = d.row] {
       View inner = View {}.width(qc::pct(100)).height(qc::pct(100));
       inner = row ? std::move(inner).row() : std::move(inner).column();

@@ -258,13 +258,18 @@ bool inside(std::optional<std::size_t> i, std::size_t start, std::size_t end) { 
 // only on positions relative to its first node: a gradient in surface coordinates stays where
 // it is when its node moves, and a sticky node with no clipping ancestor inside the range is
 // offset against a container outside it (the window's origin, as no effect ancestor is open
-// above a cached boundary).
+// above a cached boundary). A transform that rotates, skews or scales does not depend on it,
+// but replaying it moved is not exact: its coefficients, composed with another translation,
+// round differently from those painted there, and the pixels may differ by a level.
 bool depends_on_position(NodeList nodes, std::size_t start, std::size_t end) {
   std::size_t clip_open_until = start;  // the end of the outermost open clip of the range
   for (std::size_t i = start; i < end; ++i) {
     const NodeCore& n = nodes[i];
     const RareProps& r = n.rare_props();
     if (r.gradient && r.gradient_in_surface) return true;
+    if (r.transform && (r.transform->m[0] != 1 || r.transform->m[1] != 0 || r.transform->m[2] != 0 || r.transform->m[3] != 1)) {
+      return true;
+    }
     if (r.sticky && i >= clip_open_until) return true;
     if (n.clip && i >= clip_open_until) clip_open_until = n.subtree_end;
   }
@@ -357,13 +362,15 @@ void paint_cached(vector::Scene& scene, NodeList nodes, const ComputedLayout& la
         ++cache.hits_;
       } else {
         ++cache.misses_;
-        CachedBoundary fresh { {}, hash };
-        paint(fresh.scene, c.start, c.end, vector::Affine::translate(-origin.x, -origin.y));
+        // Recorded where it is, so that a replay in place is exactly the direct painting (a
+        // recording moved by −origin and put back by +origin need not round back to it).
+        CachedBoundary fresh { {}, hash, origin.x, origin.y };
+        paint(fresh.scene, c.start, c.end, vector::Affine::identity());
         cache.entries_.insert_or_assign(c.key, std::move(fresh));
         entry = cache.entries_.find(c.key);
       }
       cache.used_.insert_or_assign(c.key, true);
-      scene.append(entry->scene, vector::Affine::translate(origin.x, origin.y));
+      scene.append(entry->scene, vector::Affine::translate(double(origin.x) - entry->origin_x, double(origin.y) - entry->origin_y));
     }
     painted = c.end;
   }

@@ -305,8 +305,10 @@ std::optional<vector::BezPath> parse_svg_path(std::string_view data, vector::Vec
   return path;
 }
 
-std::optional<ClipShape> node_clip_shape(const RareProps& rare, const Rect& node) {
-  // The reference box.
+namespace {
+
+// The reference box of a node's clip: the node moved in by `clip_box`.
+vector::Rect reference_box(const RareProps& rare, const Rect& node) {
   double bx = node.x, by = node.y, bw = node.w, bh = node.h;
   if (rare.clip_box) {
     const Insets& i = *rare.clip_box;
@@ -315,6 +317,35 @@ std::optional<ClipShape> node_clip_shape(const RareProps& rare, const Rect& node
     bw = std::max(0.0, bw - i.left - i.right);
     bh = std::max(0.0, bh - i.top - i.bottom);
   }
+  return { bx, by, bx + bw, by + bh };
+}
+
+bool plain_clip(const RareProps& rare) { return !rare.clip_path && !rare.clip_polygon && !rare.clip_ellipse; }
+
+// The plain clip: the reference box moved in by `clip_inset`.
+vector::Rect plain_clip_rect(const RareProps& rare, const vector::Rect& box) {
+  double x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
+  if (rare.clip_inset) {
+    x0 += rare.clip_inset->left;
+    y0 += rare.clip_inset->top;
+    x1 -= rare.clip_inset->right;
+    y1 -= rare.clip_inset->bottom;
+  }
+  return { x0, y0, std::max(x0, x1), std::max(y0, y1) };
+}
+
+}  // namespace
+
+std::optional<bool> clip_contains(const RareProps& rare, const Rect& node, vector::Point p) {
+  if (plain_clip(rare)) return plain_clip_rect(rare, reference_box(rare, node)).contains(p);
+  const std::optional<ClipShape> shape = node_clip_shape(rare, node);
+  if (!shape) return std::nullopt;
+  return path_contains(shape->path, shape->rule, p);
+}
+
+std::optional<ClipShape> node_clip_shape(const RareProps& rare, const Rect& node) {
+  const vector::Rect box = reference_box(rare, node);
+  const double bx = box.x0, by = box.y0, bw = box.width(), bh = box.height();
   ClipShape out;
   if (rare.clip_path) {
     auto path = parse_svg_path(rare.clip_path->data, { bx, by });
@@ -358,14 +389,7 @@ std::optional<ClipShape> node_clip_shape(const RareProps& rare, const Rect& node
     out.path = vector::BezPath::from_ellipse(vector::Ellipse { { cx, cy }, { radius(e.radius_x, true), radius(e.radius_y, false) }, 0 });
     return out;
   }
-  double x0 = bx, y0 = by, x1 = bx + bw, y1 = by + bh;
-  if (rare.clip_inset) {
-    x0 += rare.clip_inset->left;
-    y0 += rare.clip_inset->top;
-    x1 -= rare.clip_inset->right;
-    y1 -= rare.clip_inset->bottom;
-  }
-  out.path = vector::BezPath::from_rect(vector::Rect { x0, y0, std::max(x0, x1), std::max(y0, y1) });
+  out.path = vector::BezPath::from_rect(plain_clip_rect(rare, box));
   return out;
 }
 

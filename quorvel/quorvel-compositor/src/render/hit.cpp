@@ -105,10 +105,10 @@ void walk_range(NodeList nodes, const ComputedLayout& layout, float x, float y, 
     if (inside) visit(i);
     // The clip of the descendants: the shape the painter pushes, when it pushes one.
     if (node.clip && open_clips < MAX_OPEN_CLIPS) {
-      if (auto shape = geometria::node_clip_shape(rare, *rect)) {
+      if (const std::optional<bool> within = geometria::clip_contains(rare, *rect, p)) {
         layers.push_back({ node.subtree_end, true });
         ++open_clips;
-        hides_below = hides_below || !geometria::path_contains(shape->path, shape->rule, p);
+        hides_below = hides_below || !*within;
       }
     }
     i = hides_below ? next_sibling : i + 1;

@@ -5,7 +5,9 @@
 // is one holding the hovered or drop-target node.
 //
 // The hash covers every property the range painter reads, so a cached boundary never shows
-// stale pixels. UI thread only.
+// stale pixels; it covers the boundary's place as well when the drawing depends on it
+// (gradients in surface coordinates, sticky nodes held by a container outside the boundary,
+// transforms other than translations). UI thread only.
 #pragma once
 
 #include "quorvel_compositor/mounted.hpp"
@@ -25,8 +27,10 @@
 namespace quorvel_compositor::render::cache {
 
 struct CachedBoundary {
-  vector::Scene scene {};  // drawn relative to the boundary's top-left corner
+  vector::Scene scene {};  // drawn where the boundary was when it was recorded
   std::uint64_t hash { 0 };
+  float origin_x { 0 };  // the boundary's top-left corner then
+  float origin_y { 0 };
 };
 
 class RepaintCache {

@@ -56,4 +56,9 @@ struct ClipShape {
 // enough that only points within a fraction of a pixel of the outline can be judged wrong).
 [[nodiscard]] bool path_contains(const vector::BezPath& path, vector::FillRule rule, vector::Point p);
 
+// Whether the point lies inside the clip of the node's descendants (`node_clip_shape`, half-open
+// for the plain rectangle, which is tested without building a path); none when the clip path
+// does not parse, so no clip is pushed.
+[[nodiscard]] std::optional<bool> clip_contains(const RareProps& rare, const Rect& node, vector::Point p);
+
 }  // namespace quorvel_compositor::render::geometria
