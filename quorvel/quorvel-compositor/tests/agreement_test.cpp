@@ -1,6 +1,7 @@
 // Where the view tree's stages meet: what the repaint cache replays, what the hit tester
 // answers and what the masks remove, each against what is painted.
 #include "quorvel_compositor/anim.hpp"
+#include "quorvel_compositor/hero.hpp"
 #include "quorvel_compositor/layout_builder.hpp"
 #include "quorvel_compositor/render/cache.hpp"
 #include "quorvel_compositor/render/capas.hpp"
@@ -21,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace qc = quorvel_compositor;
@@ -334,5 +336,14 @@ TEST(Durations, FarBeyondAnyAnimationSaturate) {
     const qc::ripple::Splash s { t0, d, qc::ease_out_cubic, 1, kRed, 0, 0 };
     EXPECT_FALSE(s.done(later)) << d.secs;
     EXPECT_TRUE(s.raw(later) >= 0 && s.raw(later) < 1e-3f) << d.secs;
+    // A shared element that moved is still on its way a year on.
+    qc::hero::HeroRegistry heroes;
+    const qc::HeroSpec spec { 1, qc::ease_out_cubic, d };
+    bool moving = false;
+    for (const auto& [x, now] : { std::pair { 0.0f, t0 }, std::pair { 50.0f, t0 }, std::pair { 50.0f, later } }) {
+      qc::testing::TestMount<Msg> m(View {}.children({ at_rect(x, 0, 10, 10).hero(spec) }), 100, 100);
+      moving = heroes.reconcile(const_cast<qc::Mounted<Msg>&>(m.mounted()), m.layout(), now);
+    }
+    EXPECT_TRUE(moving) << d.secs;
   }
 }
