@@ -145,7 +145,7 @@ std::string resumen(const std::vector<std::string>& textos) {
   const auto alertas = m.find_role(quorvel_compositor::Role::Alert);
   if (alertas.empty()) return ::testing::AssertionFailure() << "the headless game shows no banner for " << que;
   const auto r = m.rect(alertas.front());
-  const auto colores = banner::kind_colors(kind);
+  const auto colores = quorvel_widget_banner::kind_colors(kind);
   const Pixel franja = de_color(colores.text), fondo = de_color(colores.background);
   const int y = static_cast<int>(r->y + r->h / 2);
   const int x_franja = static_cast<int>(r->x + 1), x_fondo = static_cast<int>(r->x + r->w - 6);

@@ -138,7 +138,7 @@ std::vector<View<Msg>> la_jugada(const Modelo& m, const Theme& t) {
       dato("traje", std::string(figuras::traje_de(m.traje).nombre), t.fg_muted, t))));
   out.push_back(espacio(12));
   out.push_back(titulo("la vozudaz de este tablero", t));
-  text_input::TextInputPalette paleta;
+  quorvel_widget_text_input::TextInputPalette paleta;
   paleta.bg = t.bg_input;
   paleta.bg_focus = t.bg_input_focus;
   paleta.border = t.border;
@@ -147,7 +147,7 @@ std::vector<View<Msg>> la_jugada(const Modelo& m, const Theme& t) {
   paleta.placeholder = t.fg_placeholder;
   paleta.caret = t.fg_text;
   paleta.selection = t.bg_selected;
-  out.push_back(View<Msg>{}.row().size(pct(100), px(30)).children(lista(text_input::text_input_view_full<Msg>(
+  out.push_back(View<Msg>{}.row().size(pct(100), px(30)).children(lista(quorvel_widget_text_input::text_input_view_full<Msg>(
       m.campo, "(vacia — generar sortea una)", m.foco, paleta, [](TextInputEvent e) { return Campo(std::move(e)); }))));
   out.push_back(View<Msg>{}.row().size(pct(100), px(26)).gap(6).children(
       lista(boton("deshacer", msg::Deshacer{}, false, t), boton("siguiente", msg::Siguiente{}, false, t),
@@ -163,12 +163,12 @@ std::vector<View<Msg>> la_jugada(const Modelo& m, const Theme& t) {
   out.push_back(View<Msg>{}.size(pct(100), px(20)).children(lista(std::move(estado_semilla))));
   const auto opciones = opciones_nivel();
   const std::uint32_t nivel = nivel_inicial(m.sesion.vozudaz);
-  const select_widget::SelectItem* elegido = nivel < opciones.size() ? &opciones[nivel] : nullptr;
-  const auto paleta_select = select_widget::SelectPalette::from_theme(t);
+  const quorvel_widget_select::SelectItem* elegido = nivel < opciones.size() ? &opciones[nivel] : nullptr;
+  const auto paleta_select = quorvel_widget_select::SelectPalette::from_theme(t);
   out.push_back(View<Msg>{}.row().size(pct(100), px(30)).align_items(Align::Center).children(lista(
       View<Msg>{}.size(px(52), pct(100)).align_items(Align::Center).children(lista(texto("dificultad", 12, t.fg_muted))),
       View<Msg>{}.width(px(0)).grow(1).shrink(1).children(
-          lista(select_widget::select_trigger_view<Msg>(
+          lista(quorvel_widget_select::select_trigger_view<Msg>(
               elegido, "en que nivel empieza", m.menu_niveles.has_value(), std::nullopt,
               [](float x, float y, float w) { return Msg{msg::AbrirNiveles{x, y, w}}; }, paleta_select))))));
   if (m.ultimo_ganado) {

@@ -133,8 +133,8 @@ View<Msg> glifo_diente(Diente diente, float tamano, Color color) {
       });
 }
 
-std::vector<select_widget::SelectItem> opciones_nivel() {
-  std::vector<select_widget::SelectItem> out;
+std::vector<quorvel_widget_select::SelectItem> opciones_nivel() {
+  std::vector<quorvel_widget_select::SelectItem> out;
   for (const auto& n : brimtal_vozudaz_core::generador::NIVELES) out.push_back({.label = std::string(n.nombre)});
   return out;
 }
@@ -168,13 +168,13 @@ std::optional<View<Msg>> banner(const Modelo& m) {
   const auto& motor = m.motor();
   if (motor.terminada) {
     const std::uint64_t puntaje = std::uint64_t{motor.ganados} * 1000 + motor.puntaje;
-    return envolver(banner::banner_view<Msg>(
+    return envolver(quorvel_widget_banner::banner_view<Msg>(
         2, fmt::format("se acabaron los turnos · {} pisos ganados · puntaje {}", motor.ganados, puntaje)));
   }
   // A dead-end warning hides the text of a refused move.
   const auto avisos = motor.avisos();
-  if (!avisos.empty()) return envolver(banner::banner_view<Msg>(3, brimtal_vozudaz_cli::frase(avisos.front())));
-  if (m.error) return envolver(banner::banner_view<Msg>(0, std::string(*m.error)));
+  if (!avisos.empty()) return envolver(quorvel_widget_banner::banner_view<Msg>(3, brimtal_vozudaz_cli::frase(avisos.front())));
+  if (m.error) return envolver(quorvel_widget_banner::banner_view<Msg>(0, std::string(*m.error)));
   return std::nullopt;
 }
 
@@ -213,15 +213,15 @@ View<Msg> pie(const Modelo& m) {
 
 View<Msg> dientes_costado(const Modelo& m) {
   const Theme& t = tema_de(m);
-  std::vector<dock_rail::DockRailItem> items;
+  std::vector<quorvel_widget_dock_rail::DockRailItem> items;
   for (const Pestana& p : PESTANAS) {
     items.push_back({.label = std::string(p.etiqueta),
                      .id = static_cast<std::uint64_t>(p.diente),
                      .selected = m.panel && m.diente == p.diente});
   }
-  return dock_rail::dock_rail_view_side<Msg>(
-      items, 26, dock_rail::DockRailPalette::from_theme(t),
-      [&t](const dock_rail::DockRailItem& it) {
+  return quorvel_widget_dock_rail::dock_rail_view_side<Msg>(
+      items, 26, quorvel_widget_dock_rail::DockRailPalette::from_theme(t),
+      [&t](const quorvel_widget_dock_rail::DockRailItem& it) {
         return glifo_diente(static_cast<Diente>(it.id), 20, it.selected ? t.accent : t.fg_muted);
       },
       [](std::uint64_t id) { return Msg{msg::ElegirDiente{static_cast<Diente>(id)}}; },
@@ -270,9 +270,9 @@ std::optional<View<Msg>> overlay(const Modelo& m, float ancho, float alto) {
     std::vector<std::size_t> visibles(filas.size());
     for (std::size_t i = 0; i < visibles.size(); ++i) visibles[i] = i;
     const std::array<std::size_t, 1> elegida{nivel_inicial(m.sesion.vozudaz)};
-    const auto paleta = select_widget::SelectPalette::from_theme(t);
-    select_widget::SelectMenuSpec<Msg> spec{
-        .state = select_widget::SelectReady{filas},
+    const auto paleta = quorvel_widget_select::SelectPalette::from_theme(t);
+    quorvel_widget_select::SelectMenuSpec<Msg> spec{
+        .state = quorvel_widget_select::SelectReady{filas},
         .on_pick = std::make_shared<const std::function<Msg(std::size_t)>>(
             [](std::size_t i) { return ElegirNivel(i); }),
         .on_close = msg::CerrarNiveles{},
@@ -286,13 +286,13 @@ std::optional<View<Msg>> overlay(const Modelo& m, float ancho, float alto) {
         .width = m.menu_niveles->ancho,
         .appear = 1,
     };
-    return select_widget::select_menu_view<Msg>(spec);
+    return quorvel_widget_select::select_menu_view<Msg>(spec);
   }
   if (m.menu_edicion) {
-    const auto menu = edit_menu::edit_context_menu<Msg>(
-        m.menu_edicion->x, m.menu_edicion->y, ancho, alto, t, edit_menu::EditFlags::from_editor(m.campo.editor, false),
-        [](edit_menu::EditAction a) { return MenuEdicion(static_cast<std::uint8_t>(a)); }, Msg{msg::CerrarMenuEdicion{}});
-    return context_menu::context_menu_view_ex<Msg>(menu, context_menu::ContextMenuOpts<Msg>{});
+    const auto menu = quorvel_widget_edit_menu::edit_context_menu<Msg>(
+        m.menu_edicion->x, m.menu_edicion->y, ancho, alto, t, quorvel_widget_edit_menu::EditFlags::from_editor(m.campo.editor, false),
+        [](quorvel_widget_edit_menu::EditAction a) { return MenuEdicion(static_cast<std::uint8_t>(a)); }, Msg{msg::CerrarMenuEdicion{}});
+    return quorvel_widget_context_menu::context_menu_view_ex<Msg>(menu, quorvel_widget_context_menu::ContextMenuOpts<Msg>{});
   }
   return std::nullopt;
 }

@@ -151,7 +151,7 @@ struct Actualizar {
   }
   void operator()(const msg::MenuEdicion& e) {
     m.menu_edicion.reset();
-    if (const auto accion = edit_menu::decode(e.accion)) (void)edit_menu::apply(m.campo.editor, *accion, *m.portapapeles);
+    if (const auto accion = quorvel_widget_edit_menu::decode(e.accion)) (void)quorvel_widget_edit_menu::apply(m.campo.editor, *accion, *m.portapapeles);
   }
   void operator()(const msg::CerrarMenuEdicion&) { m.menu_edicion.reset(); }
   void operator()(const msg::AbrirNiveles& a) {

@@ -15,7 +15,7 @@ bool acquire() noexcept { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
 SystemClipboard::SystemClipboard() : handle_(acquire()) {}
 
 SystemClipboard::SystemClipboard(const SystemClipboard& /*other*/)
-    : text_editor_core::Clipboard(), handle_(acquire()) {}
+    : quorvel_widget_text_editor_core::Clipboard(), handle_(acquire()) {}
 
 SystemClipboard& SystemClipboard::operator=(const SystemClipboard& other) {
   // Like a copy, take a fresh handle; it is taken before the old one goes, so the service is

@@ -12,7 +12,7 @@ using quorvel_clipboard::SystemClipboard;
 
 TEST(SystemClipboard, RoundTrip) {
   SystemClipboard clip;
-  text_editor_core::Clipboard& c = clip;
+  quorvel_widget_text_editor_core::Clipboard& c = clip;
   const char* texts[] = {"plain", "l\u00edneas\ncon \u20ac y \U0001F600", "  \t spaced \r\n"};
   for (const char* t : texts) {
     SCOPED_TRACE(t);

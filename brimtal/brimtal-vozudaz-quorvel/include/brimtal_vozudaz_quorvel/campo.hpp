@@ -5,8 +5,8 @@
 
 namespace brimtal_vozudaz_quorvel {
 
-using text_input::TextInputEvent;
-using text_input::TextInputState;
-namespace evento_campo = text_input::event;
+using quorvel_widget_text_input::TextInputEvent;
+using quorvel_widget_text_input::TextInputState;
+namespace evento_campo = quorvel_widget_text_input::event;
 
 }  // namespace brimtal_vozudaz_quorvel

@@ -78,7 +78,7 @@ struct Modelo {
   std::uint8_t origen{1};
   std::optional<brimtal_vozudaz_core::Pos> reposo;
   bool foco{false};
-  std::unique_ptr<text_editor_core::Clipboard> portapapeles;
+  std::unique_ptr<quorvel_widget_text_editor_core::Clipboard> portapapeles;
   bool panel{true};
   Diente diente{Diente::LaJugada};
   // Why the last save failed; none once a save succeeds. The quit report must not call a

@@ -33,7 +33,7 @@ inline constexpr std::string_view AYUDA_PLANA =
 // A size × size view painting the tab's glyph.
 [[nodiscard]] View<Msg> glifo_diente(Diente diente, float tamano, vector::Color color);
 // One row per difficulty level, in table order, labelled with its name.
-[[nodiscard]] std::vector<select_widget::SelectItem> opciones_nivel();
+[[nodiscard]] std::vector<quorvel_widget_select::SelectItem> opciones_nivel();
 
 // The parts of the screen, each usable alone.
 [[nodiscard]] View<Msg> tablero_plano(const Modelo& modelo);

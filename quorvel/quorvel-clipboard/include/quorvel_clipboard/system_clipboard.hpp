@@ -17,7 +17,7 @@
 
 namespace quorvel_clipboard {
 
-class SystemClipboard final : public text_editor_core::Clipboard {
+class SystemClipboard final : public quorvel_widget_text_editor_core::Clipboard {
  public:
   // Asks the platform for a handle, keeping none when it refuses.
   SystemClipboard();

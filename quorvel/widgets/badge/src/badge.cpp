@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace badge {
+namespace quorvel_widget_badge {
 
 vector::Color tone_color(std::uint8_t tone) {
   static constexpr std::array<vector::Color, TONE_COUNT> TONES {
@@ -41,4 +41,4 @@ void paint_count_gloss(vector::Scene& scene, const PaintRect& rect) {
   scene.fill(vector::FillRule::NonZero, vector::Affine::identity(), gloss, std::nullopt, face);
 }
 
-}  // namespace badge
+}  // namespace quorvel_widget_badge

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace badge {
+namespace quorvel_widget_badge {
 namespace {
 
 vector::Pixmap render(void (*paint)(vector::Scene&, const PaintRect&), PaintRect rect) {
@@ -82,4 +82,4 @@ TEST(Badge, EmptyRectanglesPaintNoHighlightOrGloss) {
 }
 
 }  // namespace
-}  // namespace badge
+}  // namespace quorvel_widget_badge

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace badge {
+namespace quorvel_widget_badge {
 namespace {
 
 using quorvel_compositor::Rect;
@@ -50,4 +50,4 @@ TEST(BadgeView, DotAsMounted) {
 }
 
 }  // namespace
-}  // namespace badge
+}  // namespace quorvel_widget_badge

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace banner {
+namespace quorvel_widget_banner {
 
 KindColors kind_colors(std::uint8_t kind) {
   using vector::Color;
@@ -15,4 +15,4 @@ KindColors kind_colors(std::uint8_t kind) {
   return KINDS[kind < KIND_COUNT ? kind : 0];
 }
 
-}  // namespace banner
+}  // namespace quorvel_widget_banner

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace banner {
+namespace quorvel_widget_banner {
 namespace {
 
 TEST(Banner, KindColoursWithOutOfRangeKindsAsTheFirst) {
@@ -26,4 +26,4 @@ TEST(Banner, KindColoursWithOutOfRangeKindsAsTheFirst) {
 }
 
 }  // namespace
-}  // namespace banner
+}  // namespace quorvel_widget_banner

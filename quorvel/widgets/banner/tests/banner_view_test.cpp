@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace banner {
+namespace quorvel_widget_banner {
 namespace {
 
 using quorvel_compositor::Rect;
@@ -36,4 +36,4 @@ TEST(BannerView, KindsAsMounted) {
 }
 
 }  // namespace
-}  // namespace banner
+}  // namespace quorvel_widget_banner

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace context_menu {
+namespace quorvel_widget_context_menu {
 namespace {
 
 float rows_height(std::span<const ContextMenuItem> items) {
@@ -33,7 +33,7 @@ PanelSize panel_size(bool has_title, std::span<const ContextMenuItem> items) {
 
 MenuPlacement place_menu(bool has_title, std::span<const ContextMenuItem> items, float x, float y, float viewport_w,
                          float viewport_h, float appear) {
-  const float t = panel::appear_progress(appear);
+  const float t = quorvel_widget_panel::appear_progress(appear);
   const float h = std::min(panel_size(has_title, items).height, viewport_h - 8);
   const float left = std::max(4.0f, std::min(x, std::max(4.0f, viewport_w - PANEL_WIDTH - 4)));
   const float bottom_room = std::max(4.0f, viewport_h - h - 4);
@@ -44,7 +44,7 @@ MenuPlacement place_menu(bool has_title, std::span<const ContextMenuItem> items,
 
 MenuPlacement place_submenu(bool has_title, std::span<const ContextMenuItem> items, std::size_t parent,
                             const MenuPlacement& main, float y, float viewport_w, float viewport_h, float appear) {
-  const float t = panel::appear_progress(appear);
+  const float t = quorvel_widget_panel::appear_progress(appear);
   const float parent_top = (has_title ? 33.0f : 7.0f) + rows_height(items.first(std::min(parent, items.size())));
   const std::span<const ContextMenuItem> children =
       parent < items.size() ? std::span<const ContextMenuItem>(items[parent].children) : std::span<const ContextMenuItem>();
@@ -102,4 +102,4 @@ std::string shown_glyph(const ContextMenuItem& item) {
   return {};
 }
 
-}  // namespace context_menu
+}  // namespace quorvel_widget_context_menu

@@ -4,7 +4,7 @@
 
 #include <variant>
 
-namespace context_menu {
+namespace quorvel_widget_context_menu {
 namespace {
 
 ContextMenuItem row(std::string label, bool enabled = true) { return { .label = std::move(label), .enabled = enabled }; }
@@ -114,9 +114,9 @@ TEST(ContextMenu, ShownGlyph) {
 }
 
 }  // namespace
-}  // namespace context_menu
+}  // namespace quorvel_widget_context_menu
 
-namespace context_menu {
+namespace quorvel_widget_context_menu {
 namespace {
 
 using Msg = std::variant<std::size_t, std::pair<std::size_t, std::size_t>, bool>;
@@ -141,4 +141,4 @@ TEST(ContextMenuView, DisabledRowsTakeNoClickAndNoHover) {
 }
 
 }  // namespace
-}  // namespace context_menu
+}  // namespace quorvel_widget_context_menu

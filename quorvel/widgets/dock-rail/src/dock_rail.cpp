@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace dock_rail {
+namespace quorvel_widget_dock_rail {
 namespace {
 
 void fill(vector::Scene& scene, const vector::Brush& brush, vector::ShapeRef shape) {
@@ -107,4 +107,4 @@ std::vector<std::uint64_t> mover_grupo(std::span<const std::uint64_t> order, std
   return out;
 }
 
-}  // namespace dock_rail
+}  // namespace quorvel_widget_dock_rail

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <functional>
 
-namespace dock_rail {
+namespace quorvel_widget_dock_rail {
 namespace {
 
 vector::Pixmap render(const std::function<void(vector::Scene&)>& paint, std::uint32_t w = 32, std::uint32_t h = 64) {
@@ -113,9 +113,9 @@ TEST(DockRail, PaletteFromTheme) {
 }
 
 }  // namespace
-}  // namespace dock_rail
+}  // namespace quorvel_widget_dock_rail
 
-namespace dock_rail {
+namespace quorvel_widget_dock_rail {
 namespace {
 
 struct Select {
@@ -159,4 +159,4 @@ TEST(DockRailView, SelectionAndDoubleTap) {
 }
 
 }  // namespace
-}  // namespace dock_rail
+}  // namespace quorvel_widget_dock_rail

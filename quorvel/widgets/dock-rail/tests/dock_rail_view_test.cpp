@@ -6,7 +6,7 @@
 
 #include <variant>
 
-namespace dock_rail {
+namespace quorvel_widget_dock_rail {
 namespace {
 
 using quorvel_compositor::Rect;
@@ -60,4 +60,4 @@ TEST(DockRailView, SideRailAsMounted) {
 }
 
 }  // namespace
-}  // namespace dock_rail
+}  // namespace quorvel_widget_dock_rail

@@ -1,6 +1,6 @@
 #include "edit_menu/actions.hpp"
 
-namespace edit_menu {
+namespace quorvel_widget_edit_menu {
 
 using text_editor::KeyOutcome;
 
@@ -26,7 +26,7 @@ quorvel_entrada::KeyEvent ctrl_char(char c) {
                                    .repeat = false};
 }
 
-KeyOutcome apply(text_editor::EditorState& editor, EditAction action, text_editor_core::Clipboard& clipboard) {
+KeyOutcome apply(text_editor::EditorState& editor, EditAction action, quorvel_widget_text_editor_core::Clipboard& clipboard) {
   switch (action) {
     case EditAction::Undo: return editor.apply_key_with_clipboard(ctrl_char('z'), clipboard);
     case EditAction::Redo: return editor.apply_key_with_clipboard(ctrl_char('y'), clipboard);
@@ -49,4 +49,4 @@ KeyOutcome apply(text_editor::EditorState& editor, EditAction action, text_edito
   return KeyOutcome::Ignored;
 }
 
-}  // namespace edit_menu
+}  // namespace quorvel_widget_edit_menu

@@ -1,6 +1,6 @@
 #include "edit_menu/menu.hpp"
 
-namespace edit_menu {
+namespace quorvel_widget_edit_menu {
 namespace {
 
 ContextMenuItem action_row(const char* label, const char* glyph, const char* shortcut, bool enabled,
@@ -13,7 +13,7 @@ ContextMenuItem action_row(const char* label, const char* glyph, const char* sho
     .enabled = enabled,
     .separator = false,
     .destructive = destructive,
-    .mark = context_menu::Mark::Glyph,
+    .mark = quorvel_widget_context_menu::Mark::Glyph,
   };
 }
 
@@ -68,8 +68,8 @@ int edit_menu_step(const EditFlags& flags, int current, int step) {
   return -1;
 }
 
-context_menu::ContextMenuPalette edit_menu_palette(const quorvel_theme::Theme& t) {
-  return context_menu::ContextMenuPalette {
+quorvel_widget_context_menu::ContextMenuPalette edit_menu_palette(const quorvel_theme::Theme& t) {
+  return quorvel_widget_context_menu::ContextMenuPalette {
     .panel = t.bg_panel,
     .row_hover = t.bg_row_hover,
     .row_active = t.bg_selected,
@@ -83,10 +83,10 @@ context_menu::ContextMenuPalette edit_menu_palette(const quorvel_theme::Theme& t
     .accent = t.accent,
     .border = t.border,
     .separator = t.border,
-    .scrim = panel::MENU_SCRIM,
+    .scrim = quorvel_widget_panel::MENU_SCRIM,
     .panel_style = { .base = t.bg_panel, .accent = t.accent, .radius = 10.0, .accent_line = 0.0f, .shade = 0.03f },
     .radius = 10.0,
   };
 }
 
-}  // namespace edit_menu
+}  // namespace quorvel_widget_edit_menu

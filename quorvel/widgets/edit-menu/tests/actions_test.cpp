@@ -6,11 +6,11 @@
 
 namespace {
 
-using namespace edit_menu;
+using namespace quorvel_widget_edit_menu;
 using text_editor::EditorState;
 using text_editor::KeyOutcome;
-using text_editor_core::MemClipboard;
-using text_editor_core::Pos;
+using quorvel_widget_text_editor_core::MemClipboard;
+using quorvel_widget_text_editor_core::Pos;
 
 EditorState field(std::string_view text) {
   EditorState e = EditorState::with_options({.single_line = true});
@@ -74,7 +74,7 @@ TEST(EditActions, EachActionIsItsShortcut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.action));
     EditorState e = field("abcd");
-    e.cursor = text_editor_core::Cursor{.anchor = Pos{0, 1}, .caret = Pos{0, 3}, .preferred_col = 3};
+    e.cursor = quorvel_widget_text_editor_core::Cursor{.anchor = Pos{0, 1}, .caret = Pos{0, 3}, .preferred_col = 3};
     MemClipboard clip(c.clipboard);
     EXPECT_EQ(apply(e, c.action, clip), c.outcome);
     EXPECT_EQ(e.text(), c.text);

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace edit_menu {
+namespace quorvel_widget_edit_menu {
 namespace {
 
 using Msg = int;
@@ -20,7 +20,7 @@ TEST(EditMenuPixels, OpenMenuOverItsScrim) {
   const quorvel_theme::Theme theme = quorvel_theme::Theme::por_defecto();
   const ContextMenu<Msg> menu =
       edit_context_menu<Msg>(40, 30, 400, 400, theme, { .can_paste = true }, [](EditAction) { return 1; }, 0);
-  const quorvel_compositor::testing::TestMount<Msg> m(context_menu::context_menu_view_ex(menu, {}), 400, 400);
+  const quorvel_compositor::testing::TestMount<Msg> m(quorvel_widget_context_menu::context_menu_view_ex(menu, {}), 400, 400);
 
   vector::Scene scene;
   m.paint(scene);
@@ -45,4 +45,4 @@ TEST(EditMenuPixels, OpenMenuOverItsScrim) {
 }
 
 }  // namespace
-}  // namespace edit_menu
+}  // namespace quorvel_widget_edit_menu

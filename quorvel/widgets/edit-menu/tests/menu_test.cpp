@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-namespace edit_menu {
+namespace quorvel_widget_edit_menu {
 namespace {
 
 struct Act {
@@ -83,7 +83,7 @@ TEST(EditMenu, PicksGiveTheRowsActionsAndNothingElseCloses) {
   const ContextMenu<Msg> menu = edit_context_menu<Msg>(10, 20, 800, 600, theme, { .has_text = true },
                                                        [](EditAction a) { return Msg { Act { a } }; }, Msg { Close {} });
   EXPECT_EQ(menu.title, "Edición");
-  EXPECT_EQ(menu.active, context_menu::NO_ROW);
+  EXPECT_EQ(menu.active, quorvel_widget_context_menu::NO_ROW);
   EXPECT_EQ(menu.palette.scrim, (vector::Color { 0, 0, 0, 64.0f / 255.0f }));
   EXPECT_EQ(menu.palette.row_hover, theme.bg_row_hover);
   EXPECT_EQ((*menu.on_pick)(3), Msg { Act { EditAction::Cut } });
@@ -112,7 +112,7 @@ TEST(EditMenu, MountedRowsFollowTheFlags) {
   for (const Case& c : cases) {
     const ContextMenu<Msg> menu = edit_context_menu<Msg>(
         100, 100, 800, 600, theme, c.flags, [](EditAction a) { return Msg { Act { a } }; }, Msg { Close {} });
-    const quorvel_compositor::testing::TestMount<Msg> m(context_menu::context_menu_view_ex(menu, {}), 800, 600);
+    const quorvel_compositor::testing::TestMount<Msg> m(quorvel_widget_context_menu::context_menu_view_ex(menu, {}), 800, 600);
     EXPECT_TRUE(m.find_text("EDICIÓN").has_value()) << c.name;
     for (const auto& [label, action] : c.clicks) {
       const auto row = m.find_label(label);
@@ -132,7 +132,7 @@ TEST(EditMenu, ClicksOnTheMenuStayInTheMenu) {
   const ContextMenu<Msg> menu = edit_context_menu<Msg>(
       100, 100, 800, 600, quorvel_theme::Theme::por_defecto(), { .can_paste = true },
       [](EditAction a) { return Msg { Act { a } }; }, Msg { Close {} });
-  const quorvel_compositor::testing::TestMount<Msg> m(context_menu::context_menu_view_ex(menu, {}), 800, 600);
+  const quorvel_compositor::testing::TestMount<Msg> m(quorvel_widget_context_menu::context_menu_view_ex(menu, {}), 800, 600);
   using quorvel_compositor::render::hit::hit_test_click;
   const auto outside = hit_test_click(m.mounted().list(), m.layout(), 700, 500);
   const auto on_title = hit_test_click(m.mounted().list(), m.layout(), 200, 115);
@@ -146,4 +146,4 @@ TEST(EditMenu, ClicksOnTheMenuStayInTheMenu) {
 }
 
 }  // namespace
-}  // namespace edit_menu
+}  // namespace quorvel_widget_edit_menu

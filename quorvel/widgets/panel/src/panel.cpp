@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace panel {
+namespace quorvel_widget_panel {
 namespace {
 
 vector::Color shifted(vector::Color c, float by) {
@@ -33,4 +33,4 @@ void paint_panel(vector::Scene& scene, const PaintRect& rect, const PanelStyle& 
   }
 }
 
-}  // namespace panel
+}  // namespace quorvel_widget_panel

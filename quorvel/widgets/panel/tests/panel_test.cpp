@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-namespace panel {
+namespace quorvel_widget_panel {
 namespace {
 
 struct Rgba {
@@ -112,4 +112,4 @@ TEST(PanelPaint, AppearProgressIsClampedAndNaNShowsThePanel) {
 }
 
 }  // namespace
-}  // namespace panel
+}  // namespace quorvel_widget_panel

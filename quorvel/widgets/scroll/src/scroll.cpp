@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace scroll {
+namespace quorvel_widget_scroll {
 
 Fling fling_step(float velocity, float dt, float decay) {
   const float d = std::clamp(decay, 0.000001f, 1.0f);
@@ -61,4 +61,4 @@ void AltoVisible::escribir(float value) const {
   cell_->store(value > 0 ? value : 0.0f, std::memory_order_relaxed);  // NaN fails the test
 }
 
-}  // namespace scroll
+}  // namespace quorvel_widget_scroll

@@ -6,7 +6,7 @@
 #include <limits>
 #include <thread>
 
-namespace scroll {
+namespace quorvel_widget_scroll {
 namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -112,4 +112,4 @@ TEST(Scroll, SharedCellsStoreNonNegativeValuesAcrossCopies) {
 }
 
 }  // namespace
-}  // namespace scroll
+}  // namespace quorvel_widget_scroll

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace select_widget {
+namespace quorvel_widget_select {
 
 float text_badge_width(std::string_view text) { return std::max(quorvel_text::text_width(text, 10) + 14, 18.0f); }
 
@@ -12,7 +12,7 @@ ListPlacement place_list(float anchor_x, float anchor_y, float width, float heig
                          float viewport_h, float appear) {
   const float left = std::max(4.0f, std::min(anchor_x, std::max(4.0f, viewport_w - width - 4)));
   const float top = std::max(4.0f, std::min(anchor_y, std::max(4.0f, viewport_h - height - 4)));
-  return { left, top + 8 * (1 - panel::appear_progress(appear)) };
+  return { left, top + 8 * (1 - quorvel_widget_panel::appear_progress(appear)) };
 }
 
 SelectPalette SelectPalette::from_theme(const quorvel_theme::Theme& theme) {
@@ -30,10 +30,10 @@ SelectPalette SelectPalette::from_theme(const quorvel_theme::Theme& theme) {
     .accent = theme.accent,
     .border = theme.border,
     .border_open = theme.border_focus,
-    .scrim = panel::MENU_SCRIM,
+    .scrim = quorvel_widget_panel::MENU_SCRIM,
     .panel_style = { .base = theme.bg_panel, .accent = theme.accent, .radius = 10, .accent_line = 0, .shade = 0.03f },
     .radius = 10,
   };
 }
 
-}  // namespace select_widget
+}  // namespace quorvel_widget_select

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-namespace select_widget {
+namespace quorvel_widget_select {
 namespace {
 
 struct Pick {
@@ -50,7 +50,7 @@ TEST(SelectPalette, FromThemeUsesTheMenuScrim) {
   EXPECT_EQ(p.input, theme.bg_input);
   EXPECT_EQ(p.border_open, theme.border_focus);
   EXPECT_EQ(p.scrim, (vector::Color { 0, 0, 0, 64.0f / 255.0f }));
-  EXPECT_EQ(p.panel_style, (panel::PanelStyle { theme.bg_panel, theme.accent, 10, 0, 0.03f }));
+  EXPECT_EQ(p.panel_style, (quorvel_widget_panel::PanelStyle { theme.bg_panel, theme.accent, 10, 0, 0.03f }));
 }
 
 TEST(SelectViews, Build) {
@@ -76,4 +76,4 @@ TEST(SelectViews, Build) {
 }
 
 }  // namespace
-}  // namespace select_widget
+}  // namespace quorvel_widget_select

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-namespace select_widget {
+namespace quorvel_widget_select {
 namespace {
 
 using quorvel_compositor::Role;
@@ -258,4 +258,4 @@ TEST(SelectMenuView, HitTestingKeepsClicksOnTheListInTheList) {
 }
 
 }  // namespace
-}  // namespace select_widget
+}  // namespace quorvel_widget_select

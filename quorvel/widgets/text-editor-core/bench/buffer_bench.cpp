@@ -6,7 +6,7 @@
 
 namespace {
 
-using text_editor_core::Buffer;
+using quorvel_widget_text_editor_core::Buffer;
 
 // About 1 MiB of lines of mixed ASCII and multi-byte text.
 std::string mebibyte_text() {

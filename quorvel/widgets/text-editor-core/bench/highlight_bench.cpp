@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace text_editor_core::highlight;
+using namespace quorvel_widget_text_editor_core::highlight;
 
 // About 2,000 lines of ordinary Rust: functions, structs, matches, strings and comments.
 std::string rust_file() {

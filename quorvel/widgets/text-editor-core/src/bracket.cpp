@@ -1,6 +1,6 @@
 #include "text_editor_core/bracket.hpp"
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 namespace {
 
 struct Kind {
@@ -55,4 +55,4 @@ std::optional<BracketPair> find_bracket_pair(const Buffer& b, const Cursor& c) {
   return std::nullopt;
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

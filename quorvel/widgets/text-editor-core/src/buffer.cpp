@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 Buffer Buffer::from_str(std::string_view text) {
   Buffer b;
@@ -80,4 +80,4 @@ WordPrefix Buffer::current_word_prefix(std::size_t line, std::size_t col) const 
   return out;
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

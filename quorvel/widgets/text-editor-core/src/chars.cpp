@@ -2,7 +2,7 @@
 
 #include <unicode/uchar.h>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 bool is_word_char(char32_t c) noexcept {
   if (c == U'_') return true;
@@ -21,4 +21,4 @@ CharClass char_class(char32_t c) noexcept {
   return CharClass::Other;
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-namespace text_editor_core::highlight {
+namespace quorvel_widget_text_editor_core::highlight {
 namespace {
 
 bool is_one_of(std::string_view s, std::initializer_list<std::string_view> names) {
@@ -88,4 +88,4 @@ std::optional<TokenKind> python_kind(std::string_view kind, std::string_view par
   return simbolo(kind);
 }
 
-}  // namespace text_editor_core::highlight
+}  // namespace quorvel_widget_text_editor_core::highlight

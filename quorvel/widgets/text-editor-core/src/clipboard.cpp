@@ -2,7 +2,7 @@
 
 #include <rope/utf8.hpp>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 MemClipboard::MemClipboard(std::string_view text) { set(text); }
 
@@ -10,4 +10,4 @@ void MemClipboard::set(std::string_view text) {
   if (rope::utf8::is_valid(text)) text_ = std::string(text);
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

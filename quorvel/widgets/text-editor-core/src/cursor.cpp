@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 namespace {
 
 bool is_space_class(char32_t c) { return c != U'\n' && is_white_space(c); }
@@ -138,4 +138,4 @@ Range Cursor::selection_range(const Buffer& b) const {
   return Range{.start = std::min(a, c), .end = std::max(a, c)};
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

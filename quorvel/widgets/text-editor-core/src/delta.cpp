@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 namespace {
 
 void replace(Buffer& buffer, std::size_t at, const std::string& out, const std::string& in) {
@@ -24,4 +24,4 @@ void EditDelta::undo(Buffer& buffer, Cursor& cursor) const {
   cursor = cursor_before;
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

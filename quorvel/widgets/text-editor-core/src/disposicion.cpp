@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace text_editor_core::geometria {
+namespace quorvel_widget_text_editor_core::geometria {
 
 using saturate::sub;
 
@@ -157,4 +157,4 @@ RowOfLine Disposicion::linea_de_fg(std::size_t line_count, const MapaAjuste* map
   return out;
 }
 
-}  // namespace text_editor_core::geometria
+}  // namespace quorvel_widget_text_editor_core::geometria

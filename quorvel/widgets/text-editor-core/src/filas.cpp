@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace text_editor_core::geometria {
+namespace quorvel_widget_text_editor_core::geometria {
 namespace {
 
 std::string_view without_line_end(std::string_view text) {
@@ -58,4 +58,4 @@ std::optional<std::size_t> ancho_ajuste_cols(float width, const MetricasEditor& 
   return std::max<std::size_t>(saturate::floor_count(room / metricas.char_width), 8);
 }
 
-}  // namespace text_editor_core::geometria
+}  // namespace quorvel_widget_text_editor_core::geometria

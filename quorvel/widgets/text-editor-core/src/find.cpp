@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 namespace {
 
 // A text as characters to search in, with the character of the original text each one came
@@ -149,4 +149,4 @@ std::optional<std::pair<EditDelta, std::size_t>> replace_all(Buffer& buffer,
   return std::pair{std::move(delta), matches.size()};
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

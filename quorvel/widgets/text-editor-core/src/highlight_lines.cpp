@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <unicode/uchar.h>
 
-namespace text_editor_core::highlight {
+namespace quorvel_widget_text_editor_core::highlight {
 
 std::vector<std::string_view> iterate_lines(std::string_view text) {
   std::vector<std::string_view> out;
@@ -68,4 +68,4 @@ bool empieza_en_mayuscula(std::string_view text) {
   return u_hasBinaryProperty(static_cast<UChar32>(rope::utf8::decode_at(valid, 0)), UCHAR_UPPERCASE);
 }
 
-}  // namespace text_editor_core::highlight
+}  // namespace quorvel_widget_text_editor_core::highlight

@@ -13,7 +13,7 @@
 #include <limits>
 #include <span>
 
-namespace text_editor_core::highlight {
+namespace quorvel_widget_text_editor_core::highlight {
 namespace {
 
 // Turns byte columns of the rows into character columns with one forward pass per row: the
@@ -306,4 +306,4 @@ Lines Highlighter::highlight(std::string_view text, const TreeOwner& owner) cons
   return dispatch(text, &owner);
 }
 
-}  // namespace text_editor_core::highlight
+}  // namespace quorvel_widget_text_editor_core::highlight

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace text_editor_core::highlight {
+namespace quorvel_widget_text_editor_core::highlight {
 namespace {
 
 constexpr std::array<std::string_view, kLanguageCount> kLabels = {
@@ -143,4 +143,4 @@ Language from_file_name(std::string_view file_name) {
   return from_cell_language(ext);
 }
 
-}  // namespace text_editor_core::highlight
+}  // namespace quorvel_widget_text_editor_core::highlight

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace text_editor_core::lines {
+namespace quorvel_widget_text_editor_core::lines {
 
 // Offset of line l's start; the text's length for a line past the end.
 [[nodiscard]] inline std::size_t start(const Buffer& b, std::size_t l) {
@@ -24,4 +24,4 @@ inline void replace(Buffer& b, std::size_t at, std::size_t old_len, std::string_
   if (!text.empty()) b.insert(at, text);
 }
 
-}  // namespace text_editor_core::lines
+}  // namespace quorvel_widget_text_editor_core::lines

@@ -4,7 +4,7 @@
 
 #include "saturate.hpp"
 
-namespace text_editor_core::geometria {
+namespace quorvel_widget_text_editor_core::geometria {
 
 SharedMapaAjuste MapaAjuste::construir(std::size_t columns, std::size_t line_count,
                                        std::span<const std::size_t> line_lengths,
@@ -61,4 +61,4 @@ SharedMapaAjuste MapaAjuste::con_piso(const SharedMapaAjuste& map,
   return out;
 }
 
-}  // namespace text_editor_core::geometria
+}  // namespace quorvel_widget_text_editor_core::geometria

@@ -4,7 +4,7 @@
 
 #include <rope/utf8.hpp>
 
-namespace text_editor_core::geometria {
+namespace quorvel_widget_text_editor_core::geometria {
 
 float Monoespaciada::ancho(std::string_view text) const {
   return static_cast<float>(rope::utf8::count_chars(text)) * ancho_caracter_;
@@ -19,4 +19,4 @@ std::size_t Monoespaciada::columna_en_x(std::string_view, float x) const {
   return saturate::to_count(x / ancho_caracter_ + 0.5f);
 }
 
-}  // namespace text_editor_core::geometria
+}  // namespace quorvel_widget_text_editor_core::geometria

@@ -3,7 +3,7 @@
 #include <fatal/fatal.hpp>
 #include <rope/utf8.hpp>
 
-namespace text_editor_core::buffer::nucleo {
+namespace quorvel_widget_text_editor_core::buffer::nucleo {
 namespace {
 
 void require(bool in_range) {
@@ -78,4 +78,4 @@ char32_t Nucleo::char_at(std::size_t c) const {
   return *rope_.char_at(c);
 }
 
-}  // namespace text_editor_core::buffer::nucleo
+}  // namespace quorvel_widget_text_editor_core::buffer::nucleo

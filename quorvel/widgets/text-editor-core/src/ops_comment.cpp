@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 namespace {
 
 // Bytes of the leading white space of a piece.
@@ -86,4 +86,4 @@ std::optional<EditDelta> toggle_line_comment(Buffer& b, Cursor& c, std::string_v
                    .inserted = std::move(now), .at = from};
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 namespace {
 
 // Removes [from, to) and leaves the caret at `caret`, anchor dropped.
@@ -82,4 +82,4 @@ std::optional<EditDelta> delete_word_forward(Buffer& b, Cursor& c) {
                    .at = p};
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 namespace {
 
 struct LineSpan {
@@ -99,4 +99,4 @@ std::optional<EditDelta> dedent(Buffer& b, Cursor& c, bool use_spaces, std::size
                    .inserted = std::move(inserted), .at = from};
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

@@ -4,7 +4,7 @@
 
 #include <rope/utf8.hpp>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 namespace {
 
 // Replaces the two lines by their swap and puts the caret on `target`, at its old column.
@@ -62,4 +62,4 @@ std::optional<EditDelta> move_line_down(Buffer& b, Cursor& c) {
   return apply_swap(b, c, std::move(*swap), l + 1);
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 namespace {
 
 constexpr std::size_t kTabWidth = 4;
@@ -134,4 +134,4 @@ std::optional<Plegable> plegable_en(std::span<const Plegable> regions, std::size
   return *it;
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace text_editor_core::saturate {
+namespace quorvel_widget_text_editor_core::saturate {
 
 [[nodiscard]] constexpr std::size_t sub(std::size_t a, std::size_t b) noexcept {
   return a > b ? a - b : 0;
@@ -38,4 +38,4 @@ namespace text_editor_core::saturate {
 // A float that is not a number counts as 0.
 [[nodiscard]] inline float finite_or_zero(float x) noexcept { return std::isnan(x) ? 0.0f : x; }
 
-}  // namespace text_editor_core::saturate
+}  // namespace quorvel_widget_text_editor_core::saturate

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 namespace {
 
 // The class to select at offset p, or nothing when there is no selection to make.
@@ -67,4 +67,4 @@ Cursor Cursor::select_paragraph(const Buffer& b, std::size_t line, std::size_t /
                 .preferred_col = len};
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

@@ -13,7 +13,7 @@
 #include <string>
 #include <unicode/uchar.h>
 
-namespace text_editor_core::sintaxis {
+namespace quorvel_widget_text_editor_core::sintaxis {
 namespace {
 
 using highlight::Span;
@@ -430,4 +430,4 @@ Lines diff(std::string_view text) {
   });
 }
 
-}  // namespace text_editor_core::sintaxis
+}  // namespace quorvel_widget_text_editor_core::sintaxis

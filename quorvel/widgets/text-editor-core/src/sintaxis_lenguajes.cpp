@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace text_editor_core::sintaxis {
+namespace quorvel_widget_text_editor_core::sintaxis {
 
 namespace {
 
@@ -944,4 +944,4 @@ const Lexico* lexico_de(highlight::Language language) noexcept {
   }
 }
 
-}  // namespace text_editor_core::sintaxis
+}  // namespace quorvel_widget_text_editor_core::sintaxis

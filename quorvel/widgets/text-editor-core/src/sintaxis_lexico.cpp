@@ -12,7 +12,7 @@
 #include <string>
 #include <unicode/uchar.h>
 
-namespace text_editor_core::sintaxis {
+namespace quorvel_widget_text_editor_core::sintaxis {
 namespace {
 
 using highlight::Span;
@@ -214,4 +214,4 @@ Lines tokenizar(std::string_view text, const Lexico& lexico) {
   return out;
 }
 
-}  // namespace text_editor_core::sintaxis
+}  // namespace quorvel_widget_text_editor_core::sintaxis

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace text_editor_core::highlight {
+namespace quorvel_widget_text_editor_core::highlight {
 
 struct ParserDeleter {
   void operator()(TSParser* p) const noexcept { ts_parser_delete(p); }
@@ -79,4 +79,4 @@ struct Parsed {
 // The grammar of a language, or null.
 [[nodiscard]] const TSLanguage* grammar_of(Language language) noexcept;
 
-}  // namespace text_editor_core::highlight
+}  // namespace quorvel_widget_text_editor_core::highlight

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace text_editor_core::text_chars {
+namespace quorvel_widget_text_editor_core::text_chars {
 
 // The scalar values of valid UTF-8 text.
 [[nodiscard]] inline std::u32string decode(std::string_view text) {
@@ -23,4 +23,4 @@ namespace text_editor_core::text_chars {
          !(c >= 'A' && c <= 'Z');
 }
 
-}  // namespace text_editor_core::text_chars
+}  // namespace quorvel_widget_text_editor_core::text_chars

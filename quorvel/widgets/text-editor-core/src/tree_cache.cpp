@@ -11,7 +11,7 @@
 extern "C" const TSLanguage* tree_sitter_rust(void);
 extern "C" const TSLanguage* tree_sitter_python(void);
 
-namespace text_editor_core::highlight {
+namespace quorvel_widget_text_editor_core::highlight {
 namespace {
 
 std::uint64_t fresh_owner_id() noexcept {
@@ -206,4 +206,4 @@ bool has_cached_tree(const TreeOwner& owner, Language language) {
   return find_kept(owner.id(), language) != nullptr;
 }
 
-}  // namespace text_editor_core::highlight
+}  // namespace quorvel_widget_text_editor_core::highlight

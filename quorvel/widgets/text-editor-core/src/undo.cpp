@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 namespace {
 
 constexpr std::size_t RESERVED = 64;
@@ -112,4 +112,4 @@ void UndoStack::clear() {
   redo_joined_.clear();
 }
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace text_editor_core::geometria {
+namespace quorvel_widget_text_editor_core::geometria {
 namespace {
 
 constexpr float kLeftInset = 10.0f;
@@ -111,4 +111,4 @@ Pos Viewport::pos_en(const Disposicion& layout, const Buffer& buffer, const Medi
   return Pos{.line = row.line, .col = col};
 }
 
-}  // namespace text_editor_core::geometria
+}  // namespace quorvel_widget_text_editor_core::geometria

@@ -6,10 +6,10 @@
 
 namespace {
 
-using text_editor_core::BracketPair;
-using text_editor_core::Buffer;
-using text_editor_core::Cursor;
-using text_editor_core::Pos;
+using quorvel_widget_text_editor_core::BracketPair;
+using quorvel_widget_text_editor_core::Buffer;
+using quorvel_widget_text_editor_core::Cursor;
+using quorvel_widget_text_editor_core::Pos;
 
 struct Case {
   const char* text;
@@ -34,7 +34,7 @@ TEST(Bracket, FindsPartner) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Buffer b = Buffer::from_str(c.text);
-    EXPECT_EQ(text_editor_core::find_bracket_pair(b, Cursor{.caret = c.caret}), c.want);
+    EXPECT_EQ(quorvel_widget_text_editor_core::find_bracket_pair(b, Cursor{.caret = c.caret}), c.want);
   }
 }
 

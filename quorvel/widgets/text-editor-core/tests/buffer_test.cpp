@@ -7,8 +7,8 @@
 
 namespace {
 
-using text_editor_core::Buffer;
-using text_editor_core::Pos;
+using quorvel_widget_text_editor_core::Buffer;
+using quorvel_widget_text_editor_core::Pos;
 
 TEST(Buffer, EmptyText) {
   Buffer b;
@@ -120,11 +120,11 @@ TEST(Buffer, CurrentWordPrefix) {
 
 struct ClassCase {
   char32_t c;
-  text_editor_core::CharClass cls;
+  quorvel_widget_text_editor_core::CharClass cls;
 };
 
 TEST(Chars, Classes) {
-  using text_editor_core::CharClass;
+  using quorvel_widget_text_editor_core::CharClass;
   const std::vector<ClassCase> cases = {
       {U'a', CharClass::Word},       {U'Z', CharClass::Word},      {U'7', CharClass::Word},
       {U'_', CharClass::Word},       {U'\u00f1', CharClass::Word}, {U'\u4e2d', CharClass::Word},
@@ -135,7 +135,7 @@ TEST(Chars, Classes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.c));
-    EXPECT_EQ(text_editor_core::char_class(c.c), c.cls);
+    EXPECT_EQ(quorvel_widget_text_editor_core::char_class(c.c), c.cls);
   }
 }
 

@@ -4,9 +4,9 @@
 
 namespace {
 
-using text_editor_core::Clipboard;
-using text_editor_core::MemClipboard;
-using text_editor_core::NullClipboard;
+using quorvel_widget_text_editor_core::Clipboard;
+using quorvel_widget_text_editor_core::MemClipboard;
+using quorvel_widget_text_editor_core::NullClipboard;
 
 TEST(Clipboard, NullHoldsNothing) {
   NullClipboard null;

@@ -7,11 +7,11 @@
 
 namespace {
 
-using text_editor_core::Buffer;
-using text_editor_core::Cursor;
-using text_editor_core::Extend;
-using text_editor_core::Pos;
-using text_editor_core::Range;
+using quorvel_widget_text_editor_core::Buffer;
+using quorvel_widget_text_editor_core::Cursor;
+using quorvel_widget_text_editor_core::Extend;
+using quorvel_widget_text_editor_core::Pos;
+using quorvel_widget_text_editor_core::Range;
 
 using Move = std::function<void(Cursor&, const Buffer&)>;
 

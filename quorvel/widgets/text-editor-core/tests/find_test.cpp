@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace text_editor_core;
+using namespace quorvel_widget_text_editor_core;
 
 Cursor caret(std::size_t line, std::size_t col) {
   return Cursor{.caret = Pos{line, col}, .preferred_col = col};

@@ -6,14 +6,14 @@
 
 namespace {
 
-using namespace text_editor_core::sintaxis;
-using text_editor_core::highlight::Highlighter;
-using text_editor_core::highlight::Language;
-using text_editor_core::highlight::Span;
+using namespace quorvel_widget_text_editor_core::sintaxis;
+using quorvel_widget_text_editor_core::highlight::Highlighter;
+using quorvel_widget_text_editor_core::highlight::Language;
+using quorvel_widget_text_editor_core::highlight::Span;
 using highlight_checks::expect_cover;
 using highlight_checks::Token;
 using highlight_checks::tokens;
-using K = text_editor_core::highlight::TokenKind;
+using K = quorvel_widget_text_editor_core::highlight::TokenKind;
 using Tokens = std::vector<Token>;
 
 struct Case {

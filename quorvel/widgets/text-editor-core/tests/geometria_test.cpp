@@ -9,8 +9,8 @@
 
 namespace {
 
-using namespace text_editor_core;
-using namespace text_editor_core::geometria;
+using namespace quorvel_widget_text_editor_core;
+using namespace quorvel_widget_text_editor_core::geometria;
 
 constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();

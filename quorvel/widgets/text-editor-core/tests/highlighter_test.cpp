@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace text_editor_core::highlight;
+using namespace quorvel_widget_text_editor_core::highlight;
 using K = TokenKind;
 using highlight_checks::expect_cover;
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace text_editor_core;
+using namespace quorvel_widget_text_editor_core;
 
 // Random runs of every editing operation from random cursors: undoing the whole history must
 // give back the first text, and redoing it the last, whatever the deltas looked like.

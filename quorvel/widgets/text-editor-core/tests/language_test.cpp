@@ -7,11 +7,11 @@
 
 namespace {
 
-using text_editor_core::highlight::from_cell_language;
-using text_editor_core::highlight::from_file_name;
-using text_editor_core::highlight::kLanguageCount;
-using text_editor_core::highlight::Language;
-using text_editor_core::highlight::rotulo;
+using quorvel_widget_text_editor_core::highlight::from_cell_language;
+using quorvel_widget_text_editor_core::highlight::from_file_name;
+using quorvel_widget_text_editor_core::highlight::kLanguageCount;
+using quorvel_widget_text_editor_core::highlight::Language;
+using quorvel_widget_text_editor_core::highlight::rotulo;
 
 struct Case {
   std::string input;

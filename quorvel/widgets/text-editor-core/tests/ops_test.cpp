@@ -6,13 +6,13 @@
 #include <functional>
 #include <vector>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 void PrintTo(const Pos& p, std::ostream* os) { *os << "(" << p.line << ", " << p.col << ")"; }
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core
 
 namespace {
 
-using namespace text_editor_core;
+using namespace quorvel_widget_text_editor_core;
 
 using Op = std::function<std::optional<EditDelta>(Buffer&, Cursor&)>;
 

@@ -8,8 +8,8 @@
 namespace parser_edits {
 
 // The LF row and byte column of a byte offset.
-inline text_editor_core::highlight::TextPoint point_at(const std::string& text, std::size_t byte) {
-  text_editor_core::highlight::TextPoint p;
+inline quorvel_widget_text_editor_core::highlight::TextPoint point_at(const std::string& text, std::size_t byte) {
+  quorvel_widget_text_editor_core::highlight::TextPoint p;
   for (std::size_t i = 0; i < byte; ++i) {
     if (text[i] == '\n') {
       ++p.row;
@@ -22,9 +22,9 @@ inline text_editor_core::highlight::TextPoint point_at(const std::string& text, 
 }
 
 // Replaces [at, at + old_len) of `text` by `with` and returns the matching edit.
-inline text_editor_core::highlight::InputEdit replace(std::string& text, std::size_t at,
+inline quorvel_widget_text_editor_core::highlight::InputEdit replace(std::string& text, std::size_t at,
                                                       std::size_t old_len, const std::string& with) {
-  text_editor_core::highlight::InputEdit e{
+  quorvel_widget_text_editor_core::highlight::InputEdit e{
       .start_byte = at, .old_end_byte = at + old_len, .new_end_byte = at + with.size()};
   e.start_point = point_at(text, at);
   e.old_end_point = point_at(text, at + old_len);

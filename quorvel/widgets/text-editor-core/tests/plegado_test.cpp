@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace text_editor_core;
+using namespace quorvel_widget_text_editor_core;
 
 LineAccessor over(const std::vector<std::string>& lines) {
   return [&lines](std::size_t i) -> std::optional<std::string> {

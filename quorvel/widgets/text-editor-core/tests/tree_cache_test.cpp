@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace text_editor_core::highlight;
+using namespace quorvel_widget_text_editor_core::highlight;
 
 // Every named node kind of a tree and every field name met, walking with a tree cursor.
 struct Walk {

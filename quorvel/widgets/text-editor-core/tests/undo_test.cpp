@@ -8,16 +8,16 @@
 
 namespace {
 
-using text_editor_core::Buffer;
-using text_editor_core::Coalesce;
-using text_editor_core::Cursor;
-using text_editor_core::EditDelta;
-using text_editor_core::Pos;
-using text_editor_core::UndoStack;
+using quorvel_widget_text_editor_core::Buffer;
+using quorvel_widget_text_editor_core::Coalesce;
+using quorvel_widget_text_editor_core::Cursor;
+using quorvel_widget_text_editor_core::EditDelta;
+using quorvel_widget_text_editor_core::Pos;
+using quorvel_widget_text_editor_core::UndoStack;
 
 // Types each text at the cursor and records it as the editor does for plain typing.
 void type(Buffer& b, Cursor& c, UndoStack& s, const std::vector<std::string>& keys) {
-  for (const auto& k : keys) s.push_coalesce(text_editor_core::replace_selection(b, c, k), Coalesce::Yes);
+  for (const auto& k : keys) s.push_coalesce(quorvel_widget_text_editor_core::replace_selection(b, c, k), Coalesce::Yes);
 }
 
 TEST(Undo, TypingMergesIntoOneStep) {
@@ -93,14 +93,14 @@ TEST(Undo, PushAndMergeEmptyRedo) {
   Cursor c;
   UndoStack s;
   type(b, c, s, {"a"});
-  s.push(text_editor_core::replace_selection(b, c, "\n"));
+  s.push(quorvel_widget_text_editor_core::replace_selection(b, c, "\n"));
   ASSERT_TRUE(s.undo(b, c));
   ASSERT_EQ(s.redo_entries().size(), 1u);
   type(b, c, s, {"b"});  // merges into "a"
   EXPECT_EQ(s.undo_entries().size(), 1u);
   EXPECT_FALSE(s.redo(b, c));
   ASSERT_TRUE(s.undo(b, c));
-  s.push(text_editor_core::replace_selection(b, c, "z"));
+  s.push(quorvel_widget_text_editor_core::replace_selection(b, c, "z"));
   EXPECT_FALSE(s.redo(b, c));
 }
 
@@ -128,7 +128,7 @@ TEST(Undo, EmptyStackAndClear) {
   UndoStack s;
   EXPECT_FALSE(s.undo(b, c));
   EXPECT_FALSE(s.redo(b, c));
-  s.push(text_editor_core::replace_selection(b, c, "x"));
+  s.push(quorvel_widget_text_editor_core::replace_selection(b, c, "x"));
   ASSERT_TRUE(s.undo(b, c));
   s.clear();
   EXPECT_TRUE(s.undo_entries().empty());

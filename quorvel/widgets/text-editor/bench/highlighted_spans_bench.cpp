@@ -9,7 +9,7 @@
 namespace {
 
 using namespace text_editor;
-using text_editor_core::highlight::Language;
+using quorvel_widget_text_editor_core::highlight::Language;
 
 // About 2,000 lines of Rust: small functions with loops, strings and comments.
 std::string rust_source() {

@@ -10,8 +10,8 @@
 namespace text_editor {
 namespace {
 
-using text_editor_core::Plegable;
-using text_editor_core::geometria::MetricasEditor;
+using quorvel_widget_text_editor_core::Plegable;
+using quorvel_widget_text_editor_core::geometria::MetricasEditor;
 
 // The layout built to rescue the caret when no view hands in its metrics.
 constexpr MetricasEditor kRescueMetrics{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
@@ -23,15 +23,15 @@ std::vector<Plegable> EditorState::plegables() const {
   std::vector<std::string> lines;
   lines.reserve(buffer.len_lines());
   for (std::size_t i = 0; i < buffer.len_lines(); ++i) lines.push_back(buffer.line(i));
-  return text_editor_core::plegables(lines);
+  return quorvel_widget_text_editor_core::plegables(lines);
 }
 
 std::optional<Plegable> EditorState::plegable_en_linea(std::size_t line) const {
-  return text_editor_core::plegable_desde(buffer.len_lines(), text_editor_core::lines_of(buffer), line);
+  return quorvel_widget_text_editor_core::plegable_desde(buffer.len_lines(), quorvel_widget_text_editor_core::lines_of(buffer), line);
 }
 
 bool EditorState::hay_plegable_en(std::size_t line) const {
-  return text_editor_core::hay_plegable_en(buffer.len_lines(), text_editor_core::lines_of(buffer), line);
+  return quorvel_widget_text_editor_core::hay_plegable_en(buffer.len_lines(), quorvel_widget_text_editor_core::lines_of(buffer), line);
 }
 
 bool EditorState::esta_plegado(std::size_t line) const {
@@ -72,7 +72,7 @@ void EditorState::revelar(std::size_t line) {
 void EditorState::revelar_caret() { revelar(cursor.caret.line); }
 
 void EditorState::rescatar_caret() {
-  const text_editor_core::geometria::Disposicion layout = disposicion(kRescueMetrics);
+  const quorvel_widget_text_editor_core::geometria::Disposicion layout = disposicion(kRescueMetrics);
   const auto hidden = layout.pliegue_que_oculta(cursor.caret.line);
   if (!hidden) return;
   cursor.caret = Pos{.line = hidden->desde - 1, .col = 0};
@@ -83,7 +83,7 @@ void EditorState::rescatar_caret() {
 std::vector<std::size_t> EditorState::lineas_pegajosas(std::size_t line, std::size_t maximum) const {
   if (maximum == 0) return {};
   std::vector<std::size_t> chain =
-      text_editor_core::cadena_de_bloques(buffer.len_lines(), text_editor_core::lines_of(buffer), line, kStickyScan);
+      quorvel_widget_text_editor_core::cadena_de_bloques(buffer.len_lines(), quorvel_widget_text_editor_core::lines_of(buffer), line, kStickyScan);
   if (chain.size() > maximum) chain.erase(chain.begin(), chain.end() - static_cast<std::ptrdiff_t>(maximum));
   return chain;
 }

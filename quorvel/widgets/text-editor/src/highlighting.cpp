@@ -13,7 +13,7 @@
 namespace text_editor {
 namespace {
 
-namespace hl = text_editor_core::highlight;
+namespace hl = quorvel_widget_text_editor_core::highlight;
 using hl::Span;
 
 // A span in bytes of the whole text.

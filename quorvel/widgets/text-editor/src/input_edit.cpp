@@ -16,7 +16,7 @@ InputPoint end_point(InputPoint start, std::string_view text) {
 }  // namespace
 
 InputEdit compute_input_edit(std::size_t start_byte, std::size_t start_row, std::size_t start_col,
-                             const text_editor_core::EditDelta& delta) {
+                             const quorvel_widget_text_editor_core::EditDelta& delta) {
   InputPoint start{.row = start_row, .column = start_col};
   return InputEdit{.start_byte = start_byte,
                    .old_end_byte = start_byte + delta.removed.size(),

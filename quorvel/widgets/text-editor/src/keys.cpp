@@ -14,9 +14,9 @@ namespace {
 using quorvel_entrada::KeyEvent;
 using quorvel_entrada::KeyState;
 using quorvel_entrada::NamedKey;
-using text_editor_core::Extend;
+using quorvel_widget_text_editor_core::Extend;
 
-bool is_alphanumeric(char32_t c) { return c != U'_' && text_editor_core::is_word_char(c); }
+bool is_alphanumeric(char32_t c) { return c != U'_' && quorvel_widget_text_editor_core::is_word_char(c); }
 
 std::optional<char32_t> closing_of(char32_t open) {
   switch (open) {
@@ -37,7 +37,7 @@ bool is_quote(char32_t c) { return c == U'"' || c == U'\'' || c == U'`'; }
 }  // namespace
 
 KeyOutcome EditorState::apply_key(const KeyEvent& event) {
-  text_editor_core::NullClipboard none;
+  quorvel_widget_text_editor_core::NullClipboard none;
   return apply_key_with_clipboard(event, none);
 }
 
@@ -85,24 +85,24 @@ KeyOutcome EditorState::named_key(NamedKey key, const KeyEvent& event) {
     case NamedKey::Enter:
       if (options.single_line) return KeyOutcome::Ignored;
       apply_edit_all([](Buffer& b, Cursor& c) {
-        return std::optional<EditDelta>(text_editor_core::insert_newline_auto_indent(b, c));
+        return std::optional<EditDelta>(quorvel_widget_text_editor_core::insert_newline_auto_indent(b, c));
       });
       ++revision;
       return KeyOutcome::Changed;
     case NamedKey::Backspace:
-      return edit(command ? EditOp(text_editor_core::delete_word_backward)
-                          : EditOp(text_editor_core::delete_backward));
+      return edit(command ? EditOp(quorvel_widget_text_editor_core::delete_word_backward)
+                          : EditOp(quorvel_widget_text_editor_core::delete_backward));
     case NamedKey::Delete:
-      return edit(command ? EditOp(text_editor_core::delete_word_forward)
-                          : EditOp(text_editor_core::delete_forward));
+      return edit(command ? EditOp(quorvel_widget_text_editor_core::delete_word_forward)
+                          : EditOp(quorvel_widget_text_editor_core::delete_forward));
     case NamedKey::Tab: {
       bool spaces = options.use_spaces;
       std::size_t width = options.indent_width;
       if (m.shift) {
-        return edit([=](Buffer& b, Cursor& c) { return text_editor_core::dedent(b, c, spaces, width); });
+        return edit([=](Buffer& b, Cursor& c) { return quorvel_widget_text_editor_core::dedent(b, c, spaces, width); });
       }
       return edit([=](Buffer& b, Cursor& c) {
-        return std::optional<EditDelta>(text_editor_core::indent_or_insert_tab(b, c, spaces, width));
+        return std::optional<EditDelta>(quorvel_widget_text_editor_core::indent_or_insert_tab(b, c, spaces, width));
       });
     }
     case NamedKey::Home:
@@ -134,8 +134,8 @@ KeyOutcome EditorState::named_key(NamedKey key, const KeyEvent& event) {
       bool down = key == NamedKey::ArrowDown;
       if (command && m.alt) return add_cursor_vertically(down);
       if (!command && m.alt) {
-        return edit(down ? EditOp(text_editor_core::move_line_down)
-                         : EditOp(text_editor_core::move_line_up));
+        return edit(down ? EditOp(quorvel_widget_text_editor_core::move_line_down)
+                         : EditOp(quorvel_widget_text_editor_core::move_line_up));
       }
       if (mover_renglones(down ? 1 : -1, ext)) return KeyOutcome::Handled;
       if (down) return move([&](Cursor& c) { c.move_down(buffer, extend); });
@@ -185,14 +185,14 @@ KeyOutcome EditorState::command_char(std::string_view key, const KeyEvent& event
       // Duplicating the line would break a single line in two.
       if (options.single_line) return KeyOutcome::Ignored;
       return edit_outcome(apply_edit_all([](Buffer& b, Cursor& c) {
-        return std::optional<EditDelta>(text_editor_core::duplicate_line(b, c));
+        return std::optional<EditDelta>(quorvel_widget_text_editor_core::duplicate_line(b, c));
       }));
     case 'y': return history_step(true);
     case 'z': return history_step(event.modifiers.shift);
     case '/': {
       std::string_view prefix = options.comment_prefix;
       return edit_outcome(apply_edit_all([prefix](Buffer& b, Cursor& c) {
-        return text_editor_core::toggle_line_comment(b, c, prefix);
+        return quorvel_widget_text_editor_core::toggle_line_comment(b, c, prefix);
       }));
     }
     default: return KeyOutcome::Ignored;
@@ -203,7 +203,7 @@ KeyOutcome EditorState::cut(Clipboard& clipboard) {
   std::optional<std::string> sel = selected_text();
   if (!sel) return KeyOutcome::Ignored;
   if (!masked) clipboard.set(*sel);
-  commit_single(text_editor_core::replace_selection(buffer, cursor, ""));
+  commit_single(quorvel_widget_text_editor_core::replace_selection(buffer, cursor, ""));
   return KeyOutcome::Changed;
 }
 
@@ -212,7 +212,7 @@ KeyOutcome EditorState::paste(Clipboard& clipboard) {
   if (!got || got->empty()) return KeyOutcome::Ignored;
   std::string text = rope::utf8::to_valid(*got);
   if (options.single_line) text = filter::breaks_to_spaces(text);
-  commit_single(text_editor_core::replace_selection(buffer, cursor, text));
+  commit_single(quorvel_widget_text_editor_core::replace_selection(buffer, cursor, text));
   return KeyOutcome::Changed;
 }
 
@@ -246,7 +246,7 @@ KeyOutcome EditorState::text_path(const KeyEvent& event) {
     }
     std::optional<char32_t> close = closing_of(ch);
     bool quote_ok = !is_quote(ch) || !prev || !is_alphanumeric(*prev);
-    bool next_ok = !next || !text_editor_core::is_word_char(*next);
+    bool next_ok = !next || !quorvel_widget_text_editor_core::is_word_char(*next);
     if (close && quote_ok && next_ok) {
       insert_pair(ch, *close);
       return KeyOutcome::Changed;

@@ -10,7 +10,7 @@
 namespace text_editor {
 namespace {
 
-using text_editor_core::Coalesce;
+using quorvel_widget_text_editor_core::Coalesce;
 
 // Where an offset lands after [at, at + removed) was replaced by `inserted` characters:
 // offsets at or after the edit follow it, those inside the removed run end up after the
@@ -109,7 +109,7 @@ bool EditorState::apply_edit_all_co(std::string_view text, bool coalesce) {
   std::string owned(text);
   return apply_edit_all(
       [&owned](Buffer& b, Cursor& c) {
-        return std::optional<EditDelta>(text_editor_core::replace_selection(b, c, owned));
+        return std::optional<EditDelta>(quorvel_widget_text_editor_core::replace_selection(b, c, owned));
       },
       coalesce ? Coalesce::Yes : Coalesce::No);
 }

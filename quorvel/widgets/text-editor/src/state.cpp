@@ -30,7 +30,7 @@ void EditorState::set_text(std::string_view text) {
 
 std::optional<std::string> EditorState::selected_text() const {
   if (!cursor.has_selection()) return std::nullopt;
-  text_editor_core::Range r = cursor.selection_range(buffer);
+  quorvel_widget_text_editor_core::Range r = cursor.selection_range(buffer);
   if (r.start == r.end) return std::nullopt;
   return buffer.slice(r.start, r.end);
 }

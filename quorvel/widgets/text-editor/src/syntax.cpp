@@ -4,9 +4,9 @@
 namespace text_editor {
 
 void EditorState::drop_syntax_trees() {
-  using text_editor_core::highlight::Language;
-  text_editor_core::highlight::invalidate_tree_cache(tree_owner, Language::Rust);
-  text_editor_core::highlight::invalidate_tree_cache(tree_owner, Language::Python);
+  using quorvel_widget_text_editor_core::highlight::Language;
+  quorvel_widget_text_editor_core::highlight::invalidate_tree_cache(tree_owner, Language::Rust);
+  quorvel_widget_text_editor_core::highlight::invalidate_tree_cache(tree_owner, Language::Python);
 }
 
 }  // namespace text_editor

@@ -7,7 +7,7 @@
 namespace text_editor::view {
 namespace {
 
-using text_editor_core::geometria::byte_de_columna;
+using quorvel_widget_text_editor_core::geometria::byte_de_columna;
 
 constexpr std::size_t kNoEnd = std::numeric_limits<std::size_t>::max();
 

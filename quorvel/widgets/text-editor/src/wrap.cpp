@@ -10,8 +10,8 @@
 namespace text_editor {
 namespace {
 
-using text_editor_core::Extend;
-using namespace text_editor_core::geometria;
+using quorvel_widget_text_editor_core::Extend;
+using namespace quorvel_widget_text_editor_core::geometria;
 
 // The metrics the wrap-aware key moves lay rows out with.
 constexpr MetricasEditor KEY_METRICS{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
@@ -144,9 +144,9 @@ Disposicion EditorState::disposicion(const MetricasEditor& metricas) const {
 std::vector<TramoPlegado> EditorState::tramos_plegados() const {
   std::vector<TramoPlegado> out;
   if (plegados.empty()) return out;
-  text_editor_core::LineAccessor lines = text_editor_core::lines_of(buffer);
+  quorvel_widget_text_editor_core::LineAccessor lines = quorvel_widget_text_editor_core::lines_of(buffer);
   for (std::size_t header : plegados) {
-    std::optional<text_editor_core::Plegable> region = text_editor_core::plegable_desde(buffer.len_lines(), lines, header);
+    std::optional<quorvel_widget_text_editor_core::Plegable> region = quorvel_widget_text_editor_core::plegable_desde(buffer.len_lines(), lines, header);
     if (region && region->end > header) out.push_back(TramoPlegado{.desde = header + 1, .hasta = region->end});
   }
   return out;

@@ -9,7 +9,7 @@ namespace {
 
 using namespace text_editor;
 using namespace text_editor::testing;
-namespace hl = text_editor_core::highlight;
+namespace hl = quorvel_widget_text_editor_core::highlight;
 using hl::Language;
 using K = hl::TokenKind;
 

@@ -10,7 +10,7 @@ namespace {
 
 using namespace text_editor;
 using namespace text_editor::testing;
-using text_editor_core::MemClipboard;
+using quorvel_widget_text_editor_core::MemClipboard;
 
 struct KeyCase {
   const char* name;

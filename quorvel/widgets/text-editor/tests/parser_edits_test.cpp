@@ -9,7 +9,7 @@ namespace {
 
 using namespace text_editor;
 using namespace text_editor::testing;
-using text_editor_core::MemClipboard;
+using quorvel_widget_text_editor_core::MemClipboard;
 
 TEST(ParserEdits, ComputeInputEdit) {
   struct Case {
@@ -33,7 +33,7 @@ TEST(ParserEdits, ComputeInputEdit) {
 // An editor that has been highlighted in a parsed language, so its edits are queued.
 EditorState parsed(std::string_view text, Cursor c) {
   EditorState s = editor(text, c);
-  s.highlight_cache = HighlightCache{.language = text_editor_core::highlight::Language::Rust};
+  s.highlight_cache = HighlightCache{.language = quorvel_widget_text_editor_core::highlight::Language::Rust};
   return s;
 }
 
@@ -109,7 +109,7 @@ TEST(ParserEdits, RecordedEditsAndWholeTextReplacement) {
   EditorState s = parsed("abc", caret(0, 0));
   Cursor c = s.cursor;
   std::uint64_t rev = s.revision;
-  EditDelta d = text_editor_core::replace_selection(s.buffer, c, "xy");
+  EditDelta d = quorvel_widget_text_editor_core::replace_selection(s.buffer, c, "xy");
   s.registrar_edicion(d);
   EXPECT_EQ(s.revision, rev + 1);
   EXPECT_EQ(s.undo.undo_entries().size(), 1u);

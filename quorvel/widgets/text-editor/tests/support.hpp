@@ -54,6 +54,6 @@ inline EditorOptions single_line() { return EditorOptions{.single_line = true}; 
 
 }  // namespace text_editor::testing
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 inline void PrintTo(const Pos& p, std::ostream* os) { *os << "(" << p.line << ", " << p.col << ")"; }
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

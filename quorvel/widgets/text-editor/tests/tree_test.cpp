@@ -16,7 +16,7 @@ namespace {
 
 using namespace text_editor;
 using namespace text_editor::testing;
-using text_editor_core::MemClipboard;
+using quorvel_widget_text_editor_core::MemClipboard;
 
 struct TreeDel {
   void operator()(TSTree* t) const { ts_tree_delete(t); }
@@ -99,7 +99,7 @@ TEST(ParserEditsOnATree, EveryKindOfChangeKeepsTheTreeInStep) {
   for (const Step& st : steps) {
     SCOPED_TRACE(st.name);
     EditorState s = editor(before);
-    s.highlight_cache = HighlightCache{.language = text_editor_core::highlight::Language::Rust};
+    s.highlight_cache = HighlightCache{.language = quorvel_widget_text_editor_core::highlight::Language::Rust};
     st.act(s);
     ASSERT_FALSE(s.pending_edits.empty());
     EXPECT_EQ(replayed(parser, before, s), sexp(parser.parse(s.text()).get()));

@@ -8,9 +8,9 @@ namespace {
 
 using namespace text_editor;
 using namespace text_editor::view;
-using text_editor_core::geometria::MapaAjuste;
-using text_editor_core::geometria::TramoPlegado;
-using K = text_editor_core::highlight::TokenKind;
+using quorvel_widget_text_editor_core::geometria::MapaAjuste;
+using quorvel_widget_text_editor_core::geometria::TramoPlegado;
+using K = quorvel_widget_text_editor_core::highlight::TokenKind;
 
 TEST(ViewHelpers, EffectiveIndentation) {
   struct Case {

@@ -6,7 +6,7 @@ namespace {
 
 using namespace text_editor;
 using namespace text_editor::testing;
-using namespace text_editor_core::geometria;
+using namespace quorvel_widget_text_editor_core::geometria;
 
 const MetricasEditor METRICS{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
 

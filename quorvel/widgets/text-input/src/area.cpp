@@ -9,10 +9,10 @@
 #include <cmath>
 #include <limits>
 
-namespace text_input::area {
+namespace quorvel_widget_text_input::area {
 namespace {
 
-using text_editor_core::Pos;
+using quorvel_widget_text_editor_core::Pos;
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -291,4 +291,4 @@ bool handle_area_at(TextInputState& s, const AreaEvent& ev, Clipboard& clipboard
   return false;
 }
 
-}  // namespace text_input::area
+}  // namespace quorvel_widget_text_input::area

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace text_input::rico {
+namespace quorvel_widget_text_input::rico {
 
 // Appends `line` to `path`, creating it 0600, unless the name is a link, not a regular file or
 // belongs to another user; it never waits on a FIFO. Failures are dropped.
@@ -14,4 +14,4 @@ void append_private(const char* path, const std::string& line);
 // The rule of `avisar_ancho_inestable` on `path` and `counter`.
 void note_width_change(const char* path, std::atomic<std::uint64_t>& counter, float previous, float next);
 
-}  // namespace text_input::rico
+}  // namespace quorvel_widget_text_input::rico

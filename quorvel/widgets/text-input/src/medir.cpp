@@ -8,7 +8,7 @@
 #include <rope/utf8.hpp>
 #include <unicode/white_space.hpp>
 
-namespace text_input {
+namespace quorvel_widget_text_input {
 namespace {
 
 thread_local const ScopedMeasurer::Width* override_width = nullptr;
@@ -107,4 +107,4 @@ std::size_t col_from_x_pad_m(std::string_view text, float x, float pad, const Me
   return a < (left + right) / 2.0f ? c - 1 : c;
 }
 
-}  // namespace text_input
+}  // namespace quorvel_widget_text_input

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace text_input {
+namespace quorvel_widget_text_input {
 namespace {
 
 // Halves away from zero; a result that is not a number gives 0.
@@ -32,4 +32,4 @@ Metricas Metricas::con_zoom(float factor) const {
   return out;
 }
 
-}  // namespace text_input
+}  // namespace quorvel_widget_text_input

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace text_input {
+namespace quorvel_widget_text_input {
 namespace {
 
 constexpr float PAD = 10.0f;
@@ -71,4 +71,4 @@ void paint_gloss(vector::Scene& scene, PaintRect r, double radius, float alpha) 
   scene.fill(vector::FillRule::NonZero, vector::Affine::identity(), g, std::nullopt, shape);
 }
 
-}  // namespace text_input
+}  // namespace quorvel_widget_text_input

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace text_input::rico {
+namespace quorvel_widget_text_input::rico {
 
 std::atomic<std::uint64_t> VECES{0};
 
@@ -69,12 +69,12 @@ Persecucion perseguir(double tx, double ty, double cx, double cy, bool animating
 
 void avisar_ancho_inestable(float previous, float next) { note_width_change(JITTER_LOG, VECES, previous, next); }
 
-}  // namespace text_input::rico
+}  // namespace quorvel_widget_text_input::rico
 
-namespace text_input {
+namespace quorvel_widget_text_input {
 
 float float_target(bool focused, const text_editor::EditorState& editor) {
   return focused || !editor.is_empty() ? 1.0f : 0.0f;
 }
 
-}  // namespace text_input
+}  // namespace quorvel_widget_text_input

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace text_input {
+namespace quorvel_widget_text_input {
 namespace {
 
 text_editor::EditorOptions field_options(bool single_line) {
@@ -121,13 +121,13 @@ std::optional<char32_t> TextInputState::pop() {
 void TextInputState::insertar(std::string_view s) {
   if (s.empty()) return;
   std::string in = editor.options.single_line ? text_editor::filter::breaks_to_spaces(rope::utf8::to_valid(s)) : std::string(s);
-  editor.registrar_edicion(text_editor_core::replace_selection(editor.buffer, editor.cursor, in));
+  editor.registrar_edicion(quorvel_widget_text_editor_core::replace_selection(editor.buffer, editor.cursor, in));
 }
 
 bool TextInputState::borrar_seleccion() {
-  text_editor_core::Range r = editor.cursor.selection_range(editor.buffer);
+  quorvel_widget_text_editor_core::Range r = editor.cursor.selection_range(editor.buffer);
   if (r.start == r.end) return false;
-  editor.registrar_edicion(text_editor_core::replace_selection(editor.buffer, editor.cursor, ""));
+  editor.registrar_edicion(quorvel_widget_text_editor_core::replace_selection(editor.buffer, editor.cursor, ""));
   return true;
 }
 
@@ -166,4 +166,4 @@ void TextInputState::pointer_click_at(float x, Instant now) {
 
 void TextInputState::pointer_drag(float x) { editor.extend_selection_to(0, col_at_x(x)); }
 
-}  // namespace text_input
+}  // namespace quorvel_widget_text_input

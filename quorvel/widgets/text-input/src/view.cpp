@@ -1,6 +1,6 @@
 #include "text_input/view.hpp"
 
-namespace text_input {
+namespace quorvel_widget_text_input {
 
 InputFrame input_frame(const TextInputState& state, std::string_view placeholder, bool focused,
                        const TextInputPalette& palette) {
@@ -13,7 +13,7 @@ InputFrame input_frame(const TextInputState& state, std::string_view placeholder
   if (focused) {
     const auto& ed = state.editor;
     f.scroll = state.scroll_x(shown);
-    text_editor_core::Range sel = ed.cursor.selection_range(ed.buffer);
+    quorvel_widget_text_editor_core::Range sel = ed.cursor.selection_range(ed.buffer);
     std::optional<std::pair<std::size_t, std::size_t>> band;
     if (sel.end > sel.start) band = std::pair{sel.start, sel.end};
     f.caret = CaretPaint{.ancho_caja = state.ancho_caja,
@@ -29,4 +29,4 @@ InputFrame input_frame(const TextInputState& state, std::string_view placeholder
   return f;
 }
 
-}  // namespace text_input
+}  // namespace quorvel_widget_text_input

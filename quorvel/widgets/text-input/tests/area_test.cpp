@@ -7,10 +7,10 @@
 
 namespace {
 
-using namespace text_input;
-using namespace text_input::area;
-using text_input::testing::FixedAdvance;
-using text_editor_core::Pos;
+using namespace quorvel_widget_text_input;
+using namespace quorvel_widget_text_input::area;
+using quorvel_widget_text_input::testing::FixedAdvance;
+using quorvel_widget_text_editor_core::Pos;
 
 // 10 px per character; insets 8 and 6, top inset 5, rows 19 px high.
 TextInputState area_of(std::string_view text, float text_width) {
@@ -70,7 +70,7 @@ TEST(Area, PointsToPositions) {
 
 TEST(Area, VerticalMovesKeepThePixelColumn) {
   FixedAdvance fake;
-  text_editor_core::MemClipboard clip;
+  quorvel_widget_text_editor_core::MemClipboard clip;
   TextInputState s = area_of("abcdef\nx\nabcdefgh", 100.0f);
   s.editor.set_caret_at(0, 5);
   auto key = [&](quorvel_entrada::NamedKey k, bool shift = false) {
@@ -95,7 +95,7 @@ TEST(Area, VerticalMovesKeepThePixelColumn) {
 
 TEST(Area, HomeAndEndOfAWrappedRow) {
   FixedAdvance fake;
-  text_editor_core::MemClipboard clip;
+  quorvel_widget_text_editor_core::MemClipboard clip;
   TextInputState s = area_of("ab cd ef", 60.0f);
   s.editor.set_caret_at(0, 1);
   using quorvel_entrada::NamedKey;
@@ -114,7 +114,7 @@ TEST(Area, HomeAndEndOfAWrappedRow) {
 
 TEST(Area, ClicksDragsAndCounts) {
   FixedAdvance fake;
-  text_editor_core::MemClipboard clip;
+  quorvel_widget_text_editor_core::MemClipboard clip;
   TextInputState s = area_of("ab cd ef\nxyz", 60.0f);
   Instant t{};
   EXPECT_TRUE(handle_area_at(s, Click{8 + 10, 5 + 1}, clip, t));

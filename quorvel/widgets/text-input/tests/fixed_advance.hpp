@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-namespace text_input::testing {
+namespace quorvel_widget_text_input::testing {
 
 inline float fixed_width(std::string_view text, float advance) {
   std::size_t n = rope::utf8::count_chars(unicode::trim_end(text));
@@ -25,4 +25,4 @@ class FixedAdvance {
   ScopedMeasurer scope_;
 };
 
-}  // namespace text_input::testing
+}  // namespace quorvel_widget_text_input::testing

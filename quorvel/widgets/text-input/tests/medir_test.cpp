@@ -7,8 +7,8 @@
 
 namespace {
 
-using namespace text_input;
-using text_input::testing::FixedAdvance;
+using namespace quorvel_widget_text_input;
+using quorvel_widget_text_input::testing::FixedAdvance;
 
 TEST(Metricas, MonoAndZoom) {
   EXPECT_EQ(Metricas::mono(13.0f).alto_linea, 18.0f);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace text_input;
+using namespace quorvel_widget_text_input;
 namespace qc = quorvel_compositor;
 using qc::testing::TestMount;
 

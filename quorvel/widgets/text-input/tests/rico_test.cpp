@@ -6,8 +6,8 @@
 
 namespace {
 
-using namespace text_input;
-using namespace text_input::rico;
+using namespace quorvel_widget_text_input;
+using namespace quorvel_widget_text_input::rico;
 
 TEST(CaretBlink, Phases) {
   CaretEstilo st{.retardo_ms = 500, .periodo_ms = 500, .parpadeo = true};
@@ -73,16 +73,16 @@ TEST(JitterLog, LinesAndLimits) {
   test_support::TempDir dir;
   std::string path = (dir.path / "jitter.log").string();
   std::atomic<std::uint64_t> counter{0};
-  text_input::rico::note_width_change(path.c_str(), counter, 0.0f, 120.0f);    // first measurement
-  text_input::rico::note_width_change(path.c_str(), counter, 120.0f, 119.5f);  // under a pixel
-  text_input::rico::note_width_change(path.c_str(), counter, 120.0f, 119.0f);
-  text_input::rico::note_width_change(path.c_str(), counter, 120.0f, 118.5f);
+  quorvel_widget_text_input::rico::note_width_change(path.c_str(), counter, 0.0f, 120.0f);    // first measurement
+  quorvel_widget_text_input::rico::note_width_change(path.c_str(), counter, 120.0f, 119.5f);  // under a pixel
+  quorvel_widget_text_input::rico::note_width_change(path.c_str(), counter, 120.0f, 119.0f);
+  quorvel_widget_text_input::rico::note_width_change(path.c_str(), counter, 120.0f, 118.5f);
   EXPECT_EQ(test_support::read_text(path), "#0 ancho 120.0 -> 119.0\n#1 ancho 120.0 -> 118.5\n");
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   counter = 200;
-  text_input::rico::note_width_change(path.c_str(), counter, 120.0f, 100.0f);  // the 201st
+  quorvel_widget_text_input::rico::note_width_change(path.c_str(), counter, 120.0f, 100.0f);  // the 201st
   EXPECT_EQ(test_support::read_text(path), "#0 ancho 120.0 -> 119.0\n#1 ancho 120.0 -> 118.5\n");
 }
 
@@ -92,14 +92,14 @@ TEST(JitterLog, NeverWritesThroughALinkOrIntoAFolder) {
   { std::ofstream(target) << "keep"; }
   std::filesystem::path link = dir.path / "link";
   std::filesystem::create_symlink(target, link);
-  text_input::rico::append_private(link.c_str(), "x\n");
+  quorvel_widget_text_input::rico::append_private(link.c_str(), "x\n");
   EXPECT_EQ(test_support::read_text(target), "keep");
   std::filesystem::create_directory(dir.path / "folder");
-  text_input::rico::append_private((dir.path / "folder").c_str(), "x\n");  // refused, no crash
+  quorvel_widget_text_input::rico::append_private((dir.path / "folder").c_str(), "x\n");  // refused, no crash
   std::filesystem::path fifo = dir.path / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // Opening a FIFO for writing without a reader would block; the writer returns at once.
-  text_input::rico::append_private(fifo.c_str(), "x\n");
+  quorvel_widget_text_input::rico::append_private(fifo.c_str(), "x\n");
 }
 
 }  // namespace

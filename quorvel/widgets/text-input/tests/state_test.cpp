@@ -7,9 +7,9 @@
 
 namespace {
 
-using namespace text_input;
-using text_input::testing::FixedAdvance;
-using text_editor_core::MemClipboard;
+using namespace quorvel_widget_text_input;
+using quorvel_widget_text_input::testing::FixedAdvance;
+using quorvel_widget_text_editor_core::MemClipboard;
 using quorvel_entrada::KeyEvent;
 using quorvel_entrada::NamedKey;
 
@@ -98,7 +98,7 @@ TEST(TextInputState, ClicksAndDrags) {
   // The first step anchors where it reports; later ones move by their dx only.
   EXPECT_TRUE(s.handle_at(event::Drag{41.0f, 10.0f}, clip, t));
   EXPECT_TRUE(s.arrastrando);
-  EXPECT_EQ(s.editor.cursor.anchor, (text_editor_core::Pos{0, 3}));
+  EXPECT_EQ(s.editor.cursor.anchor, (quorvel_widget_text_editor_core::Pos{0, 3}));
   EXPECT_EQ(s.editor.cursor.caret.col, 4u);
   EXPECT_TRUE(s.handle_at(event::Drag{999.0f, 20.0f}, clip, t));
   EXPECT_EQ(s.editor.cursor.caret.col, 6u);
@@ -110,7 +110,7 @@ TEST(TextInputState, ClicksAndDrags) {
 
   s.pointer_drag(11.0f);
   EXPECT_EQ(s.editor.cursor.caret.col, 0u);
-  EXPECT_EQ(s.editor.cursor.anchor, (text_editor_core::Pos{0, 3}));
+  EXPECT_EQ(s.editor.cursor.anchor, (quorvel_widget_text_editor_core::Pos{0, 3}));
 
   // A double click selects the word.
   s.set_text("ab cd");
@@ -175,7 +175,7 @@ TEST(TextInputState, TextOperations) {
   s.insertar("");
   EXPECT_TRUE(s.editor.undo.undo_entries().empty());
   std::uint64_t rev = s.editor.revision;
-  s.editor.cursor = text_editor_core::Cursor{.anchor = text_editor_core::Pos{0, 0}, .caret = {0, 1}};
+  s.editor.cursor = quorvel_widget_text_editor_core::Cursor{.anchor = quorvel_widget_text_editor_core::Pos{0, 0}, .caret = {0, 1}};
   s.insertar("x\ny");
   EXPECT_EQ(s.text(), "x ybc");
   EXPECT_EQ(s.editor.revision, rev + 1);

@@ -5,8 +5,8 @@
 
 namespace {
 
-using namespace text_input;
-using text_input::testing::FixedAdvance;
+using namespace quorvel_widget_text_input;
+using quorvel_widget_text_input::testing::FixedAdvance;
 namespace qc = quorvel_compositor;
 
 struct Msg {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace badge {
+namespace quorvel_widget_badge {
 
 using quorvel_compositor::Message;
 using quorvel_compositor::PaintRect;
@@ -63,4 +63,4 @@ template <Message Msg>
       .children(std::move(text));
 }
 
-}  // namespace badge
+}  // namespace quorvel_widget_badge

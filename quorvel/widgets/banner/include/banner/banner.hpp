@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace banner {
+namespace quorvel_widget_banner {
 
 using quorvel_compositor::Message;
 using quorvel_compositor::View;
@@ -50,4 +50,4 @@ template <Message Msg>
       .children(std::move(children));
 }
 
-}  // namespace banner
+}  // namespace quorvel_widget_banner

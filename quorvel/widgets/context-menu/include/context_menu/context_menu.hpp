@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace context_menu {
+namespace quorvel_widget_context_menu {
 
 using quorvel_compositor::Message;
 using quorvel_compositor::SharedFn;
@@ -59,7 +59,7 @@ struct ContextMenuPalette {
   vector::Color border {};       // menu frame
   vector::Color separator {};
   vector::Color scrim {};
-  panel::PanelStyle panel_style {};
+  quorvel_widget_panel::PanelStyle panel_style {};
   double radius { 10 };  // frame corner radius
 };
 
@@ -135,6 +135,6 @@ struct MenuPlacement {
 // What the icon column shows as text: "", "✓" or the glyph.
 [[nodiscard]] std::string shown_glyph(const ContextMenuItem& item);
 
-}  // namespace context_menu
+}  // namespace quorvel_widget_context_menu
 
 #include "context_menu/detail/views.hpp"

@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace dock_rail {
+namespace quorvel_widget_dock_rail {
 
 using quorvel_compositor::Message;
 using quorvel_compositor::PaintRect;
@@ -88,6 +88,6 @@ void paint_chevron(vector::Scene& scene, const PaintRect& rect, bool expanded, v
 // The corners of a tab face: rounded by 8 towards the content, square at the window's edge.
 [[nodiscard]] std::array<double, 4> face_corners(bool right_edge);
 
-}  // namespace dock_rail
+}  // namespace quorvel_widget_dock_rail
 
 #include "dock_rail/detail/views.hpp"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace edit_menu {
+namespace quorvel_widget_edit_menu {
 
 enum class EditAction : std::uint8_t { Undo = 0, Redo = 1, Cut = 2, Copy = 3, Paste = 4, Delete = 5, SelectAll = 6 };
 
@@ -40,9 +40,9 @@ struct EditFlags {
 // Performs the action through the editor's key map, clipboard included. Cut and Copy answer
 // Ignored on a masked editor.
 [[nodiscard]] text_editor::KeyOutcome apply(text_editor::EditorState& editor, EditAction action,
-                                            text_editor_core::Clipboard& clipboard);
+                                            quorvel_widget_text_editor_core::Clipboard& clipboard);
 
 // A press of the character key `c` with Ctrl held, typing `c`.
 [[nodiscard]] quorvel_entrada::KeyEvent ctrl_char(char c);
 
-}  // namespace edit_menu
+}  // namespace quorvel_widget_edit_menu

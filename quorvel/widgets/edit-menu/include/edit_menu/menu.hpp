@@ -14,10 +14,10 @@
 #include <type_traits>
 #include <vector>
 
-namespace edit_menu {
+namespace quorvel_widget_edit_menu {
 
-using context_menu::ContextMenu;
-using context_menu::ContextMenuItem;
+using quorvel_widget_context_menu::ContextMenu;
+using quorvel_widget_context_menu::ContextMenuItem;
 using quorvel_compositor::Message;
 
 struct Entries {
@@ -36,7 +36,7 @@ struct Entries {
 [[nodiscard]] int edit_menu_step(const EditFlags& flags, int current, int step);
 
 // The context menu's colours from a theme, the scrim at the one menu scrim alpha.
-[[nodiscard]] context_menu::ContextMenuPalette edit_menu_palette(const quorvel_theme::Theme& theme);
+[[nodiscard]] quorvel_widget_context_menu::ContextMenuPalette edit_menu_palette(const quorvel_theme::Theme& theme);
 
 inline constexpr const char* EDIT_MENU_TITLE = "Edición";
 
@@ -63,9 +63,9 @@ template <Message Msg, class Wrap>
     .y = y,
     .viewport_w = viewport_w,
     .viewport_h = viewport_h,
-    .active = context_menu::NO_ROW,
+    .active = quorvel_widget_context_menu::NO_ROW,
     .palette = edit_menu_palette(theme),
   };
 }
 
-}  // namespace edit_menu
+}  // namespace quorvel_widget_edit_menu

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace panel {
+namespace quorvel_widget_panel {
 
 using quorvel_compositor::PaintRect;
 
@@ -54,4 +54,4 @@ inline constexpr vector::Color MENU_SCRIM { 0, 0, 0, 64.0f / 255.0f };
   return std::clamp(appear, 0.0f, 1.0f);
 }
 
-}  // namespace panel
+}  // namespace quorvel_widget_panel

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace panel {
+namespace quorvel_widget_panel {
 
 template <quorvel_compositor::Message Msg>
 [[nodiscard]] std::vector<quorvel_compositor::View<Msg>> single(quorvel_compositor::View<Msg> view) {
@@ -16,4 +16,4 @@ template <quorvel_compositor::Message Msg>
   return out;
 }
 
-}  // namespace panel
+}  // namespace quorvel_widget_panel

@@ -12,7 +12,7 @@
 #include <memory>
 #include <utility>
 
-namespace scroll {
+namespace quorvel_widget_scroll {
 
 struct Fling {
   float velocity { 0 };
@@ -85,4 +85,4 @@ struct ScrollPalette {
   bool operator==(const ScrollPalette&) const = default;
 };
 
-}  // namespace scroll
+}  // namespace quorvel_widget_scroll

@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-namespace select_widget {
+namespace quorvel_widget_select {
 
 using quorvel_compositor::Message;
 using quorvel_compositor::SharedFn;
@@ -81,7 +81,7 @@ struct SelectPalette {
   vector::Color border {};       // trigger frame when closed, list frame
   vector::Color border_open {};  // trigger frame when open
   vector::Color scrim {};        // dimming behind the list
-  panel::PanelStyle panel_style {};
+  quorvel_widget_panel::PanelStyle panel_style {};
   double radius { 10 };  // corner radius of the list frame
 
   // The palette from a theme's tokens, the scrim at the one menu scrim alpha.
@@ -141,6 +141,6 @@ inline constexpr float ROW_HEIGHT_WITH_DETAIL = 46;
 inline constexpr float STATUS_ROW_HEIGHT = 40;
 inline constexpr float FILTER_ROW_ROOM = 38;
 
-}  // namespace select_widget
+}  // namespace quorvel_widget_select
 
 #include "select_widget/detail/views.hpp"

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 struct BracketPair {
   Pos bracket{};  // the bracket at or just before the caret
@@ -21,4 +21,4 @@ struct BracketPair {
 // bracket with a partner.
 [[nodiscard]] std::optional<BracketPair> find_bracket_pair(const Buffer& b, const Cursor& c);
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

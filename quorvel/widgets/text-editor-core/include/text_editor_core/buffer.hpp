@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 // The word fragment that ends at a position: where it starts and its text.
 struct WordPrefix {
@@ -71,4 +71,4 @@ class Buffer {
   buffer::nucleo::Nucleo nucleo_;
 };
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 enum class CharClass : std::uint8_t {
   Word,      // Unicode Alphabetic or Numeric, and '_'
@@ -16,4 +16,4 @@ enum class CharClass : std::uint8_t {
 [[nodiscard]] bool is_white_space(char32_t c) noexcept;
 [[nodiscard]] CharClass char_class(char32_t c) noexcept;
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

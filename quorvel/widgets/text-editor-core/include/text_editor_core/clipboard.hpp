@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 class Clipboard {
  public:
@@ -46,4 +46,4 @@ class MemClipboard final : public Clipboard {
   std::optional<std::string> text_;
 };
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

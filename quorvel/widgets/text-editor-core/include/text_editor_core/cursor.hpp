@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 // Whether a movement extends the selection (keeps or sets the anchor) or drops it.
 enum class Extend : bool { No, Yes };
@@ -63,4 +63,4 @@ struct Cursor {
   void place(const Buffer& b, std::size_t offset);
 };
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 struct EditDelta {
   Cursor cursor_before{};
@@ -26,4 +26,4 @@ struct EditDelta {
   void undo(Buffer& buffer, Cursor& cursor) const;
 };
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

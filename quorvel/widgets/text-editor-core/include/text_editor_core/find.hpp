@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 struct FindQuery {
   std::string text{};  // matched literally; empty matches nothing
@@ -55,4 +55,4 @@ struct Match {
 [[nodiscard]] std::optional<std::pair<EditDelta, std::size_t>> replace_all(
     Buffer& buffer, const FindQuery& query, Cursor& cursor, std::string_view replacement);
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

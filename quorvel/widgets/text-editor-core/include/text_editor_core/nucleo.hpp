@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace text_editor_core::buffer::nucleo {
+namespace quorvel_widget_text_editor_core::buffer::nucleo {
 
 class Nucleo {
  public:
@@ -51,4 +51,4 @@ class Nucleo {
   rope::Rope rope_;
 };
 
-}  // namespace text_editor_core::buffer::nucleo
+}  // namespace quorvel_widget_text_editor_core::buffer::nucleo

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 // Typing and pasting: the selection (or nothing, at the caret) replaced by `text`.
 [[nodiscard]] EditDelta replace_selection(Buffer& b, Cursor& c, std::string_view text);
@@ -54,4 +54,4 @@ struct LineSwap {
 // `width` spaces, or one TAB.
 [[nodiscard]] std::string indent_str(bool use_spaces, std::size_t width);
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

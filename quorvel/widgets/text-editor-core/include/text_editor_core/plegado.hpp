@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 // Lines `start` (the header, left visible when folded) to `end`, with end > start.
 struct Plegable {
@@ -54,4 +54,4 @@ using LineAccessor = std::function<std::optional<std::string>(std::size_t)>;
 [[nodiscard]] std::optional<Plegable> plegable_en(std::span<const Plegable> regions,
                                                   std::size_t line);
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 struct Pos {
   std::size_t line{0};  // line breaks before the point
@@ -12,4 +12,4 @@ struct Pos {
   friend bool operator==(const Pos&, const Pos&) = default;
 };
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

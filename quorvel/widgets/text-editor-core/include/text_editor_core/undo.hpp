@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-namespace text_editor_core {
+namespace quorvel_widget_text_editor_core {
 
 // Whether a change may merge into the previous step (plain typing with a single cursor).
 enum class Coalesce : bool { No, Yes };
@@ -60,4 +60,4 @@ class UndoStack {
   std::size_t limit_{256};
 };
 
-}  // namespace text_editor_core
+}  // namespace quorvel_widget_text_editor_core

@@ -12,8 +12,8 @@ namespace text_editor {
 enum class Severity : std::uint8_t { Error = 0, Warning = 1, Info = 2, Hint = 3 };
 
 struct Diagnostic {
-  text_editor_core::Pos start{};
-  text_editor_core::Pos end{};
+  quorvel_widget_text_editor_core::Pos start{};
+  quorvel_widget_text_editor_core::Pos end{};
   Severity severity{Severity::Error};
   std::string message{};
 

@@ -8,13 +8,13 @@
 
 namespace text_editor {
 
-using InputEdit = text_editor_core::highlight::InputEdit;
-using InputPoint = text_editor_core::highlight::TextPoint;
+using InputEdit = quorvel_widget_text_editor_core::highlight::InputEdit;
+using InputPoint = quorvel_widget_text_editor_core::highlight::TextPoint;
 
 // The parser edit of one delta that starts at `start_byte`, in row `start_row` at byte column
 // `start_col`; the ends follow from the removed and inserted texts (rows count line feeds).
 [[nodiscard]] InputEdit compute_input_edit(std::size_t start_byte, std::size_t start_row,
                                            std::size_t start_col,
-                                           const text_editor_core::EditDelta& delta);
+                                           const quorvel_widget_text_editor_core::EditDelta& delta);
 
 }  // namespace text_editor

@@ -35,12 +35,12 @@
 
 namespace text_editor {
 
-using text_editor_core::Buffer;
-using text_editor_core::Clipboard;
-using text_editor_core::Cursor;
-using text_editor_core::EditDelta;
-using text_editor_core::Pos;
-using text_editor_core::UndoStack;
+using quorvel_widget_text_editor_core::Buffer;
+using quorvel_widget_text_editor_core::Clipboard;
+using quorvel_widget_text_editor_core::Cursor;
+using quorvel_widget_text_editor_core::EditDelta;
+using quorvel_widget_text_editor_core::Pos;
+using quorvel_widget_text_editor_core::UndoStack;
 using Instant = std::chrono::steady_clock::time_point;
 
 // The answer to a key or input-method event.
@@ -85,9 +85,9 @@ struct WrapKey {
 
 // The highlight spans last computed: one list per line, for a revision and a language.
 struct HighlightCache {
-  std::vector<std::vector<text_editor_core::highlight::Span>> spans{};
+  std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>> spans{};
   std::uint64_t revision{0};
-  text_editor_core::highlight::Language language{text_editor_core::highlight::Language::Text};
+  quorvel_widget_text_editor_core::highlight::Language language{quorvel_widget_text_editor_core::highlight::Language::Text};
 };
 
 // Moves a cursor off guard lines: forwards for a direction >= 0, backwards otherwise, then the
@@ -99,11 +99,11 @@ void snap_cursor_off_guard(Cursor& cursor, const Buffer& buffer,
 
 // One cursor moved by visual rows of `layout` (up from the first row: the text's start; down
 // from the last: its end), keeping its preferred column relative to the row start.
-void mover_un_renglon(const text_editor_core::geometria::Disposicion& layout, const Buffer& buffer,
+void mover_un_renglon(const quorvel_widget_text_editor_core::geometria::Disposicion& layout, const Buffer& buffer,
                       Cursor& cursor, int rows, bool extend);
 // One cursor to the start or end of its visual row; the ordinary Home/End on a line's first or
 // last row.
-void borde_de_un_renglon(const text_editor_core::geometria::Disposicion& layout, const Buffer& buffer,
+void borde_de_un_renglon(const quorvel_widget_text_editor_core::geometria::Disposicion& layout, const Buffer& buffer,
                          Cursor& cursor, bool towards_start, bool extend);
 
 class EditorState {
@@ -165,16 +165,16 @@ class EditorState {
   bool alternar_ajuste();
   // Brings the wrap map up to date for a view `width` pixels wide; a width too small to use
   // leaves it as it is.
-  void preparar_ajuste(float width, const text_editor_core::geometria::MetricasEditor& metricas);
-  [[nodiscard]] text_editor_core::geometria::Disposicion disposicion(
-      const text_editor_core::geometria::MetricasEditor& metricas) const;
+  void preparar_ajuste(float width, const quorvel_widget_text_editor_core::geometria::MetricasEditor& metricas);
+  [[nodiscard]] quorvel_widget_text_editor_core::geometria::Disposicion disposicion(
+      const quorvel_widget_text_editor_core::geometria::MetricasEditor& metricas) const;
   // The lines hidden by each folded header (in `plegados` order) whose region ends after it.
-  [[nodiscard]] std::vector<text_editor_core::geometria::TramoPlegado> tramos_plegados() const;
+  [[nodiscard]] std::vector<quorvel_widget_text_editor_core::geometria::TramoPlegado> tramos_plegados() const;
 
   // ---- folding
   // The foldable regions of the whole text, sorted by start line.
-  [[nodiscard]] std::vector<text_editor_core::Plegable> plegables() const;
-  [[nodiscard]] std::optional<text_editor_core::Plegable> plegable_en_linea(std::size_t line) const;
+  [[nodiscard]] std::vector<quorvel_widget_text_editor_core::Plegable> plegables() const;
+  [[nodiscard]] std::optional<quorvel_widget_text_editor_core::Plegable> plegable_en_linea(std::size_t line) const;
   [[nodiscard]] bool hay_plegable_en(std::size_t line) const;
   [[nodiscard]] bool esta_plegado(std::size_t line) const;
   // Unfolds a folded header, or folds a line that heads a region; false, changing nothing,
@@ -195,35 +195,35 @@ class EditorState {
   void set_diagnostics(std::vector<Diagnostic> list);
   // One span list per line of the buffer (empty for plain text), cached per revision and
   // language; queued parser edits are handed to the parser first.
-  [[nodiscard]] std::vector<std::vector<text_editor_core::highlight::Span>> highlighted_spans(
-      text_editor_core::highlight::Language language) const;
+  [[nodiscard]] std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>> highlighted_spans(
+      quorvel_widget_text_editor_core::highlight::Language language) const;
   // Replaces every match in one undoable edit; the number of replacements.
-  std::size_t reemplazar_todo(const text_editor_core::FindQuery& query, std::string_view replacement);
+  std::size_t reemplazar_todo(const quorvel_widget_text_editor_core::FindQuery& query, std::string_view replacement);
   // Replaces the next match from the caret; whether there was one.
-  bool reemplazar_siguiente(const text_editor_core::FindQuery& query, std::string_view replacement);
+  bool reemplazar_siguiente(const quorvel_widget_text_editor_core::FindQuery& query, std::string_view replacement);
 
   // ---- scrolling
   // By lines, neither wrap nor folds considered; kept within the text.
   void scroll_by(std::int32_t rows);
   void ensure_caret_visible(std::size_t visible_lines);
-  void desplazar_px(const text_editor_core::geometria::Viewport& viewport, float px);
-  void asegurar_caret_visible(const text_editor_core::geometria::Viewport& viewport);
+  void desplazar_px(const quorvel_widget_text_editor_core::geometria::Viewport& viewport, float px);
+  void asegurar_caret_visible(const quorvel_widget_text_editor_core::geometria::Viewport& viewport);
 
   // ---- the pointer in pixels (text 10 px from the left, 7 px from the top)
-  [[nodiscard]] Pos pos_en(const text_editor_core::geometria::Viewport& viewport, float x, float y) const;
-  void click_en(const text_editor_core::geometria::Viewport& viewport, float x, float y);
-  void click_en_at(const text_editor_core::geometria::Viewport& viewport, float x, float y, Instant at);
-  void arrastrar_a(const text_editor_core::geometria::Viewport& viewport, float x, float y);
+  [[nodiscard]] Pos pos_en(const quorvel_widget_text_editor_core::geometria::Viewport& viewport, float x, float y) const;
+  void click_en(const quorvel_widget_text_editor_core::geometria::Viewport& viewport, float x, float y);
+  void click_en_at(const quorvel_widget_text_editor_core::geometria::Viewport& viewport, float x, float y, Instant at);
+  void arrastrar_a(const quorvel_widget_text_editor_core::geometria::Viewport& viewport, float x, float y);
   // A drag over unwrapped monospace text, without a layout: (x, y) is the press point and
   // (dx, dy) this step's movement.
-  void pointer_drag(const text_editor_core::geometria::MetricasEditor& metricas, float x, float y, float dx,
+  void pointer_drag(const quorvel_widget_text_editor_core::geometria::MetricasEditor& metricas, float x, float y, float dx,
                     float dy);
 
   // ---- parser edits
   // Whether edits are queued for an incremental parser: only once the editor has been
   // highlighted in a language other than plain text.
   [[nodiscard]] bool queues_parser_edits() const {
-    return highlight_cache && highlight_cache->language != text_editor_core::highlight::Language::Text;
+    return highlight_cache && highlight_cache->language != quorvel_widget_text_editor_core::highlight::Language::Text;
   }
 
   // ---- fields
@@ -237,8 +237,8 @@ class EditorState {
   std::vector<std::size_t> plegados;  // folded header lines, ascending
   std::vector<std::size_t> pisos;     // per-line minimum visual rows of the wrap map
   EditorOptions options;
-  text_editor_core::geometria::Desplazamiento scroll;
-  text_editor_core::geometria::SharedMapaAjuste mapa_ajuste;  // shared read-only with layouts
+  quorvel_widget_text_editor_core::geometria::Desplazamiento scroll;
+  quorvel_widget_text_editor_core::geometria::SharedMapaAjuste mapa_ajuste;  // shared read-only with layouts
   WrapKey clave_ajuste;
   bool ajuste{false};
   std::uint64_t revision{0};
@@ -250,7 +250,7 @@ class EditorState {
   // (false may be a stale "maybe not": highlighting, which reads the whole text, renews it).
   mutable bool only_lf_breaks{true};
   // The identity under which this editor's syntax trees are kept (a copy gets its own).
-  text_editor_core::highlight::TreeOwner tree_owner;
+  quorvel_widget_text_editor_core::highlight::TreeOwner tree_owner;
   std::optional<LastClick> last_click;
   std::uint32_t click_count{0};
   DragState drag;
@@ -265,7 +265,7 @@ class EditorState {
   // each change recorded for undo and the parser; cursors already passed follow the
   // characters inserted or removed before them. Returns whether anything changed (the caller
   // raises `revision`).
-  bool apply_edit_all(const EditOp& op, text_editor_core::Coalesce coalesce = text_editor_core::Coalesce::No);
+  bool apply_edit_all(const EditOp& op, quorvel_widget_text_editor_core::Coalesce coalesce = quorvel_widget_text_editor_core::Coalesce::No);
   bool apply_edit_all_co(std::string_view text, bool coalesce);
   // `op` on the primary cursor, then on every extra cursor; then `dedupe_cursors`.
   void apply_move_all(const MoveOp& op);

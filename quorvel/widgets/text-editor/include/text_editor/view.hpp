@@ -21,9 +21,9 @@
 
 namespace text_editor::view {
 
-using text_editor_core::geometria::Disposicion;
-using text_editor_core::geometria::RowOfLine;
-using text_editor_core::highlight::Span;
+using quorvel_widget_text_editor_core::geometria::Disposicion;
+using quorvel_widget_text_editor_core::geometria::RowOfLine;
+using quorvel_widget_text_editor_core::highlight::Span;
 
 // The part of a text range on one visible row: columns [desde, hasta) of the row.
 struct TramoFila {

@@ -16,7 +16,7 @@ namespace quorvel_text {
 class Typesetter;
 }
 
-namespace text_input::area {
+namespace quorvel_widget_text_input::area {
 
 // One visual row: the characters [start, end) of text line `line`.
 struct VisualRow {
@@ -64,7 +64,7 @@ using AreaEvent = std::variant<event::Key, event::Ime, Click, Drag, event::DragE
 bool handle_area(TextInputState& s, const AreaEvent& event, Clipboard& clipboard);
 bool handle_area_at(TextInputState& s, const AreaEvent& event, Clipboard& clipboard, Instant now);
 // The text position under a point relative to the box.
-[[nodiscard]] text_editor_core::Pos line_col_at(const TextInputState& s, float x, float y);
+[[nodiscard]] quorvel_widget_text_editor_core::Pos line_col_at(const TextInputState& s, float x, float y);
 void set_caret_2d(TextInputState& s, float x, float y);
 void extend_sel_2d(TextInputState& s, float x, float y);
 void place_caret_2d(TextInputState& s, float x, float y);
@@ -88,4 +88,4 @@ bool move_vertical_visual(TextInputState& s, int delta, bool extend);
 // To the start or end of the caret's row; a wrapped row's end stays before its trailing space.
 bool move_horizontal_visual(TextInputState& s, bool to_end, bool extend);
 
-}  // namespace text_input::area
+}  // namespace quorvel_widget_text_input::area

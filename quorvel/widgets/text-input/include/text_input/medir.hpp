@@ -16,7 +16,7 @@ namespace quorvel_text {
 class Typesetter;
 }
 
-namespace text_input {
+namespace quorvel_widget_text_input {
 
 // Width of `text` laid out on one line with the metrics, by this thread's measuring typesetter.
 [[nodiscard]] float medir_crudo(std::string_view text, const Metricas& m);
@@ -47,4 +47,4 @@ class ScopedMeasurer {
   const Width* previous_;
 };
 
-}  // namespace text_input
+}  // namespace quorvel_widget_text_input

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace text_input {
+namespace quorvel_widget_text_input {
 
 struct Metricas {
   std::optional<std::string> familia{};  // none: the typesetter's default family
@@ -22,4 +22,4 @@ struct Metricas {
   [[nodiscard]] Metricas con_zoom(float factor) const;
 };
 
-}  // namespace text_input
+}  // namespace quorvel_widget_text_input

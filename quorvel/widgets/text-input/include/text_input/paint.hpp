@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-namespace text_input {
+namespace quorvel_widget_text_input {
 
 using quorvel_compositor::PaintRect;
 
@@ -49,4 +49,4 @@ void paint_caret(const CaretPaint& p, vector::Scene& scene, quorvel_text::Typese
 // A vertical white-to-clear-to-dark sheen over a rounded rectangle; nothing for an empty box.
 void paint_gloss(vector::Scene& scene, PaintRect r, double radius, float alpha);
 
-}  // namespace text_input
+}  // namespace quorvel_widget_text_input

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace text_input::rico {
+namespace quorvel_widget_text_input::rico {
 
 struct CaretEstilo {
   std::uint64_t retardo_ms{500};  // after activity the caret stays visible this long
@@ -44,11 +44,11 @@ extern std::atomic<std::uint64_t> VECES;
 // regular file of the current user; failures are ignored.
 void avisar_ancho_inestable(float previous, float next);
 
-}  // namespace text_input::rico
+}  // namespace quorvel_widget_text_input::rico
 
-namespace text_input {
+namespace quorvel_widget_text_input {
 
 // The target of a floating label: 1 when the field is focused or holds text, else 0.
 [[nodiscard]] float float_target(bool focused, const text_editor::EditorState& editor);
 
-}  // namespace text_input
+}  // namespace quorvel_widget_text_input

@@ -19,11 +19,11 @@
 #include <utility>
 #include <variant>
 
-namespace text_input {
+namespace quorvel_widget_text_input {
 
 using text_editor::EditorState;
 using text_editor::Instant;
-using text_editor_core::Clipboard;
+using quorvel_widget_text_editor_core::Clipboard;
 
 // One f32 shared with paint callbacks: a 32-bit atomic word holding the float's bits, read and
 // written with relaxed ordering.
@@ -162,4 +162,4 @@ class TextInputState {
   void sync_mask() { editor.masked = masked; }
 };
 
-}  // namespace text_input
+}  // namespace quorvel_widget_text_input

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace text_input {
+namespace quorvel_widget_text_input {
 
 struct TextInputPalette {
   vector::Color bg{vector::Color::rgba8(16, 20, 28)};
@@ -157,4 +157,4 @@ quorvel_compositor::View<Msg> text_input_view_full(const TextInputState& state, 
                           std::move(drag), std::move(secondary));
 }
 
-}  // namespace text_input
+}  // namespace quorvel_widget_text_input

@@ -6,7 +6,7 @@
 #include "quorvel_icons/icon.hpp"
 #include "quorvel_icons/view.hpp"
 
-namespace context_menu {
+namespace quorvel_widget_context_menu {
 
 namespace detail {
 
@@ -23,7 +23,7 @@ View<Msg> icon_column(const std::string& glyph, vector::Color color) {
     if (const auto icon = quorvel_icons::from_glyph(glyph)) {
       return View<Msg>()
           .size(px(15), px(15))
-          .children(panel::single(quorvel_icons::icon_view<Msg>(*icon, color, 1.6f)));
+          .children(quorvel_widget_panel::single(quorvel_icons::icon_view<Msg>(*icon, color, 1.6f)));
     }
     return View<Msg>().text(glyph, 13, color);
   }();
@@ -31,7 +31,7 @@ View<Msg> icon_column(const std::string& glyph, vector::Color color) {
       .width(px(24))
       .align_items(Align::Center)
       .justify_content(Justify::Center)
-      .children(panel::single(std::move(inner)));
+      .children(quorvel_widget_panel::single(std::move(inner)));
 }
 
 }  // namespace detail
@@ -50,7 +50,7 @@ template <Message Msg>
         .padding_sides(0, 12, 0, 39)
         .align_items(detail::Align::Center)
         .justify_content(detail::Justify::Center)
-        .children(panel::single(View<Msg>().size(pct(100), px(1)).background(palette.separator)));
+        .children(quorvel_widget_panel::single(View<Msg>().size(pct(100), px(1)).background(palette.separator)));
   }
 
   const bool lit = active && item.enabled;
@@ -112,7 +112,7 @@ template <Message Msg>
                        .grow(1)
                        .shrink(1)
                        .radius(palette.radius - 1)
-                       .paint_with(panel::panel_signature_painter(palette.panel_style))
+                       .paint_with(quorvel_widget_panel::panel_signature_painter(palette.panel_style))
                        .children(std::move(children));
   return View<Msg>()
       .absolute(x, y)
@@ -124,7 +124,7 @@ template <Message Msg>
       .shadow({ .color = { 0, 0, 0, 0.2196f }, .blur = 18, .offset_x = 0, .offset_y = 7, .spread = -2 })
       // A click on the menu itself stays there: it neither picks nor closes.
       .on_click_at([](float, float, float, float) -> std::optional<Msg> { return std::nullopt; })
-      .children(panel::single(std::move(face)));
+      .children(quorvel_widget_panel::single(std::move(face)));
 }
 
 template <Message Msg>
@@ -133,7 +133,7 @@ template <Message Msg>
   using detail::px;
   const ContextMenuPalette& p = menu.palette;
   const bool has_title = menu.title.has_value();
-  const float t = panel::appear_progress(opts.appear);
+  const float t = quorvel_widget_panel::appear_progress(opts.appear);
 
   std::vector<View<Msg>> rows;
   if (has_title) {
@@ -141,7 +141,7 @@ template <Message Msg>
                        .size(pct(100), px(26))
                        .padding_sides(2, 12, 0, 41)
                        .align_items(detail::Align::Center)
-                       .children(panel::single(View<Msg>().text_aligned(title_text(*menu.title), 9.5f, p.title, 0))));
+                       .children(quorvel_widget_panel::single(View<Msg>().text_aligned(title_text(*menu.title), 9.5f, p.title, 0))));
   }
   for (std::size_t i = 0; i < menu.items.size(); ++i) {
     rows.push_back(item_view<Msg>(i, std::nullopt, menu.items[i], i == menu.active, menu.on_pick, opts.on_hover, p));
@@ -173,4 +173,4 @@ template <Message Msg>
       .children(std::move(frames));
 }
 
-}  // namespace context_menu
+}  // namespace quorvel_widget_context_menu

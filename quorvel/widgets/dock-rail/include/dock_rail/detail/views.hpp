@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace dock_rail {
+namespace quorvel_widget_dock_rail {
 
 namespace detail {
 
@@ -151,4 +151,4 @@ template <Message Msg, class Glyph, class OnSelect, class OnDrop>
                                      DockRailHandlers<Msg> {}, std::move(on_drop));
 }
 
-}  // namespace dock_rail
+}  // namespace quorvel_widget_dock_rail

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace select_widget {
+namespace quorvel_widget_select {
 
 namespace detail {
 
@@ -24,7 +24,7 @@ View<Msg> centred_text_box(quorvel_compositor::Dimension width, std::string text
       .width(width)
       .align_items(Align::Center)
       .justify_content(Justify::Center)
-      .children(panel::single(View<Msg>().text(std::move(text), size, color)));
+      .children(quorvel_widget_panel::single(View<Msg>().text(std::move(text), size, color)));
 }
 
 template <Message Msg>
@@ -43,11 +43,11 @@ std::optional<View<Msg>> SelectBadge::view() const {
         .align_items(detail::Align::Center)
         .justify_content(detail::Justify::Center)
         .radius(4)
-        .background(badge::tone_color(t->tone))
-        .children(panel::single(View<Msg>().text(t->text, 10, badge::TEXT_COLOR)));
+        .background(quorvel_widget_badge::tone_color(t->tone))
+        .children(quorvel_widget_panel::single(View<Msg>().text(t->text, 10, quorvel_widget_badge::TEXT_COLOR)));
   }
-  if (const auto* d = std::get_if<DotBadge>(&kind)) return badge::dot_badge_view<Msg>(d->tone);
-  if (const auto* c = std::get_if<CountBadge>(&kind)) return badge::count_badge_view<Msg>(c->count, c->tone);
+  if (const auto* d = std::get_if<DotBadge>(&kind)) return quorvel_widget_badge::dot_badge_view<Msg>(d->tone);
+  if (const auto* c = std::get_if<CountBadge>(&kind)) return quorvel_widget_badge::count_badge_view<Msg>(c->count, c->tone);
   return std::nullopt;
 }
 
@@ -101,7 +101,7 @@ View<Msg> error_row_view(std::string_view message, const std::optional<Msg>& on_
                            .align_items(detail::Align::Center)
                            .justify_content(detail::Justify::Center)
                            .on_click(*on_retry)
-                           .children(panel::single(View<Msg>().text("Reintentar", 11.5f, palette.text))));
+                           .children(quorvel_widget_panel::single(View<Msg>().text("Reintentar", 11.5f, palette.text))));
   }
   return detail::status_shell(std::move(children), palette);
 }
@@ -195,7 +195,7 @@ template <Message Msg, class OnOpen>
       .on_click_screen([on_open = std::move(on_open)](float x, float y, float w, float h) mutable -> std::optional<Msg> {
         return on_open(x, y + h, w);
       })
-      .children(panel::single(std::move(face)));
+      .children(quorvel_widget_panel::single(std::move(face)));
 }
 
 template <Message Msg>
@@ -244,7 +244,7 @@ template <Message Msg>
     }
   }
 
-  const float t = panel::appear_progress(spec.appear);
+  const float t = quorvel_widget_panel::appear_progress(spec.appear);
   const float height = h + 14;
   const ListPlacement at = place_list(spec.anchor_x, spec.anchor_y, spec.width, height, spec.viewport_w,
                                       spec.viewport_h, t);
@@ -255,7 +255,7 @@ template <Message Msg>
                        .gap(2)
                        .grow(1)
                        .radius(p.radius - 1 > 0 ? p.radius - 1 : 0)
-                       .paint_with(panel::panel_signature_painter(p.panel_style))
+                       .paint_with(quorvel_widget_panel::panel_signature_painter(p.panel_style))
                        .children(std::move(rows));
   View<Msg> frame = View<Msg>()
                         .absolute(at.left, at.top)
@@ -265,14 +265,14 @@ template <Message Msg>
                         .radius(p.radius)
                         // A click on the list itself stays there: it neither picks nor closes.
                         .on_click_at([](float, float, float, float) -> std::optional<Msg> { return std::nullopt; })
-                        .children(panel::single(std::move(face)));
+                        .children(quorvel_widget_panel::single(std::move(face)));
   View<Msg> scrim = View<Msg>()
                         .size(pct(100), pct(100))
                         .background(p.scrim)
                         .alpha(t)
                         .on_click(spec.on_close)
-                        .children(panel::single(std::move(frame)));
-  return View<Msg>().size(pct(100), pct(100)).children(panel::single(std::move(scrim)));
+                        .children(quorvel_widget_panel::single(std::move(frame)));
+  return View<Msg>().size(pct(100), pct(100)).children(quorvel_widget_panel::single(std::move(scrim)));
 }
 
-}  // namespace select_widget
+}  // namespace quorvel_widget_select

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace text_editor_core::geometria {
+namespace quorvel_widget_text_editor_core::geometria {
 
 // Lines `desde` to `hasta`, both included, hidden under the header line `desde` - 1.
 struct TramoPlegado {
@@ -69,4 +69,4 @@ struct Disposicion {
   [[nodiscard]] std::size_t row_of_line_start(std::size_t line) const noexcept;
 };
 
-}  // namespace text_editor_core::geometria
+}  // namespace quorvel_widget_text_editor_core::geometria

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace text_editor_core::geometria {
+namespace quorvel_widget_text_editor_core::geometria {
 
 // One visual row: its line, its first column, and the first column of the next row when the
 // line continues there.
@@ -40,4 +40,4 @@ struct RowOfLine {
 [[nodiscard]] std::optional<std::size_t> ancho_ajuste_cols(float width,
                                                            const MetricasEditor& metricas);
 
-}  // namespace text_editor_core::geometria
+}  // namespace quorvel_widget_text_editor_core::geometria

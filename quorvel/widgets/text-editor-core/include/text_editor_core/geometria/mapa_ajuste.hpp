@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace text_editor_core::geometria {
+namespace quorvel_widget_text_editor_core::geometria {
 
 struct MapaAjuste;
 using SharedMapaAjuste = std::shared_ptr<const MapaAjuste>;
@@ -48,4 +48,4 @@ struct MapaAjuste {
   }
 };
 
-}  // namespace text_editor_core::geometria
+}  // namespace quorvel_widget_text_editor_core::geometria

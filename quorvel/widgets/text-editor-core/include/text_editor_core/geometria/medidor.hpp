@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace text_editor_core::geometria {
+namespace quorvel_widget_text_editor_core::geometria {
 
 class MedidorTexto {
  public:
@@ -49,4 +49,4 @@ struct MetricasEditor {
   friend bool operator==(const MetricasEditor&, const MetricasEditor&) = default;
 };
 
-}  // namespace text_editor_core::geometria
+}  // namespace quorvel_widget_text_editor_core::geometria

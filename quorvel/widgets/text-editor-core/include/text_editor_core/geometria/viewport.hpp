@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-namespace text_editor_core::geometria {
+namespace quorvel_widget_text_editor_core::geometria {
 
 struct Desplazamiento {
   std::size_t fila{0};  // first visible row
@@ -65,4 +65,4 @@ struct Viewport {
   [[nodiscard]] float visible_height(const Disposicion& layout) const noexcept;
 };
 
-}  // namespace text_editor_core::geometria
+}  // namespace quorvel_widget_text_editor_core::geometria

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace text_editor_core::highlight {
+namespace quorvel_widget_text_editor_core::highlight {
 
 using Lines = std::vector<std::vector<Span>>;
 
@@ -55,4 +55,4 @@ struct Highlighter {
   [[nodiscard]] Lines dispatch(std::string_view text, const TreeOwner* owner) const;
 };
 
-}  // namespace text_editor_core::highlight
+}  // namespace quorvel_widget_text_editor_core::highlight

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace text_editor_core::highlight {
+namespace quorvel_widget_text_editor_core::highlight {
 
 enum class Language : std::uint8_t {
   Text = 0,
@@ -83,4 +83,4 @@ inline constexpr std::size_t kLanguageCount = 56;
 // first (make files, container files, dot files, CMakeLists.txt), then the extension as a tag.
 [[nodiscard]] Language from_file_name(std::string_view name);
 
-}  // namespace text_editor_core::highlight
+}  // namespace quorvel_widget_text_editor_core::highlight

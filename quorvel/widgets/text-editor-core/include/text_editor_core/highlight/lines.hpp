@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace text_editor_core::highlight {
+namespace quorvel_widget_text_editor_core::highlight {
 
 // The lines of a text split at every LF, a CR right before the LF left out. An empty text, or
 // one ending in LF, ends with an empty line, so there is always one line more than LFs.
@@ -33,4 +33,4 @@ namespace text_editor_core::highlight {
 // The number of characters of valid UTF-8 text.
 [[nodiscard]] std::size_t char_count(std::string_view text) noexcept;
 
-}  // namespace text_editor_core::highlight
+}  // namespace quorvel_widget_text_editor_core::highlight

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace text_editor_core::highlight {
+namespace quorvel_widget_text_editor_core::highlight {
 
 // The kind of a span. A token that gets no colour has no kind at all (an empty optional), which
 // is not the same as `Plain`.
@@ -30,4 +30,4 @@ struct Span {
   friend bool operator==(const Span&, const Span&) = default;
 };
 
-}  // namespace text_editor_core::highlight
+}  // namespace quorvel_widget_text_editor_core::highlight

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <span>
 
-namespace text_editor_core::highlight {
+namespace quorvel_widget_text_editor_core::highlight {
 
 // A point of the text in the parser's terms: a row (LF-separated) and a byte column.
 struct TextPoint {
@@ -74,4 +74,4 @@ void invalidate_tree_cache(Language language);
 // Whether the owner has a kept tree of `language` on this thread.
 [[nodiscard]] bool has_cached_tree(const TreeOwner& owner, Language language);
 
-}  // namespace text_editor_core::highlight
+}  // namespace quorvel_widget_text_editor_core::highlight

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace text_editor_core::sintaxis {
+namespace quorvel_widget_text_editor_core::sintaxis {
 
 namespace json {
 // The table lexer's record for JSON (comments allowed, as in JSONC).
@@ -40,4 +40,4 @@ enum class ModoIni : bool { No = false, Si = true };
 // Each line one span, by its first characters (headers, hunks, added and removed lines).
 [[nodiscard]] Lines diff(std::string_view text);
 
-}  // namespace text_editor_core::sintaxis
+}  // namespace quorvel_widget_text_editor_core::sintaxis

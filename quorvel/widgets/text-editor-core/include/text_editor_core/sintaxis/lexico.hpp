@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-namespace text_editor_core::sintaxis {
+namespace quorvel_widget_text_editor_core::sintaxis {
 
 using highlight::Lines;
 
@@ -61,4 +61,4 @@ extern const Lexico RUST, PYTHON, JS, GO, C, JAVA, RUBY, PHP, SWIFT, LUA, ZIG, H
 // The record of a language the table lexer serves; nothing for the others.
 [[nodiscard]] const Lexico* lexico_de(highlight::Language language) noexcept;
 
-}  // namespace text_editor_core::sintaxis
+}  // namespace quorvel_widget_text_editor_core::sintaxis
