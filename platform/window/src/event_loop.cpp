@@ -17,7 +17,7 @@ bool EventLoop::take_exposed(WindowId id) {
   return true;
 }
 
-void EventLoop::run(Handler& handler) {
+tl::expected<void, std::string> EventLoop::run(Handler& handler) {
   handler.resumed(*this);
   while (!exit_) {
     // 1. Wait: pending redraws never let the loop sleep.
@@ -25,7 +25,7 @@ void EventLoop::run(Handler& handler) {
     std::optional<Instant> deadline;
     bool poll = !redraws_.empty() || std::holds_alternative<Poll>(control_);
     if (const auto* until = std::get_if<WaitUntil>(&control_)) deadline = until->deadline;
-    backend_->wait(deadline, poll, events_);
+    if (auto waited = backend_->wait(deadline, poll, events_); !waited) return waited;
     if (events_.empty() && redraws_.empty() && backend_->exhausted()) {
       // One last chance for values posted meanwhile, then the script is over.
       handler.user_wake(*this);
@@ -63,6 +63,7 @@ void EventLoop::run(Handler& handler) {
     // 5. The handler chooses the next wait.
     handler.about_to_wait(*this);
   }
+  return {};
 }
 
 }  // namespace window

@@ -91,14 +91,15 @@ std::function<void()> ScriptedBackend::waker() {
   };
 }
 
-void ScriptedBackend::wait(std::optional<Instant> deadline, bool poll, std::vector<LoopEvent>& out) {
+tl::expected<void, std::string> ScriptedBackend::wait(std::optional<Instant> deadline, bool poll,
+                                                      std::vector<LoopEvent>& out) {
   poll ? ++polls_ : ++waits_;
   last_deadline_ = poll ? std::nullopt : deadline;
-  if (take_wake()) return;  // the loop looks at its user queue next
+  if (take_wake()) return {};  // the loop looks at its user queue next
   while (!script_.empty()) {
     Step& step = script_.front();
     if (auto* advance = std::get_if<Advance>(&step)) {
-      if (!out.empty() || poll) return;  // an advance ends the pass; a poll does not sleep
+      if (!out.empty() || poll) return {};  // an advance ends the pass; a poll does not sleep
       Instant target = now_ + advance->by;
       if (deadline && target >= *deadline) {
         // The deadline comes first: stop the clock there and keep the rest of the advance.
@@ -107,22 +108,28 @@ void ScriptedBackend::wait(std::optional<Instant> deadline, bool poll, std::vect
           now_ = *deadline;
         }
         if (advance->by <= std::chrono::nanoseconds(0)) script_.pop_front();
-        return;
+        return {};
       }
       now_ = target;
       script_.pop_front();
       continue;
     }
+    if (auto* failure = std::get_if<Fail>(&step)) {
+      if (!out.empty()) return {};  // the events before it are delivered first
+      std::string error = std::move(failure->error);
+      script_.pop_front();
+      return tl::unexpected(std::move(error));
+    }
     if (std::holds_alternative<Pass>(step)) {
       script_.pop_front();
-      return;
+      return {};
     }
     if (auto* call = std::get_if<Call>(&step)) {
-      if (!out.empty()) return;  // runs between passes, after the previous one finished
+      if (!out.empty()) return {};  // runs between passes, after the previous one finished
       auto f = std::move(call->run);
       script_.pop_front();
       if (f) f();
-      if (take_wake()) return;
+      if (take_wake()) return {};
       continue;
     }
     if (std::holds_alternative<Resumed>(step)) {
@@ -140,16 +147,17 @@ void ScriptedBackend::wait(std::optional<Instant> deadline, bool poll, std::vect
     }
     script_.pop_front();
   }
-  if (!out.empty() || poll) return;
+  if (!out.empty() || poll) return {};
   // The script is over: wait for a wake from another thread, for at most the idle limit.
   if (idle_limit_.count() > 0) {
     std::unique_lock lock(wake_->mutex);
     if (wake_->cv.wait_for(lock, idle_limit_, [&] { return wake_->woken; })) {
       wake_->woken = false;
-      return;
+      return {};
     }
   }
   exhausted_ = true;
+  return {};
 }
 
 }  // namespace window

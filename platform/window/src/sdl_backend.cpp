@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_vulkan.h>
 #include <X11/Xcursor/Xcursor.h>
+#include <fmt/format.h>
 
 #include <array>
 #include <atomic>
@@ -163,7 +164,7 @@ class SdlBackend final : public Backend {
 
   Instant now() const override { return std::chrono::steady_clock::now(); }
 
-  void wait(std::optional<Instant> deadline, bool poll, std::vector<LoopEvent>& out) override {
+  tl::expected<void, std::string> wait(std::optional<Instant> deadline, bool poll, std::vector<LoopEvent>& out) override {
     for (LoopEvent& e : pending_) out.push_back(std::move(e));
     pending_.clear();
     SDL_Event event;
@@ -175,12 +176,15 @@ class SdlBackend final : public Backend {
       have = left <= 0 ? SDL_PollEvent(&event) == 1
                        : SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(left, 1 << 30))) == 1;
     } else {
+      // Without a deadline the library returns nothing only when it cannot wait at all.
       have = SDL_WaitEvent(&event) == 1;
+      if (!have) return tl::unexpected(std::string(SDL_GetError()));
     }
     while (have) {
       translate(event, out);
       have = SDL_PollEvent(&event) == 1;
     }
+    return {};
   }
 
   std::function<void()> waker() override {
@@ -335,6 +339,10 @@ class SdlBackend final : public Backend {
   Modifiers modifiers_ {};
 };
 
+// Whether windows made on the library's video driver of that name can be seen: the off-screen
+// and dummy drivers draw nowhere.
+bool shows_windows(std::string_view video_driver) { return video_driver != "offscreen" && video_driver != "dummy"; }
+
 }  // namespace
 
 tl::expected<std::unique_ptr<Backend>, std::string> create_sdl_backend() {
@@ -347,6 +355,14 @@ tl::expected<std::unique_ptr<Backend>, std::string> create_sdl_backend() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return tl::unexpected(std::string(SDL_GetError()));
+  // Without a display the library falls back to drivers that draw nowhere; no window made on
+  // them can ever be shown, so they count as no display at all.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver == nullptr || !shows_windows(driver)) {
+    std::string error = fmt::format("no display: the only video driver left, {}, shows no window",
+                                    driver == nullptr ? "none" : driver);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return tl::unexpected(std::move(error));
+  }
   Uint32 wake = SDL_RegisterEvents(1);
   if (wake == static_cast<Uint32>(-1)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

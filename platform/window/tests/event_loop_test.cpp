@@ -43,10 +43,25 @@ TEST(EventLoop, RedrawRequestsCoalescePerWindowAndAreServedAfterTheEvents) {
   r.on_event = [&](EventLoop& l, const WindowEvent& e) {
     if (!std::holds_alternative<RedrawRequested>(e)) l.request_redraw(*script.window_id(0));
   };
-  loop.run(r);
+  ASSERT_TRUE(loop.run(r));
   // Two focus events each ask for a redraw, the window system asked once more: one redraw.
   std::vector<std::string> expected { "resumed", "event3", "event3", "redraw", "idle" };
   EXPECT_EQ(r.log, expected);
+}
+
+// A wait that fails ends the loop with the backend's text, after the events before it; nothing
+// of the script after it is played.
+TEST(EventLoop, AFailedWaitEndsTheLoopWithItsError) {
+  auto backend = std::make_unique<ScriptedBackend>();
+  ScriptedBackend& script = *backend;
+  (void)script.create_window({});
+  script.event(Focused { true }).fail("connection lost").event(Focused { false });
+  EventLoop loop(std::move(backend));
+  Recorder r;
+  auto ran = loop.run(r);
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error(), "connection lost");
+  EXPECT_EQ(r.log, (std::vector<std::string> { "resumed", "event3", "idle" }));
 }
 
 // Only the redraw the window system asked for counts as an exposure, once; those the program
@@ -67,7 +82,7 @@ TEST(EventLoop, ARedrawAskedForWhileRedrawingIsServedInTheNextPassWithoutSleepin
     exposed.push_back(l.take_exposed(id));
     if (++redraws < 3) l.request_redraw(id);
   };
-  loop.run(r);
+  ASSERT_TRUE(loop.run(r));
   EXPECT_EQ(redraws, 3);
   EXPECT_GE(script.polls(), 2u);
   EXPECT_EQ(exposed, (std::vector<bool> { true, false, false, false, false, false }));
@@ -96,7 +111,7 @@ TEST(ScriptedBackend, AWindowMadeDuringTheRunTakesItsEventsUntilItIsDestroyed) {
     void about_to_wait(EventLoop&) override {}
   } handler;
   handler.seen = &seen;
-  loop.run(handler);
+  ASSERT_TRUE(loop.run(handler));
   ASSERT_TRUE(second);
   EXPECT_EQ(seen, (std::vector<std::pair<WindowId, bool>> { { *second, true }, { *script.window_id(0), false } }));
 }
@@ -114,7 +129,7 @@ TEST(EventLoop, WaitUntilStopsTheScriptedClockAtTheDeadline) {
     if (wakes.size() < 4) l.set_control_flow(WaitUntil { l.now() + 300ms });
     else l.set_control_flow(Wait {});
   };
-  loop.run(r);
+  ASSERT_TRUE(loop.run(r));
   ASSERT_EQ(wakes.size(), 4u);
   for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(wakes[i] - wakes[i - 1], 300ms) << i;
   EXPECT_EQ(script.now() - script.start(), 1s);  // the rest of the advance after the last deadline
@@ -128,7 +143,7 @@ TEST(EventLoop, ExitStopsBeforeTheNextEvent) {
   EventLoop loop(std::move(backend));
   Recorder r;
   r.on_event = [&](EventLoop& l, const WindowEvent&) { l.exit(); };
-  loop.run(r);
+  ASSERT_TRUE(loop.run(r));
   std::vector<std::string> expected { "resumed", "event5" };
   EXPECT_EQ(r.log, expected);
 }
@@ -154,7 +169,7 @@ TEST(UserQueue, SendsWakeTheLoopAndFailOnceClosed) {
       EXPECT_TRUE(sender.send(i));
     }
   });
-  loop.run(r);
+  ASSERT_TRUE(loop.run(r));
   producer.join();
   EXPECT_EQ(got, (std::vector<int> { 1, 2, 3 }));
   queue.close();

@@ -14,4 +14,9 @@ void sin_event_loop(const std::string& error) {
   end_process(STATUS_NO_LOOP);
 }
 
+void event_loop_con_error(const std::string& error) {
+  quorvel_hal::aviso::escribir("quorvel-ui · el event loop terminó con error: {}", error);
+  end_process(STATUS_NO_LOOP);
+}
+
 }  // namespace quorvel_ui

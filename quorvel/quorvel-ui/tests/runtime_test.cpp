@@ -216,6 +216,35 @@ TEST_F(RuntimeStatus, NoDisplayEndsWithStatus3AndTheFixedLine) {
               "sin panichear.");
 }
 
+// The real platform without a display, and with only a driver that draws nowhere left: the
+// window library must not make an invisible loop that fails later with status 101.
+TEST_F(RuntimeStatus, TheRealPlatformWithoutADisplayEndsWithStatus3) {
+  for (const char* driver : { static_cast<const char*>(nullptr), "dummy", "offscreen" }) {
+    SCOPED_TRACE(driver == nullptr ? "no display" : driver);
+    auto without_display = [driver] {
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+      if (driver != nullptr) {
+        ::setenv("SDL_VIDEODRIVER", driver, 1);
+      } else {
+        ::unsetenv("SDL_VIDEODRIVER");
+      }
+      quorvel_ui::run_on<test_app::TestApp>(quorvel_ui::plataforma_real());
+    };
+    EXPECT_EXIT(without_display(), ::testing::ExitedWithCode(3),
+                "quorvel-ui · no pude crear el event loop \\(.*\\): no hay compositor/display accesible\\.");
+  }
+}
+
+TEST_F(RuntimeStatus, ALoopThatEndsInErrorEndsWithStatus3AndTheFixedLine) {
+  EXPECT_EXIT(
+      {
+        script().pass().fail("se perdió la conexión");
+        run();
+      },
+      ::testing::ExitedWithCode(3), "quorvel-ui · el event loop terminó con error: se perdió la conexión");
+}
+
 TEST_F(RuntimeStatus, AThreadThatThrowsEndsTheProcessWithStatus101) {
   EXPECT_EXIT(
       {

@@ -91,7 +91,9 @@ class Backend {
   [[nodiscard]] virtual Instant now() const = 0;
   // Waits for events: returns at once when `poll`, otherwise when something is ready, when
   // `deadline` (if any) has passed or when the waker was called. Appends what is ready now.
-  virtual void wait(std::optional<Instant> deadline, bool poll, std::vector<LoopEvent>& out) = 0;
+  // Fails with the library's text when it can no longer wait for events.
+  [[nodiscard]] virtual tl::expected<void, std::string> wait(std::optional<Instant> deadline, bool poll,
+                                                             std::vector<LoopEvent>& out) = 0;
   // Interrupts a wait from any thread.
   [[nodiscard]] virtual std::function<void()> waker() = 0;
   // True when the backend has nothing more to deliver and never will (a finished script).
@@ -123,8 +125,9 @@ class EventLoop {
   explicit EventLoop(std::unique_ptr<Backend> backend);
 
   // Runs until `exit` is asked for or the backend is exhausted. The first pass resumes the
-  // handler (desktop platforms resume once, at start).
-  void run(Handler& handler);
+  // handler (desktop platforms resume once, at start). Fails with the backend's text when
+  // waiting for events fails; the loop then ends at once.
+  [[nodiscard]] tl::expected<void, std::string> run(Handler& handler);
 
   void exit() { exit_ = true; }
   [[nodiscard]] bool exiting() const { return exit_; }

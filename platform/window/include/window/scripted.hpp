@@ -37,7 +37,10 @@ class ScriptedBackend final : public Backend {
   struct Call {
     std::function<void()> run;
   };
-  using Step = std::variant<Event, Resumed, Suspended, Advance, Pass, Call>;
+  struct Fail {
+    std::string error;  // the wait fails with this text, as the library's would
+  };
+  using Step = std::variant<Event, Resumed, Suspended, Advance, Pass, Call, Fail>;
 
   struct WindowRecord {
     WindowAttributes attributes;
@@ -61,6 +64,7 @@ class ScriptedBackend final : public Backend {
   ScriptedBackend& advance(std::chrono::nanoseconds by) { return then(Advance { by }); }
   ScriptedBackend& pass() { return then(Pass {}); }
   ScriptedBackend& call(std::function<void()> f) { return then(Call { std::move(f) }); }
+  ScriptedBackend& fail(std::string error) { return then(Fail { std::move(error) }); }
   // Moves the clock from a `call` step: time that passes while the loop is busy drawing
   // frames back to back, which an `Advance` (taken only when the loop would wait) never covers.
   void elapse(std::chrono::nanoseconds by) { now_ += by; }
@@ -94,7 +98,7 @@ class ScriptedBackend final : public Backend {
   void* native_window(WindowId id) const override;
   void set_clipboard_text(std::string_view text) override;
   Instant now() const override { return now_; }
-  void wait(std::optional<Instant> deadline, bool poll, std::vector<LoopEvent>& out) override;
+  tl::expected<void, std::string> wait(std::optional<Instant> deadline, bool poll, std::vector<LoopEvent>& out) override;
   std::function<void()> waker() override;
   bool exhausted() const override { return exhausted_; }
 

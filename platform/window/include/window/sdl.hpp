@@ -10,8 +10,9 @@
 
 namespace window {
 
-// Fails with the library's text when no display can be opened, and with "an event loop was
-// already created in this process" on a second call.
+// Fails with the library's text when no display can be opened (also when only a driver that
+// shows no window is left), and with "an event loop was already created in this process" on a
+// second call.
 [[nodiscard]] tl::expected<std::unique_ptr<Backend>, std::string> create_sdl_backend();
 
 }  // namespace window

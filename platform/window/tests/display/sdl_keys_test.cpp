@@ -96,7 +96,7 @@ TEST_F(SdlKeys, PressesCarryTheirTextAndArrowsCarryNone) {
       l.exit();
     }
   };
-  loop.run(handler);
+  ASSERT_TRUE(loop.run(handler));
 
   std::vector<KeyboardInput> presses;
   for (const auto& k : handler.keys) {

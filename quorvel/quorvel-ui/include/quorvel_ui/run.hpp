@@ -32,6 +32,8 @@ struct Platform {
 
 // Ends the process with status 3 after the line about the missing event loop.
 [[noreturn]] void sin_event_loop(const std::string& error);
+// Ends the process with status 3 after the line about the loop that ended in error.
+[[noreturn]] void event_loop_con_error(const std::string& error);
 
 // `run` on a given platform; `inspect`, when given, sees the runtime and the loop after the
 // loop ended and before they are destroyed (for tests).
@@ -46,9 +48,10 @@ void run_on(Platform platform, const std::function<void(Runtime<A>&, window::Eve
   window::UserQueue<UserEvent<typename A::Msg>> queue(loop.backend().waker());
   {
     Runtime<A> runtime(queue, std::move(platform.presenter), std::move(platform.accessibility));
-    loop.run(runtime);
+    auto ran = loop.run(runtime);
     // Timer threads still holding senders learn that the loop is gone at their next post.
     queue.close();
+    if (!ran) event_loop_con_error(ran.error());
     if (inspect) inspect(runtime, loop);
   }
 }
