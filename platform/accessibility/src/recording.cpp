@@ -19,12 +19,15 @@ void RecordingAdapter::set_window_origin(int x, int y) {
 
 void RecordingAdapter::set_active(bool active) {
   bool arrived = false;
+  bool left = false;
   {
     std::lock_guard lock(mutex_);
     arrived = active && !active_;
+    left = !active && active_;
     active_ = active;
   }
   if (arrived && callbacks_.tree_wanted) callbacks_.tree_wanted();
+  if (left && callbacks_.deactivated) callbacks_.deactivated();
 }
 
 void RecordingAdapter::request(ActionRequest request) const {

@@ -8,8 +8,11 @@ using namespace accessibility;
 
 TEST(RecordingAdapter, BuildsOnlyWhileActiveAndPlaysTheClient) {
   int wanted = 0;
+  int left = 0;
   std::vector<ActionRequest> requests;
-  RecordingAdapter adapter({ .action = [&](ActionRequest r) { requests.push_back(r); }, .tree_wanted = [&] { ++wanted; } },
+  RecordingAdapter adapter({ .action = [&](ActionRequest r) { requests.push_back(r); },
+                             .tree_wanted = [&] { ++wanted; },
+                             .deactivated = [&] { ++left; } },
                            false);
   int built = 0;
   const auto build = [&] {
@@ -32,6 +35,12 @@ TEST(RecordingAdapter, BuildsOnlyWhileActiveAndPlaysTheClient) {
   EXPECT_EQ(requests, (std::vector<ActionRequest> { { 1000, Action::Expand } }));
   adapter.set_window_origin(3, 4);
   EXPECT_EQ(adapter.window_origin(), (std::pair<int, int> { 3, 4 }));
+
+  adapter.set_active(false);  // the client leaves
+  adapter.set_active(false);
+  EXPECT_EQ(left, 1);
+  adapter.update_if_active(build);
+  EXPECT_EQ(built, 1);
 }
 
 TEST(Actions, SetOfActions) {

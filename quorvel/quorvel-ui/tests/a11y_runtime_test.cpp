@@ -75,6 +75,75 @@ TEST_F(A11yRuntime, AFocusRequestOnANodeWithoutAFocusKeyClearsTheFocus) {
   });
 }
 
+// Requests that reach the loop in one batch behind an event that marked the last frame stale
+// are each resolved against that frame's node list: none is dropped after the bridge told the
+// tool it succeeded.
+TEST_F(A11yRuntime, EveryActionOfOneBatchIsServed) {
+  struct Case {
+    const char* name;
+    bool tick_first;  // an application message ahead of the requests
+    std::vector<Action> actions;
+    int clicks;
+    bool focused;
+  };
+  const Case cases[] = {
+    { "focus then click", false, { Action::Focus, Action::Click }, 1, true },
+    { "two clicks", false, { Action::Click, Action::Click }, 2, false },
+    { "a tick then a click", true, { Action::Click }, 2, false },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_script();
+    script().pass();
+    script().call([this, &c] {
+      if (c.tick_first) {
+        ASSERT_TRUE(journal().handle);
+        ASSERT_TRUE(journal().handle->sender().send(quorvel_ui::user_event::App<AMsg> { AMsg { "tic" } }));
+      }
+      for (Action a : c.actions) adapter->request({ .target = BUTTON, .action = a });
+    });
+    script().pass();
+    run(Client::Listening, [&](Runtime& rt) {
+      EXPECT_EQ(rt.state()->model->clicks, c.clicks);
+      EXPECT_EQ(rt.state()->focus.has_value(), c.focused);
+    });
+  }
+}
+
+// Tab moves the focus one focusable node at a time, also with two presses in one batch (the
+// second still finds the last frame's focus order), and Shift+Tab goes back; each frame
+// publishes where the focus is.
+TEST_F(A11yRuntime, TabCyclesTheFocusStepByStep) {
+  const window::KeyboardInput tab { .logical_key = window::NamedKey { "Tab" } };
+  std::vector<NodeId> seen;
+  auto record = [this, &seen] { seen.push_back(adapter->updates().back().focus); };
+  script().pass().call(record);
+  script().event(tab).pass().call(record);
+  script().event(tab).pass().call(record);
+  script().event(tab).event(tab).pass().call(record);
+  script().event(window::ModifiersChanged { { .shift = true } }).event(tab).pass().call(record);
+  run(Client::Listening);
+  EXPECT_EQ(seen, (std::vector<NodeId> { 1, BUTTON, SECOND, SECOND, BUTTON }));
+}
+
+// The adapter's three callbacks post their requests, tagged with the window, in the order
+// they are called.
+TEST_F(A11yRuntime, TheAdaptersCallbacksPostTheirEvents) {
+  window::UserQueue<quorvel_ui::UserEvent<AMsg>> queue(script().waker());
+  auto callbacks = quorvel_ui::a11y::callbacks_posting_to<AMsg>(queue.sender(), 42);
+  callbacks.tree_wanted();
+  callbacks.action({ .target = BUTTON, .action = Action::Click });
+  callbacks.deactivated();
+  std::vector<std::size_t> kinds;
+  while (auto event = queue.try_receive()) {
+    auto* a = std::get_if<quorvel_ui::user_event::Accessibility>(&*event);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->event.window, 42u);
+    kinds.push_back(a->event.request.index());
+  }
+  EXPECT_EQ(kinds, (std::vector<std::size_t> { 0, 1, 2 }));
+}
+
 TEST_F(A11yRuntime, WithoutAListeningClientNoTreeIsBuiltUntilOneArrives) {
   script().pass();
   script().pass();

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <thread>
+
 using namespace std::chrono_literals;
 using quorvel_compositor::View;
 using layout::Dimension;
@@ -24,6 +28,7 @@ struct PMsg {
 struct Journal {
   std::vector<std::string> got;
   std::function<View<PMsg>(int)> view;
+  bool slow { false };  // every update takes past the watchdog's default threshold
 };
 Journal& journal() {
   static Journal j;
@@ -39,6 +44,7 @@ struct PointerApp {
   static Model init(quorvel_ui::Handle<Msg>&) { return {}; }
   static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
     journal().got.push_back(msg.what);
+    if (journal().slow) std::this_thread::sleep_for(quorvel_ui::vigia::UMBRAL_POR_DEFECTO_MS * 1ms + 5ms);
     ++m.updates;
     return m;
   }
@@ -348,6 +354,39 @@ TEST_F(Pointer, TabCyclesFocusAndAPressFocuses) {
   run();
   ASSERT_EQ(focus.size(), 1u);
   EXPECT_EQ(focus[0], std::optional<std::uint64_t>(2));
+}
+
+// Slow updates that different pointer handlers caused are reported at their own call sites,
+// each the first time at its site.
+TEST_F(Pointer, EachHandlersUpdateReportsItsOwnCallSite) {
+  if (quorvel_ui::vigia::umbral_ms() != quorvel_ui::vigia::UMBRAL_POR_DEFECTO_MS) GTEST_SKIP() << "QUORVEL_UI_SLOW_MS set";
+  journal().slow = true;
+  journal().view = [](int) {
+    return root({ View<PMsg> {}
+                      .style(boxed(10, 10, 100, 50))
+                      .on_click(PMsg { "click" })
+                      .on_right_click(PMsg { "right" })
+                      .on_middle_click(PMsg { "middle" }) });
+  };
+  move(20, 20);
+  script().pass();
+  press();
+  release();
+  script().pass();
+  press(window::MouseButton { window::MouseButtonKind::Middle });
+  script().pass();
+  press(RIGHT);
+  release(RIGHT);
+  testing::internal::CaptureStderr();
+  run();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "middle", "right" }));
+  std::set<std::string> sites;
+  const std::regex line(R"(update bloqueó el hilo de UI \d+ ms \(([^)]*)\))");
+  for (auto it = std::sregex_iterator(err.begin(), err.end(), line); it != std::sregex_iterator(); ++it) {
+    sites.insert((*it)[1].str());
+  }
+  EXPECT_EQ(sites.size(), 3u) << err;
 }
 
 }  // namespace

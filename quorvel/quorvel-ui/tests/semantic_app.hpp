@@ -28,6 +28,8 @@ struct AMsg {
 
 struct Journal {
   std::vector<std::string> got;
+  // The runtime's handle, kept by `init` so a test can post messages from the script.
+  std::optional<quorvel_ui::Handle<AMsg>> handle;
 };
 inline Journal& journal() {
   static Journal j;
@@ -35,6 +37,7 @@ inline Journal& journal() {
 }
 
 constexpr std::uint64_t BUTTON_FOCUS = 7;
+constexpr std::uint64_t SECOND_FOCUS = 8;
 constexpr std::uint64_t SCORE_KEY = 99;
 constexpr int BOARD_CELLS = 20;
 
@@ -48,7 +51,10 @@ struct A11yApp {
   };
   using Msg = AMsg;
   static constexpr std::string_view title = "accesible";
-  static Model init(quorvel_ui::Handle<Msg>&) { return {}; }
+  static Model init(quorvel_ui::Handle<Msg>& handle) {
+    journal().handle = handle;
+    return {};
+  }
   static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
     journal().got.push_back(msg.what);
     ++m.clicks;
@@ -75,6 +81,12 @@ struct A11yApp {
       cells.push_back(View<Msg> {}.style(boxed(static_cast<float>(20 * i), 0, 18, 18)).background({ 0.2f, 0.3f, 0.4f, 1 }));
     }
     children.push_back(View<Msg> {}.style(boxed(10, 200, 400, 20)).children(std::move(cells)));
+    children.push_back(View<Msg> {}
+                           .style(boxed(10, 240, 100, 40))
+                           .role(quorvel_compositor::Role::Button)
+                           .aria_label("Otra")
+                           .focus(SECOND_FOCUS)
+                           .on_click(Msg { "otra" }));
     return View<Msg> {}.style(s).children(std::move(children));
   }
   static std::optional<View<Msg>> view_overlay(const Model&) { return std::nullopt; }
@@ -88,6 +100,7 @@ using Runtime = quorvel_ui::Runtime<A11yApp>;
 // Node identifiers of the app's tree: the root's first child is the view's root.
 constexpr NodeId BUTTON = 1001;
 constexpr NodeId SCORE = 1002;
+constexpr NodeId SECOND = 1004 + BOARD_CELLS;  // after the board and its cells
 
 inline const accessibility::Node* find(const TreeUpdate& t, NodeId id) {
   for (const auto& [i, n] : t.nodes) {
@@ -128,6 +141,15 @@ class A11yRuntime : public ::testing::Test {
     quorvel_ui::run_on<A11yApp>(std::move(platform), [&](Runtime& rt, window::EventLoop&) {
       if (inspect) inspect(rt);
     });
+  }
+  // A fresh script and window system, for a table of cases in one test.
+  void reset_script() {
+    journal() = {};
+    adapter = nullptr;
+    titles.clear();
+    visible_at_creation.clear();
+    owned_ = std::make_unique<window::ScriptedBackend>();
+    backend_ = owned_.get();
   }
   // Plays an assistive tool's request between two passes.
   void request(NodeId target, Action action) {

@@ -21,6 +21,7 @@ namespace accessibility {
 struct Callbacks {
   std::function<void(ActionRequest)> action {};  // an assistive tool asks for an action
   std::function<void()> tree_wanted {};          // a client arrived: push the current tree
+  std::function<void()> deactivated {};          // the last client left
 };
 
 class Adapter {

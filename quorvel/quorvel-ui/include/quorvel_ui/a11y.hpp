@@ -226,6 +226,11 @@ template <class Msg>
           (void)sender.send(user_event::Accessibility { AccessibilityEvent {
               .window = window, .request = a11y_event::InitialTreeRequested {} } });
         },
+    .deactivated =
+        [sender, window] {
+          (void)sender.send(user_event::Accessibility { AccessibilityEvent {
+              .window = window, .request = a11y_event::Deactivated {} } });
+        },
   };
 }
 

@@ -14,6 +14,7 @@
 #include <quorvel_compositor/render/hit.hpp>
 
 #include <cmath>
+#include <source_location>
 
 namespace quorvel_ui {
 
@@ -21,7 +22,6 @@ inline constexpr std::chrono::milliseconds DOUBLE_TAP_WINDOW { 400 };
 inline constexpr double DOUBLE_TAP_DISTANCE = 16.0;
 inline constexpr std::chrono::milliseconds LONG_PRESS_DELAY { 500 };
 inline constexpr double LONG_PRESS_SLOP = 8.0;
-inline constexpr double CLICK_SLOP = 6.0;
 
 // Whether a press at (x, y) and `now` completes a double tap with the previous one.
 [[nodiscard]] inline bool double_tap_qualifies(const std::optional<LastTap>& last, window::Instant now, double x,
@@ -95,10 +95,17 @@ std::optional<quorvel_compositor::Rect> rect_of(const HitTree<Msg>& tree, std::s
 // How pointer handlers hand a message on: `apply` runs `update`, invalidates the render caches
 // and asks for a redraw; `apply_keeping_cache` does the same without invalidating (drag moves,
 // so the drop targets of the drag's start stay in use).
+// Each call passes on its own source location, so the watchdog tells the handlers' update
+// sites apart.
 template <class Msg>
 struct Applier {
-  std::function<void(Msg)> apply;
-  std::function<void(Msg)> apply_keeping_cache;
+  std::function<void(Msg, std::source_location)> apply_at;
+  std::function<void(Msg, std::source_location)> apply_keeping_cache_at;
+
+  void apply(Msg m, std::source_location site = std::source_location::current()) const { apply_at(std::move(m), site); }
+  void apply_keeping_cache(Msg m, std::source_location site = std::source_location::current()) const {
+    apply_keeping_cache_at(std::move(m), site);
+  }
 };
 
 // The click diagnostic's lines for this press, on the hit tree.

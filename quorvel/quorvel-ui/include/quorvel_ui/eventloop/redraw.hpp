@@ -44,6 +44,23 @@ void invalidar_render(RuntimeState<A>& st) {
   st.recycled_layout.emplace(std::move(cache.layout));
 }
 
+// The node list and layout of the last frame, which stay readable after an update has marked
+// them stale and until the next frame mounts against them: requests that arrive in the same
+// batch as that update (an accessibility action, a second Tab) still find their nodes.
+template <class Msg>
+struct LastFrameNodes {
+  const quorvel_compositor::Mounted<Msg>& mounted;
+  const quorvel_compositor::ComputedLayout& layout;
+};
+template <App A>
+std::optional<LastFrameNodes<typename A::Msg>> last_frame_nodes(const RuntimeState<A>& st) {
+  if (st.render_cache) return LastFrameNodes<typename A::Msg> { st.render_cache->mounted, st.render_cache->layout };
+  if (st.previous_mounted && st.recycled_layout) {
+    return LastFrameNodes<typename A::Msg> { *st.previous_mounted, *st.recycled_layout };
+  }
+  return std::nullopt;
+}
+
 // Ends the process on a layout engine error, which only an inconsistent node tree causes.
 template <class T>
 T layout_or_fail(tl::expected<T, quorvel_layout::LayoutError> result, std::string_view what) {

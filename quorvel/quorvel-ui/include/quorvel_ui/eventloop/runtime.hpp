@@ -196,12 +196,12 @@ class Runtime final : public window::Handler {
   // What the pointer handlers hand their messages to.
   Applier<Msg> applier(window::EventLoop& loop) {
     return Applier<Msg> {
-      [this, &loop](Msg m) {
-        if (state_) apply(*state_, std::move(m), loop);
+      [this, &loop](Msg m, std::source_location site) {
+        if (state_) apply(*state_, std::move(m), loop, site);
       },
-      [this, &loop](Msg m) {
+      [this, &loop](Msg m, std::source_location site) {
         if (!state_) return;
-        update_only(*state_, std::move(m));
+        update_only(*state_, std::move(m), site);
         loop.request_redraw(state_->window.id());
       },
     };
@@ -247,8 +247,10 @@ class Runtime final : public window::Handler {
       return;
     }
     const auto* asked = std::get_if<a11y_event::ActionRequested>(&event.request);
-    if (asked == nullptr || !st.render_cache) return;
-    auto outcome = a11y::resolver_accion(st.render_cache->mounted.nodes, st.render_cache->layout,
+    if (asked == nullptr) return;
+    auto last = last_frame_nodes(st);
+    if (!last) return;
+    auto outcome = a11y::resolver_accion(last->mounted.nodes, last->layout,
                                          { .target = asked->target, .action = a11y::accion_de(asked->action) });
     if (outcome.focus) {
       st.focus = *outcome.focus;
@@ -397,8 +399,9 @@ class Runtime final : public window::Handler {
   // Whether the focused node is a text field that shows no value (a masked field shows none),
   // so the key diagnostic must not print what is typed.
   bool focus_masked(const RuntimeState<A>& st) const {
-    if (!st.focus || !st.render_cache) return false;
-    for (const auto& node : st.render_cache->mounted.nodes) {
+    auto last = last_frame_nodes(st);
+    if (!st.focus || !last) return false;
+    for (const auto& node : last->mounted.nodes) {
       if (node.rare_props().focus != st.focus) continue;
       if (!node.semantics || !node.semantics->role) return false;
       auto role = *node.semantics->role;
@@ -415,8 +418,9 @@ class Runtime final : public window::Handler {
     if (ev.state == window::ElementState::Pressed) {
       const quorvel_entrada::Key key = tecla_de_ventana(ev.logical_key);
       // Tab cycles the focus through the main tree's focusable nodes.
-      if (key == quorvel_entrada::Key(quorvel_entrada::NamedKey::Tab) && st.render_cache) {
-        auto order = quorvel_compositor::render::hit::focus_order(st.render_cache->mounted.list(), st.render_cache->layout);
+      auto last = last_frame_nodes(st);
+      if (key == quorvel_entrada::Key(quorvel_entrada::NamedKey::Tab) && last) {
+        auto order = quorvel_compositor::render::hit::focus_order(last->mounted.list(), last->layout);
         if (!order.empty()) {
           st.focus = quorvel_compositor::render::hit::next_focus(order, st.focus, st.modifiers.shift);
           invalidar_render(st);
