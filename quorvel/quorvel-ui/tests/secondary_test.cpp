@@ -23,6 +23,7 @@ struct Journal {
   std::vector<quorvel_entrada::KeyEvent> keys;
   std::vector<std::uint64_t> window_views;  // the ids asked for, one per frame
   std::function<View<SMsg>(std::uint64_t)> window_view;
+  std::function<View<SMsg>()> main_view;
   quorvel_ui::Handle<SMsg>::Sender sender;
 };
 Journal& journal() {
@@ -42,7 +43,7 @@ struct WindowsApp {
     journal().got.push_back(msg.what);
     return m;
   }
-  static View<Msg> view(const Model&) { return View<Msg> {}; }
+  static View<Msg> view(const Model&) { return journal().main_view ? journal().main_view() : View<Msg> {}; }
   static std::optional<View<Msg>> view_overlay(const Model&) { return std::nullopt; }
   static View<Msg> view_window(const Model&, std::uint64_t id) {
     journal().window_views.push_back(id);
@@ -232,6 +233,7 @@ TEST_F(Secondary, ClicksPositionedClicksAndPointerMovesOnItsOwnLastFrame) {
   to_second(window::CursorMoved { 15, 110 });
   to_second(window::MouseInput { LEFT, ElementState::Pressed });
   to_second(window::MouseInput { window::MouseButton { window::MouseButtonKind::Right }, ElementState::Pressed });
+  to_second(window::MouseInput { LEFT, ElementState::Released });
   to_second(window::CursorMoved { 205, 20 });
   to_second(window::CursorMoved { 500, 190 });  // over nothing
   to_second(window::MouseInput { LEFT, ElementState::Pressed });
@@ -349,8 +351,74 @@ TEST_F(Secondary, ADragWithAPayloadDropsOnTheTargetUnderThePointerThenEnds) {
   to_second(window::CursorMoved { 120, 10 });
   to_second(window::MouseInput { LEFT, ElementState::Released });
   run();
-  // A plain drag goes on as a click at the press.
-  EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "move", "dropped 42", "end" }));
+  // Moving past the click slop leaves the drag alone, as in the main window.
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "move", "dropped 42", "end" }));
+}
+
+// One pointer script played on the main window and on a secondary window showing the same
+// view gives the same messages: both hold a click until the release and drop it when the
+// pointer moves past the click slop.
+TEST(SecondaryAndMain, ThePointerScriptsGiveTheSameMessagesInBothWindowKinds) {
+  auto view = [] {
+    auto drag = [](quorvel_compositor::DragPhase phase, float, float) {
+      return std::optional<SMsg>(SMsg { phase == quorvel_compositor::DragPhase::End ? "end" : "move" });
+    };
+    return filling({
+        placed(View<SMsg> {}.on_click(SMsg { "click" }), 0, 0, 50, 50),
+        placed(View<SMsg> {}.draggable(drag).on_click(SMsg { "tab" }), 100, 0, 50, 50),
+        placed(View<SMsg> {}.on_click_at([](float x, float y, float, float) {
+          return std::optional<SMsg>(SMsg { "at " + fixed(x) + "," + fixed(y) });
+        }),
+               0, 100, 50, 50),
+    });
+  };
+  using Moves = std::vector<std::pair<double, double>>;
+  struct Case {
+    const char* name;
+    std::pair<double, double> press;
+    Moves moves;  // between press and release
+  };
+  const Case cases[] = {
+    { "click", { 10, 10 }, {} },
+    { "click, moved within the slop", { 10, 10 }, { { 13, 12 } } },
+    { "click, moved away", { 10, 10 }, { { 40, 40 } } },
+    { "draggable tab, released in place", { 110, 10 }, {} },
+    { "draggable tab, dragged", { 110, 10 }, { { 120, 10 }, { 140, 10 } } },
+    { "positioned click", { 5, 110 }, {} },
+    { "positioned click, moved away", { 5, 110 }, { { 30, 130 } } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<std::string>> got;
+    for (const std::size_t window_index : { std::size_t { 0 }, SECOND }) {
+      journal() = {};
+      journal().main_view = view;
+      journal().window_view = [&](std::uint64_t) { return view(); };
+      test_support::TempDir settings;
+      ::setenv("XDG_CONFIG_HOME", settings.path.c_str(), 1);
+      auto owned = std::make_unique<window::ScriptedBackend>();
+      window::ScriptedBackend& script = *owned;
+      script.pass();
+      if (window_index == SECOND) {
+        script.call([] { (void)journal().sender.send(quorvel_ui::user_event::OpenWindow { 7, "segunda", 320, 200 }); });
+        script.pass();
+      }
+      auto at = [&](window::WindowEvent e) { script.event(std::move(e), window_index).pass(); };
+      at(window::CursorMoved { c.press.first, c.press.second });
+      at(window::MouseInput { LEFT, ElementState::Pressed });
+      for (auto [x, y] : c.moves) at(window::CursorMoved { x, y });
+      at(window::MouseInput { LEFT, ElementState::Released });
+      quorvel_ui::Platform platform {
+        [&]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
+          return std::unique_ptr<window::Backend>(std::move(owned));
+        },
+        fake::factory(std::make_shared<fake::PresenterLog>()),
+      };
+      quorvel_ui::run_on<WindowsApp>(std::move(platform));
+      got.push_back(journal().got);
+    }
+    EXPECT_EQ(got[0], got[1]) << "main, then secondary";
+  }
 }
 
 // Three windows, a lost device met by one of them, and one surface that cannot be made again:

@@ -28,6 +28,7 @@
 #include <quorvel_text/typesetter.hpp>
 #include <vector/scene.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,8 @@ struct SecondaryState {
   quorvel_layout::LayoutTree layout_tree {};
   std::optional<SecRenderCache<Msg>> render_cache {};  // none before the first frame
   std::optional<DragState<Msg>> drag {};
+  // The click of the last press, delivered at the release as in the main window.
+  std::optional<PendingClick<Msg>> pending_click {};
   std::uint64_t id { 0 };  // the application's id of the window
   double cursor_x { 0 };
   double cursor_y { 0 };
@@ -253,6 +256,9 @@ class SecondaryWindows {
     SecondaryState<Msg>& sec = *list_[index];
     sec.cursor_x = x;
     sec.cursor_y = y;
+    if (sec.pending_click && std::hypot(x - sec.pending_click->x, y - sec.pending_click->y) > CLICK_SLOP) {
+      sec.pending_click.reset();
+    }
     if (!sec.render_cache) return;
     if (sec.drag) {
       DragState<Msg>& d = *sec.drag;
@@ -348,33 +354,42 @@ class SecondaryWindows {
       render(*at, loop);
       return;
     }
+    // The click waits for the release, and moving past the click slop drops it, so a node
+    // that is both draggable and clickable takes either its click or its drag.
+    std::optional<Msg> pending;
+    if (rare.on_click_at && rect) {
+      pending = (*rare.on_click_at)(px - rect->x, py - rect->y, rect->w, rect->h);
+    } else if (click) {
+      pending = *click;
+    }
+    if (pending) sec.pending_click = PendingClick<Msg> { std::move(pending), sec.cursor_x, sec.cursor_y };
     if (rare.draggable) {
       start_drag(sec, DragKind::Plain, rare, 0, 0);
       render(index, loop);
-    }
-    if (rare.on_click_at && rect) {
-      if (auto msg = (*rare.on_click_at)(px - rect->x, py - rect->y, rect->w, rect->h)) {
-        auto at = still_open();
-        if (!at) return;
-        deliver_and_render(*at, std::move(*msg), loop);
-      }
-    }
-    if (click) {
-      if (auto at = still_open()) deliver_and_render(*at, Msg(*click), loop);
     }
   }
 
   void left_release(std::size_t index, window::EventLoop& loop) {
     namespace hit = quorvel_compositor::render::hit;
     SecondaryState<Msg>& sec = *list_[index];
-    if (!sec.drag) return;
-    DragState<Msg> d = std::move(*sec.drag);
-    sec.drag.reset();
     const window::WindowId window = sec.window.id();
-    if (d.source && sec.render_cache) {
-      const auto& cache = *sec.render_cache;
-      if (auto t = hit::hit_test_drop(cache.mounted.list(), cache.layout, static_cast<float>(sec.cursor_x),
-                                      static_cast<float>(sec.cursor_y))) {
+    if (sec.pending_click) {
+      PendingClick<Msg> taken = std::move(*sec.pending_click);
+      sec.pending_click.reset();
+      if (taken.message) {
+        if (!sec.drag) return deliver_and_render(index, std::move(*taken.message), loop);
+        dispatch_(std::move(*taken.message), loop);
+      }
+    }
+    auto at = index_of_window(window);
+    if (!at || !list_[*at]->drag) return;
+    SecondaryState<Msg>& still = *list_[*at];
+    DragState<Msg> d = std::move(*still.drag);
+    still.drag.reset();
+    if (d.source && still.render_cache) {
+      const auto& cache = *still.render_cache;
+      if (auto t = hit::hit_test_drop(cache.mounted.list(), cache.layout, static_cast<float>(still.cursor_x),
+                                      static_cast<float>(still.cursor_y))) {
         if (const auto drop = cache.mounted.nodes[*t].rare().on_drop) {
           if (auto msg = (*drop)(*d.source)) dispatch_(std::move(*msg), loop);
         }

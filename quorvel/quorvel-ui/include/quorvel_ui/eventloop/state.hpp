@@ -83,6 +83,9 @@ struct RenderCache {
   quorvel_compositor::ComputedLayout layout {};
 };
 
+// How far the pointer may move between press and release before a waiting click is dropped.
+inline constexpr double CLICK_SLOP = 6.0;
+
 // A click message waiting for the release or for its deadline.
 template <class Msg>
 struct PendingClick {
