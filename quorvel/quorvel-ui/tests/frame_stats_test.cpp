@@ -59,9 +59,9 @@ TEST_F(FrameStats, EveryNFullFramesWriteOneSummaryLine) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         require_count(err, "[quorvel-perf] ", 2);
         exit_matching(err, {
-            // 24 nodes: the root, the button, the label, the board and its 20 cells; the census
-            // of the first frame counts the same views.
-            R"(\[quorvel-perf\] n=20 nodes=24 View=[0-9]+B rare=[0-9]+/24\([0-9]+%\) \| total [0-9]+/[0-9]+ \| view )",
+            // 25 nodes: the root, the button, the label, the board and its 20 cells, the second
+            // button; the census of the first frame counts the same views.
+            R"(\[quorvel-perf\] n=20 nodes=25 View=[0-9]+B rare=[0-9]+/25\([0-9]+%\) \| total [0-9]+/[0-9]+ \| view )",
             R"(µs \(media/p95\) \| pared [0-9]+ = entre [0-9]+/[0-9]+ \(eventos [0-9]+ \+ ocio [0-9]+\) \+ acquire )",
             R"([0-9.]+ fps \| layout-reuso [0-9]+/20 mount-reciclo 20/20 layout-reciclo 20/20)",
             R"(\| alloc n/a)",
