@@ -95,7 +95,7 @@ TEST(Folding, BreakBeforeTheHeaderReplacedByAnyBreak) {
     SCOPED_TRACE(::testing::PrintToString(std::string(brk)));
     EditorState s = editor("x\ny\nf\n  a\n  b\nz", selection({1, 1}, {2, 0}));
     s.plegados = {2};
-    text_editor_core::MemClipboard clip(brk);
+    quorvel_widget_text_editor_core::MemClipboard clip(brk);
     ASSERT_EQ(s.apply_key_with_clipboard(typed("v", ctrl()), clip), KeyOutcome::Changed);
     EXPECT_EQ(s.plegados, (Lines{2}));
   }

@@ -23,7 +23,7 @@ namespace {
 
 using namespace text_editor;
 using namespace text_editor::testing;
-namespace hl = text_editor_core::highlight;
+namespace hl = quorvel_widget_text_editor_core::highlight;
 using hl::Language;
 
 std::size_t edits_per_language() {
@@ -237,9 +237,9 @@ bool run(const Sample& sample, std::uint64_t seed, std::size_t count) {
   EditorOptions options;
   options.auto_pair = pick(2) == 0;
   EditorState s = editor(sample.text, caret(0, 0), options);
-  s.undo = text_editor_core::UndoStack::with_capacity(1u << 20);
+  s.undo = quorvel_widget_text_editor_core::UndoStack::with_capacity(1u << 20);
   Model model{.text = decode(s.text()), .undo = {}, .redo = {}};
-  text_editor_core::MemClipboard clipboard;
+  quorvel_widget_text_editor_core::MemClipboard clipboard;
   std::string log;
   const std::string where = "seed " + std::to_string(seed) + " language " + std::string(hl::rotulo(sample.language));
   (void)s.highlighted_spans(sample.language);

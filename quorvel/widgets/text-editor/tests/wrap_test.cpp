@@ -155,7 +155,7 @@ TEST(Pointer, DragFarPastTheTextStopsAtTheLastLine) {
     SCOPED_TRACE(c.name);
     EditorState d = editor("ab\ncd\nef\ngh");
     d.scroll.fila = 1;
-    text_editor_core::geometria::MetricasEditor m{.font_size = 12.0f, .line_height = c.line_height, .char_width = 8.0f, .extra = 0.0f};
+    quorvel_widget_text_editor_core::geometria::MetricasEditor m{.font_size = 12.0f, .line_height = c.line_height, .char_width = 8.0f, .extra = 0.0f};
     d.pointer_drag(m, 10, 7, 0, 0);
     d.pointer_drag(m, 10, 7, 8, c.dy);
     EXPECT_EQ(d.cursor.caret, (Pos{3, 1}));
