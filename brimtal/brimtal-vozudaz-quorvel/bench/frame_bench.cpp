@@ -1,18 +1,25 @@
 // The game's main screen framed by the real runtime in a real window on the software GPU (run
 // under a display server): a full frame whose board changes (view, mount, layout, paint,
-// rasterise, upload, present), the tick that changes nothing visible, and the move that wins
-// the first floor with its frame. Then the CPU stages of that frame on their own, without a
+// rasterise, upload, present), the tick that changes nothing visible, a key that moves the
+// figure with its first frame, and the move that wins the first floor with its frame. Then the CPU stages of that frame on their own, without a
 // window, to tell the game's and the toolkit's shares from the GPU's.
 //
-// Each benchmark times only the message and the redraw it causes (manual time), and reports
-// the median and the 99th percentile of those times as counters. The program plays in a
-// temporary folder: HOME, the data and config folders and the working folder (where the score
-// file goes) all point there.
+// Beside them run the peers that the frame is measured against, in the same run: the present
+// floor (a prepared image of the main screen's size copied into a window's surface and shown,
+// through the same GPU layer) and the least a key can cost (a new image written per frame,
+// then copied and shown).
+//
+// Each benchmark of the game times only the message and the redraw it causes, each peer only
+// its frame (manual time), and every one reports the median and the 99th percentile of those
+// times as counters. The program plays in a temporary folder: HOME, the data and config
+// folders and the working folder (where the score file goes) all point there.
 #include "brimtal_vozudaz_quorvel/juego.hpp"
 #include "brimtal_vozudaz_quorvel/update.hpp"
 
 #include <brimtal_vozudaz_core/generador.hpp>
 #include <quorvel_compositor/render/rango.hpp>
+#include <quorvel_hal/surface.hpp>
+#include <quorvel_hal/ventana_sdl.hpp>
 #include <quorvel_ui/run.hpp>
 #include <vector/rasterizer.hpp>
 #include <window/sdl.hpp>
@@ -22,12 +29,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <tl/expected.hpp>
 
 namespace {
 
@@ -136,6 +149,134 @@ void BM_PantallaCompleta(benchmark::State& state) {
 }
 BENCHMARK(BM_PantallaCompleta)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
+// ---- The peers, run right after the full frame: the same GPU layer with nothing of the
+// toolkit above it.
+
+// A second window of the main screen's size on the same display, with a GPU context and
+// surface of its own, and two upload buffers used in turn as the renderer uses its own: a
+// buffer is written again only once the copy that read it has finished.
+struct Suelo {
+  struct Subida {
+    gpu::Buffer pixeles;
+    std::uint64_t envio = 0;  // the submission that last read it
+  };
+  // Destroyed in reverse order: the buffers and the surface go before their context.
+  quorvel_hal::Window ventana;
+  quorvel_hal::Hal hal;
+  std::optional<quorvel_hal::WindowSurface> superficie;
+  std::array<Subida, 2> subidas;
+  std::size_t siguiente = 0;
+  std::uint32_t ancho = 0;
+  std::uint32_t alto = 0;
+  std::uint32_t bytes_por_fila = 0;
+  bool bgra = false;
+  std::uint32_t cuadro = 0;
+
+  // Every pixel of the buffer in one colour that changes with each new image, in the byte
+  // order the image takes.
+  void pintar(const gpu::Buffer& b) {
+    ++cuadro;
+    const std::uint8_t r = static_cast<std::uint8_t>(cuadro * 7), gr = static_cast<std::uint8_t>(cuadro * 3), bl = 96;
+    const std::uint32_t color = bgra ? (0xffu << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(gr) << 8) | bl
+                                     : (0xffu << 24) | (std::uint32_t(bl) << 16) | (std::uint32_t(gr) << 8) | r;
+    const std::span<std::uint8_t> memoria = b.mapped();
+    for (std::uint32_t y = 0; y < alto; ++y) {
+      auto* fila = reinterpret_cast<std::uint32_t*>(memoria.data() + std::size_t(y) * bytes_por_fila);
+      std::fill_n(fila, ancho, color);
+    }
+  }
+
+  // One frame: the next image acquired, the turn's buffer (first given a new image when
+  // `nueva`) copied into it and shown. Seconds taken, or why it failed.
+  tl::expected<double, std::string> presentar(bool nueva) {
+    const auto t0 = Reloj::now();
+    auto frame = superficie->acquire();
+    if (!frame) return tl::unexpected(quorvel_hal::display(frame.error()));
+    if (frame->width != ancho || frame->height != alto) return tl::unexpected(std::string("the window changed size"));
+    Subida& s = subidas[siguiente];
+    siguiente = (siguiente + 1) % subidas.size();
+    if (!hal.queue.wait_for(s.envio)) return tl::unexpected(std::string("the device is lost"));
+    if (nueva) pintar(s.pixeles);
+    s.envio = superficie->present_pixels(std::move(*frame), hal, s.pixeles, bytes_por_fila);
+    return std::chrono::duration<double>(Reloj::now() - t0).count();
+  }
+};
+
+tl::expected<Suelo*, std::string> crear_suelo() {
+  Escenario* e = escenario();
+  if (e == nullptr) return tl::unexpected(std::string("no display"));
+  window::Backend& backend = e->loop.backend();
+  auto id = backend.create_window({ .title = "bench · present floor",
+                                    .width = quorvel_ui::MAIN_WINDOW_WIDTH,
+                                    .height = quorvel_ui::MAIN_WINDOW_HEIGHT,
+                                    .visible = false });
+  if (!id) return tl::unexpected(id.error());
+  auto s = std::make_unique<Suelo>();
+  s->ventana = quorvel_hal::window_from_sdl(backend.native_window(*id));
+  if (!s->ventana) return tl::unexpected(std::string("the window has no native handle"));
+  auto hal = quorvel_hal::Hal::new_con_display(s->ventana, nullptr);
+  if (!hal) return tl::unexpected(quorvel_hal::display(hal.error()));
+  s->hal = std::move(*hal);
+  auto superficie = quorvel_hal::WindowSurface::create(s->hal, s->ventana);
+  if (!superficie) return tl::unexpected(quorvel_hal::display(superficie.error()));
+  s->superficie.emplace(std::move(*superficie));
+  backend.set_visible(*id, true);
+  // The first image gives the size and the byte order that copies take.
+  auto frame = s->superficie->acquire();
+  if (!frame) return tl::unexpected(quorvel_hal::display(frame.error()));
+  const std::optional<gpu::TextureFormat> formato = s->superficie->copy_format(*frame);
+  if (!formato) return tl::unexpected(std::string("the surface takes no copies"));
+  s->bgra = *formato == gpu::TextureFormat::Bgra8Unorm;
+  s->ancho = frame->width;
+  s->alto = frame->height;
+  constexpr std::uint32_t ALINEACION = 256;  // copies take rows a multiple of this apart
+  s->bytes_por_fila = (s->ancho * 4 + ALINEACION - 1) / ALINEACION * ALINEACION;
+  for (Suelo::Subida& sub : s->subidas) {
+    sub.pixeles = s->hal.device.create_buffer({ .label = "bench-present-floor",
+                                                .size = std::uint64_t(s->bytes_por_fila) * s->alto,
+                                                .usage = gpu::buffer_usage::MAP_WRITE | gpu::buffer_usage::COPY_SRC });
+    if (!sub.pixeles.valid()) return tl::unexpected(std::string("no upload memory"));
+    s->pintar(sub.pixeles);
+  }
+  s->superficie->present_pixels(std::move(*frame), s->hal, s->subidas[0].pixeles, s->bytes_por_fila);
+  return s.release();
+}
+
+tl::expected<Suelo*, std::string>& suelo() {
+  static tl::expected<Suelo*, std::string> s = crear_suelo();
+  return s;
+}
+
+void presentar_en_bucle(benchmark::State& state, bool nueva) {
+  auto& s = suelo();
+  if (!s) return state.SkipWithError(s.error().c_str());
+  std::vector<double> muestras;
+  for (auto _ : state) {
+    auto t = (*s)->presentar(nueva);
+    if (!t) {
+      state.SkipWithError(t.error().c_str());
+      break;
+    }
+    state.SetIterationTime(*t);
+    muestras.push_back(*t);
+  }
+  percentiles(state, std::move(muestras));
+  state.counters["width"] = (*s)->ancho;
+  state.counters["height"] = (*s)->alto;
+}
+
+// The present floor: the same prepared image copied into the next swap-chain image and shown,
+// every frame. What any full frame of the main screen costs at the least.
+void BM_PisoDePresentacion(benchmark::State& state) { presentar_en_bucle(state, false); }
+BENCHMARK(BM_PisoDePresentacion)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+// The least a key can cost: a new image written into the upload memory every frame (every
+// pixel), then copied and shown.
+void BM_ImagenNuevaPorTecla(benchmark::State& state) { presentar_en_bucle(state, true); }
+BENCHMARK(BM_ImagenNuevaPorTecla)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+// ---- The game's other frames.
+
 // The 30 Hz tick while nothing moves: the game's state changes (the idle clock) but not the
 // picture.
 void BM_TicSinCambios(benchmark::State& state) {
@@ -155,6 +296,34 @@ void BM_TicSinCambios(benchmark::State& state) {
   state.counters["scenes"] = static_cast<double>(huellas.size());
 }
 BENCHMARK(BM_TicSinCambios)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+// The first move of the first floor's solution from a board at rest: the key's message and the
+// frame that shows its first step. Every iteration starts again from the same board, untimed.
+void BM_TeclaQueMueve(benchmark::State& state) {
+  namespace g = brimtal_vozudaz_core::generador;
+  Escenario* e = escenario();
+  if (e == nullptr) return state.SkipWithError("no display");
+  const std::uint32_t fecha = e->modelo().fecha;
+  const Seed identidad = e->modelo().identidad;
+  const std::uint64_t semilla = vozudaz_del_dia(fecha);
+  const auto generado =
+      g::generar_piso(g::semilla_de_piso(semilla, 0), g::LARGO_CAMINATA, g::nivel_de(g::indice_de_nivel(semilla, 0)));
+  if (!generado || generado->jugadas.empty()) return state.SkipWithError("the day's first floor has no solution");
+  const auto primera = static_cast<std::uint8_t>(generado->jugadas.front());
+  std::vector<double> muestras;
+  for (auto _ : state) {
+    e->poner(en_reposo(Modelo::nuevo(fecha, identidad, "bench.obj")));
+    const double s = e->medir(Msg{msg::Jugar{primera}});
+    if (!e->modelo().turno) {
+      state.SkipWithError("the key moved nothing");
+      break;
+    }
+    state.SetIterationTime(s);
+    muestras.push_back(s);
+  }
+  percentiles(state, std::move(muestras));
+}
+BENCHMARK(BM_TeclaQueMueve)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 
 // The last move of the first floor's solution: the engine takes the next floor generated ahead
 // (from the second iteration on it is ready), the score and history files are written, and
