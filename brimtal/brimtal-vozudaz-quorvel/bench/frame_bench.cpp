@@ -297,19 +297,26 @@ void BM_TicSinCambios(benchmark::State& state) {
 }
 BENCHMARK(BM_TicSinCambios)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
+// A solution of the day's first floor, the walk its generator accepted; empty when none.
+std::vector<brimtal_vozudaz_core::Jugada> camino_del_primer_piso(std::uint32_t fecha) {
+  namespace g = brimtal_vozudaz_core::generador;
+  const std::uint64_t semilla = vozudaz_del_dia(fecha);
+  auto generado =
+      g::generar_piso(g::semilla_de_piso(semilla, 0), g::LARGO_CAMINATA, g::nivel_de(g::indice_de_nivel(semilla, 0)));
+  if (!generado) return {};
+  return std::move(generado->jugadas);
+}
+
 // The first move of the first floor's solution from a board at rest: the key's message and the
 // frame that shows its first step. Every iteration starts again from the same board, untimed.
 void BM_TeclaQueMueve(benchmark::State& state) {
-  namespace g = brimtal_vozudaz_core::generador;
   Escenario* e = escenario();
   if (e == nullptr) return state.SkipWithError("no display");
   const std::uint32_t fecha = e->modelo().fecha;
   const Seed identidad = e->modelo().identidad;
-  const std::uint64_t semilla = vozudaz_del_dia(fecha);
-  const auto generado =
-      g::generar_piso(g::semilla_de_piso(semilla, 0), g::LARGO_CAMINATA, g::nivel_de(g::indice_de_nivel(semilla, 0)));
-  if (!generado || generado->jugadas.empty()) return state.SkipWithError("the day's first floor has no solution");
-  const auto primera = static_cast<std::uint8_t>(generado->jugadas.front());
+  const auto camino = camino_del_primer_piso(fecha);
+  if (camino.empty()) return state.SkipWithError("the day's first floor has no solution");
+  const auto primera = static_cast<std::uint8_t>(camino.front());
   std::vector<double> muestras;
   for (auto _ : state) {
     e->poner(en_reposo(Modelo::nuevo(fecha, identidad, "bench.obj")));
@@ -329,16 +336,12 @@ BENCHMARK(BM_TeclaQueMueve)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 // (from the second iteration on it is ready), the score and history files are written, and
 // the frame shows the new board with the celebration.
 void BM_JugadaQueGanaUnPiso(benchmark::State& state) {
-  namespace g = brimtal_vozudaz_core::generador;
   Escenario* e = escenario();
   if (e == nullptr) return state.SkipWithError("no display");
   const std::uint32_t fecha = e->modelo().fecha;
   const Seed identidad = e->modelo().identidad;
-  const std::uint64_t semilla = vozudaz_del_dia(fecha);
-  const auto generado =
-      g::generar_piso(g::semilla_de_piso(semilla, 0), g::LARGO_CAMINATA, g::nivel_de(g::indice_de_nivel(semilla, 0)));
-  if (!generado || generado->jugadas.empty()) return state.SkipWithError("the day's first floor has no solution");
-  const auto& camino = generado->jugadas;
+  const auto camino = camino_del_primer_piso(fecha);
+  if (camino.empty()) return state.SkipWithError("the day's first floor has no solution");
   std::vector<double> muestras;
   for (auto _ : state) {
     Modelo m = Modelo::nuevo(fecha, identidad, "bench.obj");
