@@ -297,38 +297,60 @@ void BM_TicSinCambios(benchmark::State& state) {
 }
 BENCHMARK(BM_TicSinCambios)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
-// A solution of the day's first floor, the walk its generator accepted; empty when none.
-std::vector<brimtal_vozudaz_core::Jugada> camino_del_primer_piso(std::uint32_t fecha) {
+// The game's window with the day of its model and a solution of that day's first floor (the
+// walk its generator accepted); none, with the benchmark skipped, when either is missing.
+struct PrimerPiso {
+  Escenario* e;
+  std::uint32_t fecha;
+  Seed identidad;
+  std::vector<brimtal_vozudaz_core::Jugada> camino;
+};
+std::optional<PrimerPiso> primer_piso(benchmark::State& state) {
   namespace g = brimtal_vozudaz_core::generador;
+  Escenario* e = escenario();
+  if (e == nullptr) {
+    state.SkipWithError("no display");
+    return std::nullopt;
+  }
+  const std::uint32_t fecha = e->modelo().fecha;
   const std::uint64_t semilla = vozudaz_del_dia(fecha);
   auto generado =
       g::generar_piso(g::semilla_de_piso(semilla, 0), g::LARGO_CAMINATA, g::nivel_de(g::indice_de_nivel(semilla, 0)));
-  if (!generado) return {};
-  return std::move(generado->jugadas);
+  if (!generado || generado->jugadas.empty()) {
+    state.SkipWithError("the day's first floor has no solution");
+    return std::nullopt;
+  }
+  return PrimerPiso{e, fecha, e->modelo().identidad, std::move(generado->jugadas)};
 }
 
-// The first move of the first floor's solution from a board at rest: the key's message and the
-// frame that shows its first step. Every iteration starts again from the same board, untimed.
-void BM_TeclaQueMueve(benchmark::State& state) {
-  Escenario* e = escenario();
-  if (e == nullptr) return state.SkipWithError("no display");
-  const std::uint32_t fecha = e->modelo().fecha;
-  const Seed identidad = e->modelo().identidad;
-  const auto camino = camino_del_primer_piso(fecha);
-  if (camino.empty()) return state.SkipWithError("the day's first floor has no solution");
-  const auto primera = static_cast<std::uint8_t>(camino.front());
+// Times one message from a board that `preparar` sets up afresh, untimed, before every
+// iteration; `hecho` tells whether the message did what the benchmark is about.
+template <typename Preparar, typename Hecho>
+void medir_desde(benchmark::State& state, Escenario& e, Preparar preparar, const Msg& mensaje, Hecho hecho,
+                 const char* fallo) {
   std::vector<double> muestras;
   for (auto _ : state) {
-    e->poner(en_reposo(Modelo::nuevo(fecha, identidad, "bench.obj")));
-    const double s = e->medir(Msg{msg::Jugar{primera}});
-    if (!e->modelo().turno) {
-      state.SkipWithError("the key moved nothing");
+    e.poner(en_reposo(preparar()));
+    const double s = e.medir(mensaje);
+    if (!hecho(e.modelo())) {
+      state.SkipWithError(fallo);
       break;
     }
     state.SetIterationTime(s);
     muestras.push_back(s);
   }
   percentiles(state, std::move(muestras));
+}
+
+// The first move of the first floor's solution from a board at rest: the key's message and the
+// frame that shows its first step.
+void BM_TeclaQueMueve(benchmark::State& state) {
+  const auto p = primer_piso(state);
+  if (!p) return;
+  medir_desde(
+      state, *p->e, [&] { return Modelo::nuevo(p->fecha, p->identidad, "bench.obj"); },
+      Msg{msg::Jugar{static_cast<std::uint8_t>(p->camino.front())}}, [](const Modelo& m) { return m.turno.has_value(); },
+      "the key moved nothing");
 }
 BENCHMARK(BM_TeclaQueMueve)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 
@@ -336,28 +358,18 @@ BENCHMARK(BM_TeclaQueMueve)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 // (from the second iteration on it is ready), the score and history files are written, and
 // the frame shows the new board with the celebration.
 void BM_JugadaQueGanaUnPiso(benchmark::State& state) {
-  Escenario* e = escenario();
-  if (e == nullptr) return state.SkipWithError("no display");
-  const std::uint32_t fecha = e->modelo().fecha;
-  const Seed identidad = e->modelo().identidad;
-  const auto camino = camino_del_primer_piso(fecha);
-  if (camino.empty()) return state.SkipWithError("the day's first floor has no solution");
-  std::vector<double> muestras;
-  for (auto _ : state) {
-    Modelo m = Modelo::nuevo(fecha, identidad, "bench.obj");
-    for (std::size_t i = 0; i + 1 < camino.size(); ++i) {
-      m = avanzar(std::move(m), Msg{msg::Jugar{static_cast<std::uint8_t>(camino[i])}});
+  const auto p = primer_piso(state);
+  if (!p) return;
+  const auto antes_de_ganar = [&] {
+    Modelo m = Modelo::nuevo(p->fecha, p->identidad, "bench.obj");
+    for (std::size_t i = 0; i + 1 < p->camino.size(); ++i) {
+      m = avanzar(std::move(m), Msg{msg::Jugar{static_cast<std::uint8_t>(p->camino[i])}});
     }
-    e->poner(en_reposo(std::move(m)));
-    const double s = e->medir(Msg{msg::Jugar{static_cast<std::uint8_t>(camino.back())}});
-    if (e->modelo().motor().ganados != 1) {
-      state.SkipWithError("the last move did not win the floor");
-      break;
-    }
-    state.SetIterationTime(s);
-    muestras.push_back(s);
-  }
-  percentiles(state, std::move(muestras));
+    return m;
+  };
+  medir_desde(
+      state, *p->e, antes_de_ganar, Msg{msg::Jugar{static_cast<std::uint8_t>(p->camino.back())}},
+      [](const Modelo& m) { return m.motor().ganados == 1; }, "the last move did not win the floor");
 }
 BENCHMARK(BM_JugadaQueGanaUnPiso)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
