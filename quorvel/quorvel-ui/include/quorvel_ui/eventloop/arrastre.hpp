@@ -42,12 +42,12 @@ struct Spring {
 [[nodiscard]] std::optional<std::size_t> paso_del_resorte(Spring* spring, bool over_target, std::size_t target,
                                                           window::Instant now);
 
-enum class DragKind : std::uint8_t { Plain, Anchored, Velocity };
+enum class DragHandlerKind : std::uint8_t { Plain, Anchored, Velocity };
 
 template <class Msg>
 struct DragState {
   std::optional<std::uint64_t> source {};
-  DragKind kind { DragKind::Plain };
+  DragHandlerKind kind { DragHandlerKind::Plain };
   quorvel_compositor::DragHandler<Msg> plain {};
   quorvel_compositor::DragAtHandler<Msg> at {};  // anchored and velocity kinds
   float press_x { 0 };                            // anchored: the press point relative to the node
@@ -63,9 +63,9 @@ struct DragState {
   [[nodiscard]] std::optional<Msg> call(quorvel_compositor::DragPhase phase, float dx, float dy, float extra_x = 0,
                                         float extra_y = 0) const {
     switch (kind) {
-      case DragKind::Plain: return plain ? (*plain)(phase, dx, dy) : std::nullopt;
-      case DragKind::Anchored: return at ? (*at)(phase, dx, dy, press_x, press_y) : std::nullopt;
-      case DragKind::Velocity: return at ? (*at)(phase, dx, dy, extra_x, extra_y) : std::nullopt;
+      case DragHandlerKind::Plain: return plain ? (*plain)(phase, dx, dy) : std::nullopt;
+      case DragHandlerKind::Anchored: return at ? (*at)(phase, dx, dy, press_x, press_y) : std::nullopt;
+      case DragHandlerKind::Velocity: return at ? (*at)(phase, dx, dy, extra_x, extra_y) : std::nullopt;
     }
     return std::nullopt;
   }

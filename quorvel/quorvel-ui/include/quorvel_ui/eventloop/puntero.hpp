@@ -233,16 +233,16 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
     return msg;
   };
   // 8. Drags, position clicks and plain clicks.
-  auto start_drag = [&](DragKind kind) {
+  auto start_drag = [&](DragHandlerKind kind) {
     DragState<Msg> d;
     d.kind = kind;
     d.source = rare.drag_payload;
     d.payload = payload;
     d.plain = rare.draggable;
-    d.at = kind == DragKind::Velocity ? rare.draggable_screen : rare.draggable_at;
+    d.at = kind == DragHandlerKind::Velocity ? rare.draggable_screen : rare.draggable_at;
     d.last_x = st.cursor_x;
     d.last_y = st.cursor_y;
-    if (kind == DragKind::Anchored && rect) {
+    if (kind == DragHandlerKind::Anchored && rect) {
       d.press_x = px - rect->x;
       d.press_y = py - rect->y;
     }
@@ -250,7 +250,7 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
     loop.request_redraw(st.window.id());
   };
   if (rare.draggable_screen) {
-    start_drag(DragKind::Velocity);
+    start_drag(DragHandlerKind::Velocity);
   } else if (rare.draggable_at && rect) {
     if (auto msg = position_click()) {
       if (rare.drag_payload || single_deadline) {
@@ -259,7 +259,7 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
         out.apply(std::move(*msg));
       }
     }
-    start_drag(DragKind::Anchored);
+    start_drag(DragHandlerKind::Anchored);
   } else if (rare.draggable) {
     // A node that is both draggable and clickable (a rail tab, a board that orbits when
     // dragged) still takes its click: the press waits for the release as a click, and moving
@@ -269,7 +269,7 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
     } else if (node.on_click && !completed_double_tap) {
       st.pending_click = PendingClick<Msg> { Msg(*node.on_click), st.cursor_x, st.cursor_y, single_deadline };
     }
-    start_drag(DragKind::Plain);
+    start_drag(DragHandlerKind::Plain);
     if (rare.drag_payload && st.render_cache) {
       st.render_cache->drop_target = hit::hit_test_drop(st.render_cache->mounted.list(), st.render_cache->layout, px, py);
     }
@@ -373,6 +373,15 @@ void handle_right_press(RuntimeState<A>& st) {
   if (msg) st.pending_right_click = PendingClick<Msg> { std::move(msg), st.cursor_x, st.cursor_y };
 }
 
+// The right click waiting since the press, unless the pointer moved past the click slop.
+template <App A>
+void handle_right_release(RuntimeState<A>& st, const Applier<typename A::Msg>& out) {
+  if (!st.pending_right_click) return;
+  PendingClick<typename A::Msg> taken = std::move(*st.pending_right_click);
+  st.pending_right_click.reset();
+  if (taken.message) out.apply(std::move(*taken.message));
+}
+
 template <App A>
 void handle_middle_press(RuntimeState<A>& st, const Applier<typename A::Msg>& out) {
   build_hit_cache(st);
@@ -453,7 +462,7 @@ void drag_move(RuntimeState<A>& st, window::EventLoop& loop, const Applier<typen
   d.last_y = st.cursor_y;
   bool changed = false;
   if (dx != 0.0f || dy != 0.0f) {
-    if (d.kind == DragKind::Velocity) d.push_sample({ loop.now(), dx, dy });
+    if (d.kind == DragHandlerKind::Velocity) d.push_sample({ loop.now(), dx, dy });
     if (auto msg = d.call(quorvel_compositor::DragPhase::Move, dx, dy)) out.apply_keeping_cache(std::move(*msg));
     loop.request_redraw(st.window.id());
   }

@@ -143,6 +143,23 @@ void capturar_salidas(RuntimeState<A>& st, quorvel_compositor::Mounted<typename 
   }
 }
 
+// The frame's GPU passes, collected from the main list before any is recorded: a node that
+// yields passes is not searched inside; a flagged node without a rectangle is passed over and
+// its children are still visited.
+struct BackdropBlur {
+  quorvel_compositor::Rect rect;
+  float sigma { 0 };
+};
+struct FilterPass {
+  quorvel_compositor::FilterOp filter;  // a blur or a colour matrix
+  quorvel_compositor::Rect rect;
+};
+[[nodiscard]] std::vector<BackdropBlur> backdrop_blurs(quorvel_compositor::NodeList list,
+                                                       const quorvel_compositor::ComputedLayout& layout);
+// One pass per blur or colour-matrix entry of a node's filter list, in list order.
+[[nodiscard]] std::vector<FilterPass> filter_passes(quorvel_compositor::NodeList list,
+                                                    const quorvel_compositor::ComputedLayout& layout);
+
 // Backdrop blurs, filters and GPU painters, recorded into the frame's encoder; whether any
 // GPU work was recorded.
 template <class Msg>
@@ -154,40 +171,19 @@ bool pasadas_gpu(GpuFrame& g, gpu::CommandEncoder& encoder, const quorvel_compos
   const std::uint32_t W = g.frame.width;
   const std::uint32_t H = g.frame.height;
   bool work = false;
-  // Backdrop blurs, then filters: a node that yields passes is not searched inside; a flagged
-  // node without a rectangle is passed over and its children are still visited.
   const auto list = mounted.list();
-  for (std::size_t i = 0; i < list.size();) {
-    const auto& node = list[i];
-    auto rect = layout.get(node.layout);
-    const auto& blur = node.rare_props().backdrop_blur;
-    if (rect && blur && *blur > 0.0f) {
-      g.blur.blur(device, queue, encoder, g.frame.intermediate_a, W, H, rect->x, rect->y, rect->w, rect->h, *blur);
-      work = true;
-      i = std::max(node.subtree_end, i + 1);
-    } else {
-      ++i;
-    }
+  for (const BackdropBlur& b : backdrop_blurs(list, layout)) {
+    g.blur.blur(device, queue, encoder, g.frame.intermediate_a, W, H, b.rect.x, b.rect.y, b.rect.w, b.rect.h, b.sigma);
+    work = true;
   }
-  for (std::size_t i = 0; i < list.size();) {
-    const auto& node = list[i];
-    auto rect = layout.get(node.layout);
-    const auto& filters = node.rare_props().filters;
-    if (!rect || filters.empty()) {
-      ++i;
-      continue;
+  for (const FilterPass& pass : filter_passes(list, layout)) {
+    const quorvel_compositor::Rect& r = pass.rect;
+    if (const auto* b = std::get_if<quorvel_compositor::Blur>(&pass.filter)) {
+      g.blur.blur(device, queue, encoder, g.frame.intermediate_a, W, H, r.x, r.y, r.w, r.h, b->sigma);
+    } else if (const auto* matrix = std::get_if<quorvel_compositor::ColorMatrix>(&pass.filter)) {
+      g.color_filter.apply(device, queue, encoder, g.frame.intermediate_a, W, H, r.x, r.y, r.w, r.h, matrix->m);
     }
-    for (const auto& f : filters) {
-      if (const auto* b = std::get_if<quorvel_compositor::Blur>(&f)) {
-        g.blur.blur(device, queue, encoder, g.frame.intermediate_a, W, H, rect->x, rect->y, rect->w, rect->h, b->sigma);
-        work = true;
-      } else if (const auto* matrix = std::get_if<quorvel_compositor::ColorMatrix>(&f)) {
-        g.color_filter.apply(device, queue, encoder, g.frame.intermediate_a, W, H, rect->x, rect->y, rect->w, rect->h,
-                             matrix->m);
-        work = true;
-      }
-    }
-    i = std::max(node.subtree_end, i + 1);
+    work = true;
   }
   work |= capas::paint_gpu(list, layout, device, queue, encoder, g.frame.intermediate_a, W, H);
   if (overlay) {

@@ -26,6 +26,9 @@ namespace quorvel_ui {
 inline constexpr std::uint32_t MAIN_WINDOW_WIDTH = 1080;
 inline constexpr std::uint32_t MAIN_WINDOW_HEIGHT = 760;
 
+// Stores the text as the system clipboard's content; the window layer drops every failure.
+inline void copy_to_clipboard(window::Backend& backend, std::string_view text) { backend.set_clipboard_text(text); }
+
 template <App A>
 class Runtime final : public window::Handler {
  public:
@@ -112,7 +115,7 @@ class Runtime final : public window::Handler {
   void window_event(window::EventLoop& loop, window::WindowId id, const window::WindowEvent& event) override {
     std::optional<perf::CronometroOtros> timer;
     if (perf::interval() && !std::holds_alternative<window::RedrawRequested>(event)) timer.emplace();
-    if (auto i = secondaries_.index_of_window(id)) return secondaries_.handle_event(*i, loop, event);
+    if (auto i = secondaries_.index_of_window(id)) return secondaries_.handle_secondary_event(*i, loop, event);
     if (!state_ || id != state_->window.id()) return;
     if (const auto* touch = std::get_if<window::Touch>(&event)) return translate_touch(loop, *touch);
     handle_primary_window_event(loop, event);
@@ -381,13 +384,7 @@ class Runtime final : public window::Handler {
         pressed ? handle_left_press(st, loop, applier(loop)) : handle_left_release(st, loop, applier(loop));
         return;
       case window::MouseButtonKind::Right:
-        if (pressed) {
-          handle_right_press(st);
-        } else if (st.pending_right_click) {
-          PendingClick<Msg> taken = std::move(*st.pending_right_click);
-          st.pending_right_click.reset();
-          if (taken.message) apply(st, std::move(*taken.message), loop);
-        }
+        pressed ? handle_right_press(st) : handle_right_release(st, applier(loop));
         return;
       case window::MouseButtonKind::Middle:
         if (pressed) handle_middle_press(st, applier(loop));
@@ -431,7 +428,7 @@ class Runtime final : public window::Handler {
       // Ctrl+C or logo+C copies a non-empty selection.
       if ((st.modifiers.ctrl || st.modifiers.meta) && key_is_char(key, 'c') && st.selection && st.render_cache) {
         if (auto text = texto_de_seleccion(*st.render_cache, *st.selection); text && !text->empty()) {
-          loop.backend().set_clipboard_text(*text);
+          copy_to_clipboard(loop.backend(), *text);
           return;
         }
       }

@@ -150,19 +150,21 @@ class SecondaryWindows {
   }
 
   // ---- One window's events.
-  void handle_event(std::size_t index, window::EventLoop& loop, const window::WindowEvent& event) {
+  void handle_secondary_event(std::size_t index, window::EventLoop& loop, const window::WindowEvent& event) {
     std::visit(
         [&](const auto& e) {
           using E = std::decay_t<decltype(e)>;
           SecondaryState<Msg>& sec = *list_[index];
           if constexpr (std::is_same_v<E, window::Resized>) {
             sec.surface->resize(e.width, e.height);
-            render(index, loop);
+            render_secondary(index, loop);
           } else if constexpr (std::is_same_v<E, window::CloseRequested>) {
             close_at(index);
           } else if constexpr (std::is_same_v<E, window::KeyboardInput>) {
             if (!*main_) return;
-            if (auto msg = A::on_key(*model(), key_event_de(e, sec.modifiers))) deliver_and_render(index, std::move(*msg), loop);
+            if (auto msg = A::on_key(*model(), key_event_de(e, sec.modifiers))) {
+              dispatch_and_render_secondary(index, std::move(*msg), loop);
+            }
           } else if constexpr (std::is_same_v<E, window::ModifiersChanged>) {
             sec.modifiers = modificadores_de(e.modifiers);
           } else if constexpr (std::is_same_v<E, window::CursorMoved>) {
@@ -174,7 +176,7 @@ class SecondaryWindows {
             e.state == window::ElementState::Pressed ? left_press(index, loop) : left_release(index, loop);
           } else if constexpr (std::is_same_v<E, window::ScaleFactorChanged> ||
                                std::is_same_v<E, window::RedrawRequested>) {
-            render(index, loop);
+            render_secondary(index, loop);
           }
           // Touch, input method, file drops, focus and the rest: ignored.
         },
@@ -182,7 +184,7 @@ class SecondaryWindows {
   }
 
   // ---- One frame of one window.
-  void render(std::size_t index, window::EventLoop& loop) {
+  void render_secondary(std::size_t index, window::EventLoop& loop) {
     namespace render = quorvel_compositor::render;
     if (!*main_) return;
     RuntimeState<A>& main = **main_;
@@ -245,10 +247,10 @@ class SecondaryWindows {
   }
 
   // `dispatch_model`, then a frame of the window when it is still in the list.
-  void deliver_and_render(std::size_t index, Msg msg, window::EventLoop& loop) {
+  void dispatch_and_render_secondary(std::size_t index, Msg msg, window::EventLoop& loop) {
     const window::WindowId window = list_[index]->window.id();
     dispatch_(std::move(msg), loop);
-    if (auto i = index_of_window(window)) render(*i, loop);
+    if (auto i = index_of_window(window)) render_secondary(*i, loop);
   }
 
   void cursor_moved(std::size_t index, window::EventLoop& loop, double x, double y) {
@@ -267,8 +269,8 @@ class SecondaryWindows {
       if (dx == 0.0f && dy == 0.0f) return;
       d.last_x = x;
       d.last_y = y;
-      if (d.kind == DragKind::Velocity) d.push_sample({ loop.now(), dx, dy });
-      if (auto msg = d.call(quorvel_compositor::DragPhase::Move, dx, dy)) deliver_and_render(index, std::move(*msg), loop);
+      if (d.kind == DragHandlerKind::Velocity) d.push_sample({ loop.now(), dx, dy });
+      if (auto msg = d.call(quorvel_compositor::DragPhase::Move, dx, dy)) dispatch_and_render_secondary(index, std::move(*msg), loop);
       return;
     }
     const auto& cache = *sec.render_cache;
@@ -286,9 +288,9 @@ class SecondaryWindows {
       }
     }
     if (msg) {
-      deliver_and_render(index, std::move(*msg), loop);
+      dispatch_and_render_secondary(index, std::move(*msg), loop);
     } else if (hover_changed) {
-      render(index, loop);
+      render_secondary(index, loop);
     }
   }
 
@@ -305,17 +307,17 @@ class SecondaryWindows {
     for (Msg& m : messages) {
       auto i = index_of_window(window);
       if (!i) return;
-      deliver_and_render(*i, std::move(m), loop);
+      dispatch_and_render_secondary(*i, std::move(m), loop);
     }
   }
 
-  void start_drag(SecondaryState<Msg>& sec, DragKind kind, const quorvel_compositor::ViewRare<Msg>& rare, float press_x,
+  void start_drag(SecondaryState<Msg>& sec, DragHandlerKind kind, const quorvel_compositor::ViewRare<Msg>& rare, float press_x,
                   float press_y) {
     DragState<Msg> d;
     d.kind = kind;
     d.source = rare.drag_payload;
     d.plain = rare.draggable;
-    d.at = kind == DragKind::Velocity ? rare.draggable_screen : rare.draggable_at;
+    d.at = kind == DragHandlerKind::Velocity ? rare.draggable_screen : rare.draggable_at;
     d.press_x = press_x;
     d.press_y = press_y;
     d.last_x = sec.cursor_x;
@@ -340,8 +342,8 @@ class SecondaryWindows {
     const window::WindowId window = sec.window.id();
     auto still_open = [&]() { return index_of_window(window); };
     if (rare.draggable_screen) {
-      start_drag(sec, DragKind::Velocity, rare, 0, 0);
-      render(index, loop);
+      start_drag(sec, DragHandlerKind::Velocity, rare, 0, 0);
+      render_secondary(index, loop);
       return;
     }
     if (rare.draggable_at && rect) {
@@ -350,8 +352,8 @@ class SecondaryWindows {
       }
       auto at = still_open();
       if (!at) return;
-      start_drag(*list_[*at], DragKind::Anchored, rare, px - rect->x, py - rect->y);
-      render(*at, loop);
+      start_drag(*list_[*at], DragHandlerKind::Anchored, rare, px - rect->x, py - rect->y);
+      render_secondary(*at, loop);
       return;
     }
     // The click waits for the release, and moving past the click slop drops it, so a node
@@ -364,8 +366,8 @@ class SecondaryWindows {
     }
     if (pending) sec.pending_click = PendingClick<Msg> { std::move(pending), sec.cursor_x, sec.cursor_y };
     if (rare.draggable) {
-      start_drag(sec, DragKind::Plain, rare, 0, 0);
-      render(index, loop);
+      start_drag(sec, DragHandlerKind::Plain, rare, 0, 0);
+      render_secondary(index, loop);
     }
   }
 
@@ -377,7 +379,7 @@ class SecondaryWindows {
       PendingClick<Msg> taken = std::move(*sec.pending_click);
       sec.pending_click.reset();
       if (taken.message) {
-        if (!sec.drag) return deliver_and_render(index, std::move(*taken.message), loop);
+        if (!sec.drag) return dispatch_and_render_secondary(index, std::move(*taken.message), loop);
         dispatch_(std::move(*taken.message), loop);
       }
     }
@@ -397,7 +399,7 @@ class SecondaryWindows {
     }
     auto [vx, vy] = compute_drag_velocity(d.samples, loop.now());
     if (auto msg = d.call(quorvel_compositor::DragPhase::End, 0, 0, vx, vy)) dispatch_(std::move(*msg), loop);
-    if (auto i = index_of_window(window)) render(*i, loop);
+    if (auto i = index_of_window(window)) render_secondary(*i, loop);
   }
 
   std::optional<RuntimeState<A>>* main_;
