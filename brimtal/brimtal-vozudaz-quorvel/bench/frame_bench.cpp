@@ -394,7 +394,7 @@ void BM_CpuVistaMontajeDiseno(benchmark::State& state) {
     auto mount = quorvel_compositor::render::retenido::mount_incremental_reciclando(tree, Juego::view(m),
                                                                                    std::move(retained), std::move(previous));
     retained.emplace(std::move(mount.retained));
-    auto layout = quorvel_compositor::layout_mounted(tree, mount.mounted, typesetter, ANCHO_VENTANA, ALTO_VENTANA,
+    auto layout = quorvel_compositor::layout_mounted(tree, mount.mounted, typesetter, quorvel_ui::MAIN_WINDOW_WIDTH, quorvel_ui::MAIN_WINDOW_HEIGHT,
                                                      std::move(recycled));
     recycled.emplace(std::move(*layout));
     previous.emplace(std::move(mount.mounted));
@@ -411,7 +411,7 @@ struct Pintado {
 
   explicit Pintado(const Modelo& m)
       : mounted(quorvel_compositor::render::montaje::mount(tree, Juego::view(m))),
-        layout(*quorvel_compositor::layout_mounted(tree, mounted, typesetter, ANCHO_VENTANA, ALTO_VENTANA)) {}
+        layout(*quorvel_compositor::layout_mounted(tree, mounted, typesetter, quorvel_ui::MAIN_WINDOW_WIDTH, quorvel_ui::MAIN_WINDOW_HEIGHT)) {}
   void pintar(vector::Scene& scene) {
     scene.reset();
     quorvel_compositor::render::rango::paint_range(scene, mounted, layout, typesetter, std::nullopt, std::nullopt, 0,

@@ -50,7 +50,7 @@ struct Screen {
     root.gap = { Dimension::px(0), Dimension::px(2) };
     return View<Msg> {}.style(root).background(vector::Color { 0.05f, 0.05f, 0.08f, 1 }).children(std::move(rows));
   }
-  static std::optional<View<Msg>> view_overlay(const Model&) { return std::nullopt; }
+  static std::optional<View<Msg>> view_overlay(const Model&, float, float) { return std::nullopt; }
   static std::optional<Msg> on_key(const Model&, const quorvel_entrada::KeyEvent&) { return std::nullopt; }
   static std::optional<Msg> on_ime(const Model&, const quorvel_entrada::ImeEvent&) { return std::nullopt; }
   static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path&) { return std::nullopt; }

@@ -61,7 +61,7 @@ struct OverApp {
         .background(vector::Color { 0.01f * static_cast<float>(m.updates % 50), 0.2f, 0.3f, 1 })
         .children({ View<Msg> {}.style(box).paint_over(painter) });
   }
-  static std::optional<View<Msg>> view_overlay(const Model&) { return std::nullopt; }
+  static std::optional<View<Msg>> view_overlay(const Model&, float, float) { return std::nullopt; }
   static std::optional<Msg> on_key(const Model&, const quorvel_entrada::KeyEvent& k) {
     if (k.state != quorvel_entrada::KeyState::Pressed) return std::nullopt;
     return OMsg {};

@@ -2,6 +2,7 @@
 
 #include "quorvel_ui/eventloop/acquire.hpp"
 
+#include <algorithm>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -93,6 +94,19 @@ TEST_F(RuntimeTest, AResizeMakesTheNextFrameFull) {
   });
   ASSERT_EQ(log->resizes.size(), 1u);
   EXPECT_EQ(log->resizes[0], (std::pair<std::uint32_t, std::uint32_t> { 640, 480 }));
+}
+
+// Floating menus are placed inside the window, so the overlay is built for the size the frame
+// is laid out at, not the window's first size.
+TEST_F(RuntimeTest, TheOverlayIsBuiltForTheWindowsCurrentSize) {
+  script().pass();
+  script().event(window::Resized { 1600, 1000 }).pass();
+  script().event(window::Resized { 900, 480 }).pass();
+  run();
+  using Size = std::pair<float, float>;
+  std::vector<Size> sizes = journal().overlay_sizes;
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<Size> { { 1080, 760 }, { 1600, 1000 }, { 900, 480 } }));
 }
 
 TEST_F(RuntimeTest, PeriodicTicksReachUpdateAndQuitEndsTheRun) {

@@ -44,7 +44,7 @@ struct WindowsApp {
     return m;
   }
   static View<Msg> view(const Model&) { return journal().main_view ? journal().main_view() : View<Msg> {}; }
-  static std::optional<View<Msg>> view_overlay(const Model&) { return std::nullopt; }
+  static std::optional<View<Msg>> view_overlay(const Model&, float, float) { return std::nullopt; }
   static View<Msg> view_window(const Model&, std::uint64_t id) {
     journal().window_views.push_back(id);
     return journal().window_view ? journal().window_view(id) : View<Msg> {};

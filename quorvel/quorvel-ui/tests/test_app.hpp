@@ -38,6 +38,8 @@ struct Journal {
   // The message `on_key` answers for a key, none by default.
   std::function<std::optional<Msg>(const quorvel_entrada::KeyEvent&)> key_to_msg;
   bool overlay { false };
+  // The size every `view_overlay` call was given.
+  std::vector<std::pair<float, float>> overlay_sizes;
   bool over_square { false };  // a white 50 × 50 square at (100, 100) drawn by an over painter
 };
 inline Journal& journal() {
@@ -90,7 +92,8 @@ struct TestApp {
     children.push_back(View {}.style(square).paint_over(white));
     return std::move(v).children(std::move(children));
   }
-  static std::optional<View> view_overlay(const Model&) {
+  static std::optional<View> view_overlay(const Model&, float width, float height) {
+    journal().overlay_sizes.emplace_back(width, height);
     if (!journal().overlay) return std::nullopt;
     return View {};
   }

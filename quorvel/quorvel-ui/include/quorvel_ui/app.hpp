@@ -11,12 +11,16 @@
 //     static Model init(quorvel_ui::Handle<Msg>& handle);
 //     static Model update(Model model, Msg msg, quorvel_ui::Handle<Msg>& handle);
 //     static quorvel_compositor::View<Msg> view(const Model& model);
-//     static std::optional<quorvel_compositor::View<Msg>> view_overlay(const Model& model);
+//     static std::optional<quorvel_compositor::View<Msg>> view_overlay(const Model& model, float width,
+//                                                                      float height);
 //     static std::optional<Msg> on_key(const Model& model, const quorvel_entrada::KeyEvent& key);
 //     static std::optional<Msg> on_ime(const Model& model, const quorvel_entrada::ImeEvent& ime);
 //     static std::optional<Msg> on_file_drop(const Model& model, const std::filesystem::path& path);
 //     // optional: static View<Msg> view_window(const Model& model, std::uint64_t window_id);
 //   };
+//
+// `view_overlay` gets the size the frame is laid out at (the window's current size, in the same
+// pixels as the main view), so floating menus can be placed inside the window.
 //
 // Messages are copied (their copy constructor) when the runtime delivers one that stays held
 // elsewhere: by a node of the last frame, a pending pointer action or an accessibility target.
@@ -35,19 +39,23 @@
 
 namespace quorvel_ui {
 
+// The main window's inner size when it opens, in logical pixels.
+inline constexpr std::uint32_t MAIN_WINDOW_WIDTH = 1080;
+inline constexpr std::uint32_t MAIN_WINDOW_HEIGHT = 760;
+
 template <class A>
 concept App = requires {
   typename A::Model;
   typename A::Msg;
 } && quorvel_compositor::Message<typename A::Msg> && std::movable<typename A::Model> &&
   requires(typename A::Model model, const typename A::Model& state, typename A::Msg msg,
-           Handle<typename A::Msg>& handle, const quorvel_entrada::KeyEvent& key,
+           Handle<typename A::Msg>& handle, float width, float height, const quorvel_entrada::KeyEvent& key,
            const quorvel_entrada::ImeEvent& ime, const std::filesystem::path& path) {
     { A::title } -> std::convertible_to<std::string_view>;
     { A::init(handle) } -> std::same_as<typename A::Model>;
     { A::update(std::move(model), std::move(msg), handle) } -> std::same_as<typename A::Model>;
     { A::view(state) } -> std::same_as<quorvel_compositor::View<typename A::Msg>>;
-    { A::view_overlay(state) } -> std::same_as<std::optional<quorvel_compositor::View<typename A::Msg>>>;
+    { A::view_overlay(state, width, height) } -> std::same_as<std::optional<quorvel_compositor::View<typename A::Msg>>>;
     { A::on_key(state, key) } -> std::same_as<std::optional<typename A::Msg>>;
     { A::on_ime(state, ime) } -> std::same_as<std::optional<typename A::Msg>>;
     { A::on_file_drop(state, path) } -> std::same_as<std::optional<typename A::Msg>>;

@@ -51,7 +51,7 @@ struct BusApp {
                            .aria_label("Cuenta " + std::to_string(m.clicks)));
     return View<Msg> {}.style(s).background({ 0.1f, 0.1f, 0.2f, 1 }).children(std::move(children));
   }
-  static std::optional<View<Msg>> view_overlay(const Model&) { return std::nullopt; }
+  static std::optional<View<Msg>> view_overlay(const Model&, float, float) { return std::nullopt; }
   static std::optional<Msg> on_key(const Model&, const quorvel_entrada::KeyEvent&) { return std::nullopt; }
   static std::optional<Msg> on_ime(const Model&, const quorvel_entrada::ImeEvent&) { return std::nullopt; }
   static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path&) { return std::nullopt; }

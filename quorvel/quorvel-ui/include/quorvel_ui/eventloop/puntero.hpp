@@ -52,7 +52,7 @@ RenderCache<typename A::Msg> mount_for_hits(RuntimeState<A>& st) {
   const float w = static_cast<float>(size.width);
   const float h = static_cast<float>(size.height);
   auto view = resolve_layout_builders<A>(*st.model, w, h, *st.typesetter);
-  auto overlay_view = aplicar_view_overlay<A>(*st.model);
+  auto overlay_view = aplicar_view_overlay<A>(*st.model, w, h);
   std::vector<render::memo::CollectedBuilder<Msg>> memo_builders;
   render::memo::take_memo_builders(view, memo_builders);
   RenderCache<Msg> cache;

@@ -326,7 +326,7 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   auto view = resolve_layout_builders<A>(*st.model, w, h, *st.typesetter);
   const window::Instant now = loop.now();
   const bool sizes_moving = quorvel_compositor::anim::reconcile_size_anim(view, st.size_anims, now);
-  auto overlay_view = aplicar_view_overlay<A>(*st.model);
+  auto overlay_view = aplicar_view_overlay<A>(*st.model, w, h);
   std::vector<render::memo::CollectedBuilder<Msg>> memo_builders;
   render::memo::take_memo_builders(view, memo_builders);
   if (clock.on() && !perf::CENSO_HECHO.exchange(true)) {

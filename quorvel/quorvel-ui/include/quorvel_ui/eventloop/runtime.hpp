@@ -5,6 +5,7 @@
 #pragma once
 
 #include "quorvel_ui/a11y.hpp"
+#include "quorvel_ui/app.hpp"
 #include "quorvel_ui/eventloop/perf.hpp"
 #include "quorvel_ui/eventloop/puntero.hpp"
 #include "quorvel_ui/eventloop/redraw.hpp"
@@ -22,9 +23,6 @@
 #include <source_location>
 
 namespace quorvel_ui {
-
-inline constexpr std::uint32_t MAIN_WINDOW_WIDTH = 1080;
-inline constexpr std::uint32_t MAIN_WINDOW_HEIGHT = 760;
 
 // Stores the text as the system clipboard's content; the window layer drops every failure.
 inline void copy_to_clipboard(window::Backend& backend, std::string_view text) { backend.set_clipboard_text(text); }

@@ -98,11 +98,12 @@ quorvel_compositor::View<typename A::Msg> aplicar_view(const typename A::Model& 
 }
 
 template <App A>
-std::optional<quorvel_compositor::View<typename A::Msg>> aplicar_view_overlay(const typename A::Model& model) {
+std::optional<quorvel_compositor::View<typename A::Msg>> aplicar_view_overlay(const typename A::Model& model, float width,
+                                                                             float height) {
   double umbral = vigia::umbral_view_ms();
-  if (!(umbral > 0.0)) return A::view_overlay(model);
+  if (!(umbral > 0.0)) return A::view_overlay(model, width, height);
   auto start = std::chrono::steady_clock::now();
-  auto view = A::view_overlay(model);
+  auto view = A::view_overlay(model, width, height);
   double ms = vigia::ms_desde(start);
   if (ms >= umbral) vigia::avisar_vista("view_overlay()", ms, umbral);
   return view;
