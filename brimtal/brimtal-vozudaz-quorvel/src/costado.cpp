@@ -160,7 +160,10 @@ std::vector<View<Msg>> la_jugada(const Modelo& m, const Theme& t) {
   } else {
     estado_semilla = texto("vozudaz prestada — no es la del dia", 11, t.fg_placeholder);
   }
-  out.push_back(View<Msg>{}.size(pct(100), px(20)).children(lista(std::move(estado_semilla))));
+  // The invalid-seed sentence is wider than the panel: it wraps, and the box grows to hold
+  // its second line rather than clipping the largest number allowed.
+  out.push_back(View<Msg>{}.width(pct(100)).min_height(px(20)).children(
+      lista(std::move(estado_semilla).width(pct(100)))));
   const auto opciones = opciones_nivel();
   const std::uint32_t nivel = nivel_inicial(m.sesion.vozudaz);
   const quorvel_widget_select::SelectItem* elegido = nivel < opciones.size() ? &opciones[nivel] : nullptr;

@@ -56,15 +56,32 @@ TEST_F(Medidas, EveryTextStaysInsideItsBoxOnEachTabAndView) {
                        Caso{Diente::LaJugada, false}}) {
     m.diente = c.diente;
     m.vista_iso = c.iso;
-    const TestMount<Msg> montado(Juego::view(m), ANCHO_VENTANA, ALTO_VENTANA);
+    const TestMount<Msg> montado(Juego::view(m), quorvel_ui::MAIN_WINDOW_WIDTH, quorvel_ui::MAIN_WINDOW_HEIGHT);
     EXPECT_EQ(textos_que_desbordan(montado), std::vector<std::string>{})
         << "tab " << static_cast<int>(c.diente) << (c.iso ? " isometric" : " flat");
   }
 }
 
+// The largest number allowed must be readable: the invalid-seed sentence wraps inside the
+// panel, and its second line ends above the level row.
+TEST_F(Medidas, TheInvalidSeedSentenceWrapsInsideThePanel) {
+  m.campo.set_text("18446744073709551616");
+  const TestMount<Msg> montado(Juego::view(m), quorvel_ui::MAIN_WINDOW_WIDTH, quorvel_ui::MAIN_WINDOW_HEIGHT);
+  EXPECT_EQ(textos_que_desbordan(montado), std::vector<std::string>{});
+  const auto frase = montado.find_text("eso no es una vozudaz: numeros nada mas, y hasta 18446744073709551615");
+  const auto generar = montado.find_label("generar");  // its right edge is the panel's inner edge
+  const auto dificultad = montado.find_text("dificultad");
+  ASSERT_TRUE(frase && generar && dificultad);
+  const auto r = *montado.rect(*frase);
+  const float borde = montado.rect(*generar)->x + montado.rect(*generar)->w;
+  EXPECT_LE(r.x + r.w, borde + 0.5f);
+  EXPECT_GT(r.h, 11 * 1.5f) << "one line: the sentence was not wrapped";
+  EXPECT_LE(r.y + r.h, montado.rect(*dificultad)->y) << "the second line runs into the level row";
+}
+
 // The footer's help is wider than its box: it wraps onto two lines that fit the footer.
 TEST_F(Medidas, TheHelpWrapsInsideTheFooter) {
-  const TestMount<Msg> montado(Juego::view(m), ANCHO_VENTANA, ALTO_VENTANA);
+  const TestMount<Msg> montado(Juego::view(m), quorvel_ui::MAIN_WINDOW_WIDTH, quorvel_ui::MAIN_WINDOW_HEIGHT);
   const auto ayuda = montado.find_text(textos::AYUDA_ISO);
   const auto autor = montado.find_text_containing("autor ");
   ASSERT_TRUE(ayuda && autor);
@@ -78,7 +95,7 @@ TEST_F(Medidas, TheHelpWrapsInsideTheFooter) {
 // the panel still shows only the window's background.
 TEST_F(Medidas, AZoomedBoardIsClippedToItsArea) {
   m.camara.zoom = 2.4;
-  const TestMount<Msg> montado(Juego::view(m), ANCHO_VENTANA, ALTO_VENTANA);
+  const TestMount<Msg> montado(Juego::view(m), quorvel_ui::MAIN_WINDOW_WIDTH, quorvel_ui::MAIN_WINDOW_HEIGHT);
   const auto pestanas = montado.find_role(quorvel_compositor::Role::Tab);
   const auto panel = montado.find_text("la corrida");
   ASSERT_FALSE(pestanas.empty());
