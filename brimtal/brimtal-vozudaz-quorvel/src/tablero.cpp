@@ -2,8 +2,12 @@
 
 #include <quorvel_text/draw.hpp>
 
+#include <xxhash.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace brimtal_vozudaz_quorvel::iso {
@@ -224,47 +228,134 @@ void pintar(vector::Scene& scene, quorvel_text::Typesetter& typesetter, const Es
   }
 }
 
-void pintar_tablero(vector::Scene& scene, quorvel_text::Typesetter& typesetter, const Instantanea& foto,
-                    PaintRect rect) {
-  struct Ultimo {
-    std::optional<Instantanea> foto;
-    PaintRect rect;
-    const quorvel_text::Typesetter* typesetter{nullptr};  // the glyphs were shaped by it
-    vector::Scene dibujo;
-  };
-  static thread_local Ultimo ultimo;
-  if (!ultimo.foto || ultimo.typesetter != &typesetter || !(ultimo.rect == rect) || !(*ultimo.foto == foto)) {
-    ultimo.foto.reset();  // nothing is kept while the new drawing is made
-    ultimo.dibujo.reset();
-    pintar(ultimo.dibujo, typesetter, escena_del_tablero(foto, rect));
-    ultimo.foto = foto;
-    ultimo.rect = rect;
-    ultimo.typesetter = &typesetter;
+namespace {
+
+// The snapshot's fields as 32-bit words, hashed at once.
+class Palabras {
+ public:
+  void u32(std::uint32_t v) { w_.push_back(v); }
+  void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
+  void u64(std::uint64_t v) {
+    u32(static_cast<std::uint32_t>(v));
+    u32(static_cast<std::uint32_t>(v >> 32));
   }
-  scene.append(ultimo.dibujo);
+  void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
+  void pos(brimtal_vozudaz_core::Pos p) { u32(std::uint32_t{p.x} | std::uint32_t{p.y} << 8); }
+  void color(Color c) {
+    f32(c.r);
+    f32(c.g);
+    f32(c.b);
+    f32(c.a);
+  }
+  void enemigos(const std::vector<brimtal_vozudaz_core::Enemigo>& es) {
+    u32(static_cast<std::uint32_t>(es.size()));
+    for (const auto& e : es) u32(std::uint32_t{e.pos.x} | std::uint32_t{e.pos.y} << 8 | std::uint32_t{e.congelado} << 16);
+  }
+  void pistas(const std::vector<Pista>& ps) {
+    u32(static_cast<std::uint32_t>(ps.size()));
+    for (const Pista& p : ps) {
+      u32(static_cast<std::uint32_t>(p.size()));
+      for (std::uint8_t n : p) u32(n);
+    }
+  }
+  template <std::size_t N>
+  void banderas(const std::array<bool, N>& b) {
+    static_assert(N <= 64);
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < N; ++i) bits |= std::uint64_t{b[i]} << i;
+    u64(bits);
+  }
+  void piso(const brimtal_vozudaz_core::Piso& p) {
+    pos(p.jugador);
+    enemigos(p.enemigos);
+    pistas(p.pistas.filas);
+    pistas(p.pistas.columnas);
+    banderas(p.figura);
+  }
+  [[nodiscard]] std::uint64_t valor() const { return XXH3_64bits(w_.data(), w_.size() * sizeof(std::uint32_t)); }
+
+ private:
+  std::vector<std::uint32_t> w_;
+};
+
+// The board's drawing for the last rectangle it was painted in.
+struct Dibujo {
+  std::optional<PaintRect> rect;
+  vector::Scene escena;
+};
+
+}  // namespace
+
+std::uint64_t huella(const Instantanea& f) {
+  Palabras h;
+  h.enemigos(f.enemigos);
+  h.pistas(f.pistas_filas);
+  h.pistas(f.pistas_columnas);
+  h.banderas(f.resonancia.filas);
+  h.banderas(f.resonancia.columnas);
+  h.u32(f.turno.has_value());
+  if (f.turno) {
+    h.piso(f.turno->antes);
+    h.piso(f.turno->medio);
+    h.piso(f.turno->despues);
+    h.f32(f.turno->t);
+  }
+  h.u64(f.mosaico.vozudaz);
+  h.u32(std::uint32_t{f.mosaico.motivo} | std::uint32_t{f.mosaico.simetria} << 8);
+  h.f64(f.camara.theta);
+  h.f64(f.camara.phi);
+  h.f64(f.camara.zoom);
+  h.f64(f.camara.escala);
+  for (const Color c : {f.bg_app, f.bg_panel, f.bg_panel_alt, f.fg_text, f.fg_muted, f.fg_placeholder, f.border, f.accent}) {
+    h.color(c);
+  }
+  h.f64(f.desorden);
+  h.u32(f.paseo.has_value());
+  if (f.paseo) {
+    h.f32(f.paseo->t);
+    h.pos(f.paseo->desde);
+    h.pos(f.paseo->hasta);
+  }
+  h.f32(f.salto);
+  h.f32(f.festejo);
+  h.f32(f.sentado);
+  h.f32(f.fundido);
+  h.pos(f.reposo);
+  return h.valor();
 }
 
 View<Msg> tablero_iso(const Modelo& modelo) {
   using quorvel_compositor::DragPhase;
   using quorvel_compositor::pct;
   auto foto = std::make_shared<const Instantanea>(Instantanea::de(modelo));
-  View<Msg> tablero = View<Msg>{}
-                          .size(pct(100), pct(100))
-                          .shrink(1)
-                          .paint_with([foto](vector::Scene& scene, quorvel_text::Typesetter& ts, PaintRect rect) {
-                            pintar_tablero(scene, ts, *foto, rect);
-                          })
-                          .draggable([](DragPhase fase, float dx, float dy) -> std::optional<Msg> {
-                            if (fase != DragPhase::Move) return std::nullopt;
-                            return msg::Arrastrar{dx, dy};
-                          })
-                          .drag_payload(1)
-                          .on_click_at([](float x, float y, float w, float h) -> std::optional<Msg> {
-                            return msg::Tocar{x, y, w, h};
-                          })
-                          .on_scroll([](float, float dy) -> std::optional<Msg> { return msg::Rueda{dy}; });
+  const std::uint64_t deps = huella(*foto);
+  auto tablero = [foto] {
+    auto dibujo = std::make_shared<Dibujo>();
+    return View<Msg>{}
+        .size(pct(100), pct(100))
+        .shrink(1)
+        .paint_with([foto, dibujo](vector::Scene& scene, quorvel_text::Typesetter& ts, PaintRect rect) {
+          if (!dibujo->rect || !(*dibujo->rect == rect)) {
+            dibujo->rect.reset();  // nothing is kept while the new drawing is made
+            dibujo->escena.reset();
+            pintar(dibujo->escena, ts, escena_del_tablero(*foto, rect));
+            dibujo->rect = rect;
+          }
+          scene.append(dibujo->escena);
+        })
+        .draggable([](DragPhase fase, float dx, float dy) -> std::optional<Msg> {
+          if (fase != DragPhase::Move) return std::nullopt;
+          return msg::Arrastrar{dx, dy};
+        })
+        .drag_payload(1)
+        .on_click_at([](float x, float y, float w, float h) -> std::optional<Msg> { return msg::Tocar{x, y, w, h}; })
+        .on_scroll([](float, float dy) -> std::optional<Msg> { return msg::Rueda{dy}; });
+  };
   std::vector<View<Msg>> hijos;
-  hijos.push_back(std::move(tablero));
+  hijos.push_back(View<Msg>{}.size(pct(100), pct(100)).shrink(1).memo(quorvel_compositor::MemoNode<Msg>{
+      .builder = std::make_shared<const std::function<View<Msg>()>>(std::move(tablero)),
+      .key = MEMO_TABLERO,
+      .deps = deps}));
   // Clipped: a zoomed or orbited board stays inside its area instead of painting under the
   // rail and the panel.
   return View<Msg>{}.size(pct(100), pct(100)).grow(1).shrink(1).clip(true).children(std::move(hijos));

@@ -2,6 +2,10 @@
 #include "brimtal_vozudaz_quorvel/tablero.hpp"
 
 #include <gtest/gtest.h>
+#include <quorvel_compositor/render/memo.hpp>
+#include <quorvel_compositor/render/montaje.hpp>
+#include <quorvel_compositor/render/rango.hpp>
+#include <quorvel_compositor/testing/test_mount.hpp>
 #include <quorvel_raster/huella.hpp>
 #include <quorvel_text/typesetter.hpp>
 
@@ -86,10 +90,17 @@ TEST_F(Tablero, CelebrationAndEndVeil) {
   EXPECT_EQ(std::get<iso::Rotulo>(e.encima.back()).texto, "se acabaron los turnos");
 }
 
+// The board node the memo builds.
+quorvel_compositor::View<Msg> nodo_del_tablero(const quorvel_compositor::View<Msg>& v) {
+  const auto& hueco = v.children().at(0);
+  if (!hueco.rare() || !hueco.rare()->memo || !hueco.rare()->memo->builder) return {};
+  return (*hueco.rare()->memo->builder)();
+}
+
 TEST_F(Tablero, ViewHandlersMakeTheBoardMessages) {
   const auto v = iso::tablero_iso(m);
   ASSERT_EQ(v.children().size(), 1u);
-  const auto& nodo = v.children()[0];
+  const auto nodo = nodo_del_tablero(v);
   ASSERT_TRUE(nodo.paint_with());
   ASSERT_TRUE(nodo.rare());
   const auto* rare = nodo.rare();
@@ -105,28 +116,58 @@ TEST_F(Tablero, ViewHandlersMakeTheBoardMessages) {
   EXPECT_EQ(rare->drag_payload, 1u);
 }
 
-// The kept drawing is only ever the drawing of the snapshot and rectangle asked for: a turned
-// camera, another rectangle and a return to the first snapshot each paint what a fresh
-// drawing would.
-TEST_F(Tablero, AKeptDrawingIsReusedOnlyForTheSameSnapshotAndRectangle) {
-  quorvel_text::Typesetter ts;
-  auto fresco = [&](const iso::Instantanea& f, PaintRect r) {
-    vector::Scene s;
-    iso::pintar(s, ts, iso::escena_del_tablero(f, r));
-    return quorvel_raster::huella_escena(s);
-  };
-  auto guardado = [&](const iso::Instantanea& f, PaintRect r) {
-    vector::Scene s;
-    iso::pintar_tablero(s, ts, f, r);
-    return quorvel_raster::huella_escena(s);
-  };
-  const auto a = iso::Instantanea::de(m);
-  m = enviar(std::move(m), msg::Girar{true});
-  const auto b = iso::Instantanea::de(m);
-  const PaintRect r{0, 0, 700, 600}, otro{10, 0, 700, 600};
-  EXPECT_NE(fresco(a, r), fresco(b, r));
-  for (const auto& [f, rect] : {std::pair{a, r}, {a, r}, {b, r}, {b, otro}, {a, r}}) {
-    EXPECT_EQ(guardado(f, rect), fresco(f, rect));
+// Frames of one window: the memo registry, and with it the board's kept drawing, lives from
+// frame to frame as in the runtime.
+struct Ventana {
+  quorvel_compositor::render::memo::MemoRegistry<Msg> memos;
+  quorvel_text::Typesetter& ts = quorvel_compositor::testing::shared_typesetter();
+
+  std::uint64_t pintar(quorvel_compositor::View<Msg> v, float ancho, float alto) {
+    namespace render = quorvel_compositor::render;
+    std::vector<render::memo::CollectedBuilder<Msg>> builders;
+    render::memo::take_memo_builders(v, builders);
+    quorvel_compositor::LayoutTree tree;
+    auto montado = render::montaje::mount(tree, std::move(v));
+    auto layout = quorvel_compositor::layout_mounted(tree, montado, ts, ancho, alto);
+    if (!layout) return 0;
+    render::memo::splice_memos(montado, *layout, builders, memos, ts);
+    vector::Scene scene;
+    render::rango::paint_range(scene, montado, *layout, ts, std::nullopt, std::nullopt, 0, montado.nodes.size());
+    return quorvel_raster::huella_escena(scene);
+  }
+};
+
+// The kept drawing against a fresh one, frame by frame over seeded random play (moves,
+// restarts, ticks, camera turns, zoom, drags, outfits) and window sizes: the window that
+// keeps its memo always shows what a first frame would, and the snapshot's fingerprint
+// changes exactly when the snapshot does.
+TEST_F(Tablero, TheKeptDrawingIsAlwaysTheFreshDrawing) {
+  for (const std::uint64_t semilla : {1u, 2u, 3u}) {
+    Modelo juego = Modelo::nuevo(20250101, apoyo::jugador(), "s.obj");
+    Ventana ventana;
+    std::uint64_t z = semilla;
+    const auto azar = [&z](std::uint64_t n) {
+      z = z * 6364136223846793005ULL + 1442695040888963407ULL;
+      return (z >> 33) % n;
+    };
+    std::optional<iso::Instantanea> antes;
+    for (int paso = 0; paso < 60; ++paso) {
+      switch (azar(8)) {
+        case 0: juego = enviar(std::move(juego), msg::Jugar{static_cast<std::uint8_t>(azar(6))}); break;
+        case 1: juego = enviar(std::move(juego), msg::Girar{azar(2) == 0}); break;
+        case 2: juego = enviar(std::move(juego), msg::Rueda{azar(2) == 0 ? -1.0f : 1.0f}); break;
+        case 3: juego = enviar(std::move(juego), msg::Arrastrar{3, -2}); break;
+        case 4: juego = enviar(std::move(juego), msg::CambiarTraje{}); break;
+        default: juego = enviar(std::move(juego), msg::Tic{}); break;
+      }
+      const float ancho = azar(4) == 0 ? 500 : 700;
+      const auto foto = iso::Instantanea::de(juego);
+      Ventana fresca;
+      ASSERT_EQ(ventana.pintar(iso::tablero_iso(juego), ancho, 600), fresca.pintar(iso::tablero_iso(juego), ancho, 600))
+          << "seed " << semilla << " step " << paso;
+      if (antes) EXPECT_EQ(*antes == foto, iso::huella(*antes) == iso::huella(foto)) << "seed " << semilla << " step " << paso;
+      antes = foto;
+    }
   }
 }
 

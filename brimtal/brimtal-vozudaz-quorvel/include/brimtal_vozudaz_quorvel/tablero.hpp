@@ -15,6 +15,7 @@
 
 #include <quorvel_compositor/view.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -69,14 +70,18 @@ struct Escena {
 [[nodiscard]] Escena escena_del_tablero(const Instantanea& foto, quorvel_compositor::PaintRect rect);
 void pintar(vector::Scene& scene, quorvel_text::Typesetter& typesetter, const Escena& escena);
 
-// `pintar` of `escena_del_tablero`, keeping the last drawing: a snapshot and rectangle equal to
-// the last ones (the 30 Hz tick while nothing moves) append that drawing instead of building
-// the board again. UI thread only.
-void pintar_tablero(vector::Scene& scene, quorvel_text::Typesetter& typesetter, const Instantanea& foto,
-                    quorvel_compositor::PaintRect rect);
+// A fingerprint of every bit of the snapshot: equal snapshots give equal values, so the board
+// memo rebuilds (and draws again) exactly when what it paints may have changed.
+[[nodiscard]] std::uint64_t huella(const Instantanea& foto);
+
+// The memo key of the board, unique within the game's frame.
+inline constexpr std::uint64_t MEMO_TABLERO = 0x7461626c65726fULL;
 
 // The board view: fills its parent, paints the snapshot, and turns clicks into `Tocar`, drags
-// into `Arrastrar` and wheel turns into `Rueda`.
+// into `Arrastrar` and wheel turns into `Rueda`. The board is a memo keyed by the snapshot's
+// fingerprint, and its painter keeps the drawing it made for its rectangle: while nothing
+// moves (the 30 Hz tick) the compositor reuses the node and the drawing is appended again.
+// The drawing lives in the memo's node, owned by the compositor beside its typesetter.
 [[nodiscard]] quorvel_compositor::View<Msg> tablero_iso(const Modelo& modelo);
 
 }  // namespace brimtal_vozudaz_quorvel::iso
