@@ -453,6 +453,67 @@ TEST(Escenario, CameraKeysAndWheelChangeThePictureAndZeroRestoresIt) {
   EXPECT_TRUE(salio_bien(j.p.terminar()));
 }
 
+// The window is made larger than it opened, then the level menu is opened from the panel,
+// which now sits further right: the menu opens under its trigger, so a click where the last
+// row is laid out for the real window size picks that row.
+TEST(Escenario, TheLevelMenuOfAResizedWindowOpensAtItsTrigger) {
+  SIN_ENTORNO_SALTAR();
+  Doble j;
+  ASSERT_TRUE(j.abrir());
+  ASSERT_TRUE(j.p.redimensionar(1400, 900)) << "the window did not take the new size";
+  j.ancho = 1400;
+  j.alto = 900;
+  ASSERT_TRUE(j.aparcar_puntero());
+  ASSERT_TRUE(como_el_espejo(j, "redimensionada", "the first screen at 1400 × 900"));
+
+  const auto m = j.montar();
+  std::optional<std::size_t> disparador;
+  for (std::size_t i = 0; i < m.size() && !disparador; ++i) {
+    if (!m.node(i).rare().on_click_screen) continue;
+    if (const auto c = m.click(i); c && std::holds_alternative<msg::AbrirNiveles>(*c)) disparador = i;
+  }
+  ASSERT_TRUE(disparador) << "the headless game shows no level trigger";
+  const auto t = *m.rect(*disparador);
+  j.p.click(static_cast<int>(t.x + t.w / 2), static_cast<int>(t.y + t.h / 2));
+  j.e.enviar(*m.click(*disparador));
+
+  const auto menu = j.e.montar_menu(j.ancho, j.alto);
+  ASSERT_TRUE(menu) << "the headless game opened no menu";
+  const auto hondo = menu->find_text("hondo");
+  ASSERT_TRUE(hondo);
+  const auto r = *menu->rect(*hondo);
+  EXPECT_GE(r.x, t.x) << "the menu is laid out away from its trigger";
+  // The menu is on the screen once the row's pixels are no longer the panel's.
+  const Imagen sin_menu = j.e.pintar(j.ancho, j.alto);
+  const Region fila = e2e::region_de(r, sin_menu);
+  EXPECT_TRUE(Partida::esperar([&] { return e2e::diferencia(j.p.captura(), sin_menu, fila).pixeles > 0; }, 20s))
+      << "the level menu never showed where its last row is laid out";
+  j.p.click(static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h / 2));
+
+  const std::uint64_t semilla = con_nivel(vozudaz_del_dia(FECHA), 4);
+  j.p.tecla("space");
+  const auto archivo = j.p.carpeta() / fmt::format("brimtal-vozudaz-{}-{}.obj", FECHA, semilla);
+  const auto bytes = esperado({4}, semilla);
+  EXPECT_TRUE(Partida::esperar([&] { return read_bytes(archivo) == bytes; }, 20s))
+      << "the click on the last row did not start the fifth level's world; the program's last lines:\n"
+      << j.p.ultimas_lineas_de_error();
+  j.p.tecla("q");
+  EXPECT_TRUE(salio_bien(j.p.terminar()));
+}
+
+// Keys typed right behind q, without waiting: the report and the file agree, and the file
+// holds no move typed after q.
+TEST(Escenario, KeysRightBehindQuitChangeNothing) {
+  SIN_ENTORNO_SALTAR();
+  Partida p(ARGS, ID);
+  ASSERT_TRUE(p.esperar_ventana()) << "the window never appeared";
+  p.teclas({"q", "Left", "Up", "space", "Down", "r", "Right"});
+  const auto f = p.terminar();
+  EXPECT_TRUE(salio_bien(f));
+  EXPECT_EQ(f.out, QUIT_SIN_JUGADAS);
+  EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({}));
+}
+
 TEST(Escenario, SeedFieldStartsAnotherWorld) {
   SIN_ENTORNO_SALTAR();
   Doble j;

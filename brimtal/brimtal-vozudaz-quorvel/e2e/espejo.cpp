@@ -104,6 +104,12 @@ Montaje Espejo::montar(int ancho, int alto) const {
   return Montaje([this] { return bvq::Juego::view(*modelo_); }, static_cast<float>(ancho), static_cast<float>(alto));
 }
 
+std::optional<Montaje> Espejo::montar_menu(int ancho, int alto) const {
+  const float w = static_cast<float>(ancho), h = static_cast<float>(alto);
+  if (!bvq::Juego::view_overlay(*modelo_, w, h)) return std::nullopt;
+  return Montaje([this, w, h] { return *bvq::Juego::view_overlay(*modelo_, w, h); }, w, h);
+}
+
 Imagen Espejo::pintar(int ancho, int alto) const {
   const Montaje m = montar(ancho, alto);
   vector::Scene scene;

@@ -43,6 +43,8 @@ class Espejo {
 
   [[nodiscard]] const brimtal_vozudaz_quorvel::Modelo& modelo() const { return *modelo_; }
   [[nodiscard]] Montaje montar(int ancho, int alto) const;
+  // The open menu laid out for a window of this size; none without one.
+  [[nodiscard]] std::optional<Montaje> montar_menu(int ancho, int alto) const;
   // The main view painted at this size.
   [[nodiscard]] Imagen pintar(int ancho, int alto) const;
 

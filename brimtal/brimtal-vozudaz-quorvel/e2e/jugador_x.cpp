@@ -155,6 +155,13 @@ void Partida::tecla(const std::string& nombre) {
   (void)xdo({"key", "--clearmodifiers", nombre});
 }
 
+void Partida::teclas(const std::vector<std::string>& nombres) {
+  (void)xdo({"windowfocus", "--sync", std::to_string(ventana_)});
+  std::vector<std::string> args{"key", "--clearmodifiers", "--delay", "0"};
+  args.insert(args.end(), nombres.begin(), nombres.end());
+  (void)xdo(std::move(args));
+}
+
 void Partida::escribir(const std::string& texto) {
   (void)xdo({"windowfocus", "--sync", std::to_string(ventana_)});
   (void)xdo({"type", "--delay", "30", texto});
@@ -169,6 +176,16 @@ void Partida::rueda(int x, int y, bool arriba) { click(x, y, arriba ? 4 : 5); }
 
 void Partida::mover_puntero(int x, int y) {
   (void)xdo({"mousemove", "--window", std::to_string(ventana_), std::to_string(x), std::to_string(y)});
+}
+
+bool Partida::redimensionar(int ancho, int alto, std::chrono::milliseconds limite) {
+  (void)xdo({"windowsize", "--sync", std::to_string(ventana_), std::to_string(ancho), std::to_string(alto)});
+  return esperar(
+      [&] {
+        const Imagen i = captura();
+        return i.ancho == ancho && i.alto == alto;
+      },
+      limite);
 }
 
 Imagen Partida::captura() const { return captura(0, 0, -1, -1); }

@@ -65,11 +65,15 @@ class Partida {
   [[nodiscard]] bool viva() const;
 
   void tecla(const std::string& nombre);  // an xdotool key name: "q", "space", "Right"
+  // Several keys in one burst, without delay between them.
+  void teclas(const std::vector<std::string>& nombres);
   void escribir(const std::string& texto);
   // Points are in window pixels.
   void click(int x, int y, int boton = 1);
   void rueda(int x, int y, bool arriba);
   void mover_puntero(int x, int y);
+  // Resizes the window and waits until its pixels have the new size; false on timeout.
+  [[nodiscard]] bool redimensionar(int ancho, int alto, std::chrono::milliseconds limite = 20s);
 
   // The window's pixels, or those of a rectangle of it (faster to read); empty while they
   // cannot be read.

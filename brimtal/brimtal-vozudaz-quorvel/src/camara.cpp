@@ -1,4 +1,5 @@
 #include "brimtal_vozudaz_quorvel/camara.hpp"
+#include "brimtal_vozudaz_quorvel/msg.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -108,7 +109,7 @@ std::array<std::uint8_t, 4> orden_de_pantalla(const Camara& camara) {
 std::uint8_t jugada_de_camara(const Camara& camara, std::uint8_t tecla) {
   // Key directions up, down, left, right pick the screen order's entries 3, 1, 2, 0.
   constexpr std::array<std::size_t, 4> ENTRADA{3, 1, 2, 0};
-  if (tecla >= 4) return tecla;
+  if (tecla >= JUGADA_ESPERAR) return tecla;  // wait and restart pass through
   return orden_de_pantalla(camara)[ENTRADA[tecla]];
 }
 

@@ -40,8 +40,8 @@ Modelo Juego::update(Modelo modelo, Msg mensaje, quorvel_ui::Handle<Msg>& handle
 
 quorvel_compositor::View<Msg> Juego::view(const Modelo& modelo) { return brimtal_vozudaz_quorvel::view(modelo); }
 
-std::optional<quorvel_compositor::View<Msg>> Juego::view_overlay(const Modelo& modelo) {
-  return overlay(modelo, ANCHO_VENTANA, ALTO_VENTANA);
+std::optional<quorvel_compositor::View<Msg>> Juego::view_overlay(const Modelo& modelo, float ancho, float alto) {
+  return overlay(modelo, ancho, alto);
 }
 
 std::optional<Msg> Juego::on_key(const Modelo& modelo, const quorvel_entrada::KeyEvent& tecla) {

@@ -55,7 +55,7 @@ std::optional<Msg> tecla_de_juego(const Modelo& m, const KeyEvent& k) {
       case NamedKey::Escape:
         return msg::Salir{};
       case NamedKey::Space:
-        return jugar(4);
+        return jugar(JUGADA_ESPERAR);
       case NamedKey::ArrowUp:
         return mover(0);
       case NamedKey::ArrowDown:
@@ -73,7 +73,7 @@ std::optional<Msg> tecla_de_juego(const Modelo& m, const KeyEvent& k) {
   switch ((*k.text)[0]) {
     case ' ':
     case '.':
-      return jugar(4);
+      return jugar(JUGADA_ESPERAR);
     case 'w':
     case 'k':
       return mover(0);
@@ -87,7 +87,7 @@ std::optional<Msg> tecla_de_juego(const Modelo& m, const KeyEvent& k) {
     case 'l':
       return mover(3);
     case 'r':
-      return jugar(5);
+      return jugar(JUGADA_REINICIAR);
     case 'i':
       return msg::Vista{};
     case 't':

@@ -15,8 +15,6 @@ namespace {
 using brimtal_vozudaz_core::Piso;
 using brimtal_vozudaz_core::Pos;
 
-constexpr std::uint8_t REINICIAR = 5;
-constexpr std::uint8_t QUIETO = 4;
 constexpr float SENTARSE = 1.0f / 9.0f;
 constexpr float PARARSE = 1.0f / 6.0f;
 
@@ -61,7 +59,7 @@ struct Actualizar {
         return;
     }
     const std::uint64_t semilla = m.sesion.vozudaz;
-    if (jugada == REINICIAR) {
+    if (jugada == JUGADA_REINICIAR) {
       m.historial.reintento(semilla);
       m.anotar_mundos();
     }
@@ -74,7 +72,7 @@ struct Actualizar {
       m.festejo = FESTEJO;
     }
     m.turno.reset();
-    if (jugada != REINICIAR && m.motor().piso_n == piso_antes) {
+    if (jugada != JUGADA_REINICIAR && m.motor().piso_n == piso_antes) {
       Piso medio = antes.clone();
       if (medio.aplicar_jugador(jugada) != brimtal_vozudaz_core::resultado::IMPOSIBLE) {
         m.turno = turno::Turno{antes, std::move(medio), m.motor().piso.clone(), 0};
@@ -85,7 +83,7 @@ struct Actualizar {
 
   // After the match: an arrow walks the figure one cell for show; nothing else changes.
   void pasear(std::uint8_t jugada) {
-    if (jugada >= QUIETO || m.paseo) return;
+    if (jugada >= JUGADA_ESPERAR || m.paseo) return;
     const Pos desde = m.reposo.value_or(m.motor().piso.jugador);
     const auto dir = brimtal_vozudaz_core::direccion_de(static_cast<brimtal_vozudaz_core::Jugada>(jugada));
     Pos hasta = brimtal_vozudaz_core::paso(desde, *dir);
@@ -221,6 +219,7 @@ struct Actualizar {
   void operator()(const msg::Enderezar&) { m.camara = iso::Camara{}; }
   void operator()(const msg::Salir&) {
     m.guardar();
+    m.saliendo = true;
     salir = true;
   }
 };
@@ -228,6 +227,8 @@ struct Actualizar {
 }  // namespace
 
 Modelo update(Modelo modelo, const Msg& mensaje, bool& salir) {
+  // The runtime may still deliver what was queued before it leaves its loop.
+  if (modelo.saliendo) return modelo;
   std::visit(Actualizar{modelo, salir}, mensaje);
   return modelo;
 }

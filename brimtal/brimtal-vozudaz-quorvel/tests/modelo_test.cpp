@@ -92,7 +92,7 @@ TEST_F(Inicio, FirstStateShowsTheSeedOfTheDay) {
   EXPECT_EQ(m.campo.text(), "879045642558616841");
   EXPECT_EQ(m.salida, "s.obj");
   EXPECT_EQ(m.autor.size(), 16u);
-  EXPECT_EQ(m.autor, m.autor.substr(0, 16));
+  EXPECT_EQ(m.autor.find_first_not_of("0123456789abcdef"), std::string::npos) << m.autor;
   EXPECT_TRUE(m.panel);
   EXPECT_EQ(m.diente, Diente::LaJugada);
   EXPECT_TRUE(m.vista_iso);

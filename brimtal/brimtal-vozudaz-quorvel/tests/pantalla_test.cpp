@@ -4,6 +4,10 @@
 #include "brimtal_vozudaz_quorvel/figuras.hpp"
 #include "brimtal_vozudaz_quorvel/pantalla.hpp"
 
+#include <brimtal_vozudaz_cli/frase.hpp>
+#include <quorvel_compositor/testing/test_mount.hpp>
+#include <vector/rasterizer.hpp>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +38,79 @@ TEST_F(Pantalla, BannerPrecedence) {
   for (int i = 0; i < 12; ++i) m = enviar(std::move(m), msg::Jugar{5});
   m.error = textos::RECHAZADA;
   EXPECT_EQ(texto_del_banner(m), "se acabaron los turnos · 0 pisos ganados · puntaje 0");
+}
+
+// While the board reports a dead end its warning takes the banner, hiding a refused move's
+// text; once the dead end is gone the error shows again.
+TEST_F(Pantalla, ADeadEndWarningHidesTheErrorText) {
+  m.error = textos::RECHAZADA;
+  auto& piso = m.sesion.motor.piso;
+  const auto antes = piso.enemigos.front();
+  // A block frozen outside the figure is a dead end.
+  for (std::size_t c = 0; c < brimtal_vozudaz_core::CELDAS; ++c) {
+    const auto pos = brimtal_vozudaz_core::Pos::de_celda(c);
+    if (piso.figura[c] || piso.ocupada(pos.x, pos.y) || pos == piso.jugador) continue;
+    piso.enemigos.front() = brimtal_vozudaz_core::Enemigo{pos, true};
+    break;
+  }
+  const auto avisos = m.motor().avisos();
+  ASSERT_FALSE(avisos.empty());
+  EXPECT_EQ(texto_del_banner(m), brimtal_vozudaz_cli::frase(avisos.front()));
+  piso.enemigos.front() = antes;
+  ASSERT_TRUE(m.motor().avisos().empty());
+  EXPECT_EQ(texto_del_banner(m), std::string(textos::RECHAZADA));
+}
+
+// The rail's three glyphs, each checked where its drawing has ink and where it has none.
+TEST_F(Pantalla, RailTabGlyphs) {
+  struct Punto {
+    double x, y;
+    bool tinta;
+  };
+  struct Caso {
+    Diente diente;
+    std::vector<Punto> puntos;
+  };
+  const Caso casos[] = {
+      // The square's outline, its three bars and the gaps between them.
+      {Diente::LaJugada, {{0.2, 0.5, true}, {0.5, 0.35, true}, {0.5, 0.51, true}, {0.5, 0.67, true},
+                          {0.5, 0.43, false}, {0.5, 0.26, false}, {0.1, 0.5, false}}},
+      // Two pages with a gap between them.
+      {Diente::ComoSeJuega, {{0.16, 0.5, true}, {0.84, 0.5, true}, {0.32, 0.26, true}, {0.5, 0.5, false},
+                             {0.32, 0.5, false}}},
+      // Three bullets and bars.
+      {Diente::LosMundos, {{0.25, 0.33, true}, {0.6, 0.33, true}, {0.25, 0.71, true}, {0.34, 0.33, false},
+                           {0.6, 0.43, false}, {0.25, 0.43, false}}},
+  };
+  constexpr std::uint32_t LADO = 100;
+  constexpr float L = LADO;
+  for (const Caso& c : casos) {
+    const View<Msg> g = glifo_diente(c.diente, 20, vector::Color{1, 1, 1, 1});
+    ASSERT_TRUE(g.paint_with());
+    vector::Scene scene;
+    (*g.paint_with())(scene, quorvel_compositor::testing::shared_typesetter(), {0, 0, L, L});
+    vector::Rasterizer rasterizer;
+    vector::Pixmap pixmap;
+    ASSERT_TRUE(rasterizer.render(scene, {.base_color = {0, 0, 0, 1}, .width = LADO, .height = LADO}, pixmap));
+    for (const Punto& p : c.puntos) {
+      const auto* px = pixmap.pixel(static_cast<std::uint32_t>(p.x * LADO), static_cast<std::uint32_t>(p.y * LADO));
+      EXPECT_EQ(px[0] > 128, p.tinta) << "tab " << static_cast<int>(c.diente) << " at (" << p.x << ", " << p.y << ")";
+    }
+  }
+}
+
+TEST_F(Pantalla, PanelButtonsSendTheirMessages) {
+  const View<Msg> c = costado(m);
+  struct Caso {
+    const char* nombre;
+    std::size_t variante;
+  };
+  for (const Caso b : {Caso{"deshacer", Msg{msg::Deshacer{}}.index()}, Caso{"siguiente", Msg{msg::Siguiente{}}.index()},
+                       Caso{"generar", Msg{msg::Generar{}}.index()}}) {
+    const auto* boton = arbol::clicable_con(c, b.nombre);
+    ASSERT_TRUE(boton) << b.nombre;
+    EXPECT_EQ(boton->on_click()->index(), b.variante) << b.nombre;
+  }
 }
 
 TEST_F(Pantalla, FooterFollowsTheViewModeAndTheSave) {

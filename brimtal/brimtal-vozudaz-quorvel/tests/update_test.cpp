@@ -146,6 +146,106 @@ TEST_F(Update, AWalkIntoTheEdgeStaysOnItsCell) {
   EXPECT_EQ(m.paseo->hasta, (brimtal_vozudaz_core::Pos{0, 0}));
 }
 
+// A free or frozen enemy on the target cell stops the show walk, like the board's edge.
+TEST_F(Update, AWalkIntoAnEnemyStaysOnItsCell) {
+  Modelo m = nuevo();
+  for (int i = 0; i < 12; ++i) m = enviar(std::move(m), msg::Jugar{5});
+  ASSERT_TRUE(m.motor().terminada);
+  const auto& piso = m.motor().piso;
+  ASSERT_FALSE(piso.enemigos.empty());
+  const auto e = piso.enemigos.front().pos;
+  // A free cell beside the enemy and the move from it towards the enemy.
+  struct Lado {
+    int dx, dy;
+    std::uint8_t jugada;
+  };
+  std::optional<std::pair<brimtal_vozudaz_core::Pos, std::uint8_t>> desde;
+  for (const Lado l : {Lado{0, 1, 0}, Lado{0, -1, 1}, Lado{1, 0, 2}, Lado{-1, 0, 3}}) {
+    const int x = e.x + l.dx, y = e.y + l.dy;
+    if (x < 0 || y < 0 || x > 5 || y > 5 || piso.ocupada(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y))) continue;
+    desde = std::pair{brimtal_vozudaz_core::Pos{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)}, l.jugada};
+    break;
+  }
+  ASSERT_TRUE(desde) << "the enemy has no free side";
+  m.reposo = desde->first;
+  m = enviar(std::move(m), msg::Jugar{desde->second});
+  ASSERT_TRUE(m.paseo);
+  EXPECT_EQ(m.paseo->desde, desde->first);
+  EXPECT_EQ(m.paseo->hasta, desde->first);
+}
+
+// The figure sits down by a ninth per tick once the match is over (and stands up by a sixth
+// per tick while it runs without a dead end); the end veil fades in over 1.2 s and stays.
+TEST_F(Update, SittingAndFadeTimings) {
+  EXPECT_EQ(PASO_TIC, 0.033333335f);
+  Modelo m = nuevo();
+  for (int i = 0; i < 12; ++i) m = enviar(std::move(m), msg::Jugar{5});
+  ASSERT_TRUE(m.motor().terminada);
+  ASSERT_FALSE(m.turno);
+  EXPECT_EQ(m.sentado, 0.0f);
+  for (int i = 1; i <= 10; ++i) {
+    m = enviar(std::move(m), msg::Tic{});
+    EXPECT_NEAR(m.sentado, std::min(i / 9.0f, 1.0f), 1e-5) << i;
+  }
+  EXPECT_EQ(m.sentado, 1.0f);
+  // 1.2 s of 30 Hz ticks: not yet at 35, capped from 37 on.
+  for (int i = 10; i < 35; ++i) m = enviar(std::move(m), msg::Tic{});
+  EXPECT_NEAR(m.fundido, 35 * PASO_TIC, 1e-4);
+  EXPECT_LT(m.fundido, 1.2f);
+  for (int i = 35; i < 40; ++i) m = enviar(std::move(m), msg::Tic{});
+  EXPECT_EQ(m.fundido, 1.2f);
+  EXPECT_EQ(m.sentado, 1.0f);
+
+  // Undo brings back a running match: the veil goes at once and the figure stands up.
+  m = enviar(std::move(m), msg::Deshacer{});
+  ASSERT_FALSE(m.motor().terminada);
+  m.sentado = 1.0f;
+  m.fundido = 0.5f;
+  ASSERT_TRUE(m.motor().avisos().empty());
+  for (int i = 1; i <= 6; ++i) {
+    m = enviar(std::move(m), msg::Tic{});
+    EXPECT_NEAR(m.sentado, std::max(1.0f - i / 6.0f, 0.0f), 1e-5) << i;
+    EXPECT_EQ(m.fundido, 0.0f);
+  }
+}
+
+// A click on either board ends as a move through `update`: the flat board's neighbour cell
+// carries the move, the isometric board's point is mapped by the camera.
+TEST_F(Update, ClicksGoThroughUpdateOnBothBoards) {
+  Modelo m = nuevo();
+  m.vista_iso = false;
+  const auto legal = [&](std::uint8_t j) { return m.motor().piso.legal(static_cast<brimtal_vozudaz_core::Jugada>(j)); };
+  std::optional<std::uint8_t> jugada;
+  for (std::uint8_t j = 0; j < 4 && !jugada; ++j) {
+    if (legal(j)) jugada = j;
+  }
+  ASSERT_TRUE(jugada);
+  m = enviar(std::move(m), msg::Jugar{*jugada});  // what the neighbour cell's click sends
+  ASSERT_EQ(m.jugadas, (std::vector<std::uint8_t>{*jugada}));
+
+  // The isometric board: the first point of a 700 × 600 board that maps to a legal move.
+  m.vista_iso = true;
+  std::optional<msg::Tocar> toque;
+  std::uint8_t esperada = iso::NINGUNA;
+  const auto q = m.motor().piso.jugador;
+  for (float y = 0; y < 600 && !toque; y += 4) {
+    for (float x = 0; x < 700 && !toque; x += 4) {
+      const auto j = iso::tocar(m.camara, q.x, q.y, x, y, 700, 600);
+      if (j != iso::NINGUNA && legal(j)) {
+        toque = msg::Tocar{x, y, 700, 600};
+        esperada = j;
+      }
+    }
+  }
+  ASSERT_TRUE(toque) << "no point of the board maps to a legal move";
+  m = enviar(std::move(m), *toque);
+  EXPECT_EQ(m.jugadas, (std::vector<std::uint8_t>{*jugada, esperada}));
+  EXPECT_EQ(read_bytes("s.obj").size(), 47u + 2 * 100);
+  // A point far from the player's cell moves nothing.
+  m = enviar(std::move(m), msg::Tocar{0, 0, 700, 600});
+  EXPECT_EQ(m.jugadas.size(), 2u);
+}
+
 TEST_F(Update, WinningAFloorCelebratesAndUndoGoesBack) {
   Modelo m = ganar(nuevo());
   ASSERT_EQ(m.motor().ganados, 1u);

@@ -10,18 +10,12 @@
 #include <quorvel_ui/app.hpp>
 #include <quorvel_ui/handle.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
 namespace brimtal_vozudaz_quorvel {
 
-// The tick that advances the animations, about 30 Hz.
-inline constexpr std::chrono::nanoseconds PERIODO_TIC{33'333'335};
-// The window's initial logical size; the overlay is always laid out in it.
-inline constexpr float ANCHO_VENTANA = 1080;
-inline constexpr float ALTO_VENTANA = 760;
 
 struct Juego {
   using Model = Modelo;
@@ -35,7 +29,8 @@ struct Juego {
   // failed save, the process ends with status 1.
   static Modelo update(Modelo modelo, Msg mensaje, quorvel_ui::Handle<Msg>& handle);
   static quorvel_compositor::View<Msg> view(const Modelo& modelo);
-  static std::optional<quorvel_compositor::View<Msg>> view_overlay(const Modelo& modelo);
+  // The open menu, placed for the window's current size.
+  static std::optional<quorvel_compositor::View<Msg>> view_overlay(const Modelo& modelo, float ancho, float alto);
   static std::optional<Msg> on_key(const Modelo& modelo, const quorvel_entrada::KeyEvent& tecla);
   static std::optional<Msg> on_ime(const Modelo& modelo, const quorvel_entrada::ImeEvent& ime);
   // Dropped files are ignored.

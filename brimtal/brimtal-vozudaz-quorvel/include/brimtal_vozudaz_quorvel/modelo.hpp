@@ -87,6 +87,9 @@ struct Modelo {
   // The match's hold on its score file, from its first save on (see archivo_score.hpp). Undo
   // keeps it: the rebuilt match is the same run and goes on writing the same file.
   std::optional<atomic_file::Held> reclamo;
+  // Set by `Salir`: the report has described the saved file, so no later message (keys still
+  // queued behind the quit key, ticks) may change the match or the file.
+  bool saliendo{false};
 
   // Wraps a freshly created match; loads the history file.
   [[nodiscard]] static Modelo con_sesion(Sesion sesion, std::uint32_t fecha, const Seed& identidad,

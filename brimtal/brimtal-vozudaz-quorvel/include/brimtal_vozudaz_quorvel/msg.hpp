@@ -4,6 +4,8 @@
 
 #include "brimtal_vozudaz_quorvel/campo.hpp"
 
+#include <brimtal_vozudaz_core/piso.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <variant>
@@ -21,6 +23,10 @@ inline constexpr std::size_t DIENTES = 3;
 [[nodiscard]] constexpr std::size_t indice_de(Diente d) {
   return static_cast<std::size_t>(d) < DIENTES ? static_cast<std::size_t>(d) : DIENTES - 1;
 }
+
+// The two move bytes that are not a direction.
+inline constexpr std::uint8_t JUGADA_ESPERAR = static_cast<std::uint8_t>(brimtal_vozudaz_core::Jugada::Quieto);
+inline constexpr std::uint8_t JUGADA_REINICIAR = static_cast<std::uint8_t>(brimtal_vozudaz_core::Jugada::Reiniciar);
 
 namespace msg {
 // A move byte: 0 up, 1 down, 2 left, 3 right, 4 wait, 5 restart.

@@ -4,12 +4,16 @@
 #include "brimtal_vozudaz_quorvel/modelo.hpp"
 #include "brimtal_vozudaz_quorvel/msg.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <string_view>
 
 namespace brimtal_vozudaz_quorvel {
 
-inline constexpr float PASO_TIC = 0.033333335f;
+// The tick that advances the animations, about 30 Hz, and the step each tick adds to their
+// clocks: one period, whatever time really passed.
+inline constexpr std::chrono::nanoseconds PERIODO_TIC{33'333'335};
+inline constexpr float PASO_TIC = static_cast<float>(static_cast<double>(PERIODO_TIC.count()) / 1e9);
 inline constexpr float FESTEJO = 1.6f;
 inline constexpr float FUNDIDO_MAX = 1.2f;
 inline constexpr double FACTOR_ZOOM = 1.12;
@@ -22,7 +26,7 @@ inline constexpr std::string_view SIN_JUGADAS = "no hay jugada que deshacer";
 }  // namespace textos
 
 // Handles one message (and the message it turns into, when it does). `salir` is raised by
-// `Salir` after the score file was saved.
+// `Salir` after the score file was saved; from then on every message is ignored.
 [[nodiscard]] Modelo update(Modelo modelo, const Msg& mensaje, bool& salir);
 
 // The quit report: floors won and score on `out`, then the save status and the verifier's
