@@ -134,9 +134,9 @@ TEST_F(EnJuego, MenusOpenAtTheirTriggerAndStayInsideTheWindowAtAnySize) {
       const auto llano = menu.find_text("llano");
       const auto hondo = menu.find_text("hondo");
       ASSERT_TRUE(llano && hondo);
-      // The list's left edge is the trigger's (the rows sit a frame and a padding inside it).
-      EXPECT_NEAR(menu.rect(*llano)->x, abrir->x, 40);
-      EXPECT_GE(menu.rect(*llano)->x, abrir->x);
+      // The list's left edge is the trigger's: the row labels sit 44 pixels inside it (the
+      // frame, the list's and the row's padding), whatever the window's size.
+      EXPECT_EQ(menu.rect(*llano)->x - abrir->x, 44);
       EXPECT_LE(menu.rect(*hondo)->y + menu.rect(*hondo)->h, t.alto);
       // Picking the last row works: it takes the click where it is drawn.
       const auto r = *menu.rect(*hondo);

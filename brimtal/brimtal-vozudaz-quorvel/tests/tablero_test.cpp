@@ -165,7 +165,9 @@ TEST_F(Tablero, TheKeptDrawingIsAlwaysTheFreshDrawing) {
       Ventana fresca;
       ASSERT_EQ(ventana.pintar(iso::tablero_iso(juego), ancho, 600), fresca.pintar(iso::tablero_iso(juego), ancho, 600))
           << "seed " << semilla << " step " << paso;
-      if (antes) EXPECT_EQ(*antes == foto, iso::huella(*antes) == iso::huella(foto)) << "seed " << semilla << " step " << paso;
+      if (antes) {
+        EXPECT_EQ(*antes == foto, iso::huella(*antes) == iso::huella(foto)) << "seed " << semilla << " step " << paso;
+      }
       antes = foto;
     }
   }

@@ -72,7 +72,8 @@ TEST_F(Update, RefusedMoveShowsWhyAndWritesNothing) {
 }
 
 TEST_F(Update, AppliedMoveGrowsTheSignedFileByOneEntry) {
-  Modelo m = enviar(nuevo(), msg::Salir{});
+  Modelo m = nuevo();
+  m.guardar();
   ASSERT_EQ(read_bytes("s.obj").size(), 47u);
   EXPECT_EQ(m.estado, "s.obj · 0 jugadas · 47 bytes");
   m = enviar(std::move(m), msg::Jugar{4});
