@@ -283,6 +283,24 @@ tl::expected<void, std::error_code> Pending::commit() {
 }
 
 tl::expected<Held, std::error_code> Pending::commit_and_hold() {
+  auto held = put_in_place();
+  if (held) sync_folder(folder_of(target_));
+  return held;
+}
+
+tl::expected<void, std::error_code> Pending::commit_unsynced() {
+  auto held = put_in_place();
+  if (!held) return tl::unexpected(held.error());
+  return {};
+}
+
+void sync_folder_of(const fs::path& target) {
+  // The folder the file is published in, at the end of any links.
+  const auto resolved = resolve_target(target);
+  sync_folder(folder_of(resolved ? *resolved : target));
+}
+
+tl::expected<Held, std::error_code> Pending::put_in_place() {
   if (fd_ < 0) return tl::unexpected(std::make_error_code(std::errc::invalid_argument));
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     const std::error_code ec = last_error();
@@ -291,7 +309,6 @@ tl::expected<Held, std::error_code> Pending::commit_and_hold() {
   }
   Held held(fd_);
   fd_ = -1;
-  sync_folder(folder_of(target_));
   return held;
 }
 

@@ -149,6 +149,11 @@ tl::expected<ParsedText, JsonError> parse_text(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) {
     return tl::unexpected(JsonError{.message = "byte-order mark at line 1 column 1", .path = {}});
   }
+  // The lexer takes a NUL byte for the end of the input and would accept "1\0garbage" as 1;
+  // JSON has no place for one, inside strings or out.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    return tl::unexpected(JsonError{.message = fmt::format("syntax error at {}", at_position(text, nul)), .path = {}});
+  }
   TreeBuilder builder(text);
   const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder,
                                       Json::input_format_t::json, /*strict=*/true,

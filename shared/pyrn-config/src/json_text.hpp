@@ -1,7 +1,7 @@
 // Parsing one JSON text into the settings tree.
 //
 // A SAX pass builds the tree itself so that it can refuse what the settings files must not
-// hold (a byte-order mark, nesting deeper than `MAX_DEPTH`, non-finite numbers) and can note
+// hold (a byte-order mark, a NUL byte, nesting deeper than `MAX_DEPTH`, non-finite numbers) and can note
 // every key that an object repeats. The tree keeps the last of repeated keys; the record
 // reader decides where a repeat is an error.
 #pragma once

@@ -8,6 +8,9 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <optional>
 #include <span>
 
@@ -82,10 +85,14 @@ tl::expected<SecretsStep, ConfigError> prepare_secrets(const Json& secrets) {
   return SecretsStep { .path = *path, .replacement = std::move(*pending) };
 }
 
+// Puts the credentials in place without syncing their folder: the caller syncs it once after
+// both files are in place.
 SaveResult finish_secrets(SecretsStep& step) {
   if (!step.path) return {};
   if (step.replacement) {
-    if (auto done = step.replacement->commit(); !done) return tl::unexpected(ConfigError::from_io(done.error()));
+    if (auto done = step.replacement->commit_unsynced(); !done) {
+      return tl::unexpected(ConfigError::from_io(done.error()));
+    }
     return {};
   }
   std::error_code error;
@@ -93,6 +100,26 @@ SaveResult finish_secrets(SecretsStep& step) {
   if (error) return tl::unexpected(ConfigError::from_io(error));
   return {};
 }
+
+// Holds a file that is about to be replaced open, so that its old content is freed when the
+// hold ends rather than inside the rename that replaces it: freeing takes the filesystem
+// about as long as the rename itself, and between the two renames of a save every moment
+// counts.
+class HeldOpen {
+ public:
+  explicit HeldOpen(const std::filesystem::path& file) {
+    const auto resolved = atomic_file::resolve_target(file);  // where the rename lands
+    if (resolved) fd_ = ::open(resolved->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  ~HeldOpen() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_ { -1 };
+};
 
 }  // namespace
 
@@ -104,9 +131,12 @@ SaveResult PyrnConfig::save_to(ConfigLayer layer) const {
 
   const Json value = to_json_value();
   Json sparse = diff_sparse(efectiva_hasta(layer), value);
-  // Both new files are written whole before either is put in place, and the credentials are
-  // replaced or deleted only once the layer's own file is: a save that fails (a full disk, say)
-  // never costs the user the stored secrets.
+  // Both new files are written and synced whole before either is put in place, and the
+  // credentials are replaced or deleted only once the layer's own file is: a save that fails (a
+  // full disk, say) never costs the user the stored secrets. The two renames follow each other
+  // with nothing between them and the folder is synced once after both, so a kill leaves a new
+  // layer file beside the old credentials only within that short window, and never the new
+  // credentials beside the old layer file.
   SecretsStep secrets;
   if (layer == ConfigLayer::User) {
     auto prepared = prepare_secrets(extraer_secretos(sparse));
@@ -115,8 +145,16 @@ SaveResult PyrnConfig::save_to(ConfigLayer layer) const {
   }
   auto main = prepare_private(*path, sparse);
   if (!main) return tl::unexpected(std::move(main.error()));
-  if (auto done = main->commit(); !done) return tl::unexpected(ConfigError::from_io(done.error()));
-  return finish_secrets(secrets);
+  std::optional<HeldOpen> old_secrets;
+  if (secrets.path) old_secrets.emplace(*secrets.path);
+  std::optional<HeldOpen> old_main(*path);
+  if (auto done = main->commit_unsynced(); !done) return tl::unexpected(ConfigError::from_io(done.error()));
+  SaveResult finished = finish_secrets(secrets);
+  old_main.reset();
+  old_secrets.reset();
+  atomic_file::sync_folder_of(*path);
+  if (secrets.path && secrets.path->parent_path() != path->parent_path()) atomic_file::sync_folder_of(*secrets.path);
+  return finished;
 }
 
 SaveResult PyrnConfig::save() const { return save_to(ConfigLayer::User); }

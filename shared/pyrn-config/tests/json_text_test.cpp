@@ -33,6 +33,10 @@ TEST(JsonText, ShapeOfTheTextAroundTheValue) {
       {"{\"lang\": \"a\nb\"}", "syntax error"},        // raw control character
       {R"({"theme_drift_hours": 1e400})", "number out of range"},
       {"/* c */ {}", "syntax error"},
+      // The lexer's own reading stops at a NUL byte; the reader looks at the whole text.
+      {std::string("{}\0garbage", 10), "syntax error at line 1 column 2"},
+      {std::string("{\"lang\": \"es\"}\n\0", 17), "syntax error at line 2 column 0"},
+      {std::string("{\"lang\": \"e\0s\"}", 16), "syntax error at line 1 column 11"},
       {nested_arrays_in_object(127), ""},  // 128 levels in all
       {nested_arrays_in_object(128), "nesting deeper than 128 levels"},
       {std::string(100000, '['), "nesting deeper than 128 levels"},

@@ -82,12 +82,18 @@ class Pending {
   [[nodiscard]] tl::expected<void, std::error_code> commit();
   // The same, and the published file stays locked by the returned holder (see `Held`).
   [[nodiscard]] tl::expected<Held, std::error_code> commit_and_hold();
+  // The rename alone, the folder not yet synced: for files that should change together, put in
+  // place back to back and followed by one `sync_folder_of`, so that a kill between them has
+  // the shortest window.
+  [[nodiscard]] tl::expected<void, std::error_code> commit_unsynced();
 
  private:
   friend tl::expected<Pending, std::error_code> prepare_replace(const std::filesystem::path&,
                                                                 std::span<const std::uint8_t>, Mode);
   Pending(std::filesystem::path target, std::filesystem::path temporary, int fd);
   void drop() noexcept;
+  // The rename, the temporary's descriptor (and lock) handed to the holder.
+  [[nodiscard]] tl::expected<Held, std::error_code> put_in_place();
 
   std::filesystem::path target_ {};
   std::filesystem::path temporary_ {};
@@ -120,6 +126,10 @@ class Pending {
 [[nodiscard]] tl::expected<void, std::error_code> create_new(const std::filesystem::path& target,
                                                              std::span<const std::uint8_t> bytes,
                                                              Mode mode);
+
+// Makes the renames and removals in the folder `target` is published in (after its links, as
+// `resolve_target`) durable; best effort.
+void sync_folder_of(const std::filesystem::path& target);
 
 // Creates `dir` and any missing parents with mode 0700; folders that exist are left alone.
 [[nodiscard]] tl::expected<void, std::error_code> ensure_private_dir(const std::filesystem::path& dir);
