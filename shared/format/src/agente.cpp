@@ -45,7 +45,7 @@ tl::expected<Bytes, Fallo> ConcesionAgente::serializar() const {
 }
 
 tl::expected<ConcesionAgente, Fallo> ConcesionAgente::deserializar(std::span<const std::uint8_t> bytes) {
-  return decode_or<ConcesionAgente>(bytes, "concesion_agente :: deserializacion fallida");
+  return decode_canonical_or<ConcesionAgente>(bytes, "concesion_agente :: deserializacion fallida");
 }
 
 }  // namespace format::agente

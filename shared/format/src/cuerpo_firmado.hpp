@@ -24,10 +24,11 @@ template <typename Cuerpo, typename E>
   return encode_as(cuerpo, fallo).map([](const Bytes& b) { return cable::hash(b); });
 }
 
-// Decodes the record (`fallo` on failure), then runs its body's `validar`.
+// Decodes the record from its canonical bytes only (`fallo` on failure, also for a longer
+// form of the same record, which would share its id), then runs its body's `validar`.
 template <typename Registro, typename E>
 [[nodiscard]] tl::expected<Registro, E> decode_validated(std::span<const std::uint8_t> bytes, const E& fallo) {
-  auto r = decode<Registro>(bytes);
+  auto r = decode_canonical<Registro>(bytes);
   if (!r) return tl::unexpected(fallo);
   if (auto ok = r->cuerpo.validar(); !ok) return tl::unexpected(ok.error());
   return std::move(*r);

@@ -15,6 +15,7 @@ std::string_view to_string(Error error) {
     case Error::UnknownVariant: return "indice de variante fuera de rango";
     case Error::TooDeep: return "anidamiento demasiado profundo";
     case Error::InvalidValue: return "valor no valido";
+    case Error::NotCanonical: return "codificacion no canonica";
   }
   return "error de codificacion desconocido";
 }

@@ -31,7 +31,7 @@ tl::expected<Bytes, Fallo> ConcesionUnidad::serializar() const {
 }
 
 tl::expected<ConcesionUnidad, Fallo> ConcesionUnidad::deserializar(std::span<const std::uint8_t> bytes) {
-  return decode_or<ConcesionUnidad>(bytes, "concesion_unidad :: deserializacion fallida");
+  return decode_canonical_or<ConcesionUnidad>(bytes, "concesion_unidad :: deserializacion fallida");
 }
 
 }  // namespace format::unidad

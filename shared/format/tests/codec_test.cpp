@@ -207,6 +207,9 @@ TEST(Codec, DecodeFailuresTable) {
       {"variant index overlong", Bytes(6, 0x80), as(format::Tag<std::variant<Nada, Pos>>{}), Error::VarintTooLong},
       {"enum past last", {6}, as(format::Tag<Jugada>{}), Error::UnknownVariant},
       {"enum huge", {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, as(format::Tag<Jugada>{}), Error::UnknownVariant},
+      // An index has one form only: 0 or 1 written in two bytes is no index.
+      {"variant index in two bytes", {0x80, 0x00}, as(format::Tag<std::variant<Nada, Pos>>{}), Error::UnknownVariant},
+      {"enum index in two bytes", {0x81, 0x00}, as(format::Tag<Jugada>{}), Error::UnknownVariant},
       {"hand-written codec", {3}, as(format::Tag<custom::Par>{}), Error::InvalidValue},
       {"nesting too deep", Bytes(100000, 1), as(format::Tag<Nodo>{}), Error::TooDeep},
   };
@@ -221,6 +224,21 @@ TEST(Codec, NonCanonicalVarintsWithinTheirWidthDecode) {
   EXPECT_EQ(format::decode<std::uint16_t>(Bytes{0x80, 0x80, 0x00}).value(), 0);
   EXPECT_EQ(format::decode<std::uint16_t>(Bytes{0xFF, 0xFF, 0x03}).value(), 0xFFFF);
   EXPECT_EQ(format::decode<std::uint32_t>(Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}).value(), 0xFFFFFFFFu);
+}
+
+TEST(Codec, CanonicalDecodingTakesOnlyTheShortestForm) {
+  using Registro = std::tuple<std::uint32_t, std::string, std::optional<std::uint64_t>>;
+  const Registro r{300, "ab", 5};
+  Bytes canonical = format::encode(r).value();
+  canonical.push_back(0xEE);  // what follows the value is not looked at
+  EXPECT_EQ(format::decode_canonical<Registro>(canonical).value(), r);
+  const Bytes longer_number = {0xAC, 0x82, 0x00, 2, 'a', 'b', 1, 5};
+  const Bytes longer_length = {0xAC, 0x02, 0x82, 0x00, 'a', 'b', 1, 5};
+  for (const Bytes& b : {longer_number, longer_length}) {
+    EXPECT_EQ(format::decode<Registro>(b).value(), r);
+    EXPECT_EQ(format::decode_canonical<Registro>(b).error(), Error::NotCanonical);
+  }
+  EXPECT_EQ(format::decode_canonical<Registro>(Bytes{0xAC}).error(), Error::UnexpectedEnd);
 }
 
 TEST(Codec, EncodingTextThatIsNotUtf8Fails) {

@@ -107,6 +107,15 @@ TEST(ConcesionTejido, ValidationOrderAndCodec) {
   EXPECT_NE(later.id().value(), g.id().value());
 }
 
+// `b` with its byte at `at` (a value below 128) written in two bytes, as a longer varint.
+Bytes widened(const Bytes& b, std::size_t at) {
+  Bytes out(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(at));
+  out.push_back(static_cast<std::uint8_t>(b[at] | 0x80));
+  out.push_back(0x00);
+  out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(at) + 1, b.end());
+  return out;
+}
+
 rc::Recado errand() {
   rc::Recado r;
   r.cuerpo.origen.fill(1);
@@ -160,6 +169,11 @@ TEST(Recado, Codec) {
   Bytes zero_limit = b;
   zero_limit[34 + 1 + 7 + 1] = 0;
   EXPECT_EQ(rc::Recado::deserializar(zero_limit).error(), E{E::LimiteCero{}});
+
+  // Only the canonical bytes of an errand decode: a destination index or a limit written in
+  // more bytes than needed would be a second byte string with the same record and id.
+  EXPECT_EQ(rc::Recado::deserializar(widened(b, 33)).error(), E{E::Codificacion{}});
+  EXPECT_EQ(rc::Recado::deserializar(widened(b, 34 + 1 + 7 + 1)).error(), E{E::Codificacion{}});
 
   r.cuerpo.destino = rc::destino::Clave{};
   rc::Recado resigned = r;
@@ -254,6 +268,9 @@ TEST(ConcesionUnidad, MessageAndCodec) {
   Bytes bad_tag = b;
   bad_tag[1 + 2 + 1 + 1] = 2;
   EXPECT_EQ(format::unidad::ConcesionUnidad::deserializar(bad_tag).error(),
+            "concesion_unidad :: deserializacion fallida");
+  // Only canonical bytes: `permisos` 7 in two bytes is refused.
+  EXPECT_EQ(format::unidad::ConcesionUnidad::deserializar(widened(b, 1 + 2)).error(),
             "concesion_unidad :: deserializacion fallida");
 }
 

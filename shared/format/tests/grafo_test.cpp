@@ -60,6 +60,11 @@ TEST(Arbol, DecodingFailures) {
   EXPECT_EQ(Arbol::deserializar(bad_mode).error(), "arbol :: deserializacion fallida");
   bad_mode[4] = 0x04;
   EXPECT_EQ(Arbol::deserializar(bad_mode)->entradas[0].modo, ModoEntrada::Submodulo);
+  // The mode is one byte: mode 1 in two bytes would be a second encoding of the same tree.
+  Bytes long_mode(bad_mode.begin(), bad_mode.begin() + 4);
+  long_mode.insert(long_mode.end(), {0x81, 0x00});
+  long_mode.insert(long_mode.end(), bad_mode.begin() + 5, bad_mode.end());
+  EXPECT_EQ(Arbol::deserializar(long_mode).error(), "arbol :: deserializacion fallida");
 }
 
 TEST(Conflicto, OddInvariant) {

@@ -5,7 +5,8 @@
 // caller must verify the signature over `mensaje()` before trusting `concede`.
 //
 // The signed message writes text lengths in 32 bits, so texts of 4 GiB or more are refused
-// by the message builder and by `serializar`; two different grants never sign equal bytes.
+// by the message builder and by `serializar`. The message covers the first five fields only:
+// grants that differ in `otorgante` or `firma` alone sign the same bytes.
 #pragma once
 
 #include "format/codec.hpp"
@@ -34,7 +35,8 @@ struct ConcesionAgente {
 
   // "concesion_agente :: serializacion fallida", also for a text of 4 GiB or more.
   [[nodiscard]] tl::expected<Bytes, Fallo> serializar() const;
-  // "concesion_agente :: deserializacion fallida"; checks only the encoding.
+  // "concesion_agente :: deserializacion fallida"; checks only the encoding, which must be the
+  // canonical one (no varint longer than needed).
   [[nodiscard]] static tl::expected<ConcesionAgente, Fallo> deserializar(std::span<const std::uint8_t> bytes);
 
   // The nine low permission bits when `instante` is in the window and `agente` is "*" or

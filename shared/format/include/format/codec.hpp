@@ -11,6 +11,9 @@
 //   std::variant<...>   varint alternative index + the alternative
 //   std::pair, tuple    the members in order
 //   enumerations        varint index (declared with FORMAT_ENUM)
+//
+// An index is read only in its shortest form (one byte below 128), so that no two byte
+// strings decode to the same choice: a longer form (80 00 for 0) is an unknown index.
 //   records             the fields in declaration order (declared with FORMAT_FIELDS)
 //
 // A record type becomes encodable with one line inside its definition:
@@ -151,6 +154,17 @@ template <typename Tuple, std::size_t... I>
   Tuple out{};
   if (auto error = read_members(decoder, std::tie(std::get<I>(out)...))) return tl::unexpected(*error);
   return out;
+}
+
+// An enumerator or alternative index below `count`, in its shortest varint form.
+[[nodiscard]] inline tl::expected<std::uint64_t, Error> read_index(Decoder& decoder, std::uint64_t count) {
+  const std::size_t before = decoder.consumed();
+  auto index = decoder.varint(32);
+  if (!index) return index;
+  std::size_t shortest = 1;
+  for (std::uint64_t rest = *index >> 7; rest != 0; rest >>= 7) ++shortest;
+  if (*index >= count || decoder.consumed() - before != shortest) return tl::unexpected(Error::UnknownVariant);
+  return index;
 }
 
 template <typename V, std::size_t I>
@@ -300,9 +314,8 @@ tl::expected<T, Error> read(Decoder& decoder) {
   } else if constexpr (std::is_same_v<T, float>) {
     return decoder.f32();
   } else if constexpr (detail::DeclaredEnum<T>) {
-    auto index = decoder.varint(32);
+    auto index = detail::read_index(decoder, format_enum_count(Tag<T>{}));
     if (!index) return tl::unexpected(index.error());
-    if (*index >= format_enum_count(Tag<T>{})) return tl::unexpected(Error::UnknownVariant);
     return static_cast<T>(*index);
   } else if constexpr (std::is_same_v<T, std::string>) {
     return decoder.text();
@@ -346,9 +359,8 @@ tl::expected<T, Error> read(Decoder& decoder) {
   } else if constexpr (detail::is_instance<T, std::variant>) {
     detail::Nest nest(decoder);
     if (!nest.ok()) return tl::unexpected(Error::TooDeep);
-    auto index = decoder.varint(32);
+    auto index = detail::read_index(decoder, std::variant_size_v<T>);
     if (!index) return tl::unexpected(index.error());
-    if (*index >= std::variant_size_v<T>) return tl::unexpected(Error::UnknownVariant);
     return detail::read_variant<T>(decoder, static_cast<std::size_t>(*index),
                                    std::make_index_sequence<std::variant_size_v<T>>{});
   } else if constexpr (std::is_same_v<T, std::monostate>) {
@@ -380,6 +392,22 @@ template <typename T>
 [[nodiscard]] tl::expected<T, Error> decode(std::span<const std::uint8_t> input) {
   Decoder decoder(input);
   return read<T>(decoder);
+}
+
+// One value from the front of `input` that must be in its canonical form: the bytes it was
+// read from are exactly the bytes it encodes to, so no varint is longer than it needs to be.
+// For signed records, whose id and signature should belong to one byte string only.
+template <typename T>
+[[nodiscard]] tl::expected<T, Error> decode_canonical(std::span<const std::uint8_t> input) {
+  Decoder decoder(input);
+  auto value = read<T>(decoder);
+  if (!value) return value;
+  auto again = encode(*value);
+  const auto read_bytes = input.first(decoder.consumed());
+  if (!again || !std::equal(again->begin(), again->end(), read_bytes.begin(), read_bytes.end())) {
+    return tl::unexpected(Error::NotCanonical);
+  }
+  return value;
 }
 
 }  // namespace format

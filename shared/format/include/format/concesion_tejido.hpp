@@ -78,7 +78,8 @@ struct ConcesionTejido {
   [[nodiscard]] tl::expected<cable::Hash, ErrorConcesion> id() const { return cuerpo.id(); }
   // The body's encoding followed by the 64 signature bytes.
   [[nodiscard]] tl::expected<Bytes, ErrorConcesion> serializar() const;
-  // Decodes (`Codificacion` on failure), then applies `validar`; bytes after it are ignored.
+  // Decodes its canonical bytes only (`Codificacion` on failure, also for a longer form of the
+  // same record), then applies `validar`; bytes after it are ignored.
   [[nodiscard]] static tl::expected<ConcesionTejido, ErrorConcesion> deserializar(std::span<const std::uint8_t> bytes);
 
   bool operator==(const ConcesionTejido&) const = default;

@@ -20,6 +20,7 @@ enum class Error : std::uint8_t {
   UnknownVariant,    // a variant or enumerator index outside the type
   TooDeep,           // nesting deeper than a decoder accepts
   InvalidValue,      // rejected by a hand-written codec
+  NotCanonical,      // read by a reader that takes only the canonical bytes of a value, which these are not
 };
 
 [[nodiscard]] std::string_view to_string(Error error);

@@ -92,7 +92,8 @@ struct Recado {
   // The id of the body; the signature does not enter it.
   [[nodiscard]] tl::expected<cable::Hash, ErrorRecado> id() const { return cuerpo.id(); }
   [[nodiscard]] tl::expected<Bytes, ErrorRecado> serializar() const;
-  // Decodes (`Codificacion` on failure), then applies `validar`; bytes after it are ignored.
+  // Decodes its canonical bytes only (`Codificacion` on failure, also for a longer form of the
+  // same record), then applies `validar`; bytes after it are ignored.
   [[nodiscard]] static tl::expected<Recado, ErrorRecado> deserializar(std::span<const std::uint8_t> bytes);
 
   bool operator==(const Recado&) const = default;

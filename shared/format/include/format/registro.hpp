@@ -29,4 +29,12 @@ template <typename T>
   return std::move(*value);
 }
 
+// The same for a signed record, which is read only from its canonical bytes.
+template <typename T>
+[[nodiscard]] tl::expected<T, Fallo> decode_canonical_or(std::span<const std::uint8_t> bytes, Fallo failure) {
+  auto value = decode_canonical<T>(bytes);
+  if (!value) return tl::unexpected(failure);
+  return std::move(*value);
+}
+
 }  // namespace format

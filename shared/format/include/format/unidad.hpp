@@ -32,7 +32,8 @@ struct ConcesionUnidad {
 
   // "concesion_unidad :: serializacion fallida", also for a name of 4 GiB or more.
   [[nodiscard]] tl::expected<Bytes, Fallo> serializar() const;
-  // "concesion_unidad :: deserializacion fallida"; checks only the encoding.
+  // "concesion_unidad :: deserializacion fallida"; checks only the encoding, which must be the
+  // canonical one.
   [[nodiscard]] static tl::expected<ConcesionUnidad, Fallo> deserializar(std::span<const std::uint8_t> bytes);
 
   // `mensaje_concesion_unidad` of the first four fields.

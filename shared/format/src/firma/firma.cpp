@@ -9,7 +9,7 @@ tl::expected<Bytes, Fallo> ConcesionCapacidad::serializar() const {
 }
 
 tl::expected<ConcesionCapacidad, Fallo> ConcesionCapacidad::deserializar(std::span<const std::uint8_t> bytes) {
-  return decode_or<ConcesionCapacidad>(bytes, "concesion_capacidad :: deserializacion fallida");
+  return decode_canonical_or<ConcesionCapacidad>(bytes, "concesion_capacidad :: deserializacion fallida");
 }
 
 tl::expected<Bytes, Fallo> CuadernoFirmado::serializar() const {
@@ -17,7 +17,7 @@ tl::expected<Bytes, Fallo> CuadernoFirmado::serializar() const {
 }
 
 tl::expected<CuadernoFirmado, Fallo> CuadernoFirmado::deserializar(std::span<const std::uint8_t> bytes) {
-  return decode_or<CuadernoFirmado>(bytes, "cuaderno_firmado :: deserializacion fallida");
+  return decode_canonical_or<CuadernoFirmado>(bytes, "cuaderno_firmado :: deserializacion fallida");
 }
 
 tl::expected<Bytes, Fallo> OverlayRevocacion::serializar() const {
@@ -25,7 +25,7 @@ tl::expected<Bytes, Fallo> OverlayRevocacion::serializar() const {
 }
 
 tl::expected<OverlayRevocacion, Fallo> OverlayRevocacion::deserializar(std::span<const std::uint8_t> bytes) {
-  auto o = decode_or<OverlayRevocacion>(bytes, "overlay_revocacion :: deserializacion fallida");
+  auto o = decode_canonical_or<OverlayRevocacion>(bytes, "overlay_revocacion :: deserializacion fallida");
   if (o && o->version != kVersion) return tl::unexpected(Fallo{"overlay_revocacion :: version de format desconocida"});
   return o;
 }

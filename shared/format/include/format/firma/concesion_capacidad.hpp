@@ -24,7 +24,7 @@ struct ConcesionCapacidad {
 
   // "concesion_capacidad :: serializacion fallida"
   [[nodiscard]] tl::expected<Bytes, Fallo> serializar() const;
-  // "concesion_capacidad :: deserializacion fallida"
+  // "concesion_capacidad :: deserializacion fallida", also for bytes that are not canonical
   [[nodiscard]] static tl::expected<ConcesionCapacidad, Fallo> deserializar(std::span<const std::uint8_t> bytes);
 
   bool operator==(const ConcesionCapacidad&) const = default;

@@ -18,7 +18,7 @@ struct CuadernoFirmado {
 
   // "cuaderno_firmado :: serializacion fallida"
   [[nodiscard]] tl::expected<Bytes, Fallo> serializar() const;
-  // "cuaderno_firmado :: deserializacion fallida"
+  // "cuaderno_firmado :: deserializacion fallida", also for bytes that are not canonical
   [[nodiscard]] static tl::expected<CuadernoFirmado, Fallo> deserializar(std::span<const std::uint8_t> bytes);
 
   bool operator==(const CuadernoFirmado&) const = default;

@@ -45,7 +45,7 @@ struct OverlayRevocacion {
 
   // "overlay_revocacion :: serializacion fallida"
   [[nodiscard]] tl::expected<Bytes, Fallo> serializar() const;
-  // "overlay_revocacion :: deserializacion fallida", then
+  // "overlay_revocacion :: deserializacion fallida" (also for bytes that are not canonical), then
   // "overlay_revocacion :: version de format desconocida" for a version other than 1.
   [[nodiscard]] static tl::expected<OverlayRevocacion, Fallo> deserializar(std::span<const std::uint8_t> bytes);
 
