@@ -64,14 +64,19 @@ CuentaSoberana CuentaSoberana::reanudar_tras(const Semilla& semilla, std::uint64
   return CuentaSoberana(Escritor::desde_vozudaz_con_raiz(semilla, raiz), epoca, gastado_inicial, eslabon);
 }
 
-void CuentaSoberana::gastar(std::uint64_t cantidad) { gastar_por(Digest{}, cantidad); }
+tl::expected<void, DesbordeGasto> CuentaSoberana::gastar(std::uint64_t cantidad) {
+  return gastar_por(Digest{}, cantidad);
+}
 
-void CuentaSoberana::gastar_por(const Digest& referencia, std::uint64_t cantidad) {
+tl::expected<void, DesbordeGasto> CuentaSoberana::gastar_por(const Digest& referencia, std::uint64_t cantidad) {
+  if (cantidad > std::numeric_limits<std::uint64_t>::max() - gastado_) {
+    return tl::unexpected(DesbordeGasto{.gastado = gastado_, .cantidad = cantidad});
+  }
   const Avance avance{.referencia = referencia, .epoca = epoca_, .cantidad = cantidad};
   const auto carga = avance.a_carga();
   escritor_.anexar(std::vector<std::uint8_t>(carga.begin(), carga.end()));
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  gastado_ = cantidad > kMax - gastado_ ? kMax : gastado_ + cantidad;
+  gastado_ += cantidad;
+  return {};
 }
 
 SelloEpoca CuentaSoberana::sellar() const {

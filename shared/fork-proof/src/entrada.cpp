@@ -37,8 +37,12 @@ std::string_view to_string(ErrorVerificacion error) {
 std::ostream& operator<<(std::ostream& out, ErrorVerificacion error) { return out << to_string(error); }
 
 tl::expected<void, ErrorVerificacion> LogFirmado::verificar_desde(const Digest& raiz) const {
-  Digest expected = raiz;
-  for (std::size_t i = 0; i < entradas.size(); ++i) {
+  return verificar_resto(0, raiz);
+}
+
+tl::expected<void, ErrorVerificacion> LogFirmado::verificar_resto(std::size_t desde, const Digest& anterior) const {
+  Digest expected = anterior;
+  for (std::size_t i = desde; i < entradas.size(); ++i) {
     const EntradaFirmada& e = entradas[i];
     if (e.indice != i) return tl::unexpected(ErrorVerificacion::IndiceInesperado);
     if (e.anterior != expected) return tl::unexpected(ErrorVerificacion::CadenaRota);

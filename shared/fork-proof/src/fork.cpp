@@ -12,7 +12,7 @@ std::optional<ForkProof> detectar_fork(const LogFirmado& primero, const LogFirma
   for (std::size_t i = 0; i < common; ++i) {
     const EntradaFirmada& a = primero.entradas[i];
     const EntradaFirmada& b = segundo.entradas[i];
-    if (a.hash() == b.hash()) continue;
+    if (a == b || a.hash() == b.hash()) continue;  // equal entries need no hashing
     // Entries that already chain apart diverged earlier, from different roots: no fork here.
     if (a.anterior != b.anterior) return std::nullopt;
     return ForkProof{.autor = primero.autor, .indice = a.indice, .anterior = a.anterior, .primera = a, .segunda = b};

@@ -2,13 +2,25 @@
 
 #include "fork_proof/monotonico.hpp"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace fork_proof::testigo {
 
 Veredicto Testigo::observar_log(const LogFirmado& log) {
-  if (auto ok = log.verificar(); !ok) return veredicto::Invalido{ok.error()};
   auto stored = logs.find(log.autor);
+  // A stored log verified before it was stored, so the entries that equal its own, from the
+  // first on, verify again as they did: only the rest is checked. A client that publishes its
+  // whole log again each time costs one comparison per entry, not one signature check.
+  std::size_t known = 0;
+  Digest anterior{};
+  if (stored != logs.end()) {
+    const std::vector<EntradaFirmada>& held = stored->second.entradas;
+    const std::size_t common = std::min(held.size(), log.entradas.size());
+    while (known < common && held[known] == log.entradas[known]) ++known;
+    if (known > 0) anterior = held[known - 1].hash();
+  }
+  if (auto ok = log.verificar_resto(known, anterior); !ok) return veredicto::Invalido{ok.error()};
   if (stored == logs.end()) {
     logs.emplace(log.autor, log);
     return veredicto::Nuevo{};

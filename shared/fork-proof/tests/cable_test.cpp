@@ -104,7 +104,7 @@ testigo::Testigo sample_witness() {
   static_cast<void>(t.observar_log(log_de(1, 3)));
   static_cast<void>(t.observar_log(log_de(2, 1)));
   monotonico::CuentaSoberana c = monotonico::CuentaSoberana::nueva(filled(3), 0);
-  c.gastar(4);
+  if (!c.gastar(4)) ADD_FAILURE() << "a small spending was refused";
   static_cast<void>(t.observar_sello(c.sellar()));
   return t;
 }

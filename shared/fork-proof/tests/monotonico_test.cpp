@@ -56,8 +56,8 @@ TEST(CuentaSoberana, FreshSealAndDeterminism) {
 
   CuentaSoberana b = CuentaSoberana::nueva(filled(1), 3);
   for (CuentaSoberana* c : {&a, &b}) {
-    c->gastar(10);
-    c->gastar_por(filled(9), 5);
+    ASSERT_TRUE(c->gastar(10).has_value());
+    ASSERT_TRUE(c->gastar_por(filled(9), 5).has_value());
   }
   EXPECT_EQ(a.sellar(), b.sellar());
   EXPECT_EQ(a.gastado(), 15u);
@@ -66,20 +66,28 @@ TEST(CuentaSoberana, FreshSealAndDeterminism) {
   EXPECT_EQ(Avance::de_carga(a.escritor().log().entradas[1].datos)->referencia, filled(9));
 }
 
-TEST(CuentaSoberana, SpendingSaturatesAndReplayRefusesOverflow) {
+TEST(CuentaSoberana, SpendingPastTheLargestTotalIsRefusedAndNothingIsSigned) {
   CuentaSoberana c = CuentaSoberana::reanudar(filled(2), 0, kMax - 3);
-  c.gastar(2);
+  ASSERT_TRUE(c.gastar(2).has_value());
   EXPECT_EQ(c.gastado(), kMax - 1);
-  c.gastar(10);
-  EXPECT_EQ(c.gastado(), kMax);
-  EXPECT_FALSE(reconstruir_gasto(c.escritor().log(), 0, kMax - 3, Digest{}));
+  const SelloEpoca before = c.sellar();
+  EXPECT_EQ(c.gastar(10), tl::unexpected(DesbordeGasto{.gastado = kMax - 1, .cantidad = 10}));
+  EXPECT_EQ(c.gastar_por(filled(3), kMax), tl::unexpected(DesbordeGasto{.gastado = kMax - 1, .cantidad = kMax}));
+  // The account, its log and its seal are as before the refused spendings.
+  EXPECT_EQ(c.gastado(), kMax - 1);
+  EXPECT_EQ(c.escritor().log().entradas.size(), 1u);
+  EXPECT_EQ(c.sellar(), before);
+  // Up to the largest total exactly is fine, and the seal's total replays.
+  ASSERT_TRUE(c.gastar(1).has_value());
+  EXPECT_EQ(c.sellar().gastado, kMax);
+  EXPECT_EQ(reconstruir_gasto(c.escritor().log(), 0, kMax - 3, Digest{}), kMax);
 }
 
 TEST(CuentaSoberana, ReplayRecomputesTheTotal) {
   const Digest link = filled(0x77);
   CuentaSoberana c = CuentaSoberana::reanudar_tras(filled(4), 6, 100, link);
-  c.gastar(1);
-  c.gastar(20);
+  ASSERT_TRUE(c.gastar(1).has_value());
+  ASSERT_TRUE(c.gastar(20).has_value());
   const LogFirmado& log = c.escritor().log();
   EXPECT_EQ(reconstruir_gasto(log, 6, 100, link), 121u);
   EXPECT_EQ(reconstruir_gasto(LogFirmado{}, 6, 100, link), 100u);

@@ -69,7 +69,7 @@ TEST(Servidor, Seals) {
   Servidor s;
   monotonico::CuentaSoberana c = monotonico::CuentaSoberana::nueva(filled(5), 0);
   const format::tipos::SelloEpoca first = c.sellar();
-  c.gastar(3);
+  ASSERT_TRUE(c.gastar(3).has_value());
   const format::tipos::SelloEpoca second = c.sellar();
   using testigo::VeredictoSello;
   namespace vs = testigo::veredicto_sello;
@@ -85,7 +85,8 @@ TEST(Servidor, UnreadableAndOversizedLogs) {
   EXPECT_EQ(std::get<respuesta::Error>(r.cuerpo).texto,
             "log ilegible: (de)serializacion compacta: fin de entrada inesperado");
 
-  // Exactly the cap is read; one byte more is refused before any decoding.
+  // Exactly the cap is read; one byte more is refused without importing it (a request already
+  // decoded in memory can carry any size, so the server checks again).
   std::vector<std::uint8_t> at_cap = exportar_log(log_de(1, 1)).value();
   at_cap.resize(Servidor::kMaxLogExport, 0);
   EXPECT_EQ(s.atender({peticion::Publicar{at_cap}}), veredicto(veredicto_wire::Nuevo{}));
@@ -95,12 +96,29 @@ TEST(Servidor, UnreadableAndOversizedLogs) {
   EXPECT_EQ(std::get<respuesta::Error>(r.cuerpo).texto.rfind("log demasiado grande", 0), 0u);
 }
 
+TEST(Protocolo, OversizedLogIsRefusedFromItsLengthBeforeItIsCopied) {
+  // Index 0 and a length one past the cap, with none of the export's bytes behind it: only a
+  // decoder that looks at the length first can tell the size, as the bytes are not there.
+  const std::size_t cap = 1000;
+  std::vector<std::uint8_t> request = {0x00, 0xE9, 0x07};  // 1001
+  auto refused = Peticion::desde_bytes(request, cap);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().texto, "log demasiado grande: 1001 bytes, el maximo es 1000");
+  // At the cap it is read as usual, and here ends early.
+  request[1] = 0xE8;  // 1000
+  EXPECT_EQ(Peticion::desde_bytes(request, cap).error().texto, "fin de entrada inesperado");
+  request.resize(3 + cap, 0);
+  EXPECT_EQ(Peticion::desde_bytes(request, cap).value(), (Peticion{peticion::Publicar{std::vector<std::uint8_t>(cap, 0)}}));
+  // An index written in more bytes than it needs is not read as a `Publicar` behind the check.
+  EXPECT_FALSE(Peticion::desde_bytes(std::vector<std::uint8_t>{0x80, 0x00, 0xE9, 0x07}, cap).has_value());
+}
+
 TEST(Protocolo, WireBytes) {
   const ClavePublica k = filled(0x42);
   std::vector<std::uint8_t> checkpoint_req = {0x01};
   checkpoint_req.insert(checkpoint_req.end(), k.begin(), k.end());
   EXPECT_EQ(Peticion{peticion::Checkpoint{k}}.a_bytes().value(), checkpoint_req);
-  EXPECT_EQ(Peticion::desde_bytes(checkpoint_req).value(), Peticion{peticion::Checkpoint{k}});
+  EXPECT_EQ(Peticion::desde_bytes(checkpoint_req, Servidor::kMaxLogExport).value(), Peticion{peticion::Checkpoint{k}});
 
   const LogFirmado log = log_de(1, 1);
   const auto exported = exportar_log(log).value();
@@ -131,14 +149,14 @@ TEST(Protocolo, WireBytes) {
     EXPECT_EQ(Respuesta::desde_bytes(bytes).value(), a);
   }
   const Peticion requests[] = {{peticion::Prueba{k}}, {peticion::PublicarSello{c.sellar()}}, {peticion::Sello{k}}};
-  for (const Peticion& p : requests) EXPECT_EQ(Peticion::desde_bytes(p.a_bytes().value()).value(), p);
+  for (const Peticion& p : requests) EXPECT_EQ(Peticion::desde_bytes(p.a_bytes().value(), Servidor::kMaxLogExport).value(), p);
 
-  EXPECT_EQ(Peticion::desde_bytes(std::vector<std::uint8_t>{5}).error().texto, "indice de variante fuera de rango");
+  EXPECT_EQ(Peticion::desde_bytes(std::vector<std::uint8_t>{5}, Servidor::kMaxLogExport).error().texto, "indice de variante fuera de rango");
   EXPECT_EQ(Respuesta::desde_bytes(std::vector<std::uint8_t>{6}).error().texto, "indice de variante fuera de rango");
   EXPECT_EQ(Respuesta::desde_bytes(std::vector<std::uint8_t>{1, 2}).error().texto,
             "etiqueta de opcion no valida (ni 0 ni 1)");
   EXPECT_EQ(Respuesta::desde_bytes(std::vector<std::uint8_t>{5, 1, 0xFF}).error().texto, "texto no es utf-8 valido");
-  EXPECT_EQ(Peticion::desde_bytes(std::vector<std::uint8_t>{1, 0}).error().texto, "fin de entrada inesperado");
+  EXPECT_EQ(Peticion::desde_bytes(std::vector<std::uint8_t>{1, 0}, Servidor::kMaxLogExport).error().texto, "fin de entrada inesperado");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using namespace fork_proof;
@@ -66,10 +68,10 @@ TEST(Testigo, SealVerdicts) {
   using namespace veredicto_sello;
   Testigo t;
   monotonico::CuentaSoberana c = monotonico::CuentaSoberana::nueva(filled(3), 0);
-  c.gastar(5);
+  ASSERT_TRUE(c.gastar(5).has_value());
   const SelloEpoca first = c.sellar();
   monotonico::CuentaSoberana next = monotonico::CuentaSoberana::reanudar_tras(filled(3), 1, 5, first.hash());
-  next.gastar(7);
+  ASSERT_TRUE(next.gastar(7).has_value());
   const SelloEpoca second = next.sellar();
   monotonico::CuentaSoberana unlinked = monotonico::CuentaSoberana::reanudar(filled(3), 2, 20);
   const SelloEpoca third = unlinked.sellar();
@@ -87,9 +89,9 @@ TEST(Testigo, SealVerdicts) {
 
   // Same epoch, same length, another head.
   monotonico::CuentaSoberana fork = monotonico::CuentaSoberana::reanudar(filled(3), 2, 20);
-  fork.gastar(0);
+  ASSERT_TRUE(fork.gastar(0).has_value());
   monotonico::CuentaSoberana fork2 = monotonico::CuentaSoberana::reanudar(filled(3), 2, 20);
-  fork2.gastar_por(filled(1), 0);
+  ASSERT_TRUE(fork2.gastar_por(filled(1), 0).has_value());
   EXPECT_EQ(t.observar_sello(fork.sellar()), VeredictoSello{Avanza{0}});
   EXPECT_EQ(t.observar_sello(fork2.sellar()), VeredictoSello{Contradice{}});
   EXPECT_EQ(t.sello(filled(0)), nullptr);
@@ -140,3 +142,65 @@ TEST(Testigo, CheckpointsAndComparisons) {
 }
 
 }  // namespace
+
+namespace prefix {
+
+using namespace fork_proof;
+using namespace fork_proof::testigo;
+using fork_proof::test::filled;
+using fork_proof::test::log_de;
+
+// The witness trusts what it stored: entries equal to the stored log's are not checked again.
+// A log planted by hand with a broken signature shows it, as only a second check would catch it.
+TEST(Testigo, EntriesEqualToTheStoredLogAreNotVerifiedAgain) {
+  LogFirmado planted = log_de(1, 4);
+  planted.entradas[1].firma[0] ^= 1;
+  Testigo t;
+  t.logs.emplace(planted.autor, planted);
+  LogFirmado shorter = planted;
+  shorter.entradas.resize(3);
+  EXPECT_TRUE(std::holds_alternative<veredicto::SinNovedad>(t.observar_log(planted)));
+  EXPECT_TRUE(std::holds_alternative<veredicto::SinNovedad>(t.observar_log(shorter)));
+
+  // The entries after the stored ones are verified as always.
+  LogFirmado longer = log_de(1, 6);
+  longer.entradas[1] = planted.entradas[1];
+  auto v = t.observar_log(longer);
+  ASSERT_TRUE(std::holds_alternative<veredicto::Extendido>(v));
+  EXPECT_EQ(std::get<veredicto::Extendido>(v).nuevas, 2u);
+  longer.entradas[5].firma[0] ^= 1;
+  v = Testigo{}.observar_log(longer);
+  ASSERT_TRUE(std::holds_alternative<veredicto::Invalido>(v));
+}
+
+// Against the plain check of the whole log: a witness holding a log judges a changed copy of it
+// invalid exactly when the copy fails verification from the root, for the same reason.
+TEST(Testigo, ShortcutOverTheStoredPrefixAgreesWithFullVerification) {
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    const std::size_t stored_len = pick(6);
+    Testigo t;
+    ASSERT_TRUE(std::holds_alternative<veredicto::Nuevo>(t.observar_log(log_de(3, stored_len))));
+    LogFirmado copy = log_de(3, stored_len + pick(4));
+    if (!copy.entradas.empty()) {
+      EntradaFirmada& e = copy.entradas[pick(copy.entradas.size())];
+      switch (pick(5)) {
+        case 0: e.firma[pick(64)] ^= 1; break;
+        case 1: e.datos.push_back(7); break;
+        case 2: e.indice += 1; break;
+        case 3: e.anterior[pick(32)] ^= 1; break;
+        default: break;  // unchanged
+      }
+    }
+    const auto full = copy.verificar();
+    const Veredicto v = t.observar_log(copy);
+    const auto* invalid = std::get_if<veredicto::Invalido>(&v);
+    ASSERT_EQ(invalid != nullptr, !full.has_value()) << "seed " << seed;
+    if (invalid) {
+      EXPECT_EQ(invalid->razon, full.error()) << "seed " << seed;
+    }
+  }
+}
+
+}  // namespace prefix

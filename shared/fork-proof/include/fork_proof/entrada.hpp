@@ -50,6 +50,9 @@ struct LogFirmado {
   [[nodiscard]] tl::expected<void, ErrorVerificacion> verificar_desde(const Digest& raiz) const;
   // The same from a root of 32 zero bytes.
   [[nodiscard]] tl::expected<void, ErrorVerificacion> verificar() const;
+  // The same check for the entries from position `desde` on, the entry there chaining to
+  // `anterior`: for a log whose first `desde` entries are known to verify already.
+  [[nodiscard]] tl::expected<void, ErrorVerificacion> verificar_resto(std::size_t desde, const Digest& anterior) const;
   // The digest of the last entry, or 32 zero bytes for an empty log.
   [[nodiscard]] Digest cabeza() const;
 

@@ -11,6 +11,8 @@
 
 #include <format/tipos/sello_epoca.hpp>
 
+#include <tl/expected.hpp>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -42,6 +44,14 @@ struct Avance {
   bool operator==(const Avance&) const = default;
 };
 
+// A spending refused because the total would no longer fit in 64 bits.
+struct DesbordeGasto {
+  std::uint64_t gastado{0};   // the total before the spending
+  std::uint64_t cantidad{0};  // the refused amount
+
+  bool operator==(const DesbordeGasto&) const = default;
+};
+
 class CuentaSoberana {
  public:
   // Epoch `epoca` from a total of 0, with no previous seal.
@@ -53,10 +63,11 @@ class CuentaSoberana {
   [[nodiscard]] static CuentaSoberana reanudar_tras(const Semilla& semilla, std::uint64_t epoca,
                                                     std::uint64_t gastado_inicial, const Digest& eslabon);
 
-  // Appends a spending entry with a zero reference. The total saturates at the largest u64
-  // (such a total can then no longer be replayed, as replay refuses to overflow).
-  void gastar(std::uint64_t cantidad);
-  void gastar_por(const Digest& referencia, std::uint64_t cantidad);
+  // Appends a spending entry with a zero reference. A spending that would carry the total past
+  // the largest u64 is refused and leaves the account as it was: a saturated total would be
+  // sealed over a log that records more than it, which no replay could reproduce.
+  [[nodiscard]] tl::expected<void, DesbordeGasto> gastar(std::uint64_t cantidad);
+  [[nodiscard]] tl::expected<void, DesbordeGasto> gastar_por(const Digest& referencia, std::uint64_t cantidad);
 
   // The signed seal of the current state.
   [[nodiscard]] SelloEpoca sellar() const;

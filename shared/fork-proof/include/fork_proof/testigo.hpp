@@ -105,7 +105,9 @@ struct Testigo {
   std::map<ClavePublica, LogFirmado> logs;
   std::map<ClavePublica, SelloEpoca> sellos;
 
-  // Stores a copy when the log is its author's first or extends the stored one.
+  // Stores a copy when the log is its author's first or extends the stored one. The entries
+  // that equal the stored log's, from the first on, are not verified again: `logs` must hold
+  // only logs that verify from the zero root (as every log this type stores does).
   [[nodiscard]] Veredicto observar_log(const LogFirmado& log);
   // Stores a copy when the seal is its author's first or an advance.
   [[nodiscard]] VeredictoSello observar_sello(const SelloEpoca& sello);

@@ -18,6 +18,7 @@
 
 #include <tl/expected.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -92,8 +93,11 @@ struct Peticion {
   // `Publicar` with the log's export.
   [[nodiscard]] static tl::expected<Peticion, ErrorCable> publicar(const LogFirmado& log);
   [[nodiscard]] tl::expected<std::vector<std::uint8_t>, ErrorCable> a_bytes() const;
-  // Bytes after the request are ignored.
-  [[nodiscard]] static tl::expected<Peticion, ErrorCable> desde_bytes(std::span<const std::uint8_t> bytes);
+  // Bytes after the request are ignored. A `Publicar` whose log export is longer than
+  // `max_log` bytes is refused from its length alone, before any of it is copied; a server
+  // passes its own cap (`Servidor::kMaxLogExport`).
+  [[nodiscard]] static tl::expected<Peticion, ErrorCable> desde_bytes(std::span<const std::uint8_t> bytes,
+                                                                      std::size_t max_log);
 
   bool operator==(const Peticion&) const = default;
 };

@@ -3,6 +3,13 @@
 //
 // `atender` needs exclusive access for the whole call; a caller serving several clients
 // serialises the calls. Answers copy out of the state and never refer into it.
+//
+// What the server bounds: one published log export (`kMaxLogExport`; decode requests with
+// `Peticion::desde_bytes` and that cap so an oversized one is never copied). What it does not:
+// the number of authors it keeps a log, a seal and a fork proof for, and so its whole state,
+// which grows with every new author key (anyone can make one) and is never trimmed; nor the
+// rate or the number of requests. A transport facing untrusted clients limits those itself,
+// e.g. by authenticating authors or capping authors per client.
 #pragma once
 
 #include "fork_proof/cable/protocolo.hpp"
