@@ -113,7 +113,8 @@ std::optional<std::vector<std::uint8_t>> de_hex(std::string_view text) { return 
 std::optional<std::string> Desafio::cabecera() const {
   std::string r = sin_comillas(realm);
   std::string n = sin_comillas(nonce);
-  if (!apto_para_cabecera(r) || !apto_para_cabecera(n)) return std::nullopt;
+  // A nonce made only of quotes would be written empty, which the parser refuses.
+  if (n.empty() || !apto_para_cabecera(r) || !apto_para_cabecera(n)) return std::nullopt;
   return "Veska realm=\"" + r + "\", nonce=\"" + n + "\"";
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+
 #include "test_util.hpp"
 
 namespace {
@@ -24,8 +28,32 @@ TEST(Desafio, ChallengeHeaderRoundTripsAndDropsQuotes) {
 }
 
 TEST(Desafio, WriterRefusesValuesTheParserCouldNotReadBack) {
-  const Desafio refused[] = {{"a,b", "n"}, {"r", "n,1"}, {"r\r\n", "n"}, {"r", "n\x01"}, {"r", "\t"}};
+  const Desafio refused[] = {{"a,b", "n"}, {"r", "n,1"}, {"r\r\n", "n"}, {"r", "n\x01"}, {"r", "\t"},
+                             {"r", ""},  {"r", "\"\""}, {"r", "\""}};
   for (const auto& d : refused) EXPECT_FALSE(d.cabecera().has_value()) << d.realm << "|" << d.nonce;
+}
+
+// Whatever the writer emits, the parser reads back as the same realm and nonce less their
+// quotes, over random texts built from the characters the grammar gives a meaning to.
+TEST(Desafio, EveryWrittenChallengeParsesBack) {
+  const std::string_view pieces[] = {"a", "Z", "0", " ", "\"", "=", ",", "\t", "\x01", "\xC2\xA0", "\xC3\xB1", "realm=", "nonce="};
+  for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+    std::mt19937 rng(seed);
+    auto text = [&] {
+      std::string t;
+      for (std::size_t n = rng() % 5; n > 0; --n) t += pieces[rng() % std::size(pieces)];
+      return t;
+    };
+    const Desafio d{text(), text()};
+    const auto header = d.cabecera();
+    if (!header) continue;
+    auto unquoted = [](std::string t) {
+      t.erase(std::remove(t.begin(), t.end(), '"'), t.end());
+      return t;
+    };
+    EXPECT_EQ(Desafio::de_cabecera(*header), (Desafio{unquoted(d.realm), unquoted(d.nonce)}))
+        << "seed " << seed << ": " << *header;
+  }
 }
 
 TEST(Desafio, ParsingRules) {

@@ -33,8 +33,9 @@ struct Desafio {
   std::string realm;
   std::string nonce;
 
-  // None when the realm or nonce holds a comma or a control character (double quotes are
-  // dropped, as the header cannot carry them).
+  // None when the realm or nonce holds a comma or a control character, or when the nonce is
+  // empty once its double quotes are dropped (the header cannot carry them): what is written
+  // always parses back.
   [[nodiscard]] std::optional<std::string> cabecera() const;
   [[nodiscard]] static std::optional<Desafio> de_cabecera(std::string_view header);
 
