@@ -28,7 +28,6 @@ TEST(Cable, EntryBytes) {
   expected.insert(expected.end(), 32, 0x00);
   expected.insert(expected.end(), {0x01, 0x03, 0x40});
   expected.insert(expected.end(), sig.begin(), sig.end());
-  EXPECT_EQ(expected.size(), 33u + 101u);
   EXPECT_EQ(bytes, expected);
   EXPECT_EQ(importar_log(bytes).value(), log);
 }

@@ -35,5 +35,26 @@ TEST(BannerView, KindsAsMounted) {
   }
 }
 
+// The strip is one line high: a message far wider than it stays on one line inside the
+// strip's 30 px, cut with an ellipsis, and the strip clips whatever would still stick out.
+TEST(BannerView, LongMessageStaysOnOneLineInsideTheStrip) {
+  std::string message;
+  for (int i = 0; i < 40; ++i) message += "quedan muchos turnos ";
+  std::vector<View<Msg>> strip;
+  strip.push_back(banner_view<Msg>(3, message));
+  const quorvel_compositor::testing::TestMount<Msg> m(
+      View<Msg>().size(quorvel_compositor::px(400), quorvel_compositor::px(100)).children(std::move(strip)), 800, 600);
+  const std::size_t row = m.find_role(Role::Alert).at(0);
+  EXPECT_EQ(*m.rect(row), (Rect { 0, 0, 400, 30 }));
+  EXPECT_TRUE(m.node(row).clip);
+  const auto text = *m.find_text(message);
+  const Rect r = *m.rect(text);
+  EXPECT_GE(r.y, 0);
+  EXPECT_LE(r.y + r.h, 30);
+  EXPECT_LE(r.x + r.w, 400 - 12);
+  EXPECT_EQ(m.node(text).text->max_lines, std::optional<std::size_t>(1));
+  EXPECT_TRUE(m.node(text).text->ellipsis);
+}
+
 }  // namespace
 }  // namespace quorvel_widget_banner

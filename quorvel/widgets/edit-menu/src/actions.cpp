@@ -30,13 +30,9 @@ KeyOutcome apply(text_editor::EditorState& editor, EditAction action, quorvel_wi
   switch (action) {
     case EditAction::Undo: return editor.apply_key_with_clipboard(ctrl_char('z'), clipboard);
     case EditAction::Redo: return editor.apply_key_with_clipboard(ctrl_char('y'), clipboard);
-    case EditAction::Cut:
-      // A masked field keeps its text: the menu does not cut or copy it.
-      if (editor.masked) return KeyOutcome::Ignored;
-      return editor.apply_key_with_clipboard(ctrl_char('x'), clipboard);
-    case EditAction::Copy:
-      if (editor.masked) return KeyOutcome::Ignored;
-      return editor.apply_key_with_clipboard(ctrl_char('c'), clipboard);
+    // Exactly the shortcuts, so a masked field refuses them here as it does from the keyboard.
+    case EditAction::Cut: return editor.apply_key_with_clipboard(ctrl_char('x'), clipboard);
+    case EditAction::Copy: return editor.apply_key_with_clipboard(ctrl_char('c'), clipboard);
     case EditAction::Paste: return editor.apply_key_with_clipboard(ctrl_char('v'), clipboard);
     case EditAction::Delete:
       return editor.apply_key_with_clipboard(

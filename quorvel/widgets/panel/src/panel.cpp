@@ -25,9 +25,12 @@ void paint_panel(vector::Scene& scene, const PaintRect& rect, const PanelStyle& 
       { x, y }, { x, y + h }, { { 0.0f, style.bg_top() }, { 1.0f, style.bg_bot() } });
   scene.fill(vector::FillRule::NonZero, vector::Affine::identity(), gradient, std::nullopt, face);
 
-  // The hairline runs between the corners of the unclamped radius.
-  if (style.accent_line > 0 && w > 2 * style.radius + 4) {
-    const vector::Rect line { x + style.radius, y, x + w - style.radius, y + 1 };
+  // The hairline runs between the corners of the radius before it is clamped to the sides, and
+  // as the corners do it takes a negative radius as its size: taken as it is, a negative one
+  // would run the line past both ends of the panel.
+  const double inset = std::fabs(style.radius);
+  if (style.accent_line > 0 && w > 2 * inset + 4) {
+    const vector::Rect line { x + inset, y, x + w - inset, y + 1 };
     scene.fill(vector::FillRule::NonZero, vector::Affine::identity(),
                style.accent.multiply_alpha(style.accent_line), std::nullopt, line);
   }

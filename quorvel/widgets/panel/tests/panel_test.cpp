@@ -96,6 +96,21 @@ TEST(PanelPaint, HairlineOnlyWhenAskedForAndRoomy) {
   EXPECT_EQ(at(render(none, { 0, 0, 64, 64 }), 32, 0).r, 0);
 }
 
+// A negative radius insets the hairline like its absolute value: it stays between the corners
+// and never runs outside the panel.
+TEST(PanelPaint, HairlineOfANegativeRadiusStaysInsideThePanel) {
+  const PanelStyle style { .base = { 0, 0, 1, 1 }, .accent = { 1, 0, 0, 1 }, .radius = -8, .accent_line = 1 };
+  const vector::Pixmap p = render(style, { 16, 16, 32, 32 });
+  EXPECT_EQ(at(p, 32, 16).r, 255);  // the middle of the top edge
+  for (std::uint32_t x = 0; x < 64; ++x) {
+    if (x < 16 + 8 || x >= 16 + 32 - 8) {
+      EXPECT_EQ(at(p, x, 16).r, 0) << x;
+    }
+  }
+  // 20 wide is too narrow for radius −8 as for 8.
+  EXPECT_EQ(at(render(style, { 0, 0, 20, 64 }), 10, 0).r, 0);
+}
+
 TEST(PanelPaint, EmptyRectanglesPaintNothing) {
   const PanelStyle s { .base = { 1, 1, 1, 1 }, .accent = { 1, 0, 0, 1 }, .radius = 2, .accent_line = 1 };
   for (const PaintRect r : { PaintRect { 0, 0, 0, 10 }, PaintRect { 0, 0, 10, 0 }, PaintRect { 0, 0, -5, 10 },

@@ -200,9 +200,12 @@ KeyOutcome EditorState::command_char(std::string_view key, const KeyEvent& event
 }
 
 KeyOutcome EditorState::cut(Clipboard& clipboard) {
+  // A masked field keeps its text, as for copy: a cut that could not reach the clipboard would
+  // only delete (which Delete does), and the Edit menu offers no cut there either.
+  if (masked) return KeyOutcome::Ignored;
   std::optional<std::string> sel = selected_text();
   if (!sel) return KeyOutcome::Ignored;
-  if (!masked) clipboard.set(*sel);
+  clipboard.set(*sel);
   commit_single(quorvel_widget_text_editor_core::replace_selection(buffer, cursor, ""));
   return KeyOutcome::Changed;
 }

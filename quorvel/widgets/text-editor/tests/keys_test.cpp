@@ -203,8 +203,9 @@ TEST(KeyMap, MaskedFieldGivesNothingAway) {
   MemClipboard clip("kept");
   EXPECT_EQ(s.apply_key_with_clipboard(typed("c", ctrl()), clip), KeyOutcome::Ignored);
   EXPECT_EQ(clip.get(), std::optional<std::string>("kept"));
-  EXPECT_EQ(s.apply_key_with_clipboard(typed("x", ctrl()), clip), KeyOutcome::Changed);
-  EXPECT_EQ(s.text(), "ret");
+  // Cut keeps the text as copy does (the Edit menu's Cut answers the same).
+  EXPECT_EQ(s.apply_key_with_clipboard(typed("x", ctrl()), clip), KeyOutcome::Ignored);
+  EXPECT_EQ(s.text(), "secret");
   EXPECT_EQ(clip.get(), std::optional<std::string>("kept"));
 }
 

@@ -49,8 +49,7 @@ TextInputState::TextInputState()
 
 TextInputState TextInputState::make_masked() {
   TextInputState s;
-  s.masked = true;
-  s.sync_mask();
+  s.set_masked(true);
   return s;
 }
 
@@ -65,7 +64,6 @@ bool TextInputState::handle(const TextInputEvent& event, Clipboard& clipboard) {
 }
 
 bool TextInputState::handle_at(const TextInputEvent& ev, Clipboard& clipboard, Instant now) {
-  sync_mask();
   using text_editor::KeyOutcome;
   if (const auto* k = std::get_if<event::Key>(&ev)) return apply_key_with_clipboard(k->key, clipboard);
   if (const auto* i = std::get_if<event::Ime>(&ev)) return apply_ime(i->ime);
@@ -93,12 +91,10 @@ bool TextInputState::handle_at(const TextInputEvent& ev, Clipboard& clipboard, I
 }
 
 bool TextInputState::apply_key_with_clipboard(const quorvel_entrada::KeyEvent& key, Clipboard& clipboard) {
-  sync_mask();
   return editor.apply_key_with_clipboard(key, clipboard) != text_editor::KeyOutcome::Ignored;
 }
 
 bool TextInputState::apply_key(const quorvel_entrada::KeyEvent& key) {
-  sync_mask();
   return editor.apply_key(key) != text_editor::KeyOutcome::Ignored;
 }
 
@@ -133,7 +129,7 @@ bool TextInputState::borrar_seleccion() {
 
 std::string TextInputState::display_text() const {
   std::string t = text();
-  if (!masked) return t;
+  if (!masked()) return t;
   std::string out;
   std::size_t n = rope::utf8::count_chars(t);
   out.reserve(n * 3);
@@ -160,7 +156,6 @@ std::size_t TextInputState::col_at_x(float x) const {
 void TextInputState::pointer_click(float x) { pointer_click_at(x, std::chrono::steady_clock::now()); }
 
 void TextInputState::pointer_click_at(float x, Instant now) {
-  sync_mask();
   editor.register_click_at(0, col_from_x_pad_m(display_text(), x, TEXT_INSET, default_metrics()), now);
 }
 

@@ -8,7 +8,7 @@ InputFrame input_frame(const TextInputState& state, std::string_view placeholder
   std::string text = state.text();
   std::string shown = state.display_text();
   f.placeholder_shown = text.empty();
-  f.aria_value = state.masked ? std::string() : text;
+  f.aria_value = state.masked() ? std::string() : text;
   f.aria_description = text.empty() ? std::string(placeholder) : std::string();
   if (focused) {
     const auto& ed = state.editor;

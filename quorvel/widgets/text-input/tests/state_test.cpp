@@ -22,14 +22,35 @@ KeyEvent ctrl(char c) {
   return typed(t, {.ctrl = true});
 }
 
+// Masking a field reaches its editor at once: the Edit menu acts on `editor` directly, with
+// no event through the field first, and must not get the hidden text out.
+TEST(TextInputState, MaskSetAfterCreationHoldsOnEveryPathToTheEditor) {
+  TextInputState s;
+  s.set_text("secret");
+  s.set_masked(true);
+  s.editor.select_all();
+  MemClipboard clip("kept");
+  EXPECT_EQ(s.editor.apply_key_with_clipboard(ctrl('c'), clip), text_editor::KeyOutcome::Ignored);
+  EXPECT_EQ(s.editor.apply_key_with_clipboard(ctrl('x'), clip), text_editor::KeyOutcome::Ignored);
+  EXPECT_EQ(clip.get(), std::optional<std::string>("kept"));
+  EXPECT_EQ(s.text(), "secret");
+  EXPECT_EQ(s.display_text(), "\u2022\u2022\u2022\u2022\u2022\u2022");
+  // Through the field's own key path too, and unmasking gives copy back.
+  EXPECT_FALSE(s.handle(event::Key{ctrl('c')}, clip));
+  s.set_masked(false);
+  EXPECT_EQ(s.editor.apply_key_with_clipboard(ctrl('c'), clip), text_editor::KeyOutcome::Handled);
+  EXPECT_EQ(clip.get(), std::optional<std::string>("secret"));
+}
+
 TEST(TextInputState, NewField) {
   TextInputState s;
   EXPECT_TRUE(s.editor.options.single_line);
   EXPECT_TRUE(s.editor.options.auto_pair);
   EXPECT_EQ(s.ancho_caja.get(), 0.0f);
   EXPECT_EQ(s.metricas(), Metricas{});
-  EXPECT_FALSE(s.masked);
-  EXPECT_TRUE(TextInputState::make_masked().masked);
+  EXPECT_FALSE(s.masked());
+  EXPECT_TRUE(TextInputState::make_masked().masked());
+  EXPECT_TRUE(TextInputState::make_masked().editor.masked);
   EXPECT_FALSE(TextInputState::multiline().editor.options.single_line);
 
   // Copies share the painter's cells.
@@ -142,9 +163,9 @@ TEST(TextInputState, Masked) {
   s.select_all();
   EXPECT_FALSE(s.handle(event::Key{ctrl('c')}, clip));
   EXPECT_EQ(clip.get(), std::optional<std::string>("kept"));
-  EXPECT_TRUE(s.handle(event::Key{ctrl('x')}, clip));
+  EXPECT_FALSE(s.handle(event::Key{ctrl('x')}, clip));  // cut keeps the text, as copy does
   EXPECT_EQ(clip.get(), std::optional<std::string>("kept"));
-  EXPECT_TRUE(s.is_empty());
+  EXPECT_EQ(s.text(), "a b");
 
   // A double click selects everything, not a word.
   s.set_text("ab cd");

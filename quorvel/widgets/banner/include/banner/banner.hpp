@@ -29,8 +29,9 @@ template <Message Msg>
   using quorvel_compositor::px;
   const KindColors colors = kind_colors(kind);
   std::vector<View<Msg>> text;
-  // The text may shrink so that a long message stays inside the strip.
-  text.push_back(View<Msg>().text_aligned(message, 11, colors.text, 0).shrink(1));
+  // One line that may shrink: a long message is cut with an ellipsis rather than wrapped
+  // above and below the strip (which also clips, for a text taller than it).
+  text.push_back(View<Msg>().text_aligned(message, 11, colors.text, 0).ellipsis(1).shrink(1));
   std::vector<View<Msg>> children;
   children.push_back(View<Msg>().size(px(3), pct(100)).background(colors.text));
   children.push_back(View<Msg>()
@@ -44,6 +45,7 @@ template <Message Msg>
       .shrink(1)
       .align_items(quorvel_compositor::Align::Center)
       .radius(3)
+      .clip(true)
       .background(colors.background)
       .role(quorvel_compositor::Role::Alert)
       .aria_label(std::move(message))

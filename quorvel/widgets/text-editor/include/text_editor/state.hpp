@@ -254,7 +254,8 @@ class EditorState {
   std::optional<LastClick> last_click;
   std::uint32_t click_count{0};
   DragState drag;
-  // A field that hides its text: nothing is copied out of it and a double click selects all.
+  // A field that hides its text: nothing is copied or cut out of it and a double click selects
+  // all.
   bool masked{false};
 
  private:

@@ -151,15 +151,13 @@ class TextInputState {
   std::shared_ptr<CaretAnim> caret_anim;
   std::optional<float> x_preferida;
   std::pair<float, float> arrastre{0.0f, 0.0f};
-  // Shows and reports the text as bullets. The editor's own flag (which keeps copy and cut from
-  // giving the text away) follows it before every event; `make_masked` sets both at once, so a
-  // field masked after creation should go through an event before the Edit menu acts on it.
-  bool masked{false};
   bool arrastrando{false};
 
- private:
-  // The editor follows the field's mask before every edit.
-  void sync_mask() { editor.masked = masked; }
+  // Whether the field shows and reports its text as bullets. The mask is the editor's own flag,
+  // the one that keeps copy and cut from giving the text away, so every path to the editor
+  // (keys, the Edit menu's actions on `editor`, pointer clicks) sees it as soon as it is set.
+  [[nodiscard]] bool masked() const { return editor.masked; }
+  void set_masked(bool on) { editor.masked = on; }
 };
 
 }  // namespace quorvel_widget_text_input
