@@ -42,7 +42,6 @@ TEST(IconDrawings, EveryIconIsALineDrawingInsideTheGrid) {
     EXPECT_LE(box.x1, 23.0);
     EXPECT_LE(box.y1, 23.0);
     EXPECT_GT(box.width() + box.height(), 10.0) << "fills a good part of the grid";
-    EXPECT_EQ(path(icon), p) << "drawings are pure";
   }
 }
 

@@ -120,6 +120,43 @@ TEST(Cable, WitnessRoundTripsInKeyOrder) {
   EXPECT_EQ(back.sellos, t.sellos);
 }
 
+// Seals of several authors go out in the order of their keys and all come back.
+TEST(Cable, WitnessExportWithSeveralSeals) {
+  testigo::Testigo t;
+  for (std::uint8_t seed : {9, 3, 6}) {
+    monotonico::CuentaSoberana c = monotonico::CuentaSoberana::nueva(filled(seed), 0);
+    ASSERT_TRUE(c.gastar(seed).has_value());
+    ASSERT_TRUE(std::holds_alternative<testigo::veredicto_sello::Primero>(t.observar_sello(c.sellar())));
+  }
+  const auto bytes = exportar_testigo(t).value();
+  const TestigoMirror m = format::decode<TestigoMirror>(bytes).value();
+  ASSERT_EQ(m.sellos.size(), 3u);
+  EXPECT_LT(m.sellos[0].autor, m.sellos[1].autor);
+  EXPECT_LT(m.sellos[1].autor, m.sellos[2].autor);
+  const testigo::Testigo back = importar_testigo(bytes).value();
+  EXPECT_EQ(back.sellos, t.sellos);
+}
+
+// An import holding two logs of one author judges the second against the first, as the
+// witness would: the longer consistent one is kept, whichever comes first.
+TEST(Cable, WitnessImportOfTwoLogsOfOneAuthor) {
+  const LogFirmado shorter = log_de(1, 2);
+  const LogFirmado longer = log_de(1, 4);
+  for (const auto& order : {std::vector<LogFirmado>{shorter, longer}, std::vector<LogFirmado>{longer, shorter}}) {
+    TestigoMirror m;
+    for (const LogFirmado& l : order) m.logs.push_back(LogMirror::de(l));
+    const testigo::Testigo back = importar_testigo(format::encode(m).value()).value();
+    ASSERT_EQ(back.logs.size(), 1u);
+    EXPECT_EQ(back.logs.at(longer.autor), longer);
+  }
+  // Two logs that fork: the first stays, the second is dropped.
+  TestigoMirror forked;
+  forked.logs.push_back(LogMirror::de(log_de(1, 3)));
+  forked.logs.push_back(LogMirror::de(log_de(1, 3, 7)));
+  const testigo::Testigo back = importar_testigo(format::encode(forked).value()).value();
+  EXPECT_EQ(back.logs.at(longer.autor), log_de(1, 3));
+}
+
 TEST(Cable, WitnessImportForms) {
   const testigo::Testigo t = sample_witness();
   TestigoMirror m = format::decode<TestigoMirror>(exportar_testigo(t).value()).value();

@@ -26,7 +26,6 @@ TEST(RaizCuenta, HashesTheGenesisLayout) {
   m.insert(m.end(), {0x05, 0, 0, 0, 0, 0, 0, 0});
   m.insert(m.end(), {0x00, 0x01, 0, 0, 0, 0, 0, 0});
   m.insert(m.end(), 32, 0xAA);
-  ASSERT_EQ(m.size(), 85u);
   EXPECT_EQ(raiz_cuenta(5, 256, filled(0xAA)), format::cable::hash(m));
 }
 

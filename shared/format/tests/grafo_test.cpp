@@ -130,8 +130,9 @@ TEST(Mensajes, Layouts) {
   rot.insert(rot.end(), 32, 0x11);
   rot.insert(rot.end(), 32, 0x22);
   rot.insert(rot.end(), {0x09, 0, 0, 0, 0, 0, 0, 0x80});
-  ASSERT_EQ(rot.size(), 91u);
-  EXPECT_EQ(mensaje_rotacion_clave(d(0x11), d(0x22), 0x8000000000000009), rot);
+  const Bytes rotation = mensaje_rotacion_clave(d(0x11), d(0x22), 0x8000000000000009);
+  EXPECT_EQ(rotation.size(), 91u);
+  EXPECT_EQ(rotation, rot);
 
   Bytes rev = tagged("veska-revocation");
   rev.insert(rev.end(), 32, 0x33);
@@ -141,8 +142,9 @@ TEST(Mensajes, Layouts) {
   EXPECT_EQ(without, rev);
   rev.back() = 1;
   rev.insert(rev.end(), {0x06, 0, 0, 0, 0, 0, 0, 0});
-  EXPECT_EQ(mensaje_revocacion_clave(d(0x33), 7, 5, 6), rev);
-  EXPECT_EQ(rev.size(), 67u);
+  const Bytes with = mensaje_revocacion_clave(d(0x33), 7, 5, 6);
+  EXPECT_EQ(with.size(), 67u);
+  EXPECT_EQ(with, rev);
 }
 
 }  // namespace

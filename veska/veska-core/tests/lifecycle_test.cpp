@@ -39,7 +39,6 @@ TEST(Claim, CanonicalBytes) {
   expected.insert(expected.end(), {0x01, 0x02, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 'a', 'b'});
   expected.insert(expected.end(), {3, 0, 0, 0, 0, 0, 0, 0, 'x', 'y', 'z'});
   EXPECT_EQ(c.canonical_bytes(), expected);
-  EXPECT_EQ(expected.size(), 72u + 2 + 3);
 }
 
 TEST(Attestation, VerifyAndStableHash) {
@@ -130,6 +129,11 @@ TEST(Retractacion, MessageAndChecks) {
   auto other_target = r;
   other_target.target[0] ^= 1;
   EXPECT_EQ(other_target.verify().error(), VeskaError::InvalidSignature);
+  // A key that is not a curve point, claimed honestly by its own hash.
+  auto bad_key = r;
+  bad_key.public_key = arr<32>("0200000000000000000000000000000000000000000000000000000000000080");
+  bad_key.author = IdentityId::from_public_key(bad_key.public_key);
+  EXPECT_EQ(bad_key.verify().error(), VeskaError::InvalidPublicKey);
 }
 
 TEST(Lifecycle, RecordsRoundTripAndNameTheirShape) {

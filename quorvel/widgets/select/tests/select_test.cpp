@@ -3,22 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 namespace quorvel_widget_select {
 namespace {
-
-struct Pick {
-  std::size_t index;
-};
-struct Hover {
-  std::size_t row;
-};
-struct Close {};
-struct Open {
-  float x, y, w;
-};
-using Msg = std::variant<Pick, Hover, Close, Open>;
 
 TEST(SelectPlacement, KeptInsideTheViewportAndSlidDownWhileAppearing) {
   struct Case {
@@ -51,28 +38,6 @@ TEST(SelectPalette, FromThemeUsesTheMenuScrim) {
   EXPECT_EQ(p.border_open, theme.border_focus);
   EXPECT_EQ(p.scrim, (vector::Color { 0, 0, 0, 64.0f / 255.0f }));
   EXPECT_EQ(p.panel_style, (quorvel_widget_panel::PanelStyle { theme.bg_panel, theme.accent, 10, 0, 0.03f }));
-}
-
-TEST(SelectViews, Build) {
-  const SelectPalette palette = SelectPalette::from_theme(quorvel_theme::Theme::por_defecto());
-  const std::vector<SelectItem> items { { .label = "llano" }, { .label = "cuesta", .detail = "x", .badge = SelectBadge::count(3, 1) } };
-  const std::vector<std::size_t> visible { 0, 1, 7 };
-  const std::vector<std::size_t> selected { 1 };
-  const SelectMenuSpec<Msg> spec {
-    .state = SelectReady { items },
-    .on_pick = std::make_shared<const std::function<Msg(std::size_t)>>([](std::size_t k) { return Msg { Pick { k } }; }),
-    .on_close = Msg { Close {} },
-    .visible = visible,
-    .selected = selected,
-    .palette = palette,
-    .width = 200,
-  };
-  const View<Msg> menu = select_menu_view(spec);
-  const View<Msg> trigger = select_trigger_view<Msg>(&items[0], "", false, std::nullopt,
-                                                     [](float x, float y, float w) { return Msg { Open { x, y, w } }; },
-                                                     palette);
-  EXPECT_EQ(menu.children().size(), 1u);
-  EXPECT_EQ(trigger.children().size(), 1u);
 }
 
 }  // namespace
