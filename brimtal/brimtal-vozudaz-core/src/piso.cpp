@@ -39,30 +39,30 @@ Plan Piso::plan_de(Direccion d) const {
   return plan::Empuja{.enemigo = *k, .enemigo_a = b, .jugador_a = t};
 }
 
-std::uint8_t Piso::aplicar_jugador(Jugada jugada) {
-  if (jugada == Jugada::Quieto) return resultado::PASO;
+Resultado Piso::aplicar_jugador(Jugada jugada) {
+  if (jugada == Jugada::Quieto) return Resultado::PASO;
   const auto d = direccion_de(jugada);
-  if (!d) return resultado::IMPOSIBLE;
+  if (!d) return Resultado::IMPOSIBLE;
   const Plan p = plan_de(*d);
   if (const auto* mueve = std::get_if<plan::Mueve>(&p)) {
     jugador = mueve->destino;
-    return resultado::PASO;
+    return Resultado::PASO;
   }
   if (const auto* empuja = std::get_if<plan::Empuja>(&p)) {
     enemigos[empuja->enemigo].pos = empuja->enemigo_a;
     jugador = empuja->jugador_a;
-    return resultado::EMPUJE;
+    return Resultado::EMPUJE;
   }
   if (const auto* congela = std::get_if<plan::Congela>(&p)) {
     enemigos[congela->enemigo].congelado = true;
-    return resultado::CONGELA;
+    return Resultado::CONGELA;
   }
-  return resultado::IMPOSIBLE;
+  return Resultado::IMPOSIBLE;
 }
 
-std::uint8_t Piso::aplicar_jugador(std::uint8_t byte) {
+Resultado Piso::aplicar_jugador(std::uint8_t byte) {
   const auto jugada = jugada_de(byte);
-  return jugada ? aplicar_jugador(*jugada) : resultado::IMPOSIBLE;
+  return jugada ? aplicar_jugador(*jugada) : Resultado::IMPOSIBLE;
 }
 
 void Piso::mover_enemigos() {
@@ -79,9 +79,9 @@ void Piso::mover_enemigos() {
   }
 }
 
-std::uint8_t Piso::aplicar(Jugada jugada) {
-  const std::uint8_t r = aplicar_jugador(jugada);
-  if (r != resultado::IMPOSIBLE) mover_enemigos();
+Resultado Piso::aplicar(Jugada jugada) {
+  const Resultado r = aplicar_jugador(jugada);
+  if (r != Resultado::IMPOSIBLE) mover_enemigos();
   return r;
 }
 

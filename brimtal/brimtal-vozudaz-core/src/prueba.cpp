@@ -33,16 +33,16 @@ std::vector<std::uint8_t> MotorContador::huella() const {
   return out;
 }
 
-std::uint8_t MotorContador::aplicar(const Jugada& jugada) {
-  if (terminada) return desenlace::TERMINADA;
+Desenlace MotorContador::aplicar(const Jugada& jugada) {
+  if (terminada) return Desenlace::TERMINADA;
   if (jugada.a >= permutacion.size() || jugada.b >= permutacion.size() || jugada.a == jugada.b) {
-    return desenlace::RECHAZADA;
+    return Desenlace::RECHAZADA;
   }
   std::swap(permutacion[jugada.a], permutacion[jugada.b]);
   ++aplicadas;
   for (std::uint8_t place : {jugada.a, jugada.b}) colocados += permutacion[place] == place + 1;
   terminada = std::is_sorted(permutacion.begin(), permutacion.end());
-  return desenlace::APLICADA;
+  return Desenlace::APLICADA;
 }
 
 }  // namespace brimtal_vozudaz_core::prueba

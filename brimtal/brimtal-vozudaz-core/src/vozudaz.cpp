@@ -28,19 +28,19 @@ std::vector<std::uint8_t> Vozudaz::huella() const {
   return std::move(*bytes);
 }
 
-std::uint8_t Vozudaz::aplicar(Jugada jugada) {
-  if (terminada) return desenlace::TERMINADA;
+Desenlace Vozudaz::aplicar(Jugada jugada) {
+  if (terminada) return Desenlace::TERMINADA;
   if (jugada == Jugada::Reiniciar) {
     piso = piso_inicial;
     if (turnos <= COSTE_REINICIO) terminada = true;
     turnos = turnos > COSTE_REINICIO ? turnos - COSTE_REINICIO : 0;
-    return desenlace::APLICADA;
+    return Desenlace::APLICADA;
   }
-  if (piso.aplicar_jugador(jugada) == resultado::IMPOSIBLE) return desenlace::RECHAZADA;
+  if (piso.aplicar_jugador(jugada) == Resultado::IMPOSIBLE) return Desenlace::RECHAZADA;
   piso.mover_enemigos();
   if (turnos <= 1) terminada = true;
   turnos = turnos > 0 ? turnos - 1 : 0;
-  if (!piso.todos_congelados() || !piso.pistas.cumplidas_por(piso.celdas_congeladas())) return desenlace::APLICADA;
+  if (!piso.todos_congelados() || !piso.pistas.cumplidas_por(piso.celdas_congeladas())) return Desenlace::APLICADA;
 
   ganados += 1;
   puntaje += turnos;
@@ -50,7 +50,7 @@ std::uint8_t Vozudaz::aplicar(Jugada jugada) {
   piso_inicial = piso;
   turnos = TURNOS_POR_PISO;
   terminada = false;
-  return desenlace::APLICADA;
+  return Desenlace::APLICADA;
 }
 
 Resonancia Vozudaz::resonancia() const { return piso.pistas.filas_que_resuenan(piso.celdas_congeladas()); }

@@ -69,7 +69,7 @@ Referencia caminar_en_piso(Piso& piso, std::uint32_t largo, SplitMix64& rng) {
       }
     }
     if (!direccion_de(*elegida) || destino(*elegida) != blanco) --paciencia;
-    EXPECT_NE(piso.aplicar_jugador(*elegida), resultado::IMPOSIBLE);
+    EXPECT_NE(piso.aplicar_jugador(*elegida), Resultado::IMPOSIBLE);
     piso.mover_enemigos();
     r.jugadas.push_back(*elegida);
   }

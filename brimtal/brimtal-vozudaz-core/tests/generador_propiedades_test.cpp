@@ -48,7 +48,7 @@ TEST(GenerarPiso, EveryFloorIsAUniquePuzzleItsWalkSolves) {
     Piso juego = p;
     for (Jugada j : g->jugadas) {
       ASSERT_FALSE(juego.todos_congelados()) << n;
-      ASSERT_NE(juego.aplicar_jugador(j), resultado::IMPOSIBLE) << n;
+      ASSERT_NE(juego.aplicar_jugador(j), Resultado::IMPOSIBLE) << n;
       juego.mover_enemigos();
     }
     EXPECT_TRUE(juego.resuelto()) << n;

@@ -84,7 +84,7 @@ TEST(AplicarJugador, OutcomesAndEffects) {
     std::string_view nombre;
     std::string_view antes;
     std::uint8_t jugada;
-    std::uint8_t resultado;
+    Resultado resultado;
     std::string_view despues;
   } casos[] = {
       {"step", ". . . . . ."
@@ -92,7 +92,7 @@ TEST(AplicarJugador, OutcomesAndEffects) {
                ". . . . . o"
                ". . . . . ."
                ". . . . . ."
-               ". . . . . .", 1, resultado::PASO,
+               ". . . . . .", 1, Resultado::PASO,
                ". . . . . ."
                ". . . . . ."
                ". . @ . . o"
@@ -104,7 +104,7 @@ TEST(AplicarJugador, OutcomesAndEffects) {
                                                       ". . . . . ."
                                                       ". . . . . ."
                                                       ". . . . . ."
-                                                      ". . . . . .", 3, resultado::EMPUJE,
+                                                      ". . . . . .", 3, Resultado::EMPUJE,
                                                       ". . . . . ."
                                                       ". . . @ o ."
                                                       ". . . . . ."
@@ -116,7 +116,7 @@ TEST(AplicarJugador, OutcomesAndEffects) {
                                      "o @ . . . ."
                                      ". . . . . ."
                                      ". . . . . ."
-                                     ". . . . . .", 2, resultado::CONGELA,
+                                     ". . . . . .", 2, Resultado::CONGELA,
                                      ". . . . . ."
                                      ". . . . . ."
                                      "# @ . . . ."
@@ -128,7 +128,7 @@ TEST(AplicarJugador, OutcomesAndEffects) {
                                   ". o o @ . ."
                                   ". . . . . ."
                                   ". . . . . ."
-                                  ". . . . . .", 2, resultado::IMPOSIBLE,
+                                  ". . . . . .", 2, Resultado::IMPOSIBLE,
                                   ". . . . . ."
                                   ". . . . . ."
                                   ". o o @ . ."
@@ -140,7 +140,7 @@ TEST(AplicarJugador, OutcomesAndEffects) {
                ". . . @ . ."
                ". . . . . ."
                ". . . . . ."
-               ". . . . . .", 4, resultado::PASO,
+               ". . . . . .", 4, Resultado::PASO,
                ". o . . . ."
                ". . . . . ."
                ". . . @ . ."
@@ -152,7 +152,7 @@ TEST(AplicarJugador, OutcomesAndEffects) {
                                      ". . . @ . ."
                                      ". . . . . ."
                                      ". . . . . ."
-                                     ". . . . . .", 5, resultado::IMPOSIBLE,
+                                     ". . . . . .", 5, Resultado::IMPOSIBLE,
                                      ". o . . . ."
                                      ". . . . . ."
                                      ". . . @ . ."
@@ -164,7 +164,7 @@ TEST(AplicarJugador, OutcomesAndEffects) {
                                  ". . . @ . ."
                                  ". . . . . ."
                                  ". . . . . ."
-                                 ". . . . . .", 6, resultado::IMPOSIBLE,
+                                 ". . . . . .", 6, Resultado::IMPOSIBLE,
                                  ". o . . . ."
                                  ". . . . . ."
                                  ". . . @ . ."
@@ -178,7 +178,7 @@ TEST(AplicarJugador, OutcomesAndEffects) {
     EXPECT_EQ(p, piso(c.despues)) << c.nombre;
   }
   Piso p = piso(casos[0].antes);
-  EXPECT_EQ(p.aplicar_jugador(std::uint8_t{255}), resultado::IMPOSIBLE);
+  EXPECT_EQ(p.aplicar_jugador(std::uint8_t{255}), Resultado::IMPOSIBLE);
 }
 
 TEST(MoverEnemigos, StepsTowardsThePlayer) {
@@ -317,10 +317,10 @@ TEST(Aplicar, EnemiesFollowAFreezeOrAPush) {
       ". . . . . ."
       ". . . . . ."
       ". . . . o .");
-  EXPECT_EQ(p.aplicar(Jugada::Izquierda), resultado::CONGELA);
+  EXPECT_EQ(p.aplicar(Jugada::Izquierda), Resultado::CONGELA);
   EXPECT_EQ(p.enemigos[0], (Enemigo{.pos = {0, 2}, .congelado = true}));
   EXPECT_EQ(p.enemigos[1].pos, (Pos{4, 4}));
-  EXPECT_EQ(p.aplicar(Jugada::Arriba), resultado::PASO);
+  EXPECT_EQ(p.aplicar(Jugada::Arriba), Resultado::PASO);
   EXPECT_EQ(p.jugador, (Pos{1, 1}));
   EXPECT_EQ(p.enemigos[1].pos, (Pos{4, 3}));
   // Impossible: the enemies do not move.
@@ -331,7 +331,7 @@ TEST(Aplicar, EnemiesFollowAFreezeOrAPush) {
       ". . . . . ."
       ". . . . . ."
       ". . . . o .");
-  EXPECT_EQ(q.aplicar(Jugada::Arriba), resultado::IMPOSIBLE);
+  EXPECT_EQ(q.aplicar(Jugada::Arriba), Resultado::IMPOSIBLE);
   EXPECT_EQ(q.enemigos[0].pos, (Pos{4, 5}));
 }
 

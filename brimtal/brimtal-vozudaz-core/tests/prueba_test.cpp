@@ -33,11 +33,11 @@ TEST(MotorContador, Moves) {
   // A refused move answers "nothing changed", and nothing has: not even the fingerprint.
   const auto fresh = m.huella();
   for (MotorContador::Jugada refused : {MotorContador::Jugada{32, 0}, {0, 32}, {3, 3}, {255, 255}}) {
-    EXPECT_EQ(m.aplicar(refused), desenlace::RECHAZADA);
+    EXPECT_EQ(m.aplicar(refused), Desenlace::RECHAZADA);
     EXPECT_EQ(m.huella(), fresh);
   }
   const std::uint8_t first = m.permutacion[0], second = m.permutacion[1];
-  EXPECT_EQ(m.aplicar({0, 1}), desenlace::APLICADA);
+  EXPECT_EQ(m.aplicar({0, 1}), Desenlace::APLICADA);
   const auto h = m.huella();
   EXPECT_EQ(h[0], 1);  // applied, little-endian
   EXPECT_EQ(h[8], (second == 1) + (first == 2));  // values put in place
@@ -45,12 +45,12 @@ TEST(MotorContador, Moves) {
   for (std::uint8_t i = 0; i < 32; ++i) {
     const auto j = static_cast<std::uint8_t>(std::find(m.permutacion.begin(), m.permutacion.end(), i + 1) - m.permutacion.begin());
     if (i != j) {
-      ASSERT_EQ(m.aplicar({i, j}), desenlace::APLICADA);
+      ASSERT_EQ(m.aplicar({i, j}), Desenlace::APLICADA);
     }
   }
   EXPECT_TRUE(m.terminada);
   EXPECT_EQ(m.huella()[16], 1);
-  EXPECT_EQ(m.aplicar({0, 1}), desenlace::TERMINADA);
+  EXPECT_EQ(m.aplicar({0, 1}), Desenlace::TERMINADA);
 }
 
 }  // namespace

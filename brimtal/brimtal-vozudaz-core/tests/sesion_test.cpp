@@ -62,22 +62,22 @@ TEST(Sesion, GenesisRootAndSchemaPeek) {
 
 TEST(Sesion, OutcomesAndLogEntries) {
   auto s = Sesion::con_vozudaz(20260114, semilla(1), 0x10094E1FE38DEA28ull);
-  EXPECT_EQ(s.jugar(std::uint8_t{9}), desenlace::RECHAZADA);
+  EXPECT_EQ(s.jugar(std::uint8_t{9}), Registro::RECHAZADA);
   EXPECT_TRUE(s.escritor.log().entradas.empty());
   // A move into the edge is refused and adds nothing.
   for (std::uint8_t m = 0; m < 4; ++m) {
     auto copia = s.motor;
-    if (copia.aplicar(*jugada_de(m)) == desenlace::RECHAZADA) {
-      EXPECT_EQ(s.jugar(m), desenlace::RECHAZADA);
+    if (copia.aplicar(*jugada_de(m)) == Desenlace::RECHAZADA) {
+      EXPECT_EQ(s.jugar(m), Registro::RECHAZADA);
       EXPECT_TRUE(s.escritor.log().entradas.empty());
     }
   }
-  EXPECT_EQ(s.jugar(std::uint8_t{5}), REGISTRADA);
+  EXPECT_EQ(s.jugar(std::uint8_t{5}), Registro::REGISTRADA);
   ASSERT_EQ(s.escritor.log().entradas.size(), 1u);
   EXPECT_EQ(s.escritor.log().entradas[0].datos, std::vector<std::uint8_t>{5});
   EXPECT_EQ(s.escritor.log().entradas[0].anterior, raiz_genesis(1, 20260114, 0x10094E1FE38DEA28ull));
   s.motor.terminada = true;
-  EXPECT_EQ(s.jugar(std::uint8_t{4}), desenlace::TERMINADA);
+  EXPECT_EQ(s.jugar(std::uint8_t{4}), Registro::TERMINADA);
   EXPECT_EQ(s.escritor.log().entradas.size(), 1u);
 }
 
@@ -85,7 +85,7 @@ TEST(Sesion, OutcomesAndLogEntries) {
 // the author is the public key of BLAKE3(32 zero bytes), not that of the zero seed itself.
 TEST(Sesion, ZeroIdentitySignsWithTheHashedKey) {
   auto s = Sesion::con_vozudaz(20260114, semilla(0), 42);
-  EXPECT_EQ(s.jugar(std::uint8_t{4}), REGISTRADA);
+  EXPECT_EQ(s.jugar(std::uint8_t{4}), Registro::REGISTRADA);
   ASSERT_GE(sodium_init(), 0);
   const fork_proof::Semilla zero = semilla(0);
   const auto hashed_seed = format::cable::hash(zero);
@@ -110,8 +110,8 @@ TEST(Sesion, SolvedFloorRecordVerifiesAndReplays) {
   const auto camino = camino_de(voz);
   ASSERT_FALSE(camino.empty());
   for (Jugada j : camino) {
-    ASSERT_EQ(a.jugar(j), REGISTRADA);
-    ASSERT_EQ(b.jugar(static_cast<std::uint8_t>(j)), REGISTRADA);
+    ASSERT_EQ(a.jugar(j), Registro::REGISTRADA);
+    ASSERT_EQ(b.jugar(static_cast<std::uint8_t>(j)), Registro::REGISTRADA);
     ASSERT_TRUE(guardar_partida(out, a.partida()));
   }
   EXPECT_EQ(a.motor.ganados, 1u);

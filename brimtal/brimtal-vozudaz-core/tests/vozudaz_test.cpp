@@ -59,10 +59,10 @@ TEST(Vozudaz, Restarts) {
   } casos[] = {{120, 110, false}, {25, 15, false}, {11, 1, false}, {10, 0, true}, {4, 0, true}};
   for (const auto& c : casos) {
     Vozudaz v = en_juego(c.antes);
-    ASSERT_EQ(v.aplicar(Jugada::Abajo), desenlace::APLICADA);
+    ASSERT_EQ(v.aplicar(Jugada::Abajo), Desenlace::APLICADA);
     v.turnos = c.antes;
     const Vozudaz movido = v;
-    EXPECT_EQ(v.aplicar(Jugada::Reiniciar), desenlace::APLICADA);
+    EXPECT_EQ(v.aplicar(Jugada::Reiniciar), Desenlace::APLICADA);
     EXPECT_EQ(v.turnos, c.despues) << c.antes;
     EXPECT_EQ(v.terminada, c.terminada) << c.antes;
     EXPECT_EQ(v.piso, v.piso_inicial);  // the enemies do not move after a restart
@@ -77,10 +77,10 @@ TEST(Vozudaz, Turns) {
   v.piso_inicial = v.piso;
   // Into the edge: refused, no turn spent, nothing changes.
   const Vozudaz antes = v;
-  EXPECT_EQ(v.aplicar(Jugada::Abajo), desenlace::RECHAZADA);
+  EXPECT_EQ(v.aplicar(Jugada::Abajo), Desenlace::RECHAZADA);
   EXPECT_EQ(v, antes);
   // Waiting spends a turn and the enemies move.
-  EXPECT_EQ(v.aplicar(Jugada::Quieto), desenlace::APLICADA);
+  EXPECT_EQ(v.aplicar(Jugada::Quieto), Desenlace::APLICADA);
   EXPECT_EQ(v.turnos, 49U);
   EXPECT_NE(v.piso.enemigos, antes.piso.enemigos);
   EXPECT_FALSE(v.terminada);
@@ -88,11 +88,11 @@ TEST(Vozudaz, Turns) {
 
 TEST(Vozudaz, TheLastTurnEndsTheGame) {
   Vozudaz v = en_juego(1);
-  EXPECT_EQ(v.aplicar(Jugada::Abajo), desenlace::APLICADA);
+  EXPECT_EQ(v.aplicar(Jugada::Abajo), Desenlace::APLICADA);
   EXPECT_EQ(v.turnos, 0U);
   EXPECT_TRUE(v.terminada);
   const auto huella = v.huella();
-  for (std::uint8_t j = 0; j <= 5; ++j) EXPECT_EQ(v.aplicar(static_cast<Jugada>(j)), desenlace::TERMINADA);
+  for (std::uint8_t j = 0; j <= 5; ++j) EXPECT_EQ(v.aplicar(static_cast<Jugada>(j)), Desenlace::TERMINADA);
   EXPECT_EQ(v.huella(), huella);
 }
 
@@ -108,7 +108,7 @@ TEST(Vozudaz, AWinStartsTheNextFloorAtTheNextLevel) {
     v.piso.enemigos[2].pos = {5, 1};
     v.ganados = 2;
     v.puntaje = 100;
-    EXPECT_EQ(v.aplicar(Jugada::Arriba), desenlace::APLICADA);
+    EXPECT_EQ(v.aplicar(Jugada::Arriba), Desenlace::APLICADA);
     EXPECT_EQ(v.ganados, 3U);
     EXPECT_EQ(v.puntaje, 100 + c.suma);
     EXPECT_EQ(v.piso_n, 1U);
@@ -123,13 +123,13 @@ TEST(Vozudaz, AWinStartsTheNextFloorAtTheNextLevel) {
 TEST(Vozudaz, ALostFloorGoesOn) {
   Vozudaz v = en_juego(30);
   v.piso.enemigos[2].congelado = true;  // frozen off the figure: the push cannot win
-  EXPECT_EQ(v.aplicar(Jugada::Arriba), desenlace::APLICADA);
+  EXPECT_EQ(v.aplicar(Jugada::Arriba), Desenlace::APLICADA);
   EXPECT_TRUE(v.piso.muerto());
   EXPECT_EQ(v.ganados, 0U);
   EXPECT_EQ(v.turnos, 29U);
   EXPECT_FALSE(v.terminada);
   EXPECT_EQ(v.avisos(), std::vector<Aviso>{Aviso::muerto()});
-  EXPECT_EQ(v.aplicar(Jugada::Reiniciar), desenlace::APLICADA);
+  EXPECT_EQ(v.aplicar(Jugada::Reiniciar), Desenlace::APLICADA);
   EXPECT_EQ(v.piso, v.piso_inicial);
 }
 
@@ -155,8 +155,8 @@ TEST(Vozudaz, TheGeneratorsWalkWinsThroughTheEngine) {
                                            generador::nivel_de(generador::indice_de_nivel(SEMILLA, n)));
     ASSERT_EQ(v.piso, g.value().piso);
     for (Jugada j : g->jugadas) {
-      ASSERT_EQ(v.aplicar(j), desenlace::APLICADA);
-      ASSERT_EQ(gemelo.aplicar(j), desenlace::APLICADA);
+      ASSERT_EQ(v.aplicar(j), Desenlace::APLICADA);
+      ASSERT_EQ(gemelo.aplicar(j), Desenlace::APLICADA);
       ASSERT_EQ(v.huella(), gemelo.huella());
     }
     puntaje += 120 - static_cast<std::uint32_t>(g->jugadas.size());

@@ -265,7 +265,7 @@ TEST(Escenario, ArrowIntoTheEdgeIsRefused) {
     }
     if (!rechazo) {
       plan.push_back(2);
-      if (sesion.jugar(std::uint8_t{2}) != 3) plan.back() = 4, (void)sesion.jugar(std::uint8_t{4});
+      if (sesion.jugar(std::uint8_t{2}) != brimtal_vozudaz_core::Registro::REGISTRADA) plan.back() = 4, (void)sesion.jugar(std::uint8_t{4});
     }
   }
   ASSERT_TRUE(rechazo) << "no refused move found on the day's board";

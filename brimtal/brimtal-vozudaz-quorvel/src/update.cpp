@@ -14,6 +14,7 @@ namespace {
 
 using brimtal_vozudaz_core::Piso;
 using brimtal_vozudaz_core::Pos;
+using brimtal_vozudaz_core::Registro;
 
 constexpr float SENTARSE = 1.0f / 9.0f;
 constexpr float PARARSE = 1.0f / 6.0f;
@@ -46,15 +47,15 @@ struct Actualizar {
     const Piso antes = m.motor().piso.clone();
     const std::uint32_t piso_antes = m.motor().piso_n;
     switch (m.sesion.jugar(jugada)) {
-      case brimtal_vozudaz_core::REGISTRADA:
+      case Registro::REGISTRADA:
         break;
-      case brimtal_vozudaz_core::desenlace::TERMINADA:
+      case Registro::TERMINADA:
         m.error = textos::TERMINADA;
         return;
-      case brimtal_vozudaz_core::SIN_REGISTRO:
+      case Registro::SIN_REGISTRO:
         m.error = textos::SIN_REGISTRO;
         return;
-      default:
+      case Registro::RECHAZADA:
         m.error = textos::RECHAZADA;
         return;
     }
@@ -74,7 +75,7 @@ struct Actualizar {
     m.turno.reset();
     if (jugada != JUGADA_REINICIAR && m.motor().piso_n == piso_antes) {
       Piso medio = antes.clone();
-      if (medio.aplicar_jugador(jugada) != brimtal_vozudaz_core::resultado::IMPOSIBLE) {
+      if (medio.aplicar_jugador(jugada) != brimtal_vozudaz_core::Resultado::IMPOSIBLE) {
         m.turno = turno::Turno{antes, std::move(medio), m.motor().piso.clone(), 0};
       }
     }

@@ -8,12 +8,12 @@
 
 namespace brimtal_vozudaz_core {
 
-// Outcome codes of `aplicar`. Code 2 belongs to the match (a move it could not record).
-namespace desenlace {
-inline constexpr std::uint8_t RECHAZADA = 0;  // not possible now; nothing changed
-inline constexpr std::uint8_t TERMINADA = 1;  // the game is over; nothing changed
-inline constexpr std::uint8_t APLICADA = 3;
-}  // namespace desenlace
+// Outcome of `aplicar`, one byte. Byte 2 belongs to the match (a move it could not record).
+enum class Desenlace : std::uint8_t {
+  RECHAZADA = 0,  // not possible now; nothing changed
+  TERMINADA = 1,  // the game is over; nothing changed
+  APLICADA = 3,
+};
 
 // `M::Jugada` must also carry a compact encoding (FORMAT_FIELDS or FORMAT_ENUM): the match
 // encodes each applied move into its log.
@@ -22,7 +22,7 @@ concept Motor = requires(M& motor, const M& fijo, std::uint64_t semilla, const t
   typename M::Jugada;
   { M::nuevo(semilla) } -> std::same_as<M>;
   { fijo.huella() } -> std::same_as<std::vector<std::uint8_t>>;
-  { motor.aplicar(jugada) } -> std::same_as<std::uint8_t>;
+  { motor.aplicar(jugada) } -> std::same_as<Desenlace>;
 };
 
 }  // namespace brimtal_vozudaz_core

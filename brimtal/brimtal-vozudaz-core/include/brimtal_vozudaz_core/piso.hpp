@@ -87,13 +87,13 @@ struct Bloqueado {
 }  // namespace plan
 using Plan = std::variant<plan::Mueve, plan::Congela, plan::Empuja, plan::Bloqueado>;
 
-// Outcome codes of the player's half of a move.
-namespace resultado {
-inline constexpr std::uint8_t PASO = 0;       // stepped or stayed
-inline constexpr std::uint8_t EMPUJE = 1;     // pushed an enemy one cell
-inline constexpr std::uint8_t CONGELA = 2;    // an enemy froze
-inline constexpr std::uint8_t IMPOSIBLE = 3;  // nothing changed
-}  // namespace resultado
+// Outcome of the player's half of a move, one byte.
+enum class Resultado : std::uint8_t {
+  PASO = 0,       // stepped or stayed
+  EMPUJE = 1,     // pushed an enemy one cell
+  CONGELA = 2,    // an enemy froze
+  IMPOSIBLE = 3,  // nothing changed
+};
 
 struct Piso {
   Pos jugador;
@@ -109,13 +109,13 @@ struct Piso {
 
   [[nodiscard]] Plan plan_de(Direccion d) const;
   // The player's half of a move; the other enemies stay where they are.
-  std::uint8_t aplicar_jugador(Jugada jugada);
-  // The same for a move byte; a byte that is not a move changes nothing and gives 3.
-  std::uint8_t aplicar_jugador(std::uint8_t byte);
+  Resultado aplicar_jugador(Jugada jugada);
+  // The same for a move byte; a byte that is not a move changes nothing and is `IMPOSIBLE`.
+  Resultado aplicar_jugador(std::uint8_t byte);
   // Every free enemy, in sequence order, takes its step towards the player.
   void mover_enemigos();
   // The player's half and, unless it was impossible, the enemies' step.
-  std::uint8_t aplicar(Jugada jugada);
+  Resultado aplicar(Jugada jugada);
 
   // The directional moves whose plan is not `Bloqueado`, in direction order, then `Quieto`.
   [[nodiscard]] std::vector<Jugada> movidas_legales() const;

@@ -35,7 +35,7 @@ struct MotorContador {
   [[nodiscard]] std::vector<std::uint8_t> huella() const;
   // 1 once over; 0 for a place outside 0 ... 31 or a swap of a place with itself, which change
   // nothing (the fingerprint included); else 3.
-  std::uint8_t aplicar(const Jugada& jugada);
+  Desenlace aplicar(const Jugada& jugada);
 };
 
 static_assert(Motor<MotorContador>);

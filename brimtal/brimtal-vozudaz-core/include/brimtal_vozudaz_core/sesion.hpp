@@ -17,9 +17,14 @@
 
 namespace brimtal_vozudaz_core {
 
-// Outcome code of a move that was applied but could not be recorded in the log.
-inline constexpr std::uint8_t SIN_REGISTRO = 2;
-inline constexpr std::uint8_t REGISTRADA = 3;
+// Outcome of `jugar`, one byte: the engine's refusals keep their bytes, and an applied move is
+// either recorded in the log or not.
+enum class Registro : std::uint8_t {
+  RECHAZADA = 0,     // not possible now; nothing changed
+  TERMINADA = 1,     // the game is over; nothing changed
+  SIN_REGISTRO = 2,  // applied, but not in the log
+  REGISTRADA = 3,
+};
 
 // The seed of the day: SplitMix64's first draw from the date number, top three bits cleared
 // (so the first floor is level 0).
@@ -50,28 +55,33 @@ struct SesionDe {
     return con_vozudaz(dia, identidad, vozudaz_del_dia(dia));
   }
 
-  // 0 not possible now, 1 the game is over, 2 applied but not logged, 3 applied and logged.
-  std::uint8_t jugar(const typename M::Jugada& jugada) {
+  Registro jugar(const typename M::Jugada& jugada) {
     if constexpr (requires { motor.terminada; }) {
-      if (motor.terminada) return desenlace::TERMINADA;
+      if (motor.terminada) return Registro::TERMINADA;
     }
-    const std::uint8_t r = motor.aplicar(jugada);
-    if (r != desenlace::APLICADA) return r;
+    switch (motor.aplicar(jugada)) {
+      case Desenlace::RECHAZADA:
+        return Registro::RECHAZADA;
+      case Desenlace::TERMINADA:
+        return Registro::TERMINADA;
+      case Desenlace::APLICADA:
+        break;
+    }
     auto datos = format::encode(jugada);
-    if (!datos) return SIN_REGISTRO;
+    if (!datos) return Registro::SIN_REGISTRO;
     escritor.anexar(std::move(*datos));
-    return REGISTRADA;
+    return Registro::REGISTRADA;
   }
 
   // A move as the front end passes it, one byte 0 to 5; any other byte changes nothing.
-  std::uint8_t jugar(std::uint8_t byte)
+  Registro jugar(std::uint8_t byte)
     requires std::same_as<typename M::Jugada, Jugada>
   {
     if constexpr (requires { motor.terminada; }) {
-      if (motor.terminada) return desenlace::TERMINADA;
+      if (motor.terminada) return Registro::TERMINADA;
     }
     auto jugada = jugada_de(byte);
-    if (!jugada) return desenlace::RECHAZADA;
+    if (!jugada) return Registro::RECHAZADA;
     return jugar(*jugada);
   }
 

@@ -42,7 +42,7 @@ struct Vozudaz {
   // The compact encoding of the whole state.
   [[nodiscard]] std::vector<std::uint8_t> huella() const;
   // 0 refused (nothing changed), 1 game over (nothing changed), 3 applied.
-  std::uint8_t aplicar(Jugada jugada);
+  Desenlace aplicar(Jugada jugada);
 
   [[nodiscard]] Resonancia resonancia() const;
   [[nodiscard]] const Nivel& nivel() const;
