@@ -1,5 +1,11 @@
 #include "syntax_tree.hpp"
 
+#include <cstdint>
+
+// The grammar's header expects the parse-state type from a newer api.h than this one.
+using TSStateId = std::uint16_t;
+#include <tree_sitter/parser.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <atomic>
@@ -73,6 +79,30 @@ void shift_rows(Kept& kept, const InputEdit& e) {
   kept.rows.insert(at, new_last - first + 1, RowMemo{});
 }
 
+// Told to start from no saved state (at the start of every parse, and wherever no token of its
+// own came before), the Python grammar's scanner empties its stacks but leaves whether it is
+// inside an f-string as the last scan on this thread left it: the same text could parse two
+// ways depending on what was parsed before, and an incremental parse disagree with a fresh one.
+// Starting it from the saved form of its empty state (outside any f-string, no open strings, no
+// indents) resets all of it.
+void python_scanner_from_clean_start(void* payload, const char* buffer, unsigned length) {
+  static constexpr char kEmptyState[2] = {0, 0};
+  if (length == 0) {
+    buffer = kEmptyState;
+    length = sizeof kEmptyState;
+  }
+  tree_sitter_python()->external_scanner.deserialize(payload, buffer, length);
+}
+
+const TSLanguage* python_grammar() {
+  static const TSLanguage grammar = [] {
+    TSLanguage copy = *tree_sitter_python();
+    copy.external_scanner.deserialize = &python_scanner_from_clean_start;
+    return copy;
+  }();
+  return &grammar;
+}
+
 }  // namespace
 
 TreeOwner::TreeOwner() noexcept : id_(fresh_owner_id()) {}
@@ -93,7 +123,7 @@ TreeOwner& TreeOwner::operator=(TreeOwner&& other) noexcept {
 const TSLanguage* grammar_of(Language language) noexcept {
   switch (language) {
     case Language::Rust: return tree_sitter_rust();
-    case Language::Python: return tree_sitter_python();
+    case Language::Python: return python_grammar();
     default: return nullptr;
   }
 }

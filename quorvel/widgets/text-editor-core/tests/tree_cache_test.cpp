@@ -211,3 +211,34 @@ TEST(TreeCache, EachThreadHasItsOwnCache) {
 }
 
 }  // namespace
+
+namespace {
+
+// The S-expression of a fresh parse of `text` with the thread's pooled parser.
+std::string fresh_tree(Language language, const std::string& text) {
+  TreePtr tree(ts_parser_parse_string(pooled_parser(language), nullptr, text.data(),
+                                      static_cast<std::uint32_t>(text.size())));
+  char* s = ts_node_string(ts_tree_root_node(tree.get()));
+  std::string out(s);
+  free(s);
+  return out;
+}
+
+// A parse that ends inside an f-string must not change how the next text parses: the parser
+// is shared by every parse on the thread, and its scanner starts each one anew.
+TEST(TreeCache, AParseEndingInsideAnFStringLeavesTheNextParseAlone) {
+  for (const std::string text : {"if a:\n    b\nc\n", "def f():\n    x = 1\ny = 2\n"}) {
+    std::string clean;
+    std::thread([&] { clean = fresh_tree(Language::Python, text); }).join();
+    for (const std::string before : {"x = f\"{a", "f'{", "f\"\"\"{x", "y = f\"a{b}\""}) {
+      std::string got;
+      std::thread([&] {
+        (void)fresh_tree(Language::Python, before);
+        got = fresh_tree(Language::Python, text);
+      }).join();
+      EXPECT_EQ(got, clean) << "after \"" << before << "\": " << text;
+    }
+  }
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -436,6 +437,46 @@ TEST(RandomEdits, IncrementalHighlightFoldsAndTextAgreeWithTheirModels) {
       done += n;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What the run of seed 4284181 over the Python sample shrank to (52 keys down to 22): the
+// incremental spans of the last backspace differed from a fresh highlight, because the fresh
+// parse followed a parse that had left the grammar's scanner inside an f-string. On a thread of
+// its own, so the parses of other tests cannot hide or cause it.
+TEST(RandomEdits, PythonKeysThatOnceLeftTheScannerInsideAnFString) {
+  std::thread([] {
+    const Sample sample = samples()[1];
+    ASSERT_EQ(sample.language, Language::Python);
+    EditorOptions options;
+    options.auto_pair = true;
+    EditorState s = editor(sample.text, caret(0, 0), options);
+    quorvel_widget_text_editor_core::MemClipboard clipboard;
+    (void)s.highlighted_spans(Language::Python);
+    struct Key {
+      KeyEvent event;
+      std::string pasted;  // the clipboard's text before the key, when it pastes
+      std::optional<Pos> click{};
+    };
+    const std::vector<Key> keys = {
+        {named(NamedKey::Enter), ""}, {typed("}"), ""}, {named(NamedKey::ArrowDown, shift()), ""},
+        {typed("x"), ""}, {typed("z", ctrl()), ""}, {named(NamedKey::Enter), ""},
+        {typed("v", ctrl()), "\xE2\x80\xA8;"}, {typed("\""), ""}, {named(NamedKey::ArrowDown, ctrl_alt()), ""},
+        {typed("lambda"), ""}, {typed("\\"), ""}, {typed("v", ctrl()), "{\ff\""}, {typed("class "), ""},
+        {typed("f\""), ""}, {named(NamedKey::ArrowDown, alt()), ""}, {typed("z", ctrl()), ""},
+        {typed("Ab"), ""}, {named(NamedKey::Delete), ""}, {named(NamedKey::ArrowUp, alt()), "", Pos{2, 1}},
+        {named(NamedKey::Backspace), ""}, {named(NamedKey::End), ""}};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i].click) s.set_caret_at(keys[i].click->line, keys[i].click->col);
+      if (!keys[i].pasted.empty()) clipboard.set(keys[i].pasted);
+      (void)s.apply_key_with_clipboard(keys[i].event, clipboard);
+      ASSERT_EQ(s.highlighted_spans(Language::Python), fresh_spans(s.text(), Language::Python))
+          << "key " << i << ", text \"" << show(s.text()) << '"';
+    }
+  }).join();
 }
 
 }  // namespace
