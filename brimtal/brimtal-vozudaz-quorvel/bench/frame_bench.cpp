@@ -17,9 +17,11 @@
 #include "brimtal_vozudaz_quorvel/update.hpp"
 
 #include <brimtal_vozudaz_core/generador.hpp>
+#include <quorvel_compositor/frame.hpp>
 #include <quorvel_compositor/render/rango.hpp>
 #include <quorvel_hal/surface.hpp>
 #include <quorvel_hal/ventana_sdl.hpp>
+#include <quorvel_ui/eventloop/frame.hpp>
 #include <quorvel_ui/run.hpp>
 #include <vector/rasterizer.hpp>
 #include <window/sdl.hpp>
@@ -382,40 +384,52 @@ Modelo modelo_sin_ventana() {
   return en_reposo(Modelo::nuevo(20250101, Seed(b), "bench.obj"));
 }
 
-// Building the view, mounting it against the previous frame's nodes and laying it out.
+// The frame sequence the main window runs (the view, mounting against the previous frame's
+// nodes, layout, memo splice, overlay, hover at the pointer), without painting.
 void BM_CpuVistaMontajeDiseno(benchmark::State& state) {
+  namespace frame = quorvel_compositor::frame;
   Modelo m = modelo_sin_ventana();
   quorvel_text::Typesetter typesetter;
   quorvel_layout::LayoutTree tree;
+  quorvel_layout::LayoutTree overlay_tree;
+  quorvel_compositor::render::memo::MemoRegistry<Msg> memos;
   std::optional<quorvel_compositor::render::retenido::RetainedLayout> retained;
-  std::optional<quorvel_compositor::Mounted<Msg>> previous;
-  std::optional<quorvel_compositor::ComputedLayout> recycled;
+  frame::Recycled<Msg> recycled;
+  const frame::FrameRequest request{.width = quorvel_ui::MAIN_WINDOW_WIDTH,
+                                    .height = quorvel_ui::MAIN_WINDOW_HEIGHT,
+                                    .pointer = std::pair{quorvel_ui::MAIN_WINDOW_WIDTH / 2.0f,
+                                                         quorvel_ui::MAIN_WINDOW_HEIGHT / 2.0f}};
+  std::size_t nodes = 0;
   for (auto _ : state) {
-    auto mount = quorvel_compositor::render::retenido::mount_incremental_reciclando(tree, Juego::view(m),
-                                                                                   std::move(retained), std::move(previous));
-    retained.emplace(std::move(mount.retained));
-    auto layout = quorvel_compositor::layout_mounted(tree, mount.mounted, typesetter, quorvel_ui::MAIN_WINDOW_WIDTH, quorvel_ui::MAIN_WINDOW_HEIGHT,
-                                                     std::move(recycled));
-    recycled.emplace(std::move(*layout));
-    previous.emplace(std::move(mount.mounted));
+    auto built = frame::build_frame<Msg>(quorvel_ui::main_frame_views<Juego>(m), request,
+                                         {tree, overlay_tree, memos, typesetter, &retained}, std::move(recycled));
+    if (!built) return state.SkipWithError("layout failed");
+    nodes = built->mounted.nodes.size();
+    recycled = frame::Recycled<Msg>{std::move(built->mounted), std::move(built->layout)};
   }
-  state.counters["nodes"] = static_cast<double>(previous ? previous->nodes.size() : 0);
+  state.counters["nodes"] = static_cast<double>(nodes);
 }
 BENCHMARK(BM_CpuVistaMontajeDiseno)->Unit(benchmark::kMicrosecond);
 
+// One frame of the main screen through the frame sequence, kept for painting.
 struct Pintado {
   quorvel_text::Typesetter typesetter;
   quorvel_layout::LayoutTree tree;
-  quorvel_compositor::Mounted<Msg> mounted;
-  quorvel_compositor::ComputedLayout layout;
+  quorvel_layout::LayoutTree overlay_tree;
+  quorvel_compositor::render::memo::MemoRegistry<Msg> memos;
+  quorvel_compositor::frame::Frame<Msg> frame;
 
   explicit Pintado(const Modelo& m)
-      : mounted(quorvel_compositor::render::montaje::mount(tree, Juego::view(m))),
-        layout(*quorvel_compositor::layout_mounted(tree, mounted, typesetter, quorvel_ui::MAIN_WINDOW_WIDTH, quorvel_ui::MAIN_WINDOW_HEIGHT)) {}
+      : frame(quorvel_ui::frame_or_fail(
+            quorvel_compositor::frame::build_frame<Msg>(
+                quorvel_ui::main_frame_views<Juego>(m),
+                {.width = quorvel_ui::MAIN_WINDOW_WIDTH, .height = quorvel_ui::MAIN_WINDOW_HEIGHT},
+                {tree, overlay_tree, memos, typesetter}),
+            "layout")) {}
   void pintar(vector::Scene& scene) {
     scene.reset();
-    quorvel_compositor::render::rango::paint_range(scene, mounted, layout, typesetter, std::nullopt, std::nullopt, 0,
-                                                   mounted.nodes.size());
+    quorvel_compositor::render::rango::paint_range(scene, frame.mounted, frame.layout, typesetter, std::nullopt,
+                                                   std::nullopt, 0, frame.mounted.nodes.size());
   }
 };
 

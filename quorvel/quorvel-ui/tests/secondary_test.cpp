@@ -421,6 +421,54 @@ TEST(SecondaryAndMain, ThePointerScriptsGiveTheSameMessagesInBothWindowKinds) {
   }
 }
 
+// A main window and a secondary window of the same size run one frame sequence: the same view
+// gives the same frame record, with its layout builder expanded, its memoised subtree spliced
+// and the node under the pointer hovered.
+TEST_F(Secondary, TheSameViewGivesTheSameFrameRecordInBothWindowKinds) {
+  auto view = [] {
+    auto memo_body = std::make_shared<const std::function<View<SMsg>()>>([] {
+      return View<SMsg> {}.width(quorvel_compositor::px(20)).height(quorvel_compositor::px(10)).on_click(SMsg { "memo" });
+    });
+    auto half = [](quorvel_compositor::Constraints c) {
+      return View<SMsg> {}.width(quorvel_compositor::px(c.w / 2)).height(quorvel_compositor::px(c.h)).on_click(SMsg { "half" });
+    };
+    return filling({
+        placed(View<SMsg> {}.layout_builder(half), 0, 0, 80, 40),
+        placed(View<SMsg> {}.memo({ memo_body, 5, 0 }), 0, 60, 50, 30),
+        placed(View<SMsg> {}.hover_background(vector::Color { 1, 0, 0, 1 }).on_click(SMsg { "hover" }), 100, 0, 50, 50),
+    });
+  };
+  journal().main_view = view;
+  journal().window_view = [&](std::uint64_t) { return view(); };
+  open(7, "segunda", quorvel_ui::MAIN_WINDOW_WIDTH, quorvel_ui::MAIN_WINDOW_HEIGHT);
+  script().event(window::CursorMoved { 110, 10 }, 0).pass();
+  to_second(window::CursorMoved { 110, 10 });
+  script().pass();
+  run([](auto& rt) {
+    ASSERT_TRUE(rt.state() && rt.state()->render_cache);
+    ASSERT_EQ(rt.secondaries().size(), 1u);
+    ASSERT_TRUE(rt.secondaries().at(0).render_cache);
+    const auto& main = *rt.state()->render_cache;
+    const auto& second = *rt.secondaries().at(0).render_cache;
+    ASSERT_EQ(main.mounted.nodes.size(), second.mounted.nodes.size());
+    std::vector<std::string> clicks;
+    for (std::size_t i = 0; i < main.mounted.nodes.size(); ++i) {
+      const auto& a = main.mounted.nodes[i];
+      const auto& b = second.mounted.nodes[i];
+      EXPECT_EQ(main.layout.get(a.layout), second.layout.get(b.layout)) << "node " << i;
+      ASSERT_EQ(a.on_click.has_value(), b.on_click.has_value()) << "node " << i;
+      if (a.on_click) {
+        EXPECT_EQ(a.on_click->what, b.on_click->what) << "node " << i;
+        clicks.push_back(a.on_click->what);
+      }
+    }
+    EXPECT_EQ(clicks, (std::vector<std::string> { "half", "memo", "hover" }));
+    ASSERT_TRUE(main.hovered.has_value());
+    EXPECT_EQ(main.hovered, second.hovered);
+    EXPECT_EQ(main.mounted.nodes[*main.hovered].on_click->what, "hover");
+  });
+}
+
 // Three windows, a lost device met by one of them, and one surface that cannot be made again:
 // every surface is released before the old device goes and made again after it, the line counts
 // all three, and the window whose surface failed skips its frames from then on.

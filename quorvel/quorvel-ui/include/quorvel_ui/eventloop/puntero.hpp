@@ -43,39 +43,24 @@ HitTree<Msg> hit_tree(const RenderCache<Msg>& cache) {
   return { cache.mounted, cache.layout };
 }
 
-// The views of the model mounted and laid out for hit testing, without painting.
+// The views of the model mounted and laid out for hit testing, without painting, in trees of
+// their own: the window's tree keeps the retained shape of its last painted frame.
 template <App A>
 RenderCache<typename A::Msg> mount_for_hits(RuntimeState<A>& st) {
   using Msg = typename A::Msg;
-  namespace render = quorvel_compositor::render;
+  namespace frame = quorvel_compositor::frame;
   window::PhysicalSize size = st.gpu->size();
-  const float w = static_cast<float>(size.width);
-  const float h = static_cast<float>(size.height);
-  auto view = resolve_layout_builders<A>(*st.model, w, h, *st.typesetter);
-  auto overlay_view = aplicar_view_overlay<A>(*st.model, w, h);
-  std::vector<render::memo::CollectedBuilder<Msg>> memo_builders;
-  render::memo::take_memo_builders(view, memo_builders);
-  RenderCache<Msg> cache;
   quorvel_layout::LayoutTree tree;
-  cache.mounted = render::montaje::mount(tree, std::move(view));
-  std::optional<quorvel_compositor::ComputedLayout> recycled = std::move(st.recycled_layout);
+  quorvel_layout::LayoutTree overlay_tree;
+  frame::Recycled<Msg> recycled { .mounted = std::nullopt, .layout = std::move(st.recycled_layout) };
   st.recycled_layout.reset();
-  cache.layout = layout_or_fail(
-      quorvel_compositor::layout_mounted(tree, cache.mounted, *st.typesetter, w, h, std::move(recycled)), "layout");
-  if (!memo_builders.empty()) {
-    render::memo::splice_memos(cache.mounted, cache.layout, memo_builders, st.memos, *st.typesetter);
-  }
-  if (overlay_view) {
-    quorvel_layout::LayoutTree overlay_tree;
-    OverlayCache<Msg> o;
-    o.mounted = render::montaje::mount(overlay_tree, std::move(*overlay_view));
-    o.layout = layout_or_fail(quorvel_compositor::layout_mounted(overlay_tree, o.mounted, *st.typesetter, w, h),
-                              "layout overlay");
-    o.hover = render::hit::hit_test_hover(o.mounted.list(), o.layout, static_cast<float>(st.cursor_x),
-                                          static_cast<float>(st.cursor_y));
-    cache.overlay.emplace(std::move(o));
-  }
-  return cache;
+  const frame::FrameRequest request { .width = static_cast<float>(size.width),
+                                      .height = static_cast<float>(size.height),
+                                      .pointer = std::pair { static_cast<float>(st.cursor_x), static_cast<float>(st.cursor_y) },
+                                      .find_drop_target = false };
+  return frame_or_fail(frame::build_frame<Msg>(main_frame_views<A>(*st.model), request,
+                                               { tree, overlay_tree, st.memos, *st.typesetter }, std::move(recycled)),
+                       "layout");
 }
 
 // Makes the hit cache from the current model when it is absent; the next redraw is full.

@@ -6,6 +6,7 @@
 #include "quorvel_ui/a11y.hpp"
 #include "quorvel_ui/eventloop/acquire.hpp"
 #include "quorvel_ui/eventloop/contadores.hpp"
+#include "quorvel_ui/eventloop/frame.hpp"
 #include "quorvel_ui/eventloop/perf.hpp"
 #include "quorvel_ui/eventloop/state.hpp"
 #include "quorvel_ui/eventloop/vigia.hpp"
@@ -61,29 +62,6 @@ std::optional<LastFrameNodes<typename A::Msg>> last_frame_nodes(const RuntimeSta
   return std::nullopt;
 }
 
-// Ends the process on a layout engine error, which only an inconsistent node tree causes.
-template <class T>
-T layout_or_fail(tl::expected<T, quorvel_layout::LayoutError> result, std::string_view what) {
-  if (!result) fatal::fail(fmt::format("{}: {}", what, quorvel_layout::to_string(result.error())));
-  return std::move(*result);
-}
-
-// The application's view with every layout-builder node expanded for its laid-out size
-// (the view is asked for twice when it has builders).
-template <App A>
-quorvel_compositor::View<typename A::Msg> resolve_layout_builders(const typename A::Model& model, float width,
-                                                                  float height, quorvel_text::Typesetter& typesetter) {
-  auto view = aplicar_view<A>(model);
-  if (!quorvel_compositor::layout_builder::has_layout_builder(view)) return view;
-  quorvel_layout::LayoutTree tree;
-  auto mounted = quorvel_compositor::render::montaje::mount(tree, std::move(view));
-  auto layout = layout_or_fail(quorvel_compositor::layout_mounted(tree, mounted, typesetter, width, height),
-                               "layout layout_builder pasada 1");
-  auto constraints = quorvel_compositor::layout_builder::collect_builder_constraints(mounted.list(), layout);
-  std::size_t cursor = 0;
-  return quorvel_compositor::layout_builder::expand_rec(aplicar_view<A>(model), constraints, cursor);
-}
-
 // The selection highlight over the first node with the selection's key, when it is plain text.
 template <App A>
 void pintar_seleccion(RuntimeState<A>& st, const quorvel_compositor::Mounted<typename A::Msg>& mounted,
@@ -106,15 +84,19 @@ void pintar_seleccion(RuntimeState<A>& st, const quorvel_compositor::Mounted<typ
 // The drag ghost beside the pointer.
 template <App A>
 void pintar_fantasma(RuntimeState<A>& st, const quorvel_compositor::CargaArrastre& carga, float w, float h) {
-  namespace render = quorvel_compositor::render;
+  namespace frame = quorvel_compositor::frame;
+  using Msg = typename A::Msg;
   const fantasma::Caja caja = fantasma::caja(static_cast<float>(st.cursor_x), static_cast<float>(st.cursor_y),
                                              fantasma::ancho_contenido(carga), w, h);
   quorvel_layout::LayoutTree tree;
-  auto mounted = render::montaje::mount(tree, fantasma::vista<typename A::Msg>(carga, caja));
-  auto layout = layout_or_fail(quorvel_compositor::layout_mounted(tree, mounted, *st.typesetter, w, h),
-                               "layout del fantasma");
-  render::rango::paint_range(st.scene, mounted, layout, *st.typesetter, std::nullopt, std::nullopt, 0,
-                             mounted.nodes.size());
+  quorvel_layout::LayoutTree overlay_tree;
+  quorvel_compositor::render::memo::MemoRegistry<Msg> memos;
+  const frame::FrameViews<Msg> views { .view = [&]() { return fantasma::vista<Msg>(carga, caja); }, .overlay = {} };
+  const frame::Frame<Msg> ghost = frame_or_fail(
+      frame::build_frame<Msg>(views, { .width = w, .height = h }, { tree, overlay_tree, memos, *st.typesetter }),
+      "layout del fantasma");
+  quorvel_compositor::render::rango::paint_range(st.scene, ghost.mounted, ghost.layout, *st.typesetter, std::nullopt,
+                                                 std::nullopt, 0, ghost.mounted.nodes.size());
 }
 
 // Nodes whose exit is captured live: a fresh snapshot of each one's subtree (without the
@@ -288,6 +270,21 @@ inline std::vector<perf::BoundaryHint> boundary_hints(
   return hints;
 }
 
+// The storage of the last frame, stale or not, for the next frame to mount and lay out into.
+template <App A>
+quorvel_compositor::frame::Recycled<typename A::Msg> take_last_frame_storage(RuntimeState<A>& st) {
+  quorvel_compositor::frame::Recycled<typename A::Msg> recycled { std::move(st.previous_mounted),
+                                                                  std::move(st.recycled_layout) };
+  st.previous_mounted.reset();
+  st.recycled_layout.reset();
+  if (!recycled.mounted && st.render_cache) {
+    recycled.mounted.emplace(std::move(st.render_cache->mounted));
+    recycled.layout.emplace(std::move(st.render_cache->layout));
+    st.render_cache.reset();
+  }
+  return recycled;
+}
+
 template <App A>
 void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   using Msg = typename A::Msg;
@@ -322,73 +319,56 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   const float w = static_cast<float>(width);
   const float h = static_cast<float>(height);
 
-  // View phase; sizes animate before layout.
-  auto view = resolve_layout_builders<A>(*st.model, w, h, *st.typesetter);
+  // The frame sequence: sizes animate before mounting, implicit animations and heroes after
+  // layout; each stage is timed here, between the stages.
+  namespace frame = quorvel_compositor::frame;
   const window::Instant now = loop.now();
-  const bool sizes_moving = quorvel_compositor::anim::reconcile_size_anim(view, st.size_anims, now);
-  auto overlay_view = aplicar_view_overlay<A>(*st.model, w, h);
-  std::vector<render::memo::CollectedBuilder<Msg>> memo_builders;
-  render::memo::take_memo_builders(view, memo_builders);
-  if (clock.on() && !perf::CENSO_HECHO.exchange(true)) {
-    std::pair<std::uint64_t, std::uint64_t> censo { 0, 0 };
-    quorvel_compositor::censo_rec(view, censo);
-    perf::set_censo(censo.first, censo.second);
-  }
-  sample.view_us = clock.lap();
-  clock.alloc_lap(sample.allocs_view, sample.bytes_view);
-
-  // Mounting against the previous node list and the retained shape.
-  std::optional<quorvel_compositor::ComputedLayout> recycled = std::move(st.recycled_layout);
-  st.recycled_layout.reset();
-  std::optional<quorvel_compositor::Mounted<Msg>> previous = std::move(st.previous_mounted);
-  st.previous_mounted.reset();
-  if (!previous && st.render_cache) {
-    previous.emplace(std::move(st.render_cache->mounted));
-    recycled.emplace(std::move(st.render_cache->layout));
-    st.render_cache.reset();
-  }
-  sample.mount_reciclado = previous.has_value();
-  sample.layout_reciclado = recycled.has_value();
-  auto mount = render::retenido::mount_incremental_reciclando(st.layout_tree, std::move(view),
-                                                              std::move(st.retained_layout), std::move(previous));
-  st.retained_layout.emplace(std::move(mount.retained));
-  sample.layout_reusado = mount.reused;
-  quorvel_compositor::Mounted<Msg> mounted = std::move(mount.mounted);
-  sample.mount_us = clock.lap();
-  clock.alloc_lap(sample.allocs_mount, sample.bytes_mount);
-
-  // Layout, with the memoised subtrees spliced in.
-  auto layout = layout_or_fail(
-      quorvel_compositor::layout_mounted(st.layout_tree, mounted, *st.typesetter, w, h, std::move(recycled)), "layout");
-  if (!memo_builders.empty()) render::memo::splice_memos(mounted, layout, memo_builders, st.memos, *st.typesetter);
-  sample.layout_us = clock.lap();
-  clock.alloc_lap(sample.allocs_layout, sample.bytes_layout);
-  const bool implicit_moving = st.anims.reconcile(mounted, now);
-  st.anims.prepare_underlays(mounted, now);
-  const bool heroes_moving = st.heroes.reconcile(mounted, layout, now);
-
-  // The overlay, mounted afresh every frame.
-  std::optional<OverlayCache<Msg>> overlay;
-  if (overlay_view) {
-    st.overlay_layout_tree.clear();
-    OverlayCache<Msg> o;
-    o.mounted = render::montaje::mount(st.overlay_layout_tree, std::move(*overlay_view));
-    o.layout = layout_or_fail(quorvel_compositor::layout_mounted(st.overlay_layout_tree, o.mounted, *st.typesetter, w, h),
-                              "layout overlay");
-    overlay.emplace(std::move(o));
-  }
-
-  // Hover and drop target at the pointer.
-  const float cx = static_cast<float>(st.cursor_x);
-  const float cy = static_cast<float>(st.cursor_y);
-  std::optional<std::size_t> hovered;
-  if (overlay) {
-    overlay->hover = render::hit::hit_test_hover(overlay->mounted.list(), overlay->layout, cx, cy);
-  } else {
-    hovered = render::hit::hit_test_hover(mounted.list(), layout, cx, cy);
-  }
-  std::optional<std::size_t> drop_target;
-  if (st.drag && st.drag->source) drop_target = render::hit::hit_test_drop(mounted.list(), layout, cx, cy);
+  bool sizes_moving = false;
+  bool implicit_moving = false;
+  bool heroes_moving = false;
+  frame::Recycled<Msg> recycled = take_last_frame_storage(st);
+  sample.mount_reciclado = recycled.mounted.has_value();
+  sample.layout_reciclado = recycled.layout.has_value();
+  const frame::FrameHooks<Msg> hooks {
+    .view_built = [&](quorvel_compositor::View<Msg>& view) {
+      sizes_moving = quorvel_compositor::anim::reconcile_size_anim(view, st.size_anims, now);
+    },
+    .view_done = [&](const quorvel_compositor::View<Msg>& view) {
+      if (clock.on() && !perf::CENSO_HECHO.exchange(true)) {
+        std::pair<std::uint64_t, std::uint64_t> censo { 0, 0 };
+        quorvel_compositor::censo_rec(view, censo);
+        perf::set_censo(censo.first, censo.second);
+      }
+      sample.view_us = clock.lap();
+      clock.alloc_lap(sample.allocs_view, sample.bytes_view);
+    },
+    .mount_done = [&](bool reused) {
+      sample.layout_reusado = reused;
+      sample.mount_us = clock.lap();
+      clock.alloc_lap(sample.allocs_mount, sample.bytes_mount);
+    },
+    .layout_done = [&](quorvel_compositor::Mounted<Msg>& laid, const quorvel_compositor::ComputedLayout& layout) {
+      sample.layout_us = clock.lap();
+      clock.alloc_lap(sample.allocs_layout, sample.bytes_layout);
+      implicit_moving = st.anims.reconcile(laid, now);
+      st.anims.prepare_underlays(laid, now);
+      heroes_moving = st.heroes.reconcile(laid, layout, now);
+    },
+  };
+  const frame::FrameRequest request { .width = w,
+                                      .height = h,
+                                      .pointer = std::pair { static_cast<float>(st.cursor_x), static_cast<float>(st.cursor_y) },
+                                      .find_drop_target = st.drag && st.drag->source };
+  frame::Frame<Msg> built = frame_or_fail(
+      frame::build_frame<Msg>(main_frame_views<A>(*st.model), request,
+                              { st.layout_tree, st.overlay_layout_tree, st.memos, *st.typesetter, &st.retained_layout },
+                              std::move(recycled), hooks),
+      "layout");
+  quorvel_compositor::Mounted<Msg>& mounted = built.mounted;
+  quorvel_compositor::ComputedLayout& layout = built.layout;
+  std::optional<OverlayCache<Msg>>& overlay = built.overlay;
+  const std::optional<std::size_t> hovered = built.hovered;
+  const std::optional<std::size_t> drop_target = built.drop_target;
   const bool overlay_apart = overlay && render::capas::has_gpu_painter(mounted.list());
 
   // Painting.
@@ -464,8 +444,7 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
                               .overlay = overlay.has_value(),
                               .gpu_passes = gpu_work };
   geometria::publicar_de(mounted.list(), layout);
-  st.render_cache.emplace(RenderCache<Msg> {
-      .drop_target = drop_target, .overlay = std::move(overlay), .mounted = std::move(mounted), .layout = std::move(layout) });
+  st.render_cache.emplace(std::move(built));
   push_a11y_tree(st);
 }
 

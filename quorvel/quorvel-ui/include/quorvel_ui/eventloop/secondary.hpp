@@ -9,6 +9,7 @@
 
 #include "quorvel_ui/app.hpp"
 #include "quorvel_ui/eventloop/arrastre.hpp"
+#include "quorvel_ui/eventloop/frame.hpp"
 #include "quorvel_ui/eventloop/gestos.hpp"
 #include "quorvel_ui/eventloop/presenter.hpp"
 #include "quorvel_ui/eventloop/redraw.hpp"
@@ -37,13 +38,9 @@
 
 namespace quorvel_ui {
 
-// The node list and layout of a secondary window's last frame; every hit test of the window
-// reads them.
+// A secondary window's last frame; every hit test of the window reads it.
 template <class Msg>
-struct SecRenderCache {
-  quorvel_compositor::Mounted<Msg> mounted {};
-  quorvel_compositor::ComputedLayout layout {};
-};
+using SecRenderCache = quorvel_compositor::frame::Frame<Msg>;
 
 // One secondary window. Members go in reverse order, so the surface is released before the
 // window it presents to is closed.
@@ -54,6 +51,8 @@ struct SecondaryState {
   vector::Scene scene {};
   std::unique_ptr<quorvel_text::Typesetter> typesetter;
   quorvel_layout::LayoutTree layout_tree {};
+  quorvel_layout::LayoutTree overlay_layout_tree {};  // stays empty: secondary windows have no overlay
+  quorvel_compositor::render::memo::MemoRegistry<Msg> memos {};
   std::optional<SecRenderCache<Msg>> render_cache {};  // none before the first frame
   std::optional<DragState<Msg>> drag {};
   // The click of the last press, delivered at the release as in the main window.
@@ -189,7 +188,6 @@ class SecondaryWindows {
     if (!*main_) return;
     RuntimeState<A>& main = **main_;
     SecondaryState<Msg>& sec = *list_[index];
-    auto view = view_window<A>(*model(), sec.id);
     auto acquired = sec.surface->acquire();
     if (!acquired) {
       switch (acquired.error().kind) {
@@ -205,30 +203,26 @@ class SecondaryWindows {
           return;
       }
     }
-    const float w = static_cast<float>(acquired->width);
-    const float h = static_cast<float>(acquired->height);
-    sec.layout_tree.clear();
-    SecRenderCache<Msg> frame;
-    frame.mounted = render::montaje::mount(sec.layout_tree, std::move(view));
-    frame.layout =
-        layout_or_fail(quorvel_compositor::layout_mounted(sec.layout_tree, frame.mounted, *sec.typesetter, w, h),
-                       "layout secundario");
-    const auto list = frame.mounted.list();
-    const float cx = static_cast<float>(sec.cursor_x);
-    const float cy = static_cast<float>(sec.cursor_y);
-    std::optional<std::size_t> hovered = render::hit::hit_test_hover(list, frame.layout, cx, cy);
-    std::optional<std::size_t> drop_target;
-    if (sec.drag && sec.drag->source) drop_target = render::hit::hit_test_drop(list, frame.layout, cx, cy);
+    namespace frame = quorvel_compositor::frame;
+    const frame::FrameRequest request { .width = static_cast<float>(acquired->width),
+                                        .height = static_cast<float>(acquired->height),
+                                        .pointer = std::pair { static_cast<float>(sec.cursor_x), static_cast<float>(sec.cursor_y) },
+                                        .find_drop_target = sec.drag && sec.drag->source };
+    frame::Frame<Msg> built = frame_or_fail(
+        frame::build_frame<Msg>(window_frame_views<A>(*model(), sec.id), request,
+                                { sec.layout_tree, sec.overlay_layout_tree, sec.memos, *sec.typesetter }),
+        "layout secundario");
+    const auto list = built.mounted.list();
     sec.scene.reset();
-    render::rango::paint_range(sec.scene, frame.mounted, frame.layout, *sec.typesetter, hovered, drop_target, 0,
-                               frame.mounted.nodes.size());
+    render::rango::paint_range(sec.scene, built.mounted, built.layout, *sec.typesetter, built.hovered,
+                               built.drop_target, 0, built.mounted.nodes.size());
     if (auto r = sec.surface->render(sec.scene, BASE_OPACA); !r) {
       quorvel_hal::aviso::escribir("render secundario error: {}", r.error());
     }
     if (render::capas::has_gpu_painter(list)) {
       if (auto g = sec.surface->gpu()) {
         gpu::CommandEncoder encoder = g->hal.device.create_command_encoder("quorvel-ui-sec-gpu");
-        if (render::capas::paint_gpu(list, frame.layout, g->hal.device, g->hal.queue, encoder, g->frame.intermediate_a,
+        if (render::capas::paint_gpu(list, built.layout, g->hal.device, g->hal.queue, encoder, g->frame.intermediate_a,
                                      g->frame.width, g->frame.height)) {
           g->hal.queue.submit({ encoder.finish() });
         }
@@ -236,7 +230,7 @@ class SecondaryWindows {
     }
     notificar_present(loop.backend(), sec.window.id());
     sec.surface->present();
-    sec.render_cache.emplace(std::move(frame));
+    sec.render_cache.emplace(std::move(built));
   }
 
  private:

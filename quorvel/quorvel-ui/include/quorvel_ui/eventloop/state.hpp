@@ -15,6 +15,7 @@
 
 #include <accessibility/adapter.hpp>
 #include <quorvel_compositor/anim.hpp>
+#include <quorvel_compositor/frame.hpp>
 #include <quorvel_compositor/hero.hpp>
 #include <quorvel_compositor/mounted.hpp>
 #include <quorvel_compositor/ripple.hpp>
@@ -66,22 +67,12 @@ struct FrameFingerprint {
   friend bool operator==(const FrameFingerprint&, const FrameFingerprint&) = default;
 };
 
-// The overlay part of the last full frame.
+// What the last full frame leaves for hit testing and the accessibility tree: the frame
+// sequence's record, and its overlay part.
 template <class Msg>
-struct OverlayCache {
-  std::optional<std::size_t> hover {};
-  quorvel_compositor::Mounted<Msg> mounted {};
-  quorvel_compositor::ComputedLayout layout {};
-};
-
-// What the last full frame leaves for hit testing and the accessibility tree.
+using OverlayCache = quorvel_compositor::frame::OverlayFrame<Msg>;
 template <class Msg>
-struct RenderCache {
-  std::optional<std::size_t> drop_target {};
-  std::optional<OverlayCache<Msg>> overlay {};
-  quorvel_compositor::Mounted<Msg> mounted {};
-  quorvel_compositor::ComputedLayout layout {};
-};
+using RenderCache = quorvel_compositor::frame::Frame<Msg>;
 
 // How far the pointer may move between press and release before a waiting click is dropped.
 inline constexpr double CLICK_SLOP = 6.0;
