@@ -125,10 +125,12 @@ Modelo avanzar(Modelo m, const Msg& mensaje) {
   return update(std::move(m), mensaje, salir);
 }
 
-// The match of the day with its turn animation over, so nothing moves on screen.
+// The match of the day with its turn animation over and its score file written, so nothing
+// moves on screen and no write is under way when the timed message comes.
 Modelo en_reposo(Modelo m) {
   while (m.turno) m = avanzar(std::move(m), Msg{msg::Tic{}});
   m.quieto = 0;
+  m.esperar_guardado();
   return m;
 }
 
@@ -326,14 +328,18 @@ std::optional<PrimerPiso> primer_piso(benchmark::State& state) {
 }
 
 // Times one message from a board that `preparar` sets up afresh, untimed, before every
-// iteration; `hecho` tells whether the message did what the benchmark is about.
-template <typename Preparar, typename Hecho>
+// iteration, and then `despues` (inside the time); `hecho` tells whether the message did what
+// the benchmark is about.
+template <typename Preparar, typename Hecho, typename Despues>
 void medir_desde(benchmark::State& state, Escenario& e, Preparar preparar, const Msg& mensaje, Hecho hecho,
-                 const char* fallo) {
+                 const char* fallo, Despues despues) {
   std::vector<double> muestras;
   for (auto _ : state) {
     e.poner(en_reposo(preparar()));
-    const double s = e.medir(mensaje);
+    const auto t0 = Reloj::now();
+    (void)e.medir(mensaje);
+    despues(e.modelo());
+    const double s = std::chrono::duration<double>(Reloj::now() - t0).count();
     if (!hecho(e.modelo())) {
       state.SkipWithError(fallo);
       break;
@@ -342,6 +348,12 @@ void medir_desde(benchmark::State& state, Escenario& e, Preparar preparar, const
     muestras.push_back(s);
   }
   percentiles(state, std::move(muestras));
+}
+
+template <typename Preparar, typename Hecho>
+void medir_desde(benchmark::State& state, Escenario& e, Preparar preparar, const Msg& mensaje, Hecho hecho,
+                 const char* fallo) {
+  medir_desde(state, e, preparar, mensaje, hecho, fallo, [](Modelo&) {});
 }
 
 // The first move of the first floor's solution from a board at rest: the key's message and the
@@ -356,24 +368,39 @@ void BM_TeclaQueMueve(benchmark::State& state) {
 }
 BENCHMARK(BM_TeclaQueMueve)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 
+// The first floor played up to its last move.
+Modelo antes_de_ganar(const PrimerPiso& p) {
+  Modelo m = Modelo::nuevo(p.fecha, p.identidad, "bench.obj");
+  for (std::size_t i = 0; i + 1 < p.camino.size(); ++i) {
+    m = avanzar(std::move(m), Msg{msg::Jugar{static_cast<std::uint8_t>(p.camino[i])}});
+  }
+  return m;
+}
+
+bool gano(const Modelo& m) { return m.motor().ganados == 1; }
+
 // The last move of the first floor's solution: the engine takes the next floor generated ahead
-// (from the second iteration on it is ready), the score and history files are written, and
-// the frame shows the new board with the celebration.
+// (from the second iteration on it is ready), the history file is written, the score file is
+// handed to its writer, and the frame shows the new board with the celebration.
 void BM_JugadaQueGanaUnPiso(benchmark::State& state) {
   const auto p = primer_piso(state);
   if (!p) return;
-  const auto antes_de_ganar = [&] {
-    Modelo m = Modelo::nuevo(p->fecha, p->identidad, "bench.obj");
-    for (std::size_t i = 0; i + 1 < p->camino.size(); ++i) {
-      m = avanzar(std::move(m), Msg{msg::Jugar{static_cast<std::uint8_t>(p->camino[i])}});
-    }
-    return m;
-  };
   medir_desde(
-      state, *p->e, antes_de_ganar, Msg{msg::Jugar{static_cast<std::uint8_t>(p->camino.back())}},
-      [](const Modelo& m) { return m.motor().ganados == 1; }, "the last move did not win the floor");
+      state, *p->e, [&] { return antes_de_ganar(*p); }, Msg{msg::Jugar{static_cast<std::uint8_t>(p->camino.back())}},
+      gano, "the last move did not win the floor");
 }
 BENCHMARK(BM_JugadaQueGanaUnPiso)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+
+// Beside it, the same move and frame followed by the wait until the score file is on disk:
+// what the move's frame cost when the move wrote the file itself.
+void BM_JugadaQueGanaUnPisoYSuEscritura(benchmark::State& state) {
+  const auto p = primer_piso(state);
+  if (!p) return;
+  medir_desde(
+      state, *p->e, [&] { return antes_de_ganar(*p); }, Msg{msg::Jugar{static_cast<std::uint8_t>(p->camino.back())}},
+      gano, "the last move did not win the floor", [](Modelo& m) { m.esperar_guardado(); });
+}
+BENCHMARK(BM_JugadaQueGanaUnPisoYSuEscritura)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // ---- The CPU stages alone, on the same screen.
 

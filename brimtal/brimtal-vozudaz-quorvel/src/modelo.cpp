@@ -99,7 +99,8 @@ Modelo Modelo::con_sesion(Sesion sesion, std::uint32_t fecha, const Seed& identi
       .panel = true,
       .diente = Diente::LaJugada,
       .fallo_guardado = std::nullopt,
-      .reclamo = std::nullopt,
+      .guardado = nullptr,
+      .primer_pedido = 0,
   };
 }
 
@@ -125,25 +126,41 @@ void Modelo::guardar() {
   const auto partida = sesion.partida();
   auto bytes = format::encode(partida);
   if (!bytes) {
+    // Writes asked earlier land first, so their outcome cannot hide this failure.
+    esperar_guardado();
     estado = fmt::format("no pude serializar el score: {}", format::to_string(bytes.error()));
     fallo_guardado = std::string(format::to_string(bytes.error()));
     return;
   }
-  // Replaced atomically: a failed write leaves the previous file as it was.
-  auto escrito = escribir_score(salida, *bytes, reclamo);
-  if (!escrito) {
-    estado = fmt::format("no pude escribir {}: {}", salida.string(), escrito.error().message());
-    fallo_guardado = escrito.error().message();
+  if (!guardado) guardado = std::make_unique<GuardadoEnFondo>(salida);
+  (void)guardado->pedir(std::move(*bytes), partida.entradas.size());
+}
+
+namespace {
+
+void tomar(Modelo& m, const GuardadoEnFondo::Hecho& hecho) {
+  m.salida = hecho.ruta;
+  if (hecho.numero < m.primer_pedido) return;
+  if (hecho.fallo) {
+    // Replaced atomically: a failed write left the previous file as it was.
+    m.estado = fmt::format("no pude escribir {}: {}", hecho.ruta.string(), *hecho.fallo);
+    m.fallo_guardado = hecho.fallo;
     return;
   }
-  if (escrito->aviso) {
-    std::fprintf(stderr, "%s\n", escrito->aviso->c_str());
-    std::fflush(stderr);
-  }
-  salida = std::move(escrito->ruta);
-  reclamo = std::move(escrito->reclamo);
-  estado = fmt::format("{} · {} jugadas · {} bytes", salida.string(), partida.entradas.size(), bytes->size());
-  fallo_guardado.reset();
+  m.estado = fmt::format("{} · {} jugadas · {} bytes", hecho.ruta.string(), hecho.entradas, hecho.bytes);
+  m.fallo_guardado.reset();
+}
+
+}  // namespace
+
+void Modelo::recoger_guardado() {
+  if (!guardado) return;
+  if (auto hecho = guardado->recoger()) tomar(*this, *hecho);
+}
+
+void Modelo::esperar_guardado() {
+  if (!guardado) return;
+  if (auto hecho = guardado->esperar()) tomar(*this, *hecho);
 }
 
 void Modelo::anotar_mundos() {

@@ -212,7 +212,8 @@ struct Actualizar {
     nuevo.mejor = nuevo.motor().ganados;
     nuevo.campo = std::move(m.campo);
     nuevo.foco = m.foco;
-    nuevo.reclamo = std::move(m.reclamo);
+    if (m.guardado) nuevo.primer_pedido = m.guardado->siguiente();
+    nuevo.guardado = std::move(m.guardado);
     conservar(nuevo, m);
     m = std::move(nuevo);
   }
@@ -220,6 +221,8 @@ struct Actualizar {
   void operator()(const msg::Enderezar&) { m.camara = iso::Camara{}; }
   void operator()(const msg::Salir&) {
     m.guardar();
+    // The report describes the file as its last write left it.
+    m.esperar_guardado();
     m.saliendo = true;
     salir = true;
   }
@@ -230,6 +233,7 @@ struct Actualizar {
 Modelo update(Modelo modelo, const Msg& mensaje, bool& salir) {
   // The runtime may still deliver what was queued before it leaves its loop.
   if (modelo.saliendo) return modelo;
+  modelo.recoger_guardado();
   std::visit(Actualizar{modelo, salir}, mensaje);
   return modelo;
 }

@@ -38,10 +38,14 @@ class EnCarpeta : public ::testing::Test {
   std::filesystem::path anterior_;
 };
 
+// Handles one message and waits for the save it asked for, so that the file and the status
+// can be checked at once.
 inline brimtal_vozudaz_quorvel::Modelo enviar(brimtal_vozudaz_quorvel::Modelo m,
                                               const brimtal_vozudaz_quorvel::Msg& mensaje) {
   bool salir = false;
-  return brimtal_vozudaz_quorvel::update(std::move(m), mensaje, salir);
+  m = brimtal_vozudaz_quorvel::update(std::move(m), mensaje, salir);
+  m.esperar_guardado();
+  return m;
 }
 
 }  // namespace apoyo

@@ -74,6 +74,7 @@ TEST_F(Update, RefusedMoveShowsWhyAndWritesNothing) {
 TEST_F(Update, AppliedMoveGrowsTheSignedFileByOneEntry) {
   Modelo m = nuevo();
   m.guardar();
+  m.esperar_guardado();
   ASSERT_EQ(read_bytes("s.obj").size(), 47u);
   EXPECT_EQ(m.estado, "s.obj · 0 jugadas · 47 bytes");
   m = enviar(std::move(m), msg::Jugar{4});

@@ -9,6 +9,7 @@
 #include "brimtal_vozudaz_quorvel/archivo_score.hpp"
 #include "brimtal_vozudaz_quorvel/camara.hpp"
 #include "brimtal_vozudaz_quorvel/campo.hpp"
+#include "brimtal_vozudaz_quorvel/guardado.hpp"
 #include "brimtal_vozudaz_quorvel/msg.hpp"
 #include "brimtal_vozudaz_quorvel/turno.hpp"
 
@@ -84,9 +85,13 @@ struct Modelo {
   // Why the last save failed; none once a save succeeds. The quit report must not call a
   // failed save a success.
   std::optional<std::string> fallo_guardado;
-  // The match's hold on its score file, from its first save on (see archivo_score.hpp). Undo
-  // keeps it: the rebuilt match is the same run and goes on writing the same file.
-  std::optional<atomic_file::Held> reclamo;
+  // The writer of the score file, from the first save on; it holds the file (see
+  // archivo_score.hpp). Undo keeps it: the rebuilt match is the same run and goes on writing the
+  // same file.
+  std::unique_ptr<GuardadoEnFondo> guardado;
+  // The first save request of this state of the run: the writes asked before an undo still
+  // move `salida`, but their outcome is no longer this state's status.
+  std::uint64_t primer_pedido{0};
   // Set by `Salir`: the report has described the saved file, so no later message (keys still
   // queued behind the quit key, ticks) may change the match or the file.
   bool saliendo{false};
@@ -108,10 +113,15 @@ struct Modelo {
 
   [[nodiscard]] const brimtal_vozudaz_core::Vozudaz& motor() const { return sesion.motor; }
 
-  // Writes the signed score file and sets `estado`. The first save of a match that finds its
-  // file held by another running match, or holding moves already, writes beside it instead,
-  // says so on standard error and moves `salida` there.
+  // Asks for the signed score file to be written and returns at once; `estado` and
+  // `fallo_guardado` follow when the write's outcome is collected. The first save of a match
+  // that finds its file held by another running match, or holding moves already, writes beside
+  // it instead, says so on standard error and moves `salida` there.
   void guardar();
+  // Takes in the outcome of the newest finished write, if any, without waiting.
+  void recoger_guardado();
+  // Waits until every save asked has been written, then takes in its outcome.
+  void esperar_guardado();
   // Writes the history file; sets `estado` only on failure, and reports that on standard
   // error as well so a later status cannot hide it.
   void anotar_mundos();
