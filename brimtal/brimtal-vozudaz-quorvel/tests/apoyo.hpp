@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace apoyo {
 
@@ -37,6 +39,15 @@ class EnCarpeta : public ::testing::Test {
   test_support::TempDir dir_;
   std::filesystem::path anterior_;
 };
+
+// The whole content of a temporary file written by the quit report; closes it.
+inline std::string leer(std::FILE* f) {
+  std::rewind(f);
+  std::string s;
+  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+  std::fclose(f);
+  return s;
+}
 
 // Handles one message and waits for the save it asked for, so that the file and the status
 // can be checked at once.

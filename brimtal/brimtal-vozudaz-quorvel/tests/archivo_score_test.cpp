@@ -67,12 +67,8 @@ std::string informe(Modelo m) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   EXPECT_EQ(informe_de_salida(m, out, err), 0);
-  std::rewind(out);
-  std::string s;
-  for (int c; (c = std::fgetc(out)) != EOF;) s += static_cast<char>(c);
-  std::fclose(out);
   std::fclose(err);
-  return s;
+  return apoyo::leer(out);
 }
 
 // A second run of the same day finds the first run's record and leaves it alone: its own goes

@@ -18,6 +18,7 @@
 namespace {
 
 using namespace brimtal_vozudaz_quorvel;
+using apoyo::leer;
 using brimtal_vozudaz_core::PartidaFirmada;
 using brimtal_vozudaz_core::SplitMix64;
 using test_support::read_bytes;
@@ -31,14 +32,6 @@ class Guardado : public apoyo::EnCarpeta {};
 Modelo sin_esperar(Modelo m, const Msg& mensaje) {
   bool salir = false;
   return update(std::move(m), mensaje, salir);
-}
-
-std::string leer(std::FILE* f) {
-  std::rewind(f);
-  std::string s;
-  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-  std::fclose(f);
-  return s;
 }
 
 struct Informe {

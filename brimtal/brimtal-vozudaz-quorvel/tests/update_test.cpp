@@ -15,6 +15,7 @@ namespace {
 
 using namespace brimtal_vozudaz_quorvel;
 using apoyo::enviar;
+using apoyo::leer;
 using brimtal_vozudaz_core::PartidaFirmada;
 using test_support::read_bytes;
 
@@ -402,14 +403,6 @@ TEST_F(Update, TurnReplayEndsOnTheNinthTick) {
   m = enviar(std::move(m), msg::Tic{});
   EXPECT_FALSE(m.turno);
   EXPECT_NEAR(m.quieto, 9 * PASO_TIC, 1e-5);
-}
-
-std::string leer(std::FILE* f) {
-  std::rewind(f);
-  std::string s;
-  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-  std::fclose(f);
-  return s;
 }
 
 TEST_F(Update, QuitReportAfterAGoodSave) {
