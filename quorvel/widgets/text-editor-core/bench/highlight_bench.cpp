@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -46,7 +47,8 @@ void BM_HighlightRustFromScratch(benchmark::State& state) {
 BENCHMARK(BM_HighlightRustFromScratch)->Unit(benchmark::kMillisecond);
 
 // One character typed in the middle of the file, the kept tree told, then highlighted again;
-// like an editor, the bench keeps the last result until the new one replaces it.
+// like an editor, the bench holds the last result until the text changes, then lets go of it
+// so the kept rows are updated in place.
 void BM_HighlightRustAfterOneCharEdit(benchmark::State& state) {
   std::string text;
   for (std::int64_t i = 0; i < state.range(0); ++i) text += rust_file();
@@ -58,8 +60,9 @@ void BM_HighlightRustAfterOneCharEdit(benchmark::State& state) {
   for (std::size_t i = 0; i < at; ++i)
     if (text[i] == '\n') ++row, line_start = i + 1;
   bool inserted = false;
-  Lines cache;
+  std::shared_ptr<const Lines> cache;
   for (auto _ : state) {
+    cache.reset();
     InputEdit e{.start_byte = at, .start_point = TextPoint{row, at - line_start}};
     if (!inserted) {
       text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), 'x');
@@ -74,8 +77,8 @@ void BM_HighlightRustAfterOneCharEdit(benchmark::State& state) {
     e.new_end_point = TextPoint{row, e.new_end_byte - line_start};
     inserted = !inserted;
     apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
-    cache = h.highlight(text, owner);
-    benchmark::DoNotOptimize(cache.data());
+    cache = h.highlight_shared(text, owner);
+    benchmark::DoNotOptimize(cache->data());
   }
 }
 // The file once (about 2,000 lines), and repeated to about 1 MB.

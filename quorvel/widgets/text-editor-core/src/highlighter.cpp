@@ -133,7 +133,7 @@ bool is_string_node(Language language, std::string_view kind) {
 // through the rest of the file's items.
 void walk_leaves(const TSTree* tree, std::string_view text, Language language,
                  NodeClassifier classify, ColumnCounter& columns, std::size_t line_count,
-                 const RowSet& wanted, std::vector<RowMemo>& rows, std::vector<Cover>& covers) {
+                 const RowSet& wanted, Lines& rows, std::vector<Cover>& covers) {
   TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree));
   std::vector<std::string_view> parents{std::string_view()};
   while (true) {
@@ -161,7 +161,7 @@ void walk_leaves(const TSTree* tree, std::string_view text, Language language,
                      leaf_text(text, ts_node_start_byte(node), ts_node_end_byte(node)));
         if (kind)
           each_row(columns, line_count, wanted, from, to, [&](std::size_t row, std::size_t a, std::size_t b) {
-            rows[row].spans.push_back(Span{.start = a, .end = b, .kind = *kind});
+            rows[row].push_back(Span{.start = a, .end = b, .kind = *kind});
           });
       }
     }
@@ -227,8 +227,8 @@ std::vector<unsigned char> rows_to_redo(const Kept* kept, const Parsed& parsed,
 
 }  // namespace
 
-Lines Highlighter::highlight_treesitter(Language language, std::string_view text,
-                                        NodeClassifier classify, const TreeOwner* owner) {
+std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std::string_view text,
+                                                        NodeClassifier classify, const TreeOwner* owner) {
   // 1-2. Parse: against the owner's kept tree, or afresh.
   TreePtr fresh;
   Parsed parsed;
@@ -240,17 +240,21 @@ Lines Highlighter::highlight_treesitter(Language language, std::string_view text
                                        static_cast<std::uint32_t>(text.size())));
     parsed.tree = fresh.get();
   }
-  if (!parsed.tree) return plain_lines(text);
+  if (!parsed.tree) return std::make_shared<Lines>(plain_lines(text));
   // 3. The lines, and the rows to highlight: all of them, or after an incremental parse only
   // those that may have changed (the kept rows hold the others).
   const std::vector<std::string_view> lines = iterate_lines(text);
   Kept* kept = owner ? kept_entry(*owner, language) : nullptr;
-  std::vector<RowMemo> own_rows;
-  std::vector<RowMemo>& rows = kept ? kept->rows : own_rows;
+  std::vector<RowMemo> own_memos;
+  std::vector<RowMemo>& memos = kept ? kept->rows : own_memos;
+  auto own_lines = kept ? nullptr : std::make_shared<Lines>();
+  Lines& rows = kept ? own_spans(*kept) : *own_lines;
+  if (rows.size() != memos.size() && kept) kept->rows_valid = false;
   const RowSet redo(rows_to_redo(kept, parsed, lines));
-  if (rows.size() != lines.size()) rows.assign(lines.size(), RowMemo{});
+  if (memos.size() != lines.size()) memos.assign(lines.size(), RowMemo{});
+  if (rows.size() != lines.size()) rows.assign(lines.size(), {});
   for (std::size_t i = 0; i < lines.size(); ++i)
-    if (redo.has(i)) rows[i].spans.clear();
+    if (redo.has(i)) rows[i].clear();
   // 4-5. The leaves on those rows.
   ColumnCounter columns(lines);
   std::vector<Cover> covers;
@@ -263,25 +267,29 @@ Lines Highlighter::highlight_treesitter(Language language, std::string_view text
     while (cover != covers.end() && cover->row < i) ++cover;
     auto cover_end = cover;
     while (cover_end != covers.end() && cover_end->row == i) ++cover_end;
-    std::vector<Span>& spans = rows[i].spans;
+    std::vector<Span>& spans = rows[i];
     std::stable_sort(spans.begin(), spans.end(),
                      [](const Span& a, const Span& b) { return a.start < b.start; });
     spans = fill_covered(spans, std::span<const Cover>(cover, cover_end), columns.length(i));
     cover = cover_end;
-    rows[i].hash = hash_of(lines[i]);
-    rows[i].stale = false;
+    memos[i].hash = hash_of(lines[i]);
+    memos[i].stale = false;
   }
-  if (kept) kept->rows_valid = true;
-  Lines out;
-  out.reserve(rows.size());
-  for (RowMemo& row : rows) out.push_back(kept ? row.spans : std::move(row.spans));
-  return out;
+  if (!kept) return own_lines;
+  kept->rows_valid = true;
+  return kept->spans;
 }
 
-Lines Highlighter::dispatch(std::string_view text, const TreeOwner* owner) const {
+std::shared_ptr<Lines> Highlighter::dispatch(std::string_view text, const TreeOwner* owner) const {
   switch (language) {
     case Language::Rust: return highlight_treesitter(language, text, rust_kind, owner);
     case Language::Python: return highlight_treesitter(language, text, python_kind, owner);
+    default: return std::make_shared<Lines>(lex(text));
+  }
+}
+
+Lines Highlighter::lex(std::string_view text) const {
+  switch (language) {
     case Language::Wat: return highlight_wat(text);
     case Language::Json: return sintaxis::json::tokenizar(text);
     case Language::Ron: return sintaxis::ron::tokenizar(text);
@@ -300,9 +308,14 @@ Lines Highlighter::dispatch(std::string_view text, const TreeOwner* owner) const
   }
 }
 
-Lines Highlighter::highlight(std::string_view text) const { return dispatch(text, nullptr); }
+// Without an owner the lines are nobody else's: moved out, not copied.
+Lines Highlighter::highlight(std::string_view text) const { return std::move(*dispatch(text, nullptr)); }
 
 Lines Highlighter::highlight(std::string_view text, const TreeOwner& owner) const {
+  return *dispatch(text, &owner);
+}
+
+std::shared_ptr<const Lines> Highlighter::highlight_shared(std::string_view text, const TreeOwner& owner) const {
   return dispatch(text, &owner);
 }
 

@@ -32,10 +32,9 @@ using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
 // without a grammar, the result is null.
 [[nodiscard]] TSParser* pooled_parser(Language language);
 
-// The highlighter's spans of one row of a kept tree's text, with a hash of the row's text.
-// `stale` rows were touched by an edit and must be highlighted again.
+// What the highlighter knows of one row of a kept tree's text besides its spans: a hash of the
+// row's text, and whether an edit touched the row, so that it must be highlighted again.
 struct RowMemo {
-  std::vector<Span> spans{};
   std::size_t hash{0};
   bool stale{true};
 };
@@ -43,16 +42,22 @@ struct RowMemo {
 // One kept tree, with the byte length of the text it describes once its edits are applied (a
 // parse against a text of any other length starts afresh, so a missed edit that changed the
 // length can never lead the parser astray) and the highlighter's rows of that text, shifted by
-// the same edits. `rows_valid` is false until the highlighter fills them.
+// the same edits: their spans, shared with whoever the highlighter handed them to (copied
+// before a change while anyone else holds them), and a memo per row. `rows_valid` is false
+// until the highlighter fills them.
 struct Kept {
   std::uint64_t owner{0};
   Language language{Language::Text};
   TreePtr tree{};
   std::size_t text_bytes{0};
   std::uint64_t last_use{0};
+  std::shared_ptr<std::vector<std::vector<Span>>> spans{};
   std::vector<RowMemo> rows{};
   bool rows_valid{false};
 };
+
+// The kept spans, ready to be changed: copied first when anyone else holds them.
+[[nodiscard]] std::vector<std::vector<Span>>& own_spans(Kept& kept);
 
 // What a parse for an owner gives: the new tree, and, when it was parsed against the kept one,
 // the ranges whose syntax changed.

@@ -69,14 +69,18 @@ void shift_rows(Kept& kept, const InputEdit& e) {
   const std::size_t first = e.start_point.row;
   const std::size_t old_last = e.old_end_point.row;
   const std::size_t new_last = e.new_end_point.row;
-  if (first > old_last || first > new_last || old_last >= kept.rows.size()) {
+  std::vector<std::vector<Span>>& spans = own_spans(kept);
+  if (first > old_last || first > new_last || old_last >= kept.rows.size() || spans.size() != kept.rows.size()) {
     kept.rows.clear();
+    spans.clear();
     kept.rows_valid = false;
     return;
   }
-  auto at = kept.rows.begin() + static_cast<std::ptrdiff_t>(first);
-  at = kept.rows.erase(at, kept.rows.begin() + static_cast<std::ptrdiff_t>(old_last + 1));
-  kept.rows.insert(at, new_last - first + 1, RowMemo{});
+  const auto from = static_cast<std::ptrdiff_t>(first);
+  const auto to = static_cast<std::ptrdiff_t>(old_last + 1);
+  const std::size_t count = new_last - first + 1;
+  kept.rows.insert(kept.rows.erase(kept.rows.begin() + from, kept.rows.begin() + to), count, RowMemo{});
+  spans.insert(spans.erase(spans.begin() + from, spans.begin() + to), count, std::vector<Span>{});
 }
 
 // Told to start from no saved state (at the start of every parse, and wherever no token of its
@@ -150,6 +154,15 @@ TSParser* pooled_parser(Language language) {
   return parser && ts_parser_language(parser) ? parser : nullptr;
 }
 
+std::vector<std::vector<Span>>& own_spans(Kept& kept) {
+  if (!kept.spans) {
+    kept.spans = std::make_shared<std::vector<std::vector<Span>>>();
+  } else if (kept.spans.use_count() > 1) {
+    kept.spans = std::make_shared<std::vector<std::vector<Span>>>(*kept.spans);
+  }
+  return *kept.spans;
+}
+
 Kept* kept_entry(const TreeOwner& owner, Language language) {
   return find_kept(owner.id(), language);
 }
@@ -180,6 +193,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     free(ranges);
   } else if (kept) {
     kept->rows.clear();
+    kept->spans.reset();
     kept->rows_valid = false;
   }
   if (!kept) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,27 @@ TEST(Highlight, IncrementalMatchesFresh) {
 }
 
 using parser_edits::replace;
+
+// Shared lines still held when the owner highlights again stay as they were, also through the
+// edits that shift the kept rows; the new lines are those of the new text.
+TEST(Highlight, HeldSharedLinesNeverChange) {
+  for (Language l : {Language::Rust, Language::Python}) {
+    std::string text = l == Language::Rust ? "fn a() {\n    let x = 1;\n}\n" : "def a():\n    x = 1\n";
+    const Highlighter h{l};
+    TreeOwner owner;
+    const std::shared_ptr<const Lines> held = h.highlight_shared(text, owner);
+    const Lines before = *held;
+    InputEdit e = replace(text, text.find("x"), 1, "\"s\"\n# c\n");
+    apply_pending_edits(owner, l, std::span(&e, 1));
+    const std::shared_ptr<const Lines> next = h.highlight_shared(text, owner);
+    EXPECT_EQ(*held, before) << rotulo(l);
+    EXPECT_EQ(*next, h.highlight(text)) << rotulo(l);
+    e = replace(text, 0, 0, "\n");
+    apply_pending_edits(owner, l, std::span(&e, 1));
+    EXPECT_EQ(h.highlight(text, owner), h.highlight(text)) << rotulo(l);
+    EXPECT_EQ(*held, before) << rotulo(l);
+  }
+}
 
 // Successive edits, each followed by a highlight against the kept tree and rows, always equal
 // to highlighting the edited text afresh.

@@ -62,7 +62,9 @@ TEST(TableLexer, SingleLineRules) {
   for (const LineCase& c : cases) {
     const Lines lines = tokenizar(c.text, *c.lexico);
     expect_cover(lines, c.text);
-    if (c.text.find('\xC3') == std::string::npos) EXPECT_EQ(tokens(lines, c.text), c.want) << c.text;
+    if (c.text.find('\xC3') == std::string::npos) {
+      EXPECT_EQ(tokens(lines, c.text), c.want) << c.text;
+    }
   }
   // The accented word: columns count characters.
   const Lines accented = tokenizar("caf\xC3\xA9 := 1", GO);

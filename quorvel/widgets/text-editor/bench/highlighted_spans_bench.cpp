@@ -82,7 +82,7 @@ void BM_EditorKeystrokeIn1MBRust(benchmark::State& state) {
   for (auto _ : state) {
     (void)s.apply_key(typed ? backspace : letter);
     typed = !typed;
-    const auto spans = s.highlighted_spans(Language::Rust);
+    const auto& spans = s.highlighted_spans(Language::Rust);
     const quorvel_widget_text_editor_core::geometria::Disposicion layout = s.disposicion(m);
     const quorvel_widget_text_editor_core::geometria::VisibleRange rows = vp.rango_visible(layout);
     for (std::size_t row = rows.first; row < rows.end && row < spans.size(); ++row) shown += spans[row].size();

@@ -87,10 +87,14 @@ std::vector<std::vector<Span>> onto_lines(const Buffer& buffer, std::string_view
 
 }  // namespace
 
-std::vector<std::vector<Span>> EditorState::highlighted_spans(hl::Language language) const {
-  if (language == hl::Language::Text) return {};
-  if (highlight_cache && highlight_cache->revision == revision && highlight_cache->language == language)
-    return highlight_cache->spans;
+const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
+  static const hl::Lines kNone;
+  if (language == hl::Language::Text) return kNone;
+  if (highlight_cache && highlight_cache->spans && highlight_cache->revision == revision &&
+      highlight_cache->language == language)
+    return *highlight_cache->spans;
+  // Let go of the last spans first: held by the kept rows alone, they are updated in place.
+  if (highlight_cache) highlight_cache->spans.reset();
   std::vector<InputEdit> edits;
   edits.swap(pending_edits);
   hl::apply_pending_edits(tree_owner, language, edits);
@@ -100,12 +104,11 @@ std::vector<std::vector<Span>> EditorState::highlighted_spans(hl::Language langu
     for (hl::Language other : {hl::Language::Rust, hl::Language::Python})
       if (other != language) hl::invalidate_tree_cache(tree_owner, other);
   const std::string whole = text();
-  hl::Lines rows = hl::Highlighter{language}.highlight(whole, tree_owner);
+  std::shared_ptr<const hl::Lines> rows = hl::Highlighter{language}.highlight_shared(whole, tree_owner);
   only_lf_breaks = !line_breaks::any_besides_lf(whole);
-  std::vector<std::vector<Span>> spans =
-      line_breaks::any_cr_or_besides_lf(whole) ? onto_lines(buffer, whole, rows) : std::move(rows);
-  highlight_cache = HighlightCache{.spans = std::move(spans), .revision = revision, .language = language};
-  return highlight_cache->spans;
+  if (!only_lf_breaks || whole.find('\r') != std::string::npos) rows = std::make_shared<const hl::Lines>(onto_lines(buffer, whole, *rows));
+  highlight_cache = HighlightCache{.spans = std::move(rows), .revision = revision, .language = language};
+  return *highlight_cache->spans;
 }
 
 }  // namespace text_editor

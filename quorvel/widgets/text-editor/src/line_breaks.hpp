@@ -11,7 +11,10 @@ namespace text_editor::line_breaks {
 // Where none does, the buffer's lines and the parser's rows are the same.
 [[nodiscard]] inline bool any_besides_lf(std::string_view text) noexcept {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    switch (static_cast<unsigned char>(text[i])) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    // Most bytes start no break at all: one test passes them by, the whole text being scanned.
+    if (c > '\r' && c != 0xC2 && c != 0xE2) continue;
+    switch (c) {
       case '\r':
         if (i + 1 >= text.size() || text[i + 1] != '\n') return true;
         break;

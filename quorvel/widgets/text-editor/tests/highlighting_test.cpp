@@ -41,7 +41,7 @@ TEST(HighlightedSpans, PlainTextAndTheCache) {
   EXPECT_EQ(first, hl::Highlighter{Language::Rust}.highlight(s.text()));
   ASSERT_TRUE(s.highlight_cache);
   EXPECT_EQ(s.highlight_cache->revision, s.revision);
-  s.highlight_cache->spans.clear();  // a cache hit hands back what is stored
+  s.highlight_cache->spans = std::make_shared<const hl::Lines>();  // a cache hit hands back what is stored
   EXPECT_TRUE(s.highlighted_spans(Language::Rust).empty());
   EXPECT_FALSE(s.highlighted_spans(Language::Js).empty());  // another language recomputes
 }

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -83,9 +84,10 @@ struct WrapKey {
   std::uint64_t pisos_fingerprint{0};
 };
 
-// The highlight spans last computed: one list per line, for a revision and a language.
+// The highlight spans last computed: one list per line, for a revision and a language. Shared
+// with the highlighter's kept rows where the lines are the parser's rows; null until computed.
 struct HighlightCache {
-  std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>> spans{};
+  std::shared_ptr<const std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>> spans{};
   std::uint64_t revision{0};
   quorvel_widget_text_editor_core::highlight::Language language{quorvel_widget_text_editor_core::highlight::Language::Text};
 };
@@ -194,8 +196,8 @@ class EditorState {
   // ---- diagnostics, highlighting, replace
   void set_diagnostics(std::vector<Diagnostic> list);
   // One span list per line of the buffer (empty for plain text), cached per revision and
-  // language; queued parser edits are handed to the parser first.
-  [[nodiscard]] std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>> highlighted_spans(
+  // language; queued parser edits are handed to the parser first. Valid until the next call.
+  [[nodiscard]] const std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>& highlighted_spans(
       quorvel_widget_text_editor_core::highlight::Language language) const;
   // Replaces every match in one undoable edit; the number of replacements.
   std::size_t reemplazar_todo(const quorvel_widget_text_editor_core::FindQuery& query, std::string_view replacement);

@@ -12,6 +12,7 @@
 #include "text_editor_core/highlight/span.hpp"
 #include "text_editor_core/highlight/tree_cache.hpp"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -45,14 +46,23 @@ struct Highlighter {
   [[nodiscard]] Lines highlight(std::string_view text) const;
   // Parses incrementally against the owner's kept tree, and keeps the new one.
   [[nodiscard]] Lines highlight(std::string_view text, const TreeOwner& owner) const;
+  // As above, with the lines shared instead of copied: for Rust and Python they are the owner's
+  // kept rows. A caller that lets go of them before the owner's next highlight has them updated
+  // in place, row by row as the text changed; while they are held, that highlight works on a
+  // copy, so what a caller holds never changes.
+  [[nodiscard]] std::shared_ptr<const Lines> highlight_shared(std::string_view text,
+                                                              const TreeOwner& owner) const;
 
-  // The tree-sitter engine: `owner` null parses afresh without keeping the tree.
-  [[nodiscard]] static Lines highlight_treesitter(Language language, std::string_view text,
-                                                  NodeClassifier classify,
-                                                  const TreeOwner* owner);
+  // The tree-sitter engine: `owner` null parses afresh without keeping the tree, and the lines
+  // are the caller's alone.
+  [[nodiscard]] static std::shared_ptr<Lines> highlight_treesitter(Language language, std::string_view text,
+                                                                   NodeClassifier classify,
+                                                                   const TreeOwner* owner);
 
  private:
-  [[nodiscard]] Lines dispatch(std::string_view text, const TreeOwner* owner) const;
+  [[nodiscard]] std::shared_ptr<Lines> dispatch(std::string_view text, const TreeOwner* owner) const;
+  // The languages without a grammar, each through its lexer.
+  [[nodiscard]] Lines lex(std::string_view text) const;
 };
 
 }  // namespace quorvel_widget_text_editor_core::highlight
