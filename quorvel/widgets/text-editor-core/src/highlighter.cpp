@@ -268,8 +268,10 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
     auto cover_end = cover;
     while (cover_end != covers.end() && cover_end->row == i) ++cover_end;
     std::vector<Span>& spans = rows[i];
-    std::stable_sort(spans.begin(), spans.end(),
-                     [](const Span& a, const Span& b) { return a.start < b.start; });
+    // The walk gives a row's leaves in source order, so they come sorted but for the odd leaf
+    // out of place; sorting a long row that is sorted already would cost it again.
+    const auto by_start = [](const Span& a, const Span& b) { return a.start < b.start; };
+    if (!std::is_sorted(spans.begin(), spans.end(), by_start)) std::stable_sort(spans.begin(), spans.end(), by_start);
     spans = fill_covered(spans, std::span<const Cover>(cover, cover_end), columns.length(i));
     cover = cover_end;
     memos[i].hash = hash_of(lines[i]);
