@@ -130,7 +130,10 @@ bool is_string_node(Language language, std::string_view kind) {
 // string nodes met on the way. One cursor walks the tree without recursion, passing over
 // subtrees on no wanted row; `parents` holds the kinds of the nodes above it. A keystroke wants
 // a row or two of a long file, so the walk ends once no wanted row is left instead of stepping
-// through the rest of the file's items.
+// through the rest of the file's items. It steps through the items before the first wanted row
+// rather than jumping with the cursor's move to a byte: in this parser version that move finds
+// no child, or the wrong one, inside nodes whose children sit under hidden nodes (a Python
+// string's content holding escapes).
 void walk_leaves(const TSTree* tree, std::string_view text, Language language,
                  NodeClassifier classify, ColumnCounter& columns, std::size_t line_count,
                  const RowSet& wanted, Lines& rows, std::vector<Cover>& covers) {
