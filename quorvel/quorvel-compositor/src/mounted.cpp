@@ -52,9 +52,24 @@ void TextMeasures::set(LayoutNodeId id, const TextSpec& spec) {
   } else {
     slot = static_cast<std::uint32_t>(used_++);
     if (slot == pool_.size()) pool_.emplace_back();
+    if (slot >= owners_.size()) owners_.resize(slot + 1);
+    owners_[slot] = id;
     index_.insert_or_assign(id, slot);
   }
   pool_[slot].assign(spec);
+}
+
+void TextMeasures::erase(LayoutNodeId id) {
+  const std::uint32_t* known = index_.find(id);
+  if (known == nullptr) return;
+  const std::uint32_t slot = *known;
+  index_.erase(id);
+  const std::size_t last = --used_;
+  if (slot != last) {
+    std::swap(pool_[slot], pool_[last]);
+    owners_[slot] = owners_[last];
+    index_.insert_or_assign(owners_[slot], slot);
+  }
 }
 
 const TextMeasure* TextMeasures::find(LayoutNodeId id) const {

@@ -233,12 +233,15 @@ std::string mounted_summary(const qc::Mounted<Msg>& m, const qc::ComputedLayout&
   for (std::size_t i = 0; i < m.nodes.size(); ++i) {
     const qc::MountedNode<Msg>& n = m.nodes[i];
     const std::optional<qc::Rect> r = layout.get(n.layout);
-    s += fmt::format("{} end {} memo {} click {} text '{}' bg {} clip {} over {} rect {}\n", i, n.subtree_end,
-                     n.memo_key.value_or(0), n.on_click ? std::get<test_msg::Tap>(*n.on_click).n : 0,
-                     n.text ? n.text->text : "", n.background ? n.background->r + n.background->g * 2 + n.background->b * 4 : -1,
-                     n.clip, n.over,
+    // The side maps too: a mount into the last frame's own maps must leave them as a fresh one.
+    const qc::TextMeasure* measure = m.text_measures.find(n.layout);
+    s += fmt::format("{} end {} memo {} click {} text '{}' measure '{}' natural {} bg {} clip {} over {} rect {}\n", i,
+                     n.subtree_end, n.memo_key.value_or(0), n.on_click ? std::get<test_msg::Tap>(*n.on_click).n : 0,
+                     n.text ? n.text->text : "", measure ? measure->text : "-", m.intrinsic.find(n.layout) != nullptr,
+                     n.background ? n.background->r + n.background->g * 2 + n.background->b * 4 : -1, n.clip, n.over,
                      r ? fmt::format("{} {} {} {}", r->x, r->y, r->w, r->h) : std::string("none"));
   }
+  s += fmt::format("{} measures\n", m.text_measures.size());
   return s;
 }
 
@@ -265,7 +268,11 @@ TEST(Differential, IncrementalMountEqualsFreshMount) {
       View view = random_trees::build(tree);
       std::vector<memo::CollectedBuilder<Msg>> builders;
       memo::take_memo_builders(view, builders);
+      // The last frame's list is mounted into in place when the shape is the same and no memo
+      // was spliced into it.
+      const std::size_t previous_size = previous ? previous->nodes.size() : 0;
       auto mount = retenido::mount_incremental_reciclando(kept_tree, std::move(view), std::move(retained), std::move(previous));
+      if (mount.reused && mount.mounted.nodes.size() == previous_size) ++tally.samples;
       retained.emplace(std::move(mount.retained));
       qc::Mounted<Msg> mounted = std::move(mount.mounted);
       auto layout = qc::layout_mounted(kept_tree, mounted, ts, kSide, kSide, std::move(previous_layout));

@@ -198,6 +198,56 @@ TEST(RetainedMount, ChangesDirtyOnlyTheirPath) {
   }
 }
 
+// A frame of the same shape is mounted into the last frame's own nodes and maps: what a leaf
+// gains or loses (a text, coloured runs, a natural size, a message) must show in them as a
+// fresh mount would show it, frame after frame.
+TEST(RetainedMount, InPlaceMountKeepsMapsAndMessagesCurrent) {
+  struct Step {
+    const char* name;
+    std::function<View()> leaf;
+  };
+  const std::vector<Step> steps = {
+    { "text", [] { return View {}.text("two", 12, kInk).on_click(Tap { 1 }); } },
+    { "no text", [] { return View {}.on_click(Tap { 2 }); } },
+    { "runs", [] { return View {}.text("two", 12, kInk).text_runs({}); } },
+    { "natural size", [] { return View {}.intrinsic_size(20, 8); } },
+    { "text again", [] { return View {}.text("twice", 12, kInk).on_click(Tap { 3 }); } },
+    { "same text", [] { return View {}.text("twice", 12, kInk).on_click(Tap { 4 }); } },
+  };
+  const auto make = [](const Step& s) { return row({ View {}.text("one", 12, kInk), s.leaf() }); };
+  Frames f;
+  f.frame(make(steps[0]));
+  f.lay_out();
+  for (std::size_t k = 1; k < steps.size() * 2; ++k) {
+    const Step& step = steps[k % steps.size()];
+    f.frame(make(step));
+    EXPECT_TRUE(f.reused) << step.name;
+    f.lay_out();
+    qc::LayoutTree fresh_tree;
+    const qc::Mounted<Msg> fresh = montaje::mount(fresh_tree, make(step));
+    const auto& kept = f.mounted->nodes[2];
+    const auto& want = fresh.nodes[2];
+    EXPECT_EQ(f.mounted->text_measures.size(), fresh.text_measures.size()) << step.name;
+    const qc::TextMeasure* m = f.mounted->text_measures.find(kept.layout);
+    const qc::TextMeasure* w = fresh.text_measures.find(want.layout);
+    ASSERT_EQ(m != nullptr, w != nullptr) << step.name;
+    if (m != nullptr) {
+      EXPECT_EQ(m->text, w->text) << step.name;
+    }
+    ASSERT_NE(f.mounted->text_measures.find(f.mounted->nodes[1].layout), nullptr) << step.name;
+    EXPECT_EQ(f.mounted->text_measures.find(f.mounted->nodes[1].layout)->text, "one") << step.name;
+    EXPECT_EQ(f.mounted->intrinsic.find(kept.layout) != nullptr, fresh.intrinsic.find(want.layout) != nullptr) << step.name;
+    EXPECT_EQ(kept.on_click.has_value(), want.on_click.has_value()) << step.name;
+    if (kept.on_click) {
+      EXPECT_EQ(std::get<Tap>(*kept.on_click).n, std::get<Tap>(*want.on_click).n) << step.name;
+    }
+    // The leaf is laid out at the size a fresh layout gives it.
+    auto fresh_layout = qc::layout_mounted(fresh_tree, fresh, qc::testing::shared_typesetter(), 400, 300);
+    ASSERT_TRUE(fresh_layout);
+    EXPECT_EQ(f.layout->get(kept.layout), fresh_layout->get(want.layout)) << step.name;
+  }
+}
+
 TEST(RetainedMount, ShapeChangesRebuild) {
   struct Case {
     const char* name;

@@ -72,7 +72,8 @@ struct FrameStores {
   std::optional<render::retenido::RetainedLayout>* retained { nullptr };
 };
 
-// The last frame's storage, lent to the new one (nothing of its contents is read).
+// The last frame's storage, lent to the new one. A retained mount of an unchanged shape writes
+// into its nodes and maps in place; otherwise nothing of its contents is read.
 template <Message Msg>
 struct Recycled {
   std::optional<Mounted<Msg>> mounted {};

@@ -71,6 +71,8 @@ class TextMeasures {
  public:
   // Sets the measure of `id` from `spec`, replacing an earlier one.
   void set(LayoutNodeId id, const TextSpec& spec);
+  // Forgets the measure of `id`, if any; the last record takes its slot, so the pool stays dense.
+  void erase(LayoutNodeId id);
   [[nodiscard]] const TextMeasure* find(LayoutNodeId id) const;
   [[nodiscard]] std::size_t size() const { return index_.size(); }
   // Forgets every entry, keeping the storage (with the shrink rule of per-frame maps).
@@ -79,6 +81,7 @@ class TextMeasures {
  private:
   flat_map::FlatMap<LayoutNodeId, std::uint32_t> index_ {};
   std::vector<TextMeasure> pool_ {};
+  std::vector<LayoutNodeId> owners_ {};  // the id of each used slot
   std::size_t used_ { 0 };
 };
 

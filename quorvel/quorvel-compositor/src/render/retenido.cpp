@@ -87,6 +87,51 @@ void finish(LayoutTree& tree, RetainedLayout& retained, NodeList nodes, bool reu
   intercambiar_retenido(retained, retained.spare_child_counts, retained.spare_signatures);
 }
 
+bool measures_alike(const NodeCore& before, const std::optional<TextSpec>& text,
+                    const std::optional<IntrinsicSize>& natural) {
+  if (before.rare_props().intrinsic_size != natural) return false;
+  const std::optional<TextSpec>& old = before.text;
+  if (old.has_value() != text.has_value()) return false;
+  if (!text) return true;
+  const TextSpec& a = *old;
+  const TextSpec& b = *text;
+  if (a.spans || b.spans) return false;
+  return a.runs.has_value() == b.runs.has_value() && a.size == b.size && a.weight == b.weight &&
+         a.line_height == b.line_height && a.letter_spacing == b.letter_spacing && a.word_spacing == b.word_spacing &&
+         a.width == b.width && a.italic == b.italic && a.ellipsis == b.ellipsis && a.underline == b.underline &&
+         a.strikethrough == b.strikethrough && a.no_wrap == b.no_wrap && a.break_anywhere == b.break_anywhere &&
+         a.align == b.align && a.max_lines == b.max_lines && a.text == b.text && a.family == b.family &&
+         a.font_features == b.font_features && a.font_variations == b.font_variations;
+}
+
+void remeasure(LayoutTree& tree, MountedMaps& maps, RetainedLayout& retained, const NodeCore& node, std::size_t i,
+               bool leaf) {
+  if (leaf) {
+    const std::optional<IntrinsicSize>& natural = node.rare_props().intrinsic_size;
+    if (natural) {
+      maps.intrinsic.insert_or_assign(node.layout, *natural);
+    } else {
+      maps.intrinsic.erase(node.layout);
+    }
+    if (node.text && !node.text->runs) {
+      maps.text_measures.set(node.layout, *node.text);
+    } else {
+      maps.text_measures.erase(node.layout);
+    }
+  }
+  retained.signatures[i] = measure_sig_of(node);
+  if (!tree.engine().mark_dirty(node.layout.engine())) fatal::fail("retained layout node is not live");
+}
+
+bool same_list(const RetainedLayout& retained, NodeList previous, LayoutNodeId previous_root) {
+  const std::size_t n = retained.node_ids.size();
+  if (previous.size() != n || retained.signatures.size() != n || previous_root != retained.root) return false;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (previous[j].layout != retained.node_ids[j]) return false;
+  }
+  return true;
+}
+
 }  // namespace detail
 
 }  // namespace quorvel_compositor::render::retenido

@@ -28,10 +28,17 @@ namespace detail {
 // with coloured runs is not measured through the map).
 void record_leaf(MountedMaps& maps, const NodeCore& node, std::optional<IntrinsicSize> intrinsic);
 
-// Moves a view's message-free properties into `node`.
+// Moves a view's message-free properties into `node`. With `text_measured_alike` the node
+// already holds a text that measures as the view's does, so only the parts that measuring
+// ignores (colour, runs) are taken.
 template <Message Msg>
-void move_properties(View<Msg>& view, MountedNode<Msg>& node) {
-  node.text = std::move(view.text());
+void move_properties(View<Msg>& view, MountedNode<Msg>& node, bool text_measured_alike = false) {
+  if (text_measured_alike && node.text && view.text()) {
+    node.text->color = view.text()->color;
+    node.text->runs = std::move(view.text()->runs);
+  } else {
+    node.text = std::move(view.text());
+  }
   node.paint_with = std::move(view.paint_with());
   node.semantics = std::move(view.semantics());
   node.alpha = view.alpha();

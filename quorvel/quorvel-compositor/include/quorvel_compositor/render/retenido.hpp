@@ -66,6 +66,49 @@ namespace detail {
 // Steps 4–6 after the nodes are mounted: signatures, dirty marks, the id list and the swap.
 void finish(LayoutTree& tree, RetainedLayout& retained, NodeList nodes, bool reused);
 
+// Whether a node measures as it did: the same text inputs (every field of the measure record
+// and of the signature; colours and runs' colours are not among them) and the same natural
+// size. A text with spans never does, as it is measured afresh every frame.
+[[nodiscard]] bool measures_alike(const NodeCore& before, const std::optional<TextSpec>& text,
+                                  const std::optional<IntrinsicSize>& natural);
+
+// After a node's measure inputs changed: its entries in the maps (a leaf only), its signature,
+// and the dirty mark that makes the layout measure it again.
+void remeasure(LayoutTree& tree, MountedMaps& maps, RetainedLayout& retained, const NodeCore& node, std::size_t i,
+               bool leaf);
+
+// Whether `previous` is the node list that `retained` was made from, so its nodes can be
+// mounted into in place.
+[[nodiscard]] bool same_list(const RetainedLayout& retained, NodeList previous, LayoutNodeId previous_root);
+
+// The same-shape mount into the previous frame's own nodes and maps: each view's properties
+// replace those of the node at its position, the layout node's style is compared as in the
+// reuse mode, and only a node whose measure inputs changed has its signature and map entries
+// computed again; every other node keeps them as they were.
+template <Message Msg>
+void remount_in_place(LayoutTree& tree, View<Msg>& view, Mounted<Msg>& out, RetainedLayout& retained, std::size_t& next) {
+  const std::size_t i = next++;
+  MountedNode<Msg>& node = out.nodes[i];
+  const ViewRare<Msg>* rare = view.rare();
+  const bool alike = measures_alike(node, view.text(), rare != nullptr ? rare->intrinsic_size : std::nullopt);
+  // What a mount leaves unset on a fresh node is cleared first.
+  node.has_layout_builder = false;
+  node.memo_key.reset();
+  node.scene.reset();
+  node.set_rare(nullptr);
+  montaje::detail::move_properties(view, node, alike);
+  const bool memo = node.memo_key.has_value();
+  const bool leaf = memo || view.children().empty();
+  if (!memo) {
+    for (View<Msg>& child : view.children()) remount_in_place(tree, child, out, retained, next);
+  }
+  const LayoutNodeId id = retained.node_ids[i];
+  (void)montaje::detail::layout_node(tree, std::move(view.style()), {}, &id);
+  node.layout = id;
+  node.subtree_end = next;
+  if (!alike) remeasure(tree, out, retained, node, i, leaf);
+}
+
 }  // namespace detail
 
 // Mounts `view` into `tree`, reusing the previous frame's layout nodes when the shape is the
@@ -83,6 +126,17 @@ template <Message Msg>
   view_child_counts(view, retained.spare_child_counts);
   const bool same_shape = had_layout && retained.child_counts == retained.spare_child_counts &&
                           retained.node_ids.size() == retained.spare_child_counts.size();
+  // The same shape over the previous frame's own list: its nodes and maps are kept and only
+  // what changed is written.
+  if (same_shape && previous && detail::same_list(retained, previous->list(), previous->root)) {
+    Mounted<Msg>& out = result.mounted;
+    out = std::move(*previous);
+    std::size_t next = 0;
+    detail::remount_in_place(tree, view, out, retained, next);
+    std::swap(retained.child_counts, retained.spare_child_counts);  // equal lists
+    result.reused = true;
+    return result;
+  }
   // 3. The previous frame's storage.
   Mounted<Msg>& out = result.mounted;
   if (previous) {
