@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "vector/damage.hpp"
 #include "vector/rasterizer.hpp"
 
 namespace {
@@ -186,6 +187,35 @@ void BM_PlainCairoMainScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCairoMainScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RasteriseMainScreen)->Arg(kBoard | kPanels | kLabels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A move's frame: the main screen with one board cell and one panel row changed, over memory
+// that holds the frame before. The summaries of both scenes, the changed boxes and drawing
+// only those boxes, beside the whole rasterisation of the same scene (BM_RasteriseMainScreen/15).
+void BM_RedrawChangedMainScreen(benchmark::State& state) {
+  const Scene before = main_screen();
+  Scene after = main_screen();
+  after.fill(FillRule::NonZero, Affine::identity(), Color { 0.9f, 0.8f, 0.2f, 1 }, std::nullopt,
+      Circle { { 50 + 2 * 98 + 45, 70 + 3 * 98 + 45 }, 30 });
+  after.fill(FillRule::NonZero, Affine::identity(), Color { 0.3f, 0.9f, 0.4f, 1 }, std::nullopt,
+      RoundedRect::create(Rect::from_origin_size({ 716, 56 + 5 * 34 }, { 148, 28 }), 6));
+  Rasterizer r;
+  const RenderParams params { Color { 0, 0, 0, 1 }, 1080, 760 };
+  std::vector<std::uint8_t> memory(1080 * 760 * 4);
+  (void)r.render_into(before, params, memory, 1080 * 4);
+  std::vector<DrawSummary> was, is;
+  (void)summarise_draws(before.encoding(), was);
+  std::size_t boxes = 0;
+  for (auto _ : state) {
+    (void)summarise_draws(after.encoding(), is);
+    const std::vector<PixelBox> changed = changed_boxes(was, is, { 0, 0, 1080, 760 }, 4);
+    boxes = changed.size();
+    auto ok = r.render_region_into(after, params, memory, 1080 * 4, changed);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(memory.data());
+  }
+  state.counters["boxes"] = double(boxes);
+}
+BENCHMARK(BM_RedrawChangedMainScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_EncodeMainScreen(benchmark::State& state) {
   for (auto _ : state) {

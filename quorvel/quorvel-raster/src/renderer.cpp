@@ -21,6 +21,10 @@ namespace {
 // Buffer-to-texture copies take rows a multiple of this many bytes apart.
 constexpr std::uint32_t kCopyRowAlignment = 256;
 
+// A frame's changes are redrawn in at most this many boxes: a move changes the board and the
+// panel's rows, far apart.
+constexpr std::size_t kRedrawnBoxes = 4;
+
 // Zeroes what the last frame drew outside the new frame's rectangle, so the target outside
 // the scene stays transparent on every frame.
 void clear_outside(std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, std::uint32_t old_width,
@@ -107,15 +111,39 @@ tl::expected<Staged, std::string> VectorRenderer::stage(const gpu::Device& devic
   }
   up.serial = 0;  // from here on it holds no finished rasterisation until this one succeeds
   const std::span<std::uint8_t> memory = up.buffer.mapped();
+  // The buffer still shows the scene last drawn into it: where the new one paints the same
+  // pixels they are kept, unless the changed boxes cover most of the frame anyway.
+  const bool summarised = vector::summarise_draws(scene.encoding(), summaries_);
+  std::optional<std::vector<vector::PixelBox>> boxes;
+  if (summarised && up.drawn_known && up.drawn_width == params.width && up.drawn_height == params.height &&
+      up.drawn_base == params.base_color && up.drawn_order == order) {
+    const vector::PixelBox frame { 0, 0, std::int32_t(params.width), std::int32_t(params.height) };
+    boxes = vector::changed_boxes(up.drawn_draws, summaries_, frame, kRedrawnBoxes);
+    std::int64_t area = 0;
+    for (const vector::PixelBox& b : *boxes) area += b.area();
+    if (area * 10 > frame.area() * 6) boxes.reset();
+  }
+  up.drawn_known = false;
   clear_outside(memory, upload_bytes_per_row_, up.drawn_width, up.drawn_height, params.width, params.height);
   up.drawn_width = params.width;
   up.drawn_height = params.height;
-  if (auto ok = raster_.render_into(scene, { params.base_color, params.width, params.height, order }, memory,
-          upload_bytes_per_row_); !ok) {
+  const vector::RenderParams raster_params { params.base_color, params.width, params.height, order };
+  if (auto ok = boxes ? raster_.render_region_into(scene, raster_params, memory, upload_bytes_per_row_, *boxes)
+                      : raster_.render_into(scene, raster_params, memory, upload_bytes_per_row_);
+      !ok) {
     return tl::unexpected(std::string(vector::message(ok.error())));
   }
+  up.drawn_known = summarised;
+  std::swap(up.drawn_draws, summaries_);
+  up.drawn_base = params.base_color;
+  up.drawn_order = order;
   up.serial = ++last_serial_;
   return Staged { .slot = slot, .serial = up.serial, .order = order };
+}
+
+void VectorRenderer::mark_image_dirty(std::uint64_t image_id) {
+  raster_.mark_image_dirty(image_id);
+  for (UploadBuffer& up : uploads_) up.drawn_known = false;
 }
 
 bool VectorRenderer::holds(const Staged& staged) const {

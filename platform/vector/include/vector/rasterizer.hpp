@@ -37,6 +37,17 @@ struct RenderParams {
   PixelOrder order { PixelOrder::Rgba };  // for `render_into`; a Pixmap is always RGBA
 };
 
+// A rectangle of whole pixels, x0 ≤ x < x1 and y0 ≤ y < y1.
+struct PixelBox {
+  std::int32_t x0 { 0 };
+  std::int32_t y0 { 0 };
+  std::int32_t x1 { 0 };
+  std::int32_t y1 { 0 };
+  [[nodiscard]] bool empty() const { return x1 <= x0 || y1 <= y0; }
+  [[nodiscard]] std::int64_t area() const { return empty() ? 0 : std::int64_t(x1 - x0) * (y1 - y0); }
+  friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
 enum class RenderError : std::uint8_t { InvalidSize, OutOfMemory, MalformedScene };
 [[nodiscard]] std::string_view message(RenderError e);
 
@@ -59,6 +70,12 @@ public:
   // as they are. InvalidSize when the memory is too short or misaligned.
   [[nodiscard]] tl::expected<void, RenderError> render_into(const Scene& scene, const RenderParams& params,
       std::span<std::uint8_t> memory, std::uint32_t bytes_per_row);
+  // The same, but only the pixels inside `only` are drawn (each box is cut to the target);
+  // every other pixel of the memory is left as it is. Inside the boxes the pixels are exactly
+  // those of a whole rendering, so memory that holds an earlier scene's pixels ends up holding
+  // this scene's wherever the two differ only inside the boxes (see vector/damage.hpp).
+  [[nodiscard]] tl::expected<void, RenderError> render_region_into(const Scene& scene, const RenderParams& params,
+      std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, std::span<const PixelBox> only);
   // Drops any converted copy of the image with this identity, so its pixels are read afresh.
   void mark_image_dirty(std::uint64_t image_id);
 
@@ -66,6 +83,10 @@ public:
   [[nodiscard]] std::size_t cached_images() const;
 
 private:
+  // `only` null: every pixel; otherwise the disjoint boxes inside the target to draw.
+  [[nodiscard]] tl::expected<void, RenderError> render_boxes(const Scene& scene, const RenderParams& params,
+      std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, const std::vector<PixelBox>* only);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -16,7 +16,10 @@ bool Rasterizer::Impl::begin_layer(Replay& r, LayerKind kind) {
   layer.clip_transform = r.transform();
   layer.clip_rule = style_fill_rule(r.style()) == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
   const Canvas& parent = top();
-  if (kind == LayerKind::Normal && layer.alpha == 1.0f && layer.blend == BlendMode {} &&
+  // A layer whose clip reaches no pixel this rendering writes changes nothing that is kept.
+  const bool unseen = !drawing_discarded() && !segs.empty() && invertible(layer.clip_transform) &&
+                      !reaches(parent, raster::segs_bounds(segs, parent.base() * layer.clip_transform));
+  if (kind == LayerKind::Normal && !unseen && layer.alpha == 1.0f && layer.blend == BlendMode {} &&
       layer.clip_rule == CAIRO_FILL_RULE_WINDING && !drawing_discarded() && invertible(layer.clip_transform)) {
     if (const auto px = raster::pixel_rect(segs, parent.base() * layer.clip_transform); px && no_layer_inside()) {
       const Rect in = px->intersect({ 0, 0, double(parent.w), double(parent.h) });
@@ -33,6 +36,7 @@ bool Rasterizer::Impl::begin_layer(Replay& r, LayerKind kind) {
         layer.canvas.w = w;
         layer.canvas.h = h;
         layer.window = true;
+        layer.canvas.in_target = parent.in_target;
         if (!layer.canvas.open()) return false;
         layers.push_back(std::move(layer));
         return true;
@@ -45,7 +49,7 @@ bool Rasterizer::Impl::begin_layer(Replay& r, LayerKind kind) {
               .intersect({ double(parent.ox), double(parent.oy), double(parent.ox + parent.w), double(parent.oy + parent.h) });
   }
   int x0 = 0, y0 = 0, w = 1, h = 1;
-  if (box.is_empty() || !std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1)) {
+  if (unseen || box.is_empty() || !std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1)) {
     layer.empty = true;
   } else {
     x0 = int(std::floor(box.x0));

@@ -235,6 +235,7 @@ bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
     const double reach = style_line_width(st) / 2 * std::max(style_miter_limit(st), 1.0) * stretch(m) + 2;
     box = { box.x0 - reach, box.y0 - reach, box.x1 + reach, box.y1 + reach };
   }
+  if (!reaches(c, box)) return true;
   SurfacePtr temp;
   if (!set_source(c, *brush, m, box, temp)) {
     finish_source(cr, temp);
@@ -296,10 +297,29 @@ bool Rasterizer::Impl::blur_rect(Replay& r) {
     cairo_new_path(c.cr());
     return true;
   }
+  if (!reaches(c, raster::segs_bounds({ Seg { PathTag::MoveTo, { float(rect.x0 - 3 * sigma), float(rect.y0 - 3 * sigma) } },
+                                        Seg { PathTag::MoveTo, { float(rect.x1 + 3 * sigma), float(rect.y0 - 3 * sigma) } },
+                                        Seg { PathTag::MoveTo, { float(rect.x0 - 3 * sigma), float(rect.y1 + 3 * sigma) } },
+                                        Seg { PathTag::MoveTo, { float(rect.x1 + 3 * sigma), float(rect.y1 + 3 * sigma) } } },
+          m))) {
+    return true;
+  }
   cairo_surface_flush(c.image());
   raster::draw_blurred_rounded_rect(c.pixels(), m, rect, radius, sigma, premul(color));
   cairo_surface_mark_dirty(c.image());
   return true;
+}
+
+bool Rasterizer::Impl::reaches(const Canvas& c, const Rect& box) const {
+  if (!limited || !c.in_target) return true;
+  if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1)) return true;
+  // A pixel that the shape's bounds only touch still gets antialiased coverage.
+  const double x0 = std::floor(box.x0) - 1 + c.ox, y0 = std::floor(box.y0) - 1 + c.oy;
+  const double x1 = std::ceil(box.x1) + 1 + c.ox, y1 = std::ceil(box.y1) + 1 + c.oy;
+  for (const PixelBox& b : limits) {
+    if (x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1) return true;
+  }
+  return false;
 }
 
 bool Rasterizer::Impl::replay(const Encoding& e) {
@@ -357,6 +377,37 @@ tl::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Ren
 
 tl::expected<void, RenderError> Rasterizer::render_into(const Scene& scene, const RenderParams& params,
     std::span<std::uint8_t> memory, std::uint32_t bytes_per_row) {
+  return render_boxes(scene, params, memory, bytes_per_row, nullptr);
+}
+
+tl::expected<void, RenderError> Rasterizer::render_region_into(const Scene& scene, const RenderParams& params,
+    std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, std::span<const PixelBox> only) {
+  // Cut to the target and made disjoint: a pixel inside two boxes must still be drawn once.
+  std::vector<PixelBox> boxes;
+  for (const PixelBox& b : only) {
+    const PixelBox in { std::max(b.x0, 0), std::max(b.y0, 0), std::min<std::int32_t>(b.x1, std::int32_t(params.width)),
+      std::min<std::int32_t>(b.y1, std::int32_t(params.height)) };
+    if (!in.empty()) boxes.push_back(in);
+  }
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < boxes.size() && !merged; ++i) {
+      for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j) {
+        const PixelBox& a = boxes[i];
+        const PixelBox& b = boxes[j];
+        if (a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) {
+          boxes[i] = { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1) };
+          boxes.erase(boxes.begin() + std::ptrdiff_t(j));
+          merged = true;
+        }
+      }
+    }
+  }
+  return render_boxes(scene, params, memory, bytes_per_row, &boxes);
+}
+
+tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, const RenderParams& params,
+    std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, const std::vector<PixelBox>* only) {
   if (params.width == 0 || params.height == 0 || params.width > kMaxRenderSide || params.height > kMaxRenderSide ||
       bytes_per_row % 4 != 0 || bytes_per_row / 4 < params.width ||
       memory.size() < std::size_t(bytes_per_row) * (params.height - 1) + std::size_t(params.width) * 4 ||
@@ -364,19 +415,42 @@ tl::expected<void, RenderError> Rasterizer::render_into(const Scene& scene, cons
     return tl::unexpected(RenderError::InvalidSize);
   }
   Impl& im = *impl_;
-  const std::size_t words_per_row = bytes_per_row / 4;
-  auto* words = reinterpret_cast<std::uint32_t*>(memory.data());
-  const std::uint32_t base = raster::pack(premul(params.base_color));
-  for (std::uint32_t y = 0; y < params.height; ++y) {
-    std::fill_n(words + y * words_per_row, params.width, base);
+  if (only != nullptr && only->empty()) return {};
+  // A region is drawn whole-frame into scratch memory, leaving out the draws that reach none of
+  // its boxes, and only the boxes are copied out: clipping the drawing itself would change how
+  // Cairo composes the edges inside them.
+  std::span<std::uint8_t> target = memory;
+  std::uint32_t target_row = bytes_per_row;
+  if (only != nullptr) {
+    try {
+      im.frame.resize(std::size_t(params.width) * params.height);
+    } catch (const std::bad_alloc&) {
+      return tl::unexpected(RenderError::OutOfMemory);
+    }
+    target = { reinterpret_cast<std::uint8_t*>(im.frame.data()), im.frame.size() * 4 };
+    target_row = params.width * 4;
   }
-  im.root.surface.reset(cairo_image_surface_create_for_data(memory.data(), CAIRO_FORMAT_ARGB32, int(params.width),
-      int(params.height), int(bytes_per_row)));
+  const std::vector<PixelBox> whole { PixelBox { 0, 0, std::int32_t(params.width), std::int32_t(params.height) } };
+  const std::vector<PixelBox>& written = only != nullptr ? *only : whole;
+  im.limited = only != nullptr;
+  im.limits = written;
+  const std::size_t words_per_row = target_row / 4;
+  auto* words = reinterpret_cast<std::uint32_t*>(target.data());
+  const std::uint32_t base = raster::pack(premul(params.base_color));
+  for (const PixelBox& b : written) {
+    for (std::int32_t y = b.y0; y < b.y1; ++y) {
+      std::fill_n(words + std::size_t(y) * words_per_row + b.x0, b.x1 - b.x0, base);
+    }
+  }
+  im.root.surface.reset(cairo_image_surface_create_for_data(target.data(), CAIRO_FORMAT_ARGB32, int(params.width),
+      int(params.height), int(target_row)));
   im.root.ox = im.root.oy = 0;
   im.root.w = int(params.width);
   im.root.h = int(params.height);
+  im.root.in_target = true;
   if (!im.root.open()) {
     im.root.release();
+    im.limited = false;
     return tl::unexpected(RenderError::OutOfMemory);
   }
   for (auto& [id, e] : im.images) e.used = false;
@@ -384,6 +458,7 @@ tl::expected<void, RenderError> Rasterizer::render_into(const Scene& scene, cons
   while (!im.layers.empty()) im.end_layer();
   cairo_surface_flush(im.root.image());
   im.root.release();
+  im.limited = false;
   // Images this frame did not use are let go, so the cache follows the scenes.
   std::erase_if(im.images, [](const auto& kv) { return !kv.second.used; });
   if (!ok) {
@@ -391,14 +466,20 @@ tl::expected<void, RenderError> Rasterizer::render_into(const Scene& scene, cons
   }
   // Cairo's native-endian ARGB words are B, G, R, A bytes here; RGBA swaps R and B.
   static_assert(std::endian::native == std::endian::little);
-  if (params.order == PixelOrder::Bgra) {
-    return {};
-  }
-  for (std::uint32_t y = 0; y < params.height; ++y) {
-    std::uint32_t* row = words + y * words_per_row;
-    for (std::uint32_t x = 0; x < params.width; ++x) {
-      const std::uint32_t p = row[x];
-      row[x] = (p >> 16 & 0xffu) | (p & 0xff00ff00u) | (p & 0xffu) << 16;
+  auto* out = reinterpret_cast<std::uint32_t*>(memory.data());
+  const std::size_t out_per_row = bytes_per_row / 4;
+  for (const PixelBox& b : written) {
+    for (std::int32_t y = b.y0; y < b.y1; ++y) {
+      const std::uint32_t* from = words + std::size_t(y) * words_per_row;
+      std::uint32_t* row = out + std::size_t(y) * out_per_row;
+      if (params.order == PixelOrder::Bgra) {
+        if (row != from) std::copy(from + b.x0, from + b.x1, row + b.x0);
+        continue;
+      }
+      for (std::int32_t x = b.x0; x < b.x1; ++x) {
+        const std::uint32_t p = from[x];
+        row[x] = (p >> 16 & 0xffu) | (p & 0xff00ff00u) | (p & 0xffu) << 16;
+      }
     }
   }
   return {};

@@ -46,6 +46,9 @@ struct Canvas {
   int oy { 0 };
   int w { 0 };
   int h { 0 };
+  // Whether these pixels are the target's own (the target, or a window onto them), where a
+  // rendering of a region leaves out the draws that cannot reach it.
+  bool in_target { false };
 
   [[nodiscard]] Affine base() const { return Affine::translate(-ox, -oy); }
   [[nodiscard]] cairo_t* cr() const { return context.get(); }
@@ -180,6 +183,15 @@ struct Rasterizer::Impl {
   std::vector<raster::Seg> segs;
   std::vector<std::uint32_t> scratch;
 
+  // A rendering of a region needs right only the target's pixels inside these boxes (target
+  // pixels): a draw on the target that reaches none of them is left out.
+  bool limited { false };
+  std::vector<PixelBox> limits;
+  // The whole-frame scratch pixels a rendering of a region draws into.
+  std::vector<std::uint32_t> frame;
+
+  // Whether drawing inside `box` (pixels of `c`) can change a pixel this rendering may write.
+  [[nodiscard]] bool reaches(const Canvas& c, const Rect& box) const;
   Canvas& top() { return layers.empty() ? root : layers.back().canvas; }
   [[nodiscard]] bool drawing_discarded() const { return !layers.empty() && layers.back().empty; }
 

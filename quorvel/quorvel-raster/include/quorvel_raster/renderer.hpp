@@ -19,6 +19,7 @@
 #include "gpu/gpu.hpp"
 #include "quorvel_hal/hal.hpp"
 #include "quorvel_hal/surface.hpp"
+#include "vector/damage.hpp"
 #include "vector/rasterizer.hpp"
 #include "vector/scene.hpp"
 
@@ -74,8 +75,9 @@ public:
   [[nodiscard]] static tl::expected<VectorRenderer, std::string> create(const gpu::Device& device,
       const RendererOptions& options);
 
-  // Makes the next render take this image's pixels afresh.
-  void mark_image_dirty(std::uint64_t image_id) { raster_.mark_image_dirty(image_id); }
+  // Makes the next render take this image's pixels afresh (and draw every pixel again, as
+  // pixels kept from an earlier frame may show the old image).
+  void mark_image_dirty(std::uint64_t image_id);
 
   // The target must be an Rgba8Unorm view of at least width × height; pixels beyond that size
   // are left transparent, on every frame.
@@ -110,11 +112,18 @@ private:
     std::uint64_t serial { 0 };  // the rasterisation it holds; 0: none
     std::uint32_t drawn_width { 0 };  // beyond this rectangle the buffer holds zeros
     std::uint32_t drawn_height { 0 };
+    // What the buffer's pixels show, so the next scene drawn into it redraws only the boxes
+    // where the two differ: its draws, base colour and byte order; unknown after a failure.
+    bool drawn_known { false };
+    std::vector<vector::DrawSummary> drawn_draws {};
+    vector::Color drawn_base {};
+    vector::PixelOrder drawn_order { vector::PixelOrder::Rgba };
   };
 
   void prepare_uploads(const gpu::Device& device, gpu::Extent size);
 
   vector::Rasterizer raster_;
+  std::vector<vector::DrawSummary> summaries_ {};  // the scene being staged
   gpu::TextureBlitter blitter_ {};
   std::array<UploadBuffer, 2> uploads_ {};
   std::size_t next_upload_ { 0 };

@@ -120,6 +120,60 @@ TEST(RendererGpu, OutsideASmallerSceneStaysTransparentEveryFrame) {
   }
 }
 
+// Upload memory that still holds an earlier frame gets only the changed boxes drawn again; it
+// must hold exactly what a whole rasterisation gives, frame after frame, in both byte orders
+// and after a base colour changes.
+TEST(RendererGpu, StagedFramesEqualWholeRasterisations) {
+  const quorvel_hal::Hal hal = headless();
+  ASSERT_TRUE(hal.device.valid());
+  auto renderer = quiet_renderer(hal);
+  ASSERT_TRUE(renderer.has_value());
+  constexpr std::uint32_t kW = 80, kH = 60;
+  struct Box {
+    double x, y, w, h;
+    int colour;
+  };
+  std::vector<Box> boxes;
+  std::uint64_t z = 0x2545F4914F6CDD1DULL;
+  const auto below = [&](int n) {
+    z ^= z << 13;
+    z ^= z >> 7;
+    z ^= z << 17;
+    return int(z % std::uint64_t(n));
+  };
+  for (int i = 0; i < 12; ++i) {
+    boxes.push_back({ below(70) + 0.25 * below(4), below(50) + 0.5 * below(2), 3.0 + below(20), 3.0 + below(16), below(4) });
+  }
+  static constexpr Color kColours[] = { { 1, 0, 0, 1 }, { 0, 1, 0, 0.6f }, { 0, 0, 1, 1 }, { 1, 1, 1, 0.5f } };
+  Rasterizer fresh;
+  for (int frame = 0; frame < 40; ++frame) {
+    Box& b = boxes[std::size_t(below(int(boxes.size())))];
+    if (below(3) == 0) {
+      b.colour = below(4);
+    } else {
+      b.x += below(7) - 3;
+      b.y += 0.5 * (below(5) - 2);
+    }
+    Scene scene;
+    for (const Box& k : boxes) {
+      scene.fill(FillRule::NonZero, Affine::identity(), kColours[k.colour], std::nullopt,
+          RoundedRect::create(Rect { k.x, k.y, k.x + k.w, k.y + k.h }, 2));
+    }
+    const Color base = frame < 30 ? Color { 0, 0, 0, 1 } : Color { 0.2f, 0.2f, 0.2f, 1 };
+    const PixelOrder order = frame % 7 == 6 ? PixelOrder::Bgra : PixelOrder::Rgba;
+    auto staged = renderer->stage(hal, scene, { kW, kH }, kW, kH, base, order);
+    ASSERT_TRUE(staged.has_value()) << "frame " << frame;
+    const std::uint32_t row = renderer->renderer.bytes_per_row();
+    const std::span<const std::uint8_t> kept = renderer->renderer.memory(*staged).mapped();
+    std::vector<std::uint8_t> whole(std::size_t(row) * kH);
+    ASSERT_TRUE(fresh.render_into(scene, { base, kW, kH, order }, whole, row).has_value());
+    for (std::uint32_t y = 0; y < kH; ++y) {
+      ASSERT_TRUE(std::equal(whole.begin() + y * row, whole.begin() + y * row + kW * 4, kept.begin() + y * row))
+          << "frame " << frame << " row " << y;
+    }
+  }
+}
+
 TEST(AtlasGpu, ZeroSizeMakesOnePixelAndShortImagesWriteOneLine) {
   const quorvel_hal::Hal hal = headless();
   ASSERT_TRUE(hal.device.valid());
