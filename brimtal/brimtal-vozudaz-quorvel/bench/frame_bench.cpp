@@ -294,7 +294,7 @@ void BM_TicSinCambios(benchmark::State& state) {
     const double s = e->medir(Msg{msg::Tic{}});
     state.SetIterationTime(s);
     muestras.push_back(s);
-    if (const auto& h = e->runtime.state()->frame_fingerprint) huellas.insert(h->fingerprint);
+    if (const auto& h = e->runtime.state()->core.frame.shown) huellas.insert(h->fingerprint);
   }
   percentiles(state, std::move(muestras));
   state.counters["scenes"] = static_cast<double>(huellas.size());

@@ -109,8 +109,8 @@ TEST_F(Animation, APressRipplesItsNodeInFullFramesUntilTheRippleEnds) {
   script().event(window::MouseInput { window::MouseButton { window::MouseButtonKind::Left }, window::ElementState::Released });
   run([&](auto& rt) {
     EXPECT_TRUE(rt.state()->ripples.splashes().empty());
-    ASSERT_TRUE(rt.state()->last_frame);
-    EXPECT_FALSE(rt.state()->last_frame->ripples);
+    ASSERT_TRUE(rt.state()->core.frame.summary());
+    EXPECT_FALSE(rt.state()->core.frame.summary()->ripples);
     EXPECT_EQ(rt.state()->frames_retained, 0u);
   });
   EXPECT_EQ(got(), (std::vector<std::string> { "click" }));
@@ -142,8 +142,8 @@ TEST_F(Animation, AnImplicitAnimationAsksForFramesUntilItsDurationHasPassed) {
   script().pass();
   std::uint64_t retained = 0;
   run([&](auto& rt) {
-    ASSERT_TRUE(rt.state()->last_frame);
-    EXPECT_FALSE(rt.state()->last_frame->animating);
+    ASSERT_TRUE(rt.state()->core.frame.summary());
+    EXPECT_FALSE(rt.state()->core.frame.summary()->animating);
     retained = rt.state()->frames_retained;
     EXPECT_NE(rt.state()->anims.entry(3), nullptr);
     // The first frame, the one after the click, one with the clock standing still, the last.

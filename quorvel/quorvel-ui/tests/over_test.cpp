@@ -122,7 +122,7 @@ TEST_F(OverLayer, TheSceneIsCroppedToTheGridRenderedOnceAndCompositedInEveryFram
   for (int i = 0; i < 4; ++i) next_frame();
   run([&](auto& rt) {
     EXPECT_EQ(rt.state()->frames_full, 5u);
-    EXPECT_TRUE(rt.state()->last_frame->gpu_passes);  // a composite is GPU work: no retained frame
+    EXPECT_TRUE(rt.state()->core.frame.summary()->gpu_passes);  // a composite is GPU work: no retained frame
   });
   EXPECT_EQ(log->over_scratches, (Sizes { { 96, 64 }, { 256, 64 } }));
   EXPECT_EQ(log->over_renders, 3);  // the first frame, the new colour, the new size

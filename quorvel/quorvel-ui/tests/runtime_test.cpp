@@ -90,7 +90,7 @@ TEST_F(RuntimeTest, AResizeMakesTheNextFrameFull) {
   script().event(window::Resized { 640, 480 }).pass();
   run([&](fake::Runtime& rt) {
     EXPECT_EQ(rt.state()->frames_full, 2u);
-    EXPECT_EQ(rt.state()->last_frame->width, 640u);
+    EXPECT_EQ(rt.state()->core.frame.summary()->width, 640u);
   });
   ASSERT_EQ(log->resizes.size(), 1u);
   EXPECT_EQ(log->resizes[0], (std::pair<std::uint32_t, std::uint32_t> { 640, 480 }));

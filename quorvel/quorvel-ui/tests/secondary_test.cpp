@@ -300,7 +300,7 @@ TEST_F(Secondary, AnAnchoredDragMovesAndEndsWithItsPressOffset) {
   to_second(window::CursorMoved { 30, 40 });  // no movement: no call
   to_second(window::CursorMoved { 35, 43 });
   to_second(window::MouseInput { LEFT, ElementState::Released });
-  run([](auto& rt) { EXPECT_FALSE(rt.secondaries().at(0).drag.has_value()); });
+  run([](auto& rt) { EXPECT_FALSE(rt.secondaries().at(0).core.drag.has_value()); });
   EXPECT_EQ(journal().got, (std::vector<std::string> { "press 10,20", "move 5,3 @10,20", "end 0,0 @10,20" }));
 }
 
@@ -445,11 +445,11 @@ TEST_F(Secondary, TheSameViewGivesTheSameFrameRecordInBothWindowKinds) {
   to_second(window::CursorMoved { 110, 10 });
   script().pass();
   run([](auto& rt) {
-    ASSERT_TRUE(rt.state() && rt.state()->render_cache);
+    ASSERT_TRUE(rt.state() && rt.state()->core.frame.current());
     ASSERT_EQ(rt.secondaries().size(), 1u);
-    ASSERT_TRUE(rt.secondaries().at(0).render_cache);
-    const auto& main = *rt.state()->render_cache;
-    const auto& second = *rt.secondaries().at(0).render_cache;
+    ASSERT_TRUE(rt.secondaries().at(0).core.frame.current());
+    const auto& main = *rt.state()->core.frame.current();
+    const auto& second = *rt.secondaries().at(0).core.frame.current();
     ASSERT_EQ(main.mounted.nodes.size(), second.mounted.nodes.size());
     std::vector<std::string> clicks;
     for (std::size_t i = 0; i < main.mounted.nodes.size(); ++i) {

@@ -46,17 +46,16 @@ HitTree<Msg> hit_tree(const RenderCache<Msg>& cache) {
 // The views of the model mounted and laid out for hit testing, without painting, in trees of
 // their own: the window's tree keeps the retained shape of its last painted frame.
 template <App A>
-RenderCache<typename A::Msg> mount_for_hits(RuntimeState<A>& st) {
+RenderCache<typename A::Msg> mount_for_hits(RuntimeState<A>& st,
+                                            quorvel_compositor::frame::Recycled<typename A::Msg> recycled = {}) {
   using Msg = typename A::Msg;
   namespace frame = quorvel_compositor::frame;
   window::PhysicalSize size = st.gpu->size();
   quorvel_layout::LayoutTree tree;
   quorvel_layout::LayoutTree overlay_tree;
-  frame::Recycled<Msg> recycled { .mounted = std::nullopt, .layout = std::move(st.recycled_layout) };
-  st.recycled_layout.reset();
   const frame::FrameRequest request { .width = static_cast<float>(size.width),
                                       .height = static_cast<float>(size.height),
-                                      .pointer = std::pair { static_cast<float>(st.cursor_x), static_cast<float>(st.cursor_y) },
+                                      .pointer = st.core.pointer(),
                                       .find_drop_target = false };
   return frame_or_fail(frame::build_frame<Msg>(main_frame_views<A>(*st.model), request,
                                                { tree, overlay_tree, st.memos, *st.typesetter }, std::move(recycled)),
@@ -66,10 +65,9 @@ RenderCache<typename A::Msg> mount_for_hits(RuntimeState<A>& st) {
 // Makes the hit cache from the current model when it is absent; the next redraw is full.
 template <App A>
 void build_hit_cache(RuntimeState<A>& st) {
-  if (st.render_cache || !st.model) return;
-  st.render_cache.emplace(mount_for_hits(st));
-  st.previous_mounted.reset();
-  st.last_frame.reset();
+  if (st.core.frame.current() || !st.model) return;
+  RenderCache<typename A::Msg> hits = mount_for_hits(st, st.core.frame.take_storage());
+  st.core.frame.set(std::move(hits), std::nullopt);
 }
 
 template <class Msg>
@@ -97,15 +95,15 @@ struct Applier {
 template <App A>
 void diagnosticar_click(const RuntimeState<A>& st, bool cache_existed) {
   namespace hit = quorvel_compositor::render::hit;
-  HitTree<typename A::Msg> tree = hit_tree(*st.render_cache);
+  HitTree<typename A::Msg> tree = hit_tree(*st.core.frame.current());
   std::optional<ClickDiagWinner> winner;
-  if (auto i = hit::hit_test_click(tree.mounted.list(), tree.layout, static_cast<float>(st.cursor_x),
-                                   static_cast<float>(st.cursor_y))) {
+  if (auto i = hit::hit_test_click(tree.mounted.list(), tree.layout, static_cast<float>(st.core.cursor_x),
+                                   static_cast<float>(st.core.cursor_y))) {
     const auto& node = tree.mounted.nodes[*i];
     winner = ClickDiagWinner { *i, node.on_click.has_value(), static_cast<bool>(node.rare().on_click_screen) };
   }
   for (const std::string& line :
-       lineas_click_diag(tree.mounted.list(), tree.layout, st.cursor_x, st.cursor_y, cache_existed, winner)) {
+       lineas_click_diag(tree.mounted.list(), tree.layout, st.core.cursor_x, st.core.cursor_y, cache_existed, winner)) {
     quorvel_hal::aviso::write_line(line);
   }
 }
@@ -114,35 +112,35 @@ template <App A>
 void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Applier<typename A::Msg>& out) {
   using Msg = typename A::Msg;
   namespace hit = quorvel_compositor::render::hit;
-  const bool cache_existed = st.render_cache.has_value();
+  const bool cache_existed = st.core.frame.current() != nullptr;
   build_hit_cache(st);
-  if (!st.render_cache) return;
+  if (!st.core.frame.current()) return;
   if (click_diag_enabled()) diagnosticar_click(st, cache_existed);
-  const float px = static_cast<float>(st.cursor_x);
-  const float py = static_cast<float>(st.cursor_y);
+  const float px = static_cast<float>(st.core.cursor_x);
+  const float py = static_cast<float>(st.core.cursor_y);
   // 3. A screen-anchored press ends here.
   {
-    HitTree<Msg> tree = hit_tree(*st.render_cache);
+    HitTree<Msg> tree = hit_tree(*st.core.frame.current());
     if (auto i = hit::hit_test_click(tree.mounted.list(), tree.layout, px, py)) {
       const auto& node = tree.mounted.nodes[*i];
       if (const auto& screen = node.rare().on_click_screen) {
         auto r = rect_of(tree, *i);
         std::optional<Msg> msg = r && r->w > 0.5f ? (*screen)(r->x, r->y, r->w, r->h) : (*screen)(px, py, 0, 0);
-        if (msg) st.pending_click = PendingClick<Msg> { std::move(msg), st.cursor_x, st.cursor_y };
+        if (msg) st.core.pending_click = PendingClick<Msg> { std::move(msg), st.core.cursor_x, st.core.cursor_y };
         return;
       }
     }
   }
   // 4. Focus by pointer.
   {
-    HitTree<Msg> tree = hit_tree(*st.render_cache);
+    HitTree<Msg> tree = hit_tree(*st.core.frame.current());
     if (auto key = hit::hit_test_focusable(tree.mounted.list(), tree.layout, px, py); key && key != st.focus) {
       st.focus = key;
       invalidar_render(st);
     }
   }
   // 5. A selection starts on selectable text; a press elsewhere removes the one there is.
-  if (st.render_cache && start_selection(st)) {
+  if (st.core.frame.current() && start_selection(st)) {
     invalidar_render(st);
     loop.request_redraw(st.window.id());
   } else if (st.selection) {
@@ -156,42 +154,42 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
   bool completed_double_tap = false;
   std::optional<window::Instant> single_deadline;
   std::optional<std::size_t> click_index;
-  if (st.render_cache) {
-    HitTree<Msg> tree = hit_tree(*st.render_cache);
+  if (st.core.frame.current()) {
+    HitTree<Msg> tree = hit_tree(*st.core.frame.current());
     if (auto i = hit::hit_test_double_tap(tree.mounted.list(), tree.layout, px, py)) {
       const auto& node = tree.mounted.nodes[*i];
       const bool holds_back = node.rare().double_tap_exclusive;
-      if (double_tap_qualifies(st.last_tap, now, st.cursor_x, st.cursor_y)) {
+      if (double_tap_qualifies(st.last_tap, now, st.core.cursor_x, st.core.cursor_y)) {
         st.last_tap.reset();
         if (holds_back) {
-          st.pending_click.reset();
+          st.core.pending_click.reset();
           completed_double_tap = true;
         }
         auto r = rect_of(tree, *i).value_or(quorvel_compositor::Rect {});
         GestureResolved<Msg> g { node.rare().on_double_tap_at, node.rare().on_double_tap };
         if (auto msg = g.resolve(px - r.x, py - r.y, r.w, r.h)) out.apply(std::move(*msg));
       } else {
-        st.last_tap = LastTap { now, st.cursor_x, st.cursor_y };
+        st.last_tap = LastTap { now, st.core.cursor_x, st.core.cursor_y };
         if (holds_back) single_deadline = now + DOUBLE_TAP_WINDOW;
       }
     } else {
-      st.last_tap = LastTap { now, st.cursor_x, st.cursor_y };
+      st.last_tap = LastTap { now, st.core.cursor_x, st.core.cursor_y };
     }
   }
-  if (st.render_cache) {
-    HitTree<Msg> tree = hit_tree(*st.render_cache);
+  if (st.core.frame.current()) {
+    HitTree<Msg> tree = hit_tree(*st.core.frame.current());
     if (auto i = hit::hit_test_long_press(tree.mounted.list(), tree.layout, px, py)) {
       const auto& node = tree.mounted.nodes[*i];
       auto r = rect_of(tree, *i).value_or(quorvel_compositor::Rect {});
       st.pending_long_press = PendingLongPress<Msg> {
         .gesture = { node.rare().on_long_press_at, node.rare().on_long_press },
         .local_x = px - r.x, .local_y = py - r.y, .width = r.w, .height = r.h,
-        .deadline = now + LONG_PRESS_DELAY, .x = st.cursor_x, .y = st.cursor_y };
+        .deadline = now + LONG_PRESS_DELAY, .x = st.core.cursor_x, .y = st.core.cursor_y };
     }
   }
   // The press ripple of the topmost node that has one; the next frame draws it.
-  if (st.render_cache) {
-    HitTree<Msg> tree = hit_tree(*st.render_cache);
+  if (st.core.frame.current()) {
+    HitTree<Msg> tree = hit_tree(*st.core.frame.current());
     if (auto i = hit::hit_test_ripple(tree.mounted.list(), tree.layout, px, py)) {
       const auto& spec = *tree.mounted.nodes[*i].rare_props().ripple;
       auto r = rect_of(tree, *i).value_or(quorvel_compositor::Rect {});
@@ -200,10 +198,11 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
       loop.request_redraw(st.window.id());
     }
   }
-  // 7. The click hit, from freshly mounted views when the cache is gone.
+  // 7. The click hit, from freshly mounted views when the cache is gone (the stale frame stays
+  // readable for what follows in the batch).
   std::optional<RenderCache<Msg>> fresh;
-  if (!st.render_cache) fresh.emplace(mount_for_hits(st));
-  const RenderCache<Msg>& cache = st.render_cache ? *st.render_cache : *fresh;
+  if (!st.core.frame.current()) fresh.emplace(mount_for_hits(st));
+  const RenderCache<Msg>& cache = st.core.frame.current() ? *st.core.frame.current() : *fresh;
   HitTree<Msg> tree = hit_tree(cache);
   click_index = hit::hit_test_click(tree.mounted.list(), tree.layout, px, py);
   if (!click_index) return;
@@ -225,13 +224,13 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
     d.payload = payload;
     d.plain = rare.draggable;
     d.at = kind == DragHandlerKind::Velocity ? rare.draggable_screen : rare.draggable_at;
-    d.last_x = st.cursor_x;
-    d.last_y = st.cursor_y;
+    d.last_x = st.core.cursor_x;
+    d.last_y = st.core.cursor_y;
     if (kind == DragHandlerKind::Anchored && rect) {
       d.press_x = px - rect->x;
       d.press_y = py - rect->y;
     }
-    st.drag.emplace(std::move(d));
+    st.core.drag.emplace(std::move(d));
     loop.request_redraw(st.window.id());
   };
   if (rare.draggable_screen) {
@@ -239,7 +238,7 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
   } else if (rare.draggable_at && rect) {
     if (auto msg = position_click()) {
       if (rare.drag_payload || single_deadline) {
-        st.pending_click = PendingClick<Msg> { std::move(msg), st.cursor_x, st.cursor_y, single_deadline };
+        st.core.pending_click = PendingClick<Msg> { std::move(msg), st.core.cursor_x, st.core.cursor_y, single_deadline };
       } else {
         out.apply(std::move(*msg));
       }
@@ -250,20 +249,20 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
     // dragged) still takes its click: the press waits for the release as a click, and moving
     // past the click slop turns it into the drag alone.
     if (auto msg = position_click()) {
-      st.pending_click = PendingClick<Msg> { std::move(msg), st.cursor_x, st.cursor_y, single_deadline };
+      st.core.pending_click = PendingClick<Msg> { std::move(msg), st.core.cursor_x, st.core.cursor_y, single_deadline };
     } else if (node.on_click && !completed_double_tap) {
-      st.pending_click = PendingClick<Msg> { Msg(*node.on_click), st.cursor_x, st.cursor_y, single_deadline };
+      st.core.pending_click = PendingClick<Msg> { Msg(*node.on_click), st.core.cursor_x, st.core.cursor_y, single_deadline };
     }
     start_drag(DragHandlerKind::Plain);
-    if (rare.drag_payload && st.render_cache) {
-      st.render_cache->drop_target = hit::hit_test_drop(st.render_cache->mounted.list(), st.render_cache->layout, px, py);
+    if (RenderCache<Msg>* current = st.core.frame.current(); rare.drag_payload && current) {
+      current->drop_target = hit::hit_test_drop(current->mounted.list(), current->layout, px, py);
     }
   } else if (rare.on_click_at && rect) {
     if (auto msg = position_click()) {
-      st.pending_click = PendingClick<Msg> { std::move(msg), st.cursor_x, st.cursor_y, single_deadline };
+      st.core.pending_click = PendingClick<Msg> { std::move(msg), st.core.cursor_x, st.core.cursor_y, single_deadline };
     }
   } else if (node.on_click && !completed_double_tap) {
-    st.pending_click = PendingClick<Msg> { Msg(*node.on_click), st.cursor_x, st.cursor_y, single_deadline };
+    st.core.pending_click = PendingClick<Msg> { Msg(*node.on_click), st.core.cursor_x, st.core.cursor_y, single_deadline };
   }
 }
 
@@ -271,10 +270,10 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
 template <App A>
 void restore_cursor(RuntimeState<A>& st, window::Backend& backend) {
   window::CursorIcon icon = window::CursorIcon::Default;
-  if (st.render_cache) {
-    HitTree<typename A::Msg> tree = hit_tree(*st.render_cache);
+  if (st.core.frame.current()) {
+    HitTree<typename A::Msg> tree = hit_tree(*st.core.frame.current());
     if (auto kind = quorvel_compositor::render::hit::hit_test_cursor(
-            tree.mounted.list(), tree.layout, static_cast<float>(st.cursor_x), static_cast<float>(st.cursor_y))) {
+            tree.mounted.list(), tree.layout, static_cast<float>(st.core.cursor_x), static_cast<float>(st.core.cursor_y))) {
       icon = static_cast<window::CursorIcon>(*kind);
     }
   }
@@ -291,16 +290,16 @@ void set_cursor(RuntimeState<A>& st, window::Backend& backend, window::CursorIco
 // Ends the drag: drop onto the target under the pointer, then the end phase.
 template <App A>
 void end_drag_on_release(RuntimeState<A>& st, window::EventLoop& loop, const Applier<typename A::Msg>& out) {
-  if (!st.drag) return;
-  DragState<typename A::Msg> d = std::move(*st.drag);
-  st.drag.reset();
+  if (!st.core.drag) return;
+  DragState<typename A::Msg> d = std::move(*st.core.drag);
+  st.core.drag.reset();
   if (d.source) {
     build_hit_cache(st);
-    if (st.render_cache) {
-      const auto& cache = *st.render_cache;
+    if (st.core.frame.current()) {
+      const auto& cache = *st.core.frame.current();
       if (auto t = quorvel_compositor::render::hit::hit_test_drop(cache.mounted.list(), cache.layout,
-                                                                 static_cast<float>(st.cursor_x),
-                                                                 static_cast<float>(st.cursor_y))) {
+                                                                 static_cast<float>(st.core.cursor_x),
+                                                                 static_cast<float>(st.core.cursor_y))) {
         if (const auto& drop = cache.mounted.nodes[*t].rare().on_drop) {
           if (auto msg = (*drop)(*d.source)) out.apply(std::move(*msg));
         }
@@ -321,12 +320,12 @@ void handle_left_release(RuntimeState<A>& st, window::EventLoop& loop, const App
   }
   st.pending_long_press.reset();
   st.drag_out_done = false;
-  if (st.pending_click) {
-    PendingClick<typename A::Msg> pending = std::move(*st.pending_click);
-    st.pending_click.reset();
+  if (st.core.pending_click) {
+    PendingClick<typename A::Msg> pending = std::move(*st.core.pending_click);
+    st.core.pending_click.reset();
     if (pending.deadline && *pending.deadline > loop.now()) {
       pending.armed = true;
-      st.pending_click.emplace(std::move(pending));
+      st.core.pending_click.emplace(std::move(pending));
     } else if (pending.message) {
       out.apply(std::move(*pending.message));
     }
@@ -339,10 +338,10 @@ template <App A>
 void handle_right_press(RuntimeState<A>& st) {
   using Msg = typename A::Msg;
   build_hit_cache(st);
-  if (!st.render_cache) return;
-  HitTree<Msg> tree = hit_tree(*st.render_cache);
-  const float px = static_cast<float>(st.cursor_x);
-  const float py = static_cast<float>(st.cursor_y);
+  if (!st.core.frame.current()) return;
+  HitTree<Msg> tree = hit_tree(*st.core.frame.current());
+  const float px = static_cast<float>(st.core.cursor_x);
+  const float py = static_cast<float>(st.core.cursor_y);
   auto i = quorvel_compositor::render::hit::hit_test_right_click(tree.mounted.list(), tree.layout, px, py);
   if (!i) return;
   const auto& rare = tree.mounted.nodes[*i].rare();
@@ -355,25 +354,25 @@ void handle_right_press(RuntimeState<A>& st) {
   } else {
     msg = rare.on_right_click;
   }
-  if (msg) st.pending_right_click = PendingClick<Msg> { std::move(msg), st.cursor_x, st.cursor_y };
+  if (msg) st.core.pending_right_click = PendingClick<Msg> { std::move(msg), st.core.cursor_x, st.core.cursor_y };
 }
 
 // The right click waiting since the press, unless the pointer moved past the click slop.
 template <App A>
 void handle_right_release(RuntimeState<A>& st, const Applier<typename A::Msg>& out) {
-  if (!st.pending_right_click) return;
-  PendingClick<typename A::Msg> taken = std::move(*st.pending_right_click);
-  st.pending_right_click.reset();
+  if (!st.core.pending_right_click) return;
+  PendingClick<typename A::Msg> taken = std::move(*st.core.pending_right_click);
+  st.core.pending_right_click.reset();
   if (taken.message) out.apply(std::move(*taken.message));
 }
 
 template <App A>
 void handle_middle_press(RuntimeState<A>& st, const Applier<typename A::Msg>& out) {
   build_hit_cache(st);
-  if (!st.render_cache) return;
-  HitTree<typename A::Msg> tree = hit_tree(*st.render_cache);
+  if (!st.core.frame.current()) return;
+  HitTree<typename A::Msg> tree = hit_tree(*st.core.frame.current());
   auto i = quorvel_compositor::render::hit::hit_test_middle_click(
-      tree.mounted.list(), tree.layout, static_cast<float>(st.cursor_x), static_cast<float>(st.cursor_y));
+      tree.mounted.list(), tree.layout, static_cast<float>(st.core.cursor_x), static_cast<float>(st.core.cursor_y));
   if (!i) return;
   if (const auto& msg = tree.mounted.nodes[*i].rare().on_middle_click) out.apply(typename A::Msg(*msg));
 }
@@ -385,15 +384,15 @@ void handle_cursor_moved(RuntimeState<A>& st, window::EventLoop& loop, double x,
                          const Applier<typename A::Msg>& out) {
   using Msg = typename A::Msg;
   namespace hit = quorvel_compositor::render::hit;
-  st.cursor_x = x;
-  st.cursor_y = y;
+  st.core.cursor_x = x;
+  st.core.cursor_y = y;
   auto distance = [&](double px, double py) { return std::hypot(x - px, y - py); };
   if (st.pending_long_press && distance(st.pending_long_press->x, st.pending_long_press->y) > LONG_PRESS_SLOP) {
     st.pending_long_press.reset();
   }
-  if (st.pending_click && distance(st.pending_click->x, st.pending_click->y) > CLICK_SLOP) st.pending_click.reset();
-  if (st.pending_right_click && distance(st.pending_right_click->x, st.pending_right_click->y) > CLICK_SLOP) {
-    st.pending_right_click.reset();
+  if (st.core.pending_click && distance(st.core.pending_click->x, st.core.pending_click->y) > CLICK_SLOP) st.core.pending_click.reset();
+  if (st.core.pending_right_click && distance(st.core.pending_right_click->x, st.core.pending_right_click->y) > CLICK_SLOP) {
+    st.core.pending_right_click.reset();
   }
   if (extend_selection(st)) {
     invalidar_render(st);
@@ -401,14 +400,14 @@ void handle_cursor_moved(RuntimeState<A>& st, window::EventLoop& loop, double x,
   }
   const float px = static_cast<float>(x);
   const float py = static_cast<float>(y);
-  if (st.drag) {
+  if (st.core.drag) {
     drag_move(st, loop, out);
-  } else if (st.render_cache) {
+  } else if (st.core.frame.current()) {
     // Hover: the leave message is the one kept when the node became hovered, so it belongs to
     // that node even when a re-render has moved other nodes into its index.
-    HitTree<Msg> tree = hit_tree(*st.render_cache);
+    HitTree<Msg> tree = hit_tree(*st.core.frame.current());
     std::optional<std::size_t> now_hovered = hit::hit_test_hover(tree.mounted.list(), tree.layout, px, py);
-    if (now_hovered != st.hovered) {
+    if (now_hovered != st.core.hovered) {
       std::optional<Msg> leave = std::move(st.hover_leave);
       st.hover_leave.reset();
       std::optional<Msg> enter;
@@ -418,15 +417,15 @@ void handle_cursor_moved(RuntimeState<A>& st, window::EventLoop& loop, double x,
         st.hover_leave = rare.on_pointer_leave;
       }
       restore_cursor(st, loop.backend());
-      st.hovered = now_hovered;
+      st.core.hovered = now_hovered;
       invalidar_render(st);
       loop.request_redraw(st.window.id());
       if (leave) out.apply(std::move(*leave));
       if (enter) out.apply(std::move(*enter));
     }
   }
-  if (!st.render_cache) return;
-  HitTree<Msg> tree = hit_tree(*st.render_cache);
+  if (!st.core.frame.current()) return;
+  HitTree<Msg> tree = hit_tree(*st.core.frame.current());
   if (auto i = hit::hit_test_pointer_move(tree.mounted.list(), tree.layout, px, py)) {
     if (auto r = rect_of(tree, *i)) {
       if (const auto& move = tree.mounted.nodes[*i].rare().on_pointer_move) {
@@ -440,35 +439,35 @@ template <App A>
 void drag_move(RuntimeState<A>& st, window::EventLoop& loop, const Applier<typename A::Msg>& out) {
   using Msg = typename A::Msg;
   namespace hit = quorvel_compositor::render::hit;
-  DragState<Msg>& d = *st.drag;
-  const float dx = static_cast<float>(st.cursor_x - d.last_x);
-  const float dy = static_cast<float>(st.cursor_y - d.last_y);
-  d.last_x = st.cursor_x;
-  d.last_y = st.cursor_y;
+  DragState<Msg>& d = *st.core.drag;
+  const float dx = static_cast<float>(st.core.cursor_x - d.last_x);
+  const float dy = static_cast<float>(st.core.cursor_y - d.last_y);
+  d.last_x = st.core.cursor_x;
+  d.last_y = st.core.cursor_y;
   bool changed = false;
   if (dx != 0.0f || dy != 0.0f) {
     if (d.kind == DragHandlerKind::Velocity) d.push_sample({ loop.now(), dx, dy });
     if (auto msg = d.call(quorvel_compositor::DragPhase::Move, dx, dy)) out.apply_keeping_cache(std::move(*msg));
     loop.request_redraw(st.window.id());
   }
-  if (!st.drag || !st.drag->source) return;
-  DragState<Msg>& dd = *st.drag;
+  if (!st.core.drag || !st.core.drag->source) return;
+  DragState<Msg>& dd = *st.core.drag;
   std::optional<std::size_t> target;
   std::optional<Msg> spring_msg;
-  if (st.render_cache) {
-    target = hit::hit_test_drop(st.render_cache->mounted.list(), st.render_cache->layout,
-                                static_cast<float>(st.cursor_x), static_cast<float>(st.cursor_y));
-    if (target != st.render_cache->drop_target) {
-      st.render_cache->drop_target = target;
+  if (RenderCache<Msg>* current = st.core.frame.current()) {
+    target = hit::hit_test_drop(current->mounted.list(), current->layout, static_cast<float>(st.core.cursor_x),
+                                static_cast<float>(st.core.cursor_y));
+    if (target != current->drop_target) {
+      current->drop_target = target;
       changed = true;
     }
     if (auto fired = paso_del_resorte(&dd.spring, target.has_value(), target.value_or(0), loop.now())) {
-      spring_msg = st.render_cache->mounted.nodes[*fired].rare().on_drop_hover;
+      spring_msg = current->mounted.nodes[*fired].rare().on_drop_hover;
     }
   }
-  window::CursorIcon shape = st.modifiers.ctrl ? window::CursorIcon::Copy
-                             : target          ? window::CursorIcon::Grabbing
-                                               : window::CursorIcon::NoDrop;
+  window::CursorIcon shape = st.core.modifiers.ctrl ? window::CursorIcon::Copy
+                             : target               ? window::CursorIcon::Grabbing
+                                                    : window::CursorIcon::NoDrop;
   if (st.drag_cursor != shape) {
     st.drag_cursor = shape;
     set_cursor(st, loop.backend(), shape);
@@ -477,7 +476,7 @@ void drag_move(RuntimeState<A>& st, window::EventLoop& loop, const Applier<typen
   if (dd.payload) changed = true;
   if (!st.drag_out_done && dd.payload && !dd.payload->paths.empty()) {
     window::PhysicalSize size = st.gpu->size();
-    if (st.cursor_x < 0 || st.cursor_y < 0 || st.cursor_x >= size.width || st.cursor_y >= size.height) {
+    if (st.core.cursor_x < 0 || st.core.cursor_y < 0 || st.core.cursor_x >= size.width || st.core.cursor_y >= size.height) {
       quorvel_hal::aviso::escribir("quorvel: arrastre entregado al compositor — {} archivo(s)", dd.payload->paths.size());
       quorvel_hal::aviso::escribir("quorvel: …pero no hay puente (¿X11?), se queda adentro");
       st.drag_out_done = true;
@@ -500,9 +499,9 @@ void drag_move(RuntimeState<A>& st, window::EventLoop& loop, const Applier<typen
 // Focus loss: the drag ends with zero deltas and no drop, and the normal pointer shape returns.
 template <App A>
 void end_drag_on_focus_loss(RuntimeState<A>& st, window::EventLoop& loop, const Applier<typename A::Msg>& out) {
-  if (!st.drag) return;
-  DragState<typename A::Msg> d = std::move(*st.drag);
-  st.drag.reset();
+  if (!st.core.drag) return;
+  DragState<typename A::Msg> d = std::move(*st.core.drag);
+  st.core.drag.reset();
   if (auto msg = d.call(quorvel_compositor::DragPhase::End, 0, 0, 0, 0)) out.apply(std::move(*msg));
   if (st.drag_cursor) {
     st.drag_cursor.reset();
@@ -538,18 +537,18 @@ template <App A>
 void process_wheel(RuntimeState<A>& st, float dx, float dy, const Applier<typename A::Msg>& out) {
   using Msg = typename A::Msg;
   namespace hit = quorvel_compositor::render::hit;
-  const float px = static_cast<float>(st.cursor_x);
-  const float py = static_cast<float>(st.cursor_y);
-  if (st.modifiers.ctrl && st.render_cache) {
-    if (auto s = scale_hit_from_cache(*st.render_cache, px, py, false)) {
+  const float px = static_cast<float>(st.core.cursor_x);
+  const float py = static_cast<float>(st.core.cursor_y);
+  if (st.core.modifiers.ctrl && st.core.frame.current()) {
+    if (auto s = scale_hit_from_cache(*st.core.frame.current(), px, py, false)) {
       if (auto msg = (*s->handler)(quorvel_compositor::GesturePhase::Update, factor_de_zoom(dy), s->x, s->y)) {
         out.apply(std::move(*msg));
       }
       return;
     }
   }
-  if (!st.render_cache) return;
-  HitTree<Msg> tree = hit_tree(*st.render_cache);
+  if (!st.core.frame.current()) return;
+  HitTree<Msg> tree = hit_tree(*st.core.frame.current());
   std::vector<std::size_t> chain = hit::hit_test_scroll_chain(tree.mounted.list(), tree.layout, px, py);
   std::vector<Msg> messages = hit::consume_scroll_chain(tree.mounted, chain, dx, dy);
   for (Msg& m : messages) out.apply(std::move(m));
@@ -559,7 +558,7 @@ template <App A>
 void handle_wheel(RuntimeState<A>& st, window::EventLoop& loop, const window::MouseWheel& wheel,
                   const Applier<typename A::Msg>& out) {
   auto [dx, dy] = delta_de_rueda(wheel, quorvel_entrada::politica_rueda());
-  if (!st.render_cache) {
+  if (!st.core.frame.current()) {
     auto [sx, sy] = st.pending_wheel.value_or(std::pair { 0.0f, 0.0f });
     st.pending_wheel = std::pair { sx + dx, sy + dy };
     loop.request_redraw(st.window.id());
@@ -570,8 +569,8 @@ void handle_wheel(RuntimeState<A>& st, window::EventLoop& loop, const window::Mo
 
 template <App A>
 void handle_gesture(RuntimeState<A>& st, const GestureStep& step, bool rotate, const Applier<typename A::Msg>& out) {
-  if (!st.render_cache) return;
-  auto s = scale_hit_from_cache(*st.render_cache, static_cast<float>(st.cursor_x), static_cast<float>(st.cursor_y),
+  if (!st.core.frame.current()) return;
+  auto s = scale_hit_from_cache(*st.core.frame.current(), static_cast<float>(st.core.cursor_x), static_cast<float>(st.core.cursor_y),
                                 rotate);
   if (!s) return;
   if (auto msg = (*s->handler)(step.phase, step.value, s->x, s->y)) out.apply(std::move(*msg));

@@ -38,28 +38,15 @@ inline constexpr vector::Color BASE_TRANSPARENTE { 0, 0, 0, 0 };
 // and lays out into the old layout's storage.
 template <App A>
 void invalidar_render(RuntimeState<A>& st) {
-  if (!st.render_cache) return;
-  RenderCache<typename A::Msg> cache = std::move(*st.render_cache);
-  st.render_cache.reset();
-  st.previous_mounted.emplace(std::move(cache.mounted));
-  st.recycled_layout.emplace(std::move(cache.layout));
+  st.core.frame.invalidate();
 }
 
 // The node list and layout of the last frame, which stay readable after an update has marked
 // them stale and until the next frame mounts against them: requests that arrive in the same
 // batch as that update (an accessibility action, a second Tab) still find their nodes.
-template <class Msg>
-struct LastFrameNodes {
-  const quorvel_compositor::Mounted<Msg>& mounted;
-  const quorvel_compositor::ComputedLayout& layout;
-};
 template <App A>
 std::optional<LastFrameNodes<typename A::Msg>> last_frame_nodes(const RuntimeState<A>& st) {
-  if (st.render_cache) return LastFrameNodes<typename A::Msg> { st.render_cache->mounted, st.render_cache->layout };
-  if (st.previous_mounted && st.recycled_layout) {
-    return LastFrameNodes<typename A::Msg> { *st.previous_mounted, *st.recycled_layout };
-  }
-  return std::nullopt;
+  return st.core.frame.nodes();
 }
 
 // The selection highlight over the first node with the selection's key, when it is plain text.
@@ -86,7 +73,7 @@ template <App A>
 void pintar_fantasma(RuntimeState<A>& st, const quorvel_compositor::CargaArrastre& carga, float w, float h) {
   namespace frame = quorvel_compositor::frame;
   using Msg = typename A::Msg;
-  const fantasma::Caja caja = fantasma::caja(static_cast<float>(st.cursor_x), static_cast<float>(st.cursor_y),
+  const fantasma::Caja caja = fantasma::caja(static_cast<float>(st.core.cursor_x), static_cast<float>(st.core.cursor_y),
                                              fantasma::ancho_contenido(carga), w, h);
   quorvel_layout::LayoutTree tree;
   quorvel_layout::LayoutTree overlay_tree;
@@ -219,15 +206,17 @@ bool gpu_phase(RuntimeState<A>& st, const quorvel_compositor::Mounted<typename A
 // assistive client listens; nothing before the first frame.
 template <App A>
 void push_a11y_tree(RuntimeState<A>& st) {
-  if (!st.a11y || !st.render_cache) return;
-  a11y::push_a11y_tree<typename A::Msg>(*st.a11y, &st.render_cache->mounted.nodes, &st.render_cache->layout, st.focus,
+  const RenderCache<typename A::Msg>* frame = st.core.frame.current();
+  if (!st.a11y || frame == nullptr) return;
+  a11y::push_a11y_tree<typename A::Msg>(*st.a11y, &frame->mounted.nodes, &frame->layout, st.focus,
                                         std::string_view(A::title), static_cast<std::uint64_t>(st.window.id()));
 }
 
 template <App A>
 [[nodiscard]] bool frame_retenible(const RuntimeState<A>& st) {
-  if (!st.render_cache || !st.last_frame || st.pending_long_press || st.drag) return false;
-  const LastFrame& last = *st.last_frame;
+  const std::optional<LastFrame>& summary = st.core.frame.summary();
+  if (!st.core.frame.current() || !summary || st.pending_long_press || st.core.drag) return false;
+  const LastFrame& last = *summary;
   if (last.animating || last.ripples || last.overlay || last.gpu_passes) return false;
   window::PhysicalSize size = st.gpu->size();
   return size.width == last.width && size.height == last.height;
@@ -236,7 +225,7 @@ template <App A>
 // The retained frame; false when a full frame must follow.
 template <App A>
 bool frame_retenido(RuntimeState<A>& st, window::Backend& backend) {
-  st.frame_fingerprint.reset();
+  st.core.frame.shown.reset();
   perf::RETENIDOS.fetch_add(1);
   auto acquired = st.gpu->acquire();
   if (!acquired) {
@@ -268,21 +257,6 @@ inline std::vector<perf::BoundaryHint> boundary_hints(
     hints.push_back({ .nodos = s.nodes, .descripcion = quorvel_compositor::sugerencia::describir(s) });
   }
   return hints;
-}
-
-// The storage of the last frame, stale or not, for the next frame to mount and lay out into.
-template <App A>
-quorvel_compositor::frame::Recycled<typename A::Msg> take_last_frame_storage(RuntimeState<A>& st) {
-  quorvel_compositor::frame::Recycled<typename A::Msg> recycled { std::move(st.previous_mounted),
-                                                                  std::move(st.recycled_layout) };
-  st.previous_mounted.reset();
-  st.recycled_layout.reset();
-  if (!recycled.mounted && st.render_cache) {
-    recycled.mounted.emplace(std::move(st.render_cache->mounted));
-    recycled.layout.emplace(std::move(st.render_cache->layout));
-    st.render_cache.reset();
-  }
-  return recycled;
 }
 
 template <App A>
@@ -326,7 +300,8 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   bool sizes_moving = false;
   bool implicit_moving = false;
   bool heroes_moving = false;
-  frame::Recycled<Msg> recycled = take_last_frame_storage(st);
+  const std::optional<LastFrame> previous = st.core.frame.summary();
+  frame::Recycled<Msg> recycled = st.core.frame.take_storage();
   sample.mount_reciclado = recycled.mounted.has_value();
   sample.layout_reciclado = recycled.layout.has_value();
   const frame::FrameHooks<Msg> hooks {
@@ -357,8 +332,8 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   };
   const frame::FrameRequest request { .width = w,
                                       .height = h,
-                                      .pointer = std::pair { static_cast<float>(st.cursor_x), static_cast<float>(st.cursor_y) },
-                                      .find_drop_target = st.drag && st.drag->source };
+                                      .pointer = st.core.pointer(),
+                                      .find_drop_target = st.core.drag && st.core.drag->source };
   frame::Frame<Msg> built = frame_or_fail(
       frame::build_frame<Msg>(main_frame_views<A>(*st.model), request,
                               { st.layout_tree, st.overlay_layout_tree, st.memos, *st.typesetter, &st.retained_layout },
@@ -381,7 +356,7 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   st.anims.replay_ghosts(st.scene, now, w, h);
   pintar_seleccion(st, mounted, layout);
   const bool ripples_running = st.ripples.paint(st.scene, mounted, layout, now);
-  if (st.drag && st.drag->payload) pintar_fantasma<A>(st, *st.drag->payload, w, h);
+  if (st.core.drag && st.core.drag->payload) pintar_fantasma<A>(st, *st.core.drag->payload, w, h);
   if (overlay && !overlay_apart) {
     render::rango::paint_range(st.scene, overlay->mounted, overlay->layout, *st.typesetter, overlay->hover,
                                std::nullopt, 0, overlay->mounted.nodes.size());
@@ -391,12 +366,12 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   const FrameFingerprint fingerprint { quorvel_raster::huella_escena(st.scene), width, height };
   // Under QUORVEL_SKIP, the same scene at the same size as the last painted one (which the
   // window shows: retained frames, failed renders and exposures forget it).
-  const bool same_as_shown = st.skip && st.frame_fingerprint == fingerprint;
+  const bool same_as_shown = st.skip && st.core.frame.shown == fingerprint;
   if (same_as_shown && !st.model) fatal::fail("model");
-  st.frame_fingerprint = fingerprint;
+  st.core.frame.shown = fingerprint;
   if (auto rendered = st.gpu->render(st.scene, BASE_OPACA); !rendered) {
     aviso_error(fmt::format("render error: {}", rendered.error()));
-    st.frame_fingerprint.reset();
+    st.core.frame.shown.reset();
   }
   sample.raster_us = clock.lap();
   bool gpu_work = false;
@@ -414,7 +389,7 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   const bool animating = sizes_moving || implicit_moving || heroes_moving;
   // Over content, an overlay and GPU passes are not in the fingerprint, so a frame with any of
   // them, or after one, is always presented.
-  const bool plain = !gpu_work && !overlay && st.last_frame && !st.last_frame->gpu_passes && !st.last_frame->overlay;
+  const bool plain = !gpu_work && !overlay && previous && !previous->gpu_passes && !previous->overlay;
   if (same_as_shown && plain) {
     st.gpu->drop_frame();
     ++st.frames_skipped;
@@ -437,21 +412,20 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   ++st.frames_full;
   if (modo_vsync_activo() && !st.model) fatal::fail("model");
   if (animating || ripples_running) loop.request_redraw(st.window.id());
-  st.last_frame = LastFrame { .width = width,
-                              .height = height,
-                              .animating = animating,
-                              .ripples = ripples_running,
-                              .overlay = overlay.has_value(),
-                              .gpu_passes = gpu_work };
   geometria::publicar_de(mounted.list(), layout);
-  st.render_cache.emplace(std::move(built));
+  st.core.frame.set(std::move(built), LastFrame { .width = width,
+                                                  .height = height,
+                                                  .animating = animating,
+                                                  .ripples = ripples_running,
+                                                  .overlay = overlay.has_value(),
+                                                  .gpu_passes = gpu_work });
   push_a11y_tree(st);
 }
 
 template <App A>
 void handle_redraw(RuntimeState<A>& st, window::EventLoop& loop) {
   // Exposed contents may be gone: what the window showed is no longer known.
-  if (loop.take_exposed(st.window.id())) st.frame_fingerprint.reset();
+  if (loop.take_exposed(st.window.id())) st.core.frame.shown.reset();
   if (frame_retenible(st) && frame_retenido(st, loop.backend())) return;
   frame_completo(st, loop);
 }

@@ -113,7 +113,11 @@ class Runtime final : public window::Handler {
   void window_event(window::EventLoop& loop, window::WindowId id, const window::WindowEvent& event) override {
     std::optional<perf::CronometroOtros> timer;
     if (perf::interval() && !std::holds_alternative<window::RedrawRequested>(event)) timer.emplace();
-    if (auto i = secondaries_.index_of_window(id)) return secondaries_.handle_secondary_event(*i, loop, event);
+    if (auto i = secondaries_.index_of_window(id)) {
+      // Secondary windows exist only while the main window does.
+      if (state_) secondaries_.handle_secondary_event(*i, loop, event, secondary_context(*state_));
+      return;
+    }
     if (!state_ || id != state_->window.id()) return;
     if (const auto* touch = std::get_if<window::Touch>(&event)) return translate_touch(loop, *touch);
     handle_primary_window_event(loop, event);
@@ -145,7 +149,7 @@ class Runtime final : public window::Handler {
         quorvel_entrada::KeyEvent key {
           .key = tecla_de_ventana(held.logical_key),
           .text = held.text,
-          .modifiers = st.modifiers,
+          .modifiers = st.core.modifiers,
           .state = quorvel_entrada::KeyState::Pressed,
           .repeat = true,
         };
@@ -163,10 +167,10 @@ class Runtime final : public window::Handler {
         apply(st, std::move(*msg), loop);
       }
     }
-    if (st.pending_click && st.pending_click->armed && st.pending_click->deadline &&
-        *st.pending_click->deadline <= now) {
-      PendingClick<Msg> taken = std::move(*st.pending_click);
-      st.pending_click.reset();
+    if (st.core.pending_click && st.core.pending_click->armed && st.core.pending_click->deadline &&
+        *st.core.pending_click->deadline <= now) {
+      PendingClick<Msg> taken = std::move(*st.core.pending_click);
+      st.core.pending_click.reset();
       if (taken.message) apply(st, Msg(*taken.message), loop);
     }
     // 3. How the loop waits.
@@ -175,7 +179,7 @@ class Runtime final : public window::Handler {
     std::optional<window::Instant> repeat;
     if (!st.repeat.os_repeat_seen && st.repeat.key_repeat) repeat = st.repeat.key_repeat->deadline;
     std::optional<window::Instant> click;
-    if (st.pending_click && st.pending_click->armed) click = st.pending_click->deadline;
+    if (st.core.pending_click && st.core.pending_click->armed) click = st.core.pending_click->deadline;
     loop.set_control_flow(espera_de(poll, long_press, repeat, click));
   }
 
@@ -194,6 +198,12 @@ class Runtime final : public window::Handler {
     st.model.reset();
     st.model.emplace(aplicar_update<A>(std::move(model), std::move(msg), handle_, site));
   }
+  // What a secondary window reads of the main window's state and may change: the application
+  // state and the rebuild flag.
+  static SecondaryContext<Model> secondary_context(RuntimeState<A>& st) {
+    return { .model = st.model, .gpu_rebuild_requested = st.gpu_rebuild_requested, .main_window = st.window.id() };
+  }
+
   // What the pointer handlers hand their messages to.
   Applier<Msg> applier(window::EventLoop& loop) {
     return Applier<Msg> {
@@ -217,7 +227,7 @@ class Runtime final : public window::Handler {
           } else if constexpr (std::is_same_v<E, user_event::Quit>) {
             loop.exit();
           } else if constexpr (std::is_same_v<E, user_event::OpenWindow>) {
-            secondaries_.open(loop, e);
+            if (state_) secondaries_.open(loop, e, *state_->gpu);
           } else if constexpr (std::is_same_v<E, user_event::CloseWindow>) {
             secondaries_.close(e.id);
           } else if constexpr (std::is_same_v<E, user_event::SetMinimized>) {
@@ -243,7 +253,7 @@ class Runtime final : public window::Handler {
     RuntimeState<A>& st = *state_;
     if (std::holds_alternative<a11y_event::InitialTreeRequested>(event.request)) {
       // Before the first frame the frame pipeline publishes the tree once it has one.
-      if (st.render_cache) return push_a11y_tree(st);
+      if (st.core.frame.current()) return push_a11y_tree(st);
       loop.request_redraw(st.window.id());
       return;
     }
@@ -307,7 +317,7 @@ class Runtime final : public window::Handler {
             // Assistive tools read node extents in screen coordinates.
             if (st.a11y) st.a11y->set_window_origin(e.x, e.y);
           } else if constexpr (std::is_same_v<E, window::ModifiersChanged>) {
-            st.modifiers = modificadores_de(e.modifiers);
+            st.core.modifiers = modificadores_de(e.modifiers);
           } else if constexpr (std::is_same_v<E, window::CloseRequested>) {
             loop.exit();
           } else if constexpr (std::is_same_v<E, window::DroppedFile>) {
@@ -319,7 +329,7 @@ class Runtime final : public window::Handler {
           } else if constexpr (std::is_same_v<E, window::RedrawRequested>) {
             handle_redraw(st, loop);
             // Wheel motion that came before the frame had a hit cache.
-            if (state_ && state_->render_cache && state_->pending_wheel) {
+            if (state_ && state_->core.frame.current() && state_->pending_wheel) {
               auto [dx, dy] = *state_->pending_wheel;
               state_->pending_wheel.reset();
               process_wheel(*state_, dx, dy, applier(loop));
@@ -365,8 +375,8 @@ class Runtime final : public window::Handler {
       return;
     }
     invalidar_render(st);
-    st.last_frame.reset();
-    st.frame_fingerprint.reset();
+    st.core.frame.forget_summary();
+    st.core.frame.shown.reset();
     loop.request_redraw(st.window.id());
     secondaries_.recreate_surfaces(loop);
     quorvel_hal::aviso::escribir(
@@ -408,8 +418,8 @@ class Runtime final : public window::Handler {
 
   void handle_keyboard_input(window::EventLoop& loop, const window::KeyboardInput& ev) {
     RuntimeState<A>& st = *state_;
-    depurar_tecla(ev, st.modifiers, focus_masked(st));
-    registrar_repeticion(st.repeat, ev, st.modifiers, loop.now());
+    depurar_tecla(ev, st.core.modifiers, focus_masked(st));
+    registrar_repeticion(st.repeat, ev, st.core.modifiers, loop.now());
     if (ev.state == window::ElementState::Pressed) {
       const quorvel_entrada::Key key = tecla_de_ventana(ev.logical_key);
       // Tab cycles the focus through the main tree's focusable nodes.
@@ -417,28 +427,28 @@ class Runtime final : public window::Handler {
       if (key == quorvel_entrada::Key(quorvel_entrada::NamedKey::Tab) && last) {
         auto order = quorvel_compositor::render::hit::focus_order(last->mounted.list(), last->layout);
         if (!order.empty()) {
-          st.focus = quorvel_compositor::render::hit::next_focus(order, st.focus, st.modifiers.shift);
+          st.focus = quorvel_compositor::render::hit::next_focus(order, st.focus, st.core.modifiers.shift);
           invalidar_render(st);
           loop.request_redraw(st.window.id());
           return;
         }
       }
       // Ctrl+C or logo+C copies a non-empty selection.
-      if ((st.modifiers.ctrl || st.modifiers.meta) && key_is_char(key, 'c') && st.selection && st.render_cache) {
-        if (auto text = texto_de_seleccion(*st.render_cache, *st.selection); text && !text->empty()) {
+      if ((st.core.modifiers.ctrl || st.core.modifiers.meta) && key_is_char(key, 'c') && st.selection && st.core.frame.current()) {
+        if (auto text = texto_de_seleccion(*st.core.frame.current(), *st.selection); text && !text->empty()) {
           copy_to_clipboard(loop.backend(), *text);
           return;
         }
       }
     }
-    if (auto msg = A::on_key(*st.model, key_event_de(ev, st.modifiers))) apply(st, std::move(*msg), loop);
+    if (auto msg = A::on_key(*st.model, key_event_de(ev, st.core.modifiers))) apply(st, std::move(*msg), loop);
   }
 
   // Field order: the handle, the main window's state, the secondary windows (destroyed before
   // the main window's GPU stack), the kept state, the tracked touch.
   Handle<Msg> handle_;
   std::optional<RuntimeState<A>> state_ {};
-  SecondaryWindows<A> secondaries_ { state_, [this](Msg m, window::EventLoop& loop) { dispatch_model(std::move(m), loop); } };
+  SecondaryWindows<A> secondaries_ { [this](Msg m, window::EventLoop& loop) { dispatch_model(std::move(m), loop); } };
   std::optional<Model> kept_ {};
   std::optional<std::uint64_t> tracked_touch_ {};
   Queue* queue_;

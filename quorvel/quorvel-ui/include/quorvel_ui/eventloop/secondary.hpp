@@ -15,6 +15,7 @@
 #include "quorvel_ui/eventloop/redraw.hpp"
 #include "quorvel_ui/eventloop/state.hpp"
 #include "quorvel_ui/eventloop/teclado.hpp"
+#include "quorvel_ui/eventloop/window_core.hpp"
 #include "quorvel_ui/handle.hpp"
 #include "quorvel_ui/timing.hpp"
 
@@ -38,9 +39,14 @@
 
 namespace quorvel_ui {
 
-// A secondary window's last frame; every hit test of the window reads it.
-template <class Msg>
-using SecRenderCache = quorvel_compositor::frame::Frame<Msg>;
+// What the runtime gives its secondary windows for each event: the application state they
+// show, and the flag that asks for a GPU rebuild with the main window that must redraw for it.
+template <class Model>
+struct SecondaryContext {
+  const std::optional<Model>& model;
+  bool& gpu_rebuild_requested;
+  window::WindowId main_window;
+};
 
 // One secondary window. Members go in reverse order, so the surface is released before the
 // window it presents to is closed.
@@ -53,15 +59,8 @@ struct SecondaryState {
   quorvel_layout::LayoutTree layout_tree {};
   quorvel_layout::LayoutTree overlay_layout_tree {};  // stays empty: secondary windows have no overlay
   quorvel_compositor::render::memo::MemoRegistry<Msg> memos {};
-  std::optional<SecRenderCache<Msg>> render_cache {};  // none before the first frame
-  std::optional<DragState<Msg>> drag {};
-  // The click of the last press, delivered at the release as in the main window.
-  std::optional<PendingClick<Msg>> pending_click {};
-  std::uint64_t id { 0 };  // the application's id of the window
-  double cursor_x { 0 };
-  double cursor_y { 0 };
-  quorvel_entrada::Modifiers modifiers {};
-  std::optional<std::size_t> hover {};
+  WindowCore<Msg> core {};  // no painted summary: a secondary window always draws its frames in full
+  std::uint64_t id { 0 };   // the application's id of the window
 
   SecondaryState(WindowGuard w, std::unique_ptr<SecondaryPresenter> s, std::uint64_t window_id)
       : window(std::move(w)),
@@ -71,16 +70,17 @@ struct SecondaryState {
 };
 
 // The secondary windows of one runtime, in the order of their creation, with their event
-// handling and frames. They read the main window's state (the application state, the GPU
-// stack, the rebuild flag) and hand every message to the runtime's `dispatch_model`.
+// handling and frames. They exist only while the main window does: the runtime hands them the
+// application state and the rebuild flag with every event, and they hand every message to
+// the runtime's `dispatch_model`.
 template <App A>
 class SecondaryWindows {
  public:
   using Msg = typename A::Msg;
   using Dispatch = std::function<void(Msg, window::EventLoop&)>;
+  using Context = SecondaryContext<typename A::Model>;
 
-  SecondaryWindows(std::optional<RuntimeState<A>>& main, Dispatch dispatch)
-      : main_(&main), dispatch_(std::move(dispatch)) {}
+  explicit SecondaryWindows(Dispatch dispatch) : dispatch_(std::move(dispatch)) {}
 
   [[nodiscard]] std::size_t size() const { return list_.size(); }
   [[nodiscard]] const SecondaryState<Msg>& at(std::size_t i) const { return *list_[i]; }
@@ -97,14 +97,14 @@ class SecondaryWindows {
     return std::nullopt;
   }
 
-  // Focuses the window with that id, or creates it while the main window exists.
-  void open(window::EventLoop& loop, const user_event::OpenWindow& request) {
+  // Focuses the window with that id, or creates it with a surface of the main window's GPU
+  // stack.
+  void open(window::EventLoop& loop, const user_event::OpenWindow& request, Presenter& gpu) {
     window::Backend& backend = loop.backend();
     if (auto i = index_of_id(request.id)) {
       backend.focus_window(list_[*i]->window.id());
       return;
     }
-    if (!*main_) return;
     auto created = backend.create_window(
         { .title = request.title, .width = request.width, .height = request.height, .visible = true });
     if (!created) {
@@ -112,7 +112,7 @@ class SecondaryWindows {
       return;
     }
     WindowGuard guard(backend, *created);  // closes the window again on a failure below
-    auto surface = (*main_)->gpu->open_secondary(backend, *created);
+    auto surface = gpu.open_secondary(backend, *created);
     if (!surface) {
       quorvel_hal::aviso::escribir("open_window: no pude crear la surface: {}", surface.error());
       return;
@@ -143,39 +143,39 @@ class SecondaryWindows {
             "quorvel-ui: no se pudo rehacer la surface de una ventana secundaria tras DeviceLost: {}", made.error());
         continue;
       }
-      s->render_cache.reset();
+      s->core.frame = {};
       loop.request_redraw(s->window.id());
     }
   }
 
   // ---- One window's events.
-  void handle_secondary_event(std::size_t index, window::EventLoop& loop, const window::WindowEvent& event) {
+  void handle_secondary_event(std::size_t index, window::EventLoop& loop, const window::WindowEvent& event,
+                              const Context& ctx) {
     std::visit(
         [&](const auto& e) {
           using E = std::decay_t<decltype(e)>;
           SecondaryState<Msg>& sec = *list_[index];
           if constexpr (std::is_same_v<E, window::Resized>) {
             sec.surface->resize(e.width, e.height);
-            render_secondary(index, loop);
+            render_secondary(index, loop, ctx);
           } else if constexpr (std::is_same_v<E, window::CloseRequested>) {
             close_at(index);
           } else if constexpr (std::is_same_v<E, window::KeyboardInput>) {
-            if (!*main_) return;
-            if (auto msg = A::on_key(*model(), key_event_de(e, sec.modifiers))) {
-              dispatch_and_render_secondary(index, std::move(*msg), loop);
+            if (auto msg = A::on_key(model(ctx), key_event_de(e, sec.core.modifiers))) {
+              dispatch_and_render_secondary(index, std::move(*msg), loop, ctx);
             }
           } else if constexpr (std::is_same_v<E, window::ModifiersChanged>) {
-            sec.modifiers = modificadores_de(e.modifiers);
+            sec.core.modifiers = modificadores_de(e.modifiers);
           } else if constexpr (std::is_same_v<E, window::CursorMoved>) {
-            cursor_moved(index, loop, e.x, e.y);
+            cursor_moved(index, loop, e.x, e.y, ctx);
           } else if constexpr (std::is_same_v<E, window::MouseWheel>) {
-            wheel(index, loop, e);
+            wheel(index, loop, e, ctx);
           } else if constexpr (std::is_same_v<E, window::MouseInput>) {
             if (e.button.kind != window::MouseButtonKind::Left) return;
-            e.state == window::ElementState::Pressed ? left_press(index, loop) : left_release(index, loop);
+            e.state == window::ElementState::Pressed ? left_press(index, loop, ctx) : left_release(index, loop, ctx);
           } else if constexpr (std::is_same_v<E, window::ScaleFactorChanged> ||
                                std::is_same_v<E, window::RedrawRequested>) {
-            render_secondary(index, loop);
+            render_secondary(index, loop, ctx);
           }
           // Touch, input method, file drops, focus and the rest: ignored.
         },
@@ -183,10 +183,8 @@ class SecondaryWindows {
   }
 
   // ---- One frame of one window.
-  void render_secondary(std::size_t index, window::EventLoop& loop) {
+  void render_secondary(std::size_t index, window::EventLoop& loop, const Context& ctx) {
     namespace render = quorvel_compositor::render;
-    if (!*main_) return;
-    RuntimeState<A>& main = **main_;
     SecondaryState<Msg>& sec = *list_[index];
     auto acquired = sec.surface->acquire();
     if (!acquired) {
@@ -194,8 +192,8 @@ class SecondaryWindows {
         case quorvel_hal::SurfaceErrorKind::Occluded: return;
         case quorvel_hal::SurfaceErrorKind::DeviceLost:
           loop.request_redraw(sec.window.id());
-          main.gpu_rebuild_requested = true;
-          loop.request_redraw(main.window.id());
+          ctx.gpu_rebuild_requested = true;
+          loop.request_redraw(ctx.main_window);
           return;
         default:
           sec.surface->reconfigure();
@@ -206,10 +204,10 @@ class SecondaryWindows {
     namespace frame = quorvel_compositor::frame;
     const frame::FrameRequest request { .width = static_cast<float>(acquired->width),
                                         .height = static_cast<float>(acquired->height),
-                                        .pointer = std::pair { static_cast<float>(sec.cursor_x), static_cast<float>(sec.cursor_y) },
-                                        .find_drop_target = sec.drag && sec.drag->source };
+                                        .pointer = sec.core.pointer(),
+                                        .find_drop_target = sec.core.drag && sec.core.drag->source };
     frame::Frame<Msg> built = frame_or_fail(
-        frame::build_frame<Msg>(window_frame_views<A>(*model(), sec.id), request,
+        frame::build_frame<Msg>(window_frame_views<A>(model(ctx), sec.id), request,
                                 { sec.layout_tree, sec.overlay_layout_tree, sec.memos, *sec.typesetter }),
         "layout secundario");
     const auto list = built.mounted.list();
@@ -230,50 +228,49 @@ class SecondaryWindows {
     }
     notificar_present(loop.backend(), sec.window.id());
     sec.surface->present();
-    sec.render_cache.emplace(std::move(built));
+    sec.core.frame.set(std::move(built), std::nullopt);
   }
 
  private:
-  const typename A::Model* model() const {
-    RuntimeState<A>& main = **main_;
-    if (!main.model) fatal::fail("model");
-    return &*main.model;
+  static const typename A::Model& model(const Context& ctx) {
+    if (!ctx.model) fatal::fail("model");
+    return *ctx.model;
   }
 
   // `dispatch_model`, then a frame of the window when it is still in the list.
-  void dispatch_and_render_secondary(std::size_t index, Msg msg, window::EventLoop& loop) {
+  void dispatch_and_render_secondary(std::size_t index, Msg msg, window::EventLoop& loop, const Context& ctx) {
     const window::WindowId window = list_[index]->window.id();
     dispatch_(std::move(msg), loop);
-    if (auto i = index_of_window(window)) render_secondary(*i, loop);
+    if (auto i = index_of_window(window)) render_secondary(*i, loop, ctx);
   }
 
-  void cursor_moved(std::size_t index, window::EventLoop& loop, double x, double y) {
+  void cursor_moved(std::size_t index, window::EventLoop& loop, double x, double y, const Context& ctx) {
     namespace hit = quorvel_compositor::render::hit;
     SecondaryState<Msg>& sec = *list_[index];
-    sec.cursor_x = x;
-    sec.cursor_y = y;
-    if (sec.pending_click && std::hypot(x - sec.pending_click->x, y - sec.pending_click->y) > CLICK_SLOP) {
-      sec.pending_click.reset();
+    sec.core.cursor_x = x;
+    sec.core.cursor_y = y;
+    if (sec.core.pending_click && std::hypot(x - sec.core.pending_click->x, y - sec.core.pending_click->y) > CLICK_SLOP) {
+      sec.core.pending_click.reset();
     }
-    if (!sec.render_cache) return;
-    if (sec.drag) {
-      DragState<Msg>& d = *sec.drag;
+    if (!sec.core.frame.current()) return;
+    if (sec.core.drag) {
+      DragState<Msg>& d = *sec.core.drag;
       const float dx = static_cast<float>(x - d.last_x);
       const float dy = static_cast<float>(y - d.last_y);
       if (dx == 0.0f && dy == 0.0f) return;
       d.last_x = x;
       d.last_y = y;
       if (d.kind == DragHandlerKind::Velocity) d.push_sample({ loop.now(), dx, dy });
-      if (auto msg = d.call(quorvel_compositor::DragPhase::Move, dx, dy)) dispatch_and_render_secondary(index, std::move(*msg), loop);
+      if (auto msg = d.call(quorvel_compositor::DragPhase::Move, dx, dy)) dispatch_and_render_secondary(index, std::move(*msg), loop, ctx);
       return;
     }
-    const auto& cache = *sec.render_cache;
+    const auto& cache = *sec.core.frame.current();
     const auto list = cache.mounted.list();
     const float px = static_cast<float>(x);
     const float py = static_cast<float>(y);
     std::optional<std::size_t> now_hovered = hit::hit_test_hover(list, cache.layout, px, py);
-    const bool hover_changed = now_hovered != sec.hover;
-    sec.hover = now_hovered;
+    const bool hover_changed = now_hovered != sec.core.hovered;
+    sec.core.hovered = now_hovered;
     std::optional<Msg> msg;
     if (auto i = hit::hit_test_pointer_move(list, cache.layout, px, py)) {
       auto r = cache.layout.get(cache.mounted.nodes[*i].layout);
@@ -282,26 +279,26 @@ class SecondaryWindows {
       }
     }
     if (msg) {
-      dispatch_and_render_secondary(index, std::move(*msg), loop);
+      dispatch_and_render_secondary(index, std::move(*msg), loop, ctx);
     } else if (hover_changed) {
-      render_secondary(index, loop);
+      render_secondary(index, loop, ctx);
     }
   }
 
-  void wheel(std::size_t index, window::EventLoop& loop, const window::MouseWheel& e) {
+  void wheel(std::size_t index, window::EventLoop& loop, const window::MouseWheel& e, const Context& ctx) {
     namespace hit = quorvel_compositor::render::hit;
     SecondaryState<Msg>& sec = *list_[index];
-    if (!sec.render_cache) return;
+    if (!sec.core.frame.current()) return;
     auto [dx, dy] = delta_de_rueda(e, quorvel_entrada::politica_rueda());
-    const auto& cache = *sec.render_cache;
+    const auto& cache = *sec.core.frame.current();
     std::vector<std::size_t> chain = hit::hit_test_scroll_chain(
-        cache.mounted.list(), cache.layout, static_cast<float>(sec.cursor_x), static_cast<float>(sec.cursor_y));
+        cache.mounted.list(), cache.layout, static_cast<float>(sec.core.cursor_x), static_cast<float>(sec.core.cursor_y));
     std::vector<Msg> messages = hit::consume_scroll_chain(cache.mounted, chain, dx, dy);
     const window::WindowId window = sec.window.id();
     for (Msg& m : messages) {
       auto i = index_of_window(window);
       if (!i) return;
-      dispatch_and_render_secondary(*i, std::move(m), loop);
+      dispatch_and_render_secondary(*i, std::move(m), loop, ctx);
     }
   }
 
@@ -314,18 +311,18 @@ class SecondaryWindows {
     d.at = kind == DragHandlerKind::Velocity ? rare.draggable_screen : rare.draggable_at;
     d.press_x = press_x;
     d.press_y = press_y;
-    d.last_x = sec.cursor_x;
-    d.last_y = sec.cursor_y;
-    sec.drag.emplace(std::move(d));
+    d.last_x = sec.core.cursor_x;
+    d.last_y = sec.core.cursor_y;
+    sec.core.drag.emplace(std::move(d));
   }
 
-  void left_press(std::size_t index, window::EventLoop& loop) {
+  void left_press(std::size_t index, window::EventLoop& loop, const Context& ctx) {
     namespace hit = quorvel_compositor::render::hit;
     SecondaryState<Msg>& sec = *list_[index];
-    if (!sec.render_cache) return;
-    const auto& cache = *sec.render_cache;
-    const float px = static_cast<float>(sec.cursor_x);
-    const float py = static_cast<float>(sec.cursor_y);
+    if (!sec.core.frame.current()) return;
+    const auto& cache = *sec.core.frame.current();
+    const float px = static_cast<float>(sec.core.cursor_x);
+    const float py = static_cast<float>(sec.core.cursor_y);
     auto i = hit::hit_test_click(cache.mounted.list(), cache.layout, px, py);
     if (!i) return;
     // Copies: a delivered message redraws the window, which replaces the node list.
@@ -337,7 +334,7 @@ class SecondaryWindows {
     auto still_open = [&]() { return index_of_window(window); };
     if (rare.draggable_screen) {
       start_drag(sec, DragHandlerKind::Velocity, rare, 0, 0);
-      render_secondary(index, loop);
+      render_secondary(index, loop, ctx);
       return;
     }
     if (rare.draggable_at && rect) {
@@ -347,7 +344,7 @@ class SecondaryWindows {
       auto at = still_open();
       if (!at) return;
       start_drag(*list_[*at], DragHandlerKind::Anchored, rare, px - rect->x, py - rect->y);
-      render_secondary(*at, loop);
+      render_secondary(*at, loop, ctx);
       return;
     }
     // The click waits for the release, and moving past the click slop drops it, so a node
@@ -358,34 +355,34 @@ class SecondaryWindows {
     } else if (click) {
       pending = *click;
     }
-    if (pending) sec.pending_click = PendingClick<Msg> { std::move(pending), sec.cursor_x, sec.cursor_y };
+    if (pending) sec.core.pending_click = PendingClick<Msg> { std::move(pending), sec.core.cursor_x, sec.core.cursor_y };
     if (rare.draggable) {
       start_drag(sec, DragHandlerKind::Plain, rare, 0, 0);
-      render_secondary(index, loop);
+      render_secondary(index, loop, ctx);
     }
   }
 
-  void left_release(std::size_t index, window::EventLoop& loop) {
+  void left_release(std::size_t index, window::EventLoop& loop, const Context& ctx) {
     namespace hit = quorvel_compositor::render::hit;
     SecondaryState<Msg>& sec = *list_[index];
     const window::WindowId window = sec.window.id();
-    if (sec.pending_click) {
-      PendingClick<Msg> taken = std::move(*sec.pending_click);
-      sec.pending_click.reset();
+    if (sec.core.pending_click) {
+      PendingClick<Msg> taken = std::move(*sec.core.pending_click);
+      sec.core.pending_click.reset();
       if (taken.message) {
-        if (!sec.drag) return dispatch_and_render_secondary(index, std::move(*taken.message), loop);
+        if (!sec.core.drag) return dispatch_and_render_secondary(index, std::move(*taken.message), loop, ctx);
         dispatch_(std::move(*taken.message), loop);
       }
     }
     auto at = index_of_window(window);
-    if (!at || !list_[*at]->drag) return;
+    if (!at || !list_[*at]->core.drag) return;
     SecondaryState<Msg>& still = *list_[*at];
-    DragState<Msg> d = std::move(*still.drag);
-    still.drag.reset();
-    if (d.source && still.render_cache) {
-      const auto& cache = *still.render_cache;
-      if (auto t = hit::hit_test_drop(cache.mounted.list(), cache.layout, static_cast<float>(still.cursor_x),
-                                      static_cast<float>(still.cursor_y))) {
+    DragState<Msg> d = std::move(*still.core.drag);
+    still.core.drag.reset();
+    if (d.source && still.core.frame.current()) {
+      const auto& cache = *still.core.frame.current();
+      if (auto t = hit::hit_test_drop(cache.mounted.list(), cache.layout, static_cast<float>(still.core.cursor_x),
+                                      static_cast<float>(still.core.cursor_y))) {
         if (const auto drop = cache.mounted.nodes[*t].rare().on_drop) {
           if (auto msg = (*drop)(*d.source)) dispatch_(std::move(*msg), loop);
         }
@@ -393,10 +390,9 @@ class SecondaryWindows {
     }
     auto [vx, vy] = compute_drag_velocity(d.samples, loop.now());
     if (auto msg = d.call(quorvel_compositor::DragPhase::End, 0, 0, vx, vy)) dispatch_(std::move(*msg), loop);
-    if (auto i = index_of_window(window)) render_secondary(*i, loop);
+    if (auto i = index_of_window(window)) render_secondary(*i, loop, ctx);
   }
 
-  std::optional<RuntimeState<A>>* main_;
   Dispatch dispatch_;
   std::vector<std::unique_ptr<SecondaryState<Msg>>> list_ {};
 };

@@ -48,12 +48,12 @@ std::optional<std::string> texto_de_seleccion(const RenderCache<Msg>& cache, con
 template <App A>
 bool start_selection(RuntimeState<A>& st) {
   using Msg = typename A::Msg;
-  if (!st.render_cache) return false;
-  const RenderCache<Msg>& cache = *st.render_cache;
+  if (!st.core.frame.current()) return false;
+  const RenderCache<Msg>& cache = *st.core.frame.current();
   const auto& mounted = cache.overlay ? cache.overlay->mounted : cache.mounted;
   const auto& layout = cache.overlay ? cache.overlay->layout : cache.layout;
-  const float px = static_cast<float>(st.cursor_x);
-  const float py = static_cast<float>(st.cursor_y);
+  const float px = static_cast<float>(st.core.cursor_x);
+  const float py = static_cast<float>(st.core.cursor_y);
   auto i = quorvel_compositor::render::hit::hit_test_selectable(mounted.list(), layout, px, py);
   if (!i) return false;
   const auto& node = mounted.nodes[*i];
@@ -69,14 +69,14 @@ bool start_selection(RuntimeState<A>& st) {
 
 template <App A>
 bool extend_selection(RuntimeState<A>& st) {
-  if (!st.selection || !st.selection->dragging || !st.render_cache) return false;
-  auto node = selectable_by_key(*st.render_cache, st.selection->key);
+  if (!st.selection || !st.selection->dragging || !st.core.frame.current()) return false;
+  auto node = selectable_by_key(*st.core.frame.current(), st.selection->key);
   if (!node) return false;
   auto laid = build_selectable_layout(*st.typesetter, node->spec, node->rect.w);
   st.selection->range = ::text::extend_to_point(*laid, st.selection->range,
-                                                static_cast<float>(st.cursor_x) - node->rect.x,
-                                                static_cast<float>(st.cursor_y) - node->rect.y);
-  publicar_seleccion(texto_de_seleccion(*st.render_cache, *st.selection));
+                                                static_cast<float>(st.core.cursor_x) - node->rect.x,
+                                                static_cast<float>(st.core.cursor_y) - node->rect.y);
+  publicar_seleccion(texto_de_seleccion(*st.core.frame.current(), *st.selection));
   return true;
 }
 
@@ -84,7 +84,7 @@ template <App A>
 void finish_selection(RuntimeState<A>& st) {
   if (!st.selection) return;
   st.selection->dragging = false;
-  publicar_seleccion(st.render_cache ? texto_de_seleccion(*st.render_cache, *st.selection) : std::nullopt);
+  publicar_seleccion(st.core.frame.current() ? texto_de_seleccion(*st.core.frame.current(), *st.selection) : std::nullopt);
 }
 
 }  // namespace quorvel_ui

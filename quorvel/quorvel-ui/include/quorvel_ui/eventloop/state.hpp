@@ -12,10 +12,10 @@
 #include "quorvel_ui/eventloop/salto.hpp"
 #include "quorvel_ui/seleccion.hpp"
 #include "quorvel_ui/eventloop/teclado.hpp"
+#include "quorvel_ui/eventloop/window_core.hpp"
 
 #include <accessibility/adapter.hpp>
 #include <quorvel_compositor/anim.hpp>
-#include <quorvel_compositor/frame.hpp>
 #include <quorvel_compositor/hero.hpp>
 #include <quorvel_compositor/mounted.hpp>
 #include <quorvel_compositor/ripple.hpp>
@@ -48,43 +48,6 @@ class WindowGuard {
  private:
   window::Backend* backend_;
   window::WindowId id_;
-};
-
-// A summary of the last full frame, read by the retained-frame test.
-struct LastFrame {
-  std::uint32_t width { 0 };
-  std::uint32_t height { 0 };
-  bool animating { false };
-  bool ripples { false };
-  bool overlay { false };
-  bool gpu_passes { false };
-};
-
-struct FrameFingerprint {
-  std::uint64_t fingerprint { 0 };
-  std::uint32_t width { 0 };
-  std::uint32_t height { 0 };
-  friend bool operator==(const FrameFingerprint&, const FrameFingerprint&) = default;
-};
-
-// What the last full frame leaves for hit testing and the accessibility tree: the frame
-// sequence's record, and its overlay part.
-template <class Msg>
-using OverlayCache = quorvel_compositor::frame::OverlayFrame<Msg>;
-template <class Msg>
-using RenderCache = quorvel_compositor::frame::Frame<Msg>;
-
-// How far the pointer may move between press and release before a waiting click is dropped.
-inline constexpr double CLICK_SLOP = 6.0;
-
-// A click message waiting for the release or for its deadline.
-template <class Msg>
-struct PendingClick {
-  std::optional<Msg> message {};
-  double x { 0 };
-  double y { 0 };
-  std::optional<window::Instant> deadline {};
-  bool armed { false };  // the release left it waiting for its deadline
 };
 
 // A node's gesture behaviour: its handler (press point relative to the node and the node's
@@ -143,35 +106,24 @@ struct RuntimeState {
   quorvel_compositor::anim::SizeAnimRegistry size_anims {};
   quorvel_compositor::hero::HeroRegistry heroes {};
   quorvel_compositor::ripple::RippleRegistry ripples {};
-  // ---- Last frame.
-  std::optional<RenderCache<Msg>> render_cache {};
-  std::optional<quorvel_compositor::Mounted<Msg>> previous_mounted {};
-  std::optional<quorvel_compositor::ComputedLayout> recycled_layout {};
-  // ---- Pointer.
-  double cursor_x { 0 };
-  double cursor_y { 0 };
-  std::optional<PendingClick<Msg>> pending_click {};
-  std::optional<PendingClick<Msg>> pending_right_click {};
+  // ---- The pointer, the modifiers and the last frame, as every window keeps them.
+  WindowCore<Msg> core {};
+  // ---- Pointer, beyond what every window keeps.
   std::optional<PendingLongPress<Msg>> pending_long_press {};
   std::optional<LastTap> last_tap {};
-  std::optional<DragState<Msg>> drag {};
   std::optional<window::CursorIcon> drag_cursor {};
   bool drag_out_done { false };
-  std::optional<std::size_t> hovered {};
   // The leave message of the hovered node, kept from when it became hovered.
   std::optional<Msg> hover_leave {};
   std::optional<std::pair<float, float>> pending_wheel {};
   std::optional<TextSelection> selection {};
   // ---- Keyboard.
   RepeatState repeat {};
-  quorvel_entrada::Modifiers modifiers {};
   std::optional<std::uint64_t> focus {};
   // ---- Accessibility: none when the desktop has no accessibility bus.
   std::unique_ptr<accessibility::Adapter> a11y {};
   // ---- Flags and small values.
   bool gpu_rebuild_requested { false };
-  std::optional<LastFrame> last_frame {};
-  std::optional<FrameFingerprint> frame_fingerprint {};
   OverLayerState over {};
   std::uint32_t acquire_failures { 0 };
   std::optional<window::CursorIcon> cursor_set {};

@@ -1,0 +1,163 @@
+// What every window keeps, the main one and the secondary ones alike: the pointer and the
+// modifiers, the drag, the hovered node, the presses waiting for their release, and the last
+// frame. UI thread only.
+#pragma once
+
+#include "quorvel_ui/eventloop/arrastre.hpp"
+
+#include <quorvel_compositor/frame.hpp>
+#include <quorvel_entrada/entrada.hpp>
+#include <window/event_loop.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace quorvel_ui {
+
+// What the last full frame leaves for hit testing and the accessibility tree: the frame
+// sequence's record, and its overlay part.
+template <class Msg>
+using OverlayCache = quorvel_compositor::frame::OverlayFrame<Msg>;
+template <class Msg>
+using RenderCache = quorvel_compositor::frame::Frame<Msg>;
+
+// A summary of the last painted frame, read by the retained-frame test.
+struct LastFrame {
+  std::uint32_t width { 0 };
+  std::uint32_t height { 0 };
+  bool animating { false };
+  bool ripples { false };
+  bool overlay { false };
+  bool gpu_passes { false };
+};
+
+// The scene last painted at its size: under QUORVEL_SKIP an equal one is not presented again.
+struct FrameFingerprint {
+  std::uint64_t fingerprint { 0 };
+  std::uint32_t width { 0 };
+  std::uint32_t height { 0 };
+  friend bool operator==(const FrameFingerprint&, const FrameFingerprint&) = default;
+};
+
+// The node list and layout of the last frame, current or stale.
+template <class Msg>
+struct LastFrameNodes {
+  const quorvel_compositor::Mounted<Msg>& mounted;
+  const quorvel_compositor::ComputedLayout& layout;
+};
+
+// The last frame of a window, in one of three states: none yet; current, answering every hit
+// test; or stale once an update has changed the model, when its node list and layout stay
+// readable (an accessibility action or a second Tab later in the same batch still finds its
+// nodes) until the next frame mounts and lays out into their storage. A frame mounted only
+// for hit testing has no painted summary. What the window shows is remembered apart: it
+// outlives the node lists.
+template <class Msg>
+class KeptFrame {
+ public:
+  [[nodiscard]] RenderCache<Msg>* current() { return current_ptr(); }
+  [[nodiscard]] const RenderCache<Msg>* current() const { return const_cast<KeptFrame*>(this)->current_ptr(); }
+
+  [[nodiscard]] std::optional<LastFrameNodes<Msg>> nodes() const {
+    if (const auto* c = std::get_if<Current>(&state_)) return LastFrameNodes<Msg> { c->frame.mounted, c->frame.layout };
+    if (const auto* s = std::get_if<Stale>(&state_)) return LastFrameNodes<Msg> { s->mounted, s->layout };
+    return std::nullopt;
+  }
+
+  // The summary of the last painted frame, current or stale.
+  [[nodiscard]] const std::optional<LastFrame>& summary() const {
+    static const std::optional<LastFrame> none;
+    if (const auto* c = std::get_if<Current>(&state_)) return c->summary;
+    if (const auto* s = std::get_if<Stale>(&state_)) return s->summary;
+    return none;
+  }
+
+  // A painted frame, or (without a summary) one mounted for hit testing.
+  void set(RenderCache<Msg> frame, std::optional<LastFrame> summary) {
+    state_ = Current { std::move(frame), summary };
+  }
+
+  // An update changed the model: the next frame is full.
+  void invalidate() {
+    if (auto* c = std::get_if<Current>(&state_)) {
+      Stale stale { std::move(c->frame.mounted), std::move(c->frame.layout), c->summary };
+      state_ = std::move(stale);
+    }
+  }
+
+  // The storage of the last frame, current or stale, for the next frame to mount and lay out
+  // into; nothing is kept (read the summary first).
+  quorvel_compositor::frame::Recycled<Msg> take_storage() {
+    quorvel_compositor::frame::Recycled<Msg> out;
+    if (auto* c = std::get_if<Current>(&state_)) {
+      out = { std::move(c->frame.mounted), std::move(c->frame.layout) };
+    } else if (auto* s = std::get_if<Stale>(&state_)) {
+      out = { std::move(s->mounted), std::move(s->layout) };
+    }
+    state_ = std::monostate {};
+    return out;
+  }
+
+  // Forgets the painted summary: the next frame is full and presented.
+  void forget_summary() {
+    if (auto* c = std::get_if<Current>(&state_)) c->summary.reset();
+    if (auto* s = std::get_if<Stale>(&state_)) s->summary.reset();
+  }
+
+  // What the window shows, when known.
+  std::optional<FrameFingerprint> shown {};
+
+ private:
+  struct Current {
+    RenderCache<Msg> frame;
+    std::optional<LastFrame> summary;
+  };
+  struct Stale {
+    quorvel_compositor::Mounted<Msg> mounted;
+    quorvel_compositor::ComputedLayout layout;
+    std::optional<LastFrame> summary;
+  };
+
+  RenderCache<Msg>* current_ptr() {
+    auto* c = std::get_if<Current>(&state_);
+    return c != nullptr ? &c->frame : nullptr;
+  }
+
+  std::variant<std::monostate, Current, Stale> state_ {};
+};
+
+// How far the pointer may move between press and release before a waiting click is dropped.
+inline constexpr double CLICK_SLOP = 6.0;
+
+// A click message waiting for the release or for its deadline.
+template <class Msg>
+struct PendingClick {
+  std::optional<Msg> message {};
+  double x { 0 };
+  double y { 0 };
+  std::optional<window::Instant> deadline {};
+  bool armed { false };  // the release left it waiting for its deadline
+};
+
+// The input state and the last frame of one window.
+template <class Msg>
+struct WindowCore {
+  double cursor_x { 0 };
+  double cursor_y { 0 };
+  quorvel_entrada::Modifiers modifiers {};
+  std::optional<DragState<Msg>> drag {};
+  std::optional<std::size_t> hovered {};
+  std::optional<PendingClick<Msg>> pending_click {};
+  std::optional<PendingClick<Msg>> pending_right_click {};
+  KeptFrame<Msg> frame {};
+
+  // The pointer as the frame sequence takes it.
+  [[nodiscard]] std::pair<float, float> pointer() const {
+    return { static_cast<float>(cursor_x), static_cast<float>(cursor_y) };
+  }
+};
+
+}  // namespace quorvel_ui
