@@ -24,12 +24,7 @@ inline constexpr std::chrono::milliseconds LONG_PRESS_DELAY { 500 };
 inline constexpr double LONG_PRESS_SLOP = 8.0;
 
 // Whether a press at (x, y) and `now` completes a double tap with the previous one.
-[[nodiscard]] inline bool double_tap_qualifies(const std::optional<LastTap>& last, window::Instant now, double x,
-                                               double y) {
-  if (!last) return false;
-  if (now - last->at > DOUBLE_TAP_WINDOW) return false;
-  return std::hypot(x - last->x, y - last->y) <= DOUBLE_TAP_DISTANCE;
-}
+[[nodiscard]] bool double_tap_qualifies(const std::optional<LastTap>& last, window::Instant now, double x, double y);
 
 // The node list and layout that button presses hit: the overlay's while one exists.
 template <class Msg>

@@ -162,44 +162,47 @@ bool pasadas_gpu(GpuFrame& g, gpu::CommandEncoder& encoder, const quorvel_compos
   return work;
 }
 
-// The GPU passes, the over layers and the separately rendered overlay, in that order in one
-// submission, made only when something was recorded (the presenter is then told which); whether
-// anything was. With statistics on, `sample` gets the over-layer times and the submission's.
+// What the GPU stage recorded: whether there is work to submit, and the over layers' outcome.
+struct GpuRecording {
+  std::optional<GpuFrame> frame {};
+  std::optional<gpu::CommandEncoder> encoder {};
+  bool work { false };
+  OverOutcome over {};
+};
+
+// The GPU passes, the over layers and the separately rendered overlay, in that order into one
+// encoder, to be submitted by `submit_gpu_work`.
 template <App A>
-bool gpu_phase(RuntimeState<A>& st, const quorvel_compositor::Mounted<typename A::Msg>& mounted,
-               const quorvel_compositor::ComputedLayout& layout, std::optional<std::size_t> hovered,
-               std::optional<std::size_t> drop_target, const OverlayCache<typename A::Msg>* overlay, bool overlay_apart,
-               std::uint32_t width, std::uint32_t height, perf::FrameSample* sample) {
-  std::optional<GpuFrame> g = st.gpu->gpu();
-  std::optional<gpu::CommandEncoder> encoder;
-  bool work = false;
-  if (g) {
-    encoder.emplace(g->hal.device.create_command_encoder("quorvel-ui-gpu-paint"));
-    st.gpu->begin_gpu_work(*encoder);
-    work = pasadas_gpu(*g, *encoder, mounted, layout, overlay, overlay_apart);
+GpuRecording gpu_phase(RuntimeState<A>& st, const quorvel_compositor::Mounted<typename A::Msg>& mounted,
+                       const quorvel_compositor::ComputedLayout& layout, std::optional<std::size_t> hovered,
+                       std::optional<std::size_t> drop_target, const OverlayCache<typename A::Msg>* overlay,
+                       bool overlay_apart, std::uint32_t width, std::uint32_t height) {
+  GpuRecording rec { .frame = st.gpu->gpu() };
+  if (rec.frame) {
+    rec.encoder.emplace(rec.frame->hal.device.create_command_encoder("quorvel-ui-gpu-paint"));
+    st.gpu->begin_gpu_work(*rec.encoder);
+    rec.work = pasadas_gpu(*rec.frame, *rec.encoder, mounted, layout, overlay, overlay_apart);
   }
   std::optional<OverTree> over_overlay;
   if (overlay) over_overlay.emplace(OverTree { overlay->mounted.list(), overlay->layout, overlay->hover, std::nullopt });
   const OverTree over_main { mounted.list(), layout, hovered, drop_target };
-  const OverOutcome over =
-      paso_over(st.over, *st.gpu, encoder ? &*encoder : nullptr, *st.typesetter, over_main, over_overlay, width, height);
-  work = over.gpu_work || work;
-  if (sample != nullptr) {
-    sample->over_paint_us = over.paint_us;
-    sample->over_tex_us = over.prepare_us;
-    sample->over_raster_us = over.render_us;
-    sample->over_cache = over.hit;
+  rec.over = paso_over(st.over, *st.gpu, rec.encoder ? &*rec.encoder : nullptr, *st.typesetter, over_main, over_overlay,
+                       width, height);
+  rec.work = rec.over.gpu_work || rec.work;
+  if (rec.frame && overlay_apart) {
+    GpuFrame& g = *rec.frame;
+    g.overlay.composite(g.hal.device, g.hal.queue, *rec.encoder, g.frame.intermediate_a, g.frame.intermediate_b);
+    rec.work = true;
   }
-  if (g && overlay_apart) {
-    g->overlay.composite(g->hal.device, g->hal.queue, *encoder, g->frame.intermediate_a, g->frame.intermediate_b);
-    work = true;
-  }
-  if (g && work) {
-    perf::PhaseClock clock(sample != nullptr);
-    st.gpu->passes_drew(g->hal.queue.submit({ encoder->finish() }));
-    if (sample != nullptr) sample->submit_us = clock.lap();
-  }
-  return work;
+  return rec;
+}
+
+// One submission of what was recorded, made only when something was (the presenter is then
+// told which).
+template <App A>
+void submit_gpu_work(RuntimeState<A>& st, GpuRecording& rec) {
+  if (!rec.frame || !rec.work) return;
+  st.gpu->passes_drew(rec.frame->hal.queue.submit({ rec.encoder->finish() }));
 }
 
 // Hands the last frame's tree to the accessibility adapter, which builds it only while an
@@ -249,15 +252,8 @@ bool frame_retenido(RuntimeState<A>& st, window::Backend& backend) {
 }
 
 // The advisor's suggestions as the hints print them.
-inline std::vector<perf::BoundaryHint> boundary_hints(
-    const std::vector<quorvel_compositor::sugerencia::SugerenciaBoundary>& suggestions) {
-  std::vector<perf::BoundaryHint> hints;
-  hints.reserve(suggestions.size());
-  for (const auto& s : suggestions) {
-    hints.push_back({ .nodos = s.nodes, .descripcion = quorvel_compositor::sugerencia::describir(s) });
-  }
-  return hints;
-}
+[[nodiscard]] std::vector<perf::BoundaryHint> boundary_hints(
+    const std::vector<quorvel_compositor::sugerencia::SugerenciaBoundary>& suggestions);
 
 template <App A>
 void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
@@ -383,8 +379,20 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
       aviso_error(fmt::format("render overlay error: {}", r.error()));
     }
   }
-  gpu_work = gpu_phase(st, mounted, layout, hovered, drop_target, overlay ? &*overlay : nullptr, overlay_apart, width,
-                       height, clock.on() ? &sample : nullptr);
+  GpuRecording recorded = gpu_phase(st, mounted, layout, hovered, drop_target, overlay ? &*overlay : nullptr,
+                                    overlay_apart, width, height);
+  if (clock.on()) {
+    sample.over_paint_us = recorded.over.paint_us;
+    sample.over_tex_us = recorded.over.prepare_us;
+    sample.over_raster_us = recorded.over.render_us;
+    sample.over_cache = recorded.over.hit;
+  }
+  {
+    perf::PhaseClock submit_clock(clock.on() && recorded.frame && recorded.work);
+    submit_gpu_work(st, recorded);
+    if (submit_clock.on()) sample.submit_us = submit_clock.lap();
+  }
+  gpu_work = recorded.work;
   sample.gpu_us = clock.lap();
   const bool animating = sizes_moving || implicit_moving || heroes_moving;
   // Over content, an overlay and GPU passes are not in the fingerprint, so a frame with any of

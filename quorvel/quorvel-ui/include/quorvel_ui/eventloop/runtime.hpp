@@ -25,7 +25,7 @@
 namespace quorvel_ui {
 
 // Stores the text as the system clipboard's content; the window layer drops every failure.
-inline void copy_to_clipboard(window::Backend& backend, std::string_view text) { backend.set_clipboard_text(text); }
+void copy_to_clipboard(window::Backend& backend, std::string_view text);
 
 template <App A>
 class Runtime final : public window::Handler {

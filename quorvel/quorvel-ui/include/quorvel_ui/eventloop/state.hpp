@@ -38,11 +38,9 @@ namespace quorvel_ui {
 class WindowGuard {
  public:
   WindowGuard(window::Backend& backend, window::WindowId id) : backend_(&backend), id_(id) {}
-  WindowGuard(WindowGuard&& o) noexcept : backend_(std::exchange(o.backend_, nullptr)), id_(o.id_) {}
+  WindowGuard(WindowGuard&& o) noexcept;
   WindowGuard& operator=(WindowGuard&&) = delete;
-  ~WindowGuard() {
-    if (backend_ != nullptr) backend_->destroy_window(id_);
-  }
+  ~WindowGuard();
   [[nodiscard]] window::WindowId id() const { return id_; }
 
  private:
