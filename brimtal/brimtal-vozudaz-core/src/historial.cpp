@@ -65,13 +65,17 @@ Historial Historial::cargar_de(const fs::path& ruta) {
 }
 
 tl::expected<void, std::error_code> Historial::guardar_en(const fs::path& ruta) const {
+  auto bytes = format::encode(*this);
+  if (!bytes) return tl::unexpected(std::make_error_code(std::errc::invalid_argument));
+  return escribir_en(ruta, *bytes);
+}
+
+tl::expected<void, std::error_code> Historial::escribir_en(const fs::path& ruta, std::span<const std::uint8_t> bytes) {
   // The game's data folder also holds the identity file: create it owner-only.
   if (ruta.has_parent_path()) {
     if (auto r = atomic_file::ensure_private_dir(ruta.parent_path()); !r) return tl::unexpected(r.error());
   }
-  auto bytes = format::encode(*this);
-  if (!bytes) return tl::unexpected(std::make_error_code(std::errc::invalid_argument));
-  return atomic_file::replace(ruta, *bytes, atomic_file::Mode::Shared);
+  return atomic_file::replace(ruta, bytes, atomic_file::Mode::Shared);
 }
 
 void Historial::empezar(std::uint64_t vozudaz, std::uint32_t dia, const Piso& piso) {

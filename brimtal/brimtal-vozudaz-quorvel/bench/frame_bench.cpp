@@ -125,7 +125,7 @@ Modelo avanzar(Modelo m, const Msg& mensaje) {
   return update(std::move(m), mensaje, salir);
 }
 
-// The match of the day with its turn animation over and its score file written, so nothing
+// The match of the day with its turn animation over and its files written, so nothing
 // moves on screen and no write is under way when the timed message comes.
 Modelo en_reposo(Modelo m) {
   while (m.turno) m = avanzar(std::move(m), Msg{msg::Tic{}});
@@ -380,8 +380,8 @@ Modelo antes_de_ganar(const PrimerPiso& p) {
 bool gano(const Modelo& m) { return m.motor().ganados == 1; }
 
 // The last move of the first floor's solution: the engine takes the next floor generated ahead
-// (from the second iteration on it is ready), the history file is written, the score file is
-// handed to its writer, and the frame shows the new board with the celebration.
+// (from the second iteration on it is ready), the history file and the score file are handed to
+// their writers, and the frame shows the new board with the celebration.
 void BM_JugadaQueGanaUnPiso(benchmark::State& state) {
   const auto p = primer_piso(state);
   if (!p) return;
@@ -391,8 +391,8 @@ void BM_JugadaQueGanaUnPiso(benchmark::State& state) {
 }
 BENCHMARK(BM_JugadaQueGanaUnPiso)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
-// Beside it, the same move and frame followed by the wait until the score file is on disk:
-// what the move's frame cost when the move wrote the file itself.
+// Beside it, the same move and frame followed by the wait until the history file and the score
+// file are on disk: what the move's frame cost when the move wrote the files itself.
 void BM_JugadaQueGanaUnPisoYSuEscritura(benchmark::State& state) {
   const auto p = primer_piso(state);
   if (!p) return;

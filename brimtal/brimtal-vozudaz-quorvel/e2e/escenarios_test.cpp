@@ -293,8 +293,11 @@ TEST(Escenario, TwelveRestartsEndTheMatch) {
   ASSERT_TRUE(j.abrir());
   std::vector<std::uint8_t> jugadas;
   for (int i = 0; i < 12; ++i) ASSERT_TRUE(jugar(j, jugadas, 5));
+  // The history is written behind the frame: wait for it as for the score file.
   const auto historial = j.p.carpeta() / "datos" / "brimtal" / "historial.obj";
-  EXPECT_EQ(read_bytes(historial), (std::vector<std::uint8_t>{0x01, 0x00}));
+  const std::vector<std::uint8_t> vacio{0x01, 0x00};
+  EXPECT_TRUE(Partida::esperar([&] { return read_bytes(historial) == vacio; }, 20s))
+      << "the history file holds " << read_bytes(historial).size() << " bytes, not the empty history";
   const auto archivo = read_bytes(j.p.carpeta() / "s.obj");
   ASSERT_TRUE(j.e.modelo().motor().terminada) << "twelve restarts did not end the headless match";
 

@@ -2,13 +2,64 @@
 
 #include "brimtal_vozudaz_quorvel/archivo_score.hpp"
 
+#include <atomic_file/atomic_file.hpp>
+#include <brimtal_vozudaz_core/historial.hpp>
+
 #include <cstdio>
 #include <utility>
 
 namespace brimtal_vozudaz_quorvel {
 
-GuardadoEnFondo::GuardadoEnFondo(std::filesystem::path salida)
-    : salida_(std::move(salida)), hilo_([this] { trabajar(); }) {}
+namespace {
+
+class Score final : public GuardadoEnFondo::Destino {
+ public:
+  explicit Score(std::filesystem::path salida) : salida_(std::move(salida)) {}
+
+  GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes) override {
+    auto escrito = escribir_score(salida_, bytes, reclamo_);
+    if (!escrito) return {.ruta = salida_, .fallo = escrito.error().message()};
+    if (escrito->aviso) {
+      std::fprintf(stderr, "%s\n", escrito->aviso->c_str());
+      std::fflush(stderr);
+    }
+    salida_ = std::move(escrito->ruta);
+    reclamo_ = std::move(escrito->reclamo);
+    return {.ruta = salida_, .fallo = std::nullopt};
+  }
+
+ private:
+  std::filesystem::path salida_;
+  std::optional<atomic_file::Held> reclamo_;
+};
+
+class HistorialEnDisco final : public GuardadoEnFondo::Destino {
+ public:
+  explicit HistorialEnDisco(std::filesystem::path ruta) : ruta_(std::move(ruta)) {}
+
+  GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes) override {
+    if (auto hecho = brimtal_vozudaz_core::Historial::escribir_en(ruta_, bytes); !hecho) {
+      return {.ruta = ruta_, .fallo = hecho.error().message()};
+    }
+    return {.ruta = ruta_, .fallo = std::nullopt};
+  }
+
+ private:
+  std::filesystem::path ruta_;
+};
+
+}  // namespace
+
+std::unique_ptr<GuardadoEnFondo::Destino> destino_de_score(std::filesystem::path salida) {
+  return std::make_unique<Score>(std::move(salida));
+}
+
+std::unique_ptr<GuardadoEnFondo::Destino> destino_de_historial(std::filesystem::path ruta) {
+  return std::make_unique<HistorialEnDisco>(std::move(ruta));
+}
+
+GuardadoEnFondo::GuardadoEnFondo(std::unique_ptr<Destino> destino)
+    : destino_(std::move(destino)), hilo_([this] { trabajar(); }) {}
 
 GuardadoEnFondo::~GuardadoEnFondo() {
   {
@@ -57,22 +108,12 @@ void GuardadoEnFondo::trabajar() {
     escribiendo_ = true;
     lock.unlock();
 
+    Escrito escrito = destino_->escribir(pedido.bytes);
     Hecho hecho{.numero = pedido.numero,
-                .ruta = salida_,
+                .ruta = std::move(escrito.ruta),
                 .entradas = pedido.entradas,
                 .bytes = pedido.bytes.size(),
-                .fallo = std::nullopt};
-    if (auto escrito = escribir_score(salida_, pedido.bytes, reclamo_)) {
-      if (escrito->aviso) {
-        std::fprintf(stderr, "%s\n", escrito->aviso->c_str());
-        std::fflush(stderr);
-      }
-      salida_ = std::move(escrito->ruta);
-      reclamo_ = std::move(escrito->reclamo);
-      hecho.ruta = salida_;
-    } else {
-      hecho.fallo = escrito.error().message();
-    }
+                .fallo = std::move(escrito.fallo)};
 
     lock.lock();
     hecho_ = std::move(hecho);

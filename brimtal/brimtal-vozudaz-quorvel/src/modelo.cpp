@@ -11,6 +11,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <system_error>
 
 namespace brimtal_vozudaz_quorvel {
 
@@ -100,6 +101,7 @@ Modelo Modelo::con_sesion(Sesion sesion, std::uint32_t fecha, const Seed& identi
       .diente = Diente::LaJugada,
       .fallo_guardado = std::nullopt,
       .guardado = nullptr,
+      .guardado_historial = nullptr,
       .primer_pedido = 0,
   };
 }
@@ -132,7 +134,7 @@ void Modelo::guardar() {
     fallo_guardado = std::string(format::to_string(bytes.error()));
     return;
   }
-  if (!guardado) guardado = std::make_unique<GuardadoEnFondo>(salida);
+  if (!guardado) guardado = std::make_unique<GuardadoEnFondo>(destino_de_score(salida));
   (void)guardado->pedir(std::move(*bytes), partida.entradas.size());
 }
 
@@ -151,25 +153,45 @@ void tomar(Modelo& m, const GuardadoEnFondo::Hecho& hecho) {
   m.fallo_guardado.reset();
 }
 
+void historial_no_anotado(Modelo& m, const std::filesystem::path& ruta, const std::string& porque) {
+  m.estado = fmt::format("no pude anotar el historial: {}", porque);
+  std::fprintf(stderr, "brimtal: no pude anotar el historial en %s: %s\n", ruta.c_str(), porque.c_str());
+  std::fflush(stderr);
+}
+
+void tomar_historial(Modelo& m, const std::optional<GuardadoEnFondo::Hecho>& hecho) {
+  if (hecho && hecho->fallo) historial_no_anotado(m, hecho->ruta, *hecho->fallo);
+}
+
 }  // namespace
 
 void Modelo::recoger_guardado() {
-  if (!guardado) return;
-  if (auto hecho = guardado->recoger()) tomar(*this, *hecho);
+  if (guardado) {
+    if (auto hecho = guardado->recoger()) tomar(*this, *hecho);
+  }
+  // After the score's status, so that a failed history write shows on the status line.
+  if (guardado_historial) tomar_historial(*this, guardado_historial->recoger());
 }
 
 void Modelo::esperar_guardado() {
-  if (!guardado) return;
-  if (auto hecho = guardado->esperar()) tomar(*this, *hecho);
+  // Before the score's status, which the quit report reads from `estado`.
+  if (guardado_historial) tomar_historial(*this, guardado_historial->esperar());
+  if (guardado) {
+    if (auto hecho = guardado->esperar()) tomar(*this, *hecho);
+  }
 }
 
 void Modelo::anotar_mundos() {
-  if (auto hecho = historial.guardar_en(ruta_historial); !hecho) {
-    estado = fmt::format("no pude anotar el historial: {}", hecho.error().message());
-    std::fprintf(stderr, "brimtal: no pude anotar el historial en %s: %s\n", ruta_historial.c_str(),
-                 hecho.error().message().c_str());
-    std::fflush(stderr);
+  auto bytes = format::encode(historial);
+  if (!bytes) {
+    // What writing the history in one call reported for a history it could not encode.
+    historial_no_anotado(*this, ruta_historial, std::make_error_code(std::errc::invalid_argument).message());
+    return;
   }
+  if (!guardado_historial) {
+    guardado_historial = std::make_unique<GuardadoEnFondo>(destino_de_historial(ruta_historial));
+  }
+  (void)guardado_historial->pedir(std::move(*bytes), historial.intentos.size());
 }
 
 }  // namespace brimtal_vozudaz_quorvel

@@ -29,6 +29,7 @@ void conservar(Modelo& nuevo, Modelo& viejo) {
   nuevo.panel = viejo.panel;
   nuevo.historial = std::move(viejo.historial);
   nuevo.ruta_historial = std::move(viejo.ruta_historial);
+  nuevo.guardado_historial = std::move(viejo.guardado_historial);
 }
 
 struct Actualizar {

@@ -1,8 +1,10 @@
-// The score file written behind the frame: moves do not wait for it, yet the quit report
-// describes the file exactly as its last write left it, and a failed write is never lost or
+// The score and history files written behind the frame: moves do not wait for them, yet the
+// quit report describes the score file exactly as its last write left it, the history file
+// holds the model's history once the game has quit, and a failed write is never lost or
 // reported as a success.
 #include "apoyo.hpp"
 
+#include <brimtal_vozudaz_core/generador.hpp>
 #include <brimtal_vozudaz_core/partida.hpp>
 #include <brimtal_vozudaz_core/splitmix.hpp>
 #include <format/codec.hpp>
@@ -10,10 +12,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -123,13 +129,101 @@ TEST_F(Guardado, AnUndoBehindAPendingWriteKeepsTheFileAndDropsTheOldStatus) {
   EXPECT_EQ(read_bytes("s.obj"), format::encode(m.sesion.partida()).value());
 }
 
+// The moves that solve the current floor from its start: the generator's walk for it.
+std::vector<std::uint8_t> solucion(const Modelo& m) {
+  namespace g = brimtal_vozudaz_core::generador;
+  const std::uint64_t semilla = m.sesion.vozudaz;
+  const std::uint32_t n = m.motor().piso_n;
+  const auto generado = g::generar_piso(g::semilla_de_piso(semilla, n), g::LARGO_CAMINATA,
+                                        g::nivel_de(g::indice_de_nivel(semilla, n)));
+  std::vector<std::uint8_t> jugadas;
+  if (generado) {
+    for (const auto j : generado->jugadas) jugadas.push_back(static_cast<std::uint8_t>(j));
+  }
+  return jugadas;
+}
+
+// Floors won, restarts and other worlds started, back to back, then the quit: every one of
+// them rewrites the history, and none waits for the disk. Once the game has quit, the history
+// file holds exactly the model's history (the writes landed in order, the last one included),
+// and the quit report still describes the score file.
+TEST_F(Guardado, TheHistoryFileHoldsTheModelsHistoryAfterTheQuit) {
+  for (std::uint64_t semilla = 1; semilla <= 8; ++semilla) {
+    SCOPED_TRACE(fmt::format("seed {}", semilla));
+    fs::remove_all("datos");
+    SplitMix64 rng(semilla);
+    Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
+    int reinicios = 0;  // twelve end the match, after which nothing is won any more
+    const auto pasos = 4 + rng.indice(8);
+    for (std::uint64_t i = 0; i < pasos; ++i) {
+      const auto tirada = rng.indice(10);
+      if (tirada < 5) {
+        const auto ganados = m.motor().ganados;
+        const auto jugadas = solucion(m);
+        ASSERT_FALSE(jugadas.empty()) << "no solution for floor " << m.motor().piso_n;
+        for (const auto j : jugadas) m = sin_esperar(std::move(m), msg::Jugar{j});
+        ASSERT_EQ(m.motor().ganados, ganados + 1) << "the floor's walk did not win it";
+      } else if (tirada < 8 && reinicios < 11) {
+        m = sin_esperar(std::move(m), msg::Jugar{JUGADA_REINICIAR});
+        ++reinicios;
+      } else {
+        m = sin_esperar(std::move(m), msg::Siguiente{});
+        reinicios = 0;
+      }
+    }
+    const Informe informe = salir(m);
+    ASSERT_EQ(informe.status, 0) << informe.err;
+    EXPECT_NE(informe.out.find("score firmado en "), std::string::npos) << informe.out;
+    EXPECT_EQ(read_bytes(historial()), format::encode(m.historial).value());
+  }
+}
+
+// A history that cannot be written (a file stands where its folder should be), behind moves
+// that do not wait: the failure reaches the status line at a later message and standard error
+// names the file; at a quit right behind the write, standard error still says so while the
+// report describes the score file that was written.
+TEST_F(Guardado, AFailedHistoryWriteBehindTheFrameIsReported) {
+  std::ofstream("bloqueo") << "x";
+  const std::string aviso = "brimtal: no pude anotar el historial en bloqueo/brimtal/historial.obj: ";
+  {
+    Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
+    m.ruta_historial = "bloqueo/brimtal/historial.obj";
+    testing::internal::CaptureStderr();
+    m = sin_esperar(std::move(m), msg::Siguiente{});
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(m.estado && m.estado->starts_with("no pude anotar el historial: ")) &&
+           std::chrono::steady_clock::now() < limite) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      m = sin_esperar(std::move(m), msg::Tic{});
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(m.estado);
+    EXPECT_EQ(m.estado->rfind("no pude anotar el historial: ", 0), 0u) << *m.estado;
+    EXPECT_EQ(err.rfind(aviso, 0), 0u) << err;
+  }
+  {
+    Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
+    m.ruta_historial = "bloqueo/brimtal/historial.obj";
+    testing::internal::CaptureStderr();
+    m = sin_esperar(std::move(m), msg::Jugar{JUGADA_REINICIAR});
+    const Informe informe = salir(m);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind(aviso, 0), 0u) << err;
+    EXPECT_EQ(informe.status, 0) << informe.err;
+    EXPECT_EQ(informe.out,
+              "pisos ganados 0   puntaje 0\n"
+              "score firmado en s.obj · 1 jugadas · 147 bytes\n"
+              "verificalo con: brimtal-vozudaz-verify s.obj\n");
+  }
+}
+
 // The writer alone: requests queued behind a running write are replaced by newer ones, the
 // newest always lands and its outcome is the one collected; one still asked when the writer
 // goes is written before it is gone.
 TEST_F(Guardado, TheNewestRequestAlwaysLands) {
   std::vector<std::uint8_t> ultimo;
   {
-    GuardadoEnFondo escritor("s.obj");
+    GuardadoEnFondo escritor(destino_de_score("s.obj"));
     std::uint64_t numero = 0;
     for (std::uint8_t i = 1; i <= 50; ++i) {
       ultimo.assign(std::size_t{i} * 10, i);

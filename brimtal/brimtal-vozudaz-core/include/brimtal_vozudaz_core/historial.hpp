@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -52,6 +53,10 @@ struct Historial {
   [[nodiscard]] static Historial cargar();
   [[nodiscard]] static Historial cargar_de(const std::filesystem::path& ruta);
   [[nodiscard]] tl::expected<void, std::error_code> guardar_en(const std::filesystem::path& ruta) const;
+  // Replaces the file at `ruta` with `bytes`, a history already encoded, the way `guardar_en`
+  // does; lets the encoding and the write run in different places (the write off the frame).
+  [[nodiscard]] static tl::expected<void, std::error_code> escribir_en(const std::filesystem::path& ruta,
+                                                                       std::span<const std::uint8_t> bytes);
 
   void empezar(std::uint64_t vozudaz, std::uint32_t dia, const Piso& piso);
   void ganados(std::uint64_t vozudaz, std::uint32_t n);

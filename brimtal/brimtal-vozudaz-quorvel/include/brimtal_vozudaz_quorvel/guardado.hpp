@@ -1,24 +1,25 @@
-// The score file written off the frame. A move hands the newest record to a writer thread and
-// goes on at once; the disk's two syncs per save no longer sit inside the move's update.
+// A file written off the frame: the score file after every move, the history file after a
+// start, a restart or a new floor won. The caller hands the newest content to a writer thread
+// and goes on at once; the disk's syncs no longer sit inside the move's update.
 //
-// Writes are coalesced: a record still waiting behind a running write is replaced by a newer
+// Writes are coalesced: a content still waiting behind a running write is replaced by a newer
 // one, since only the newest content needs to reach the file. A write that has started always
-// finishes whole (`escribir_score`'s atomic replace), and the destructor writes whatever is
-// still asked before it returns, so no record asked for is left unwritten.
+// finishes whole (its destination replaces the file atomically), and the destructor writes
+// whatever is still asked before it returns, so no content asked for is left unwritten.
 //
-// The writer owns the match's file from its first write on: the path it goes to (which the first
-// write may move to a numbered name) and the hold on it. The outcome of the newest finished
-// write waits to be collected.
+// The destination is the writer thread's alone: it is called there, one write at a time, so
+// what it keeps from one write to the next (the score file's path and hold) needs no lock. The
+// outcome of the newest finished write waits to be collected.
 #pragma once
-
-#include <atomic_file/atomic_file.hpp>
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,21 +28,34 @@ namespace brimtal_vozudaz_quorvel {
 
 class GuardadoEnFondo {
  public:
+  // What writing one content did.
+  struct Escrito {
+    std::filesystem::path ruta;        // where the content went, or the path tried
+    std::optional<std::string> fallo;  // the system's error text of a failed write
+  };
+
+  // How a content reaches its file.
+  class Destino {
+   public:
+    virtual ~Destino() = default;
+    [[nodiscard]] virtual Escrito escribir(std::span<const std::uint8_t> bytes) = 0;
+  };
+
   // What one finished write did.
   struct Hecho {
     std::uint64_t numero{0};       // the request it answers (see `pedir`)
-    std::filesystem::path ruta;    // where the record goes now: where it went, or the path tried
-    std::size_t entradas{0};       // signed entries of the record written
+    std::filesystem::path ruta;    // where the content goes now: where it went, or the path tried
+    std::size_t entradas{0};       // entries of the content written, as the request counted them
     std::size_t bytes{0};          // its size
     std::optional<std::string> fallo;  // the system's error text of a failed write
   };
 
-  explicit GuardadoEnFondo(std::filesystem::path salida);
+  explicit GuardadoEnFondo(std::unique_ptr<Destino> destino);
   ~GuardadoEnFondo();
   GuardadoEnFondo(const GuardadoEnFondo&) = delete;
   GuardadoEnFondo& operator=(const GuardadoEnFondo&) = delete;
 
-  // Asks for `bytes`, a record of `entradas` entries, to become the file's content; returns the
+  // Asks for `bytes`, a content of `entradas` entries, to become the file's content; returns the
   // request's number, 1 for the first and one more for each later one.
   std::uint64_t pedir(std::vector<std::uint8_t> bytes, std::size_t entradas);
   // The number the next request will get.
@@ -67,10 +81,16 @@ class GuardadoEnFondo {
   bool fin_{false};
   std::uint64_t pedidos_{0};
   std::optional<Hecho> hecho_;
-  // Touched only by the writer thread once it runs.
-  std::filesystem::path salida_;
-  std::optional<atomic_file::Held> reclamo_;
+  std::unique_ptr<Destino> destino_;  // touched only by the writer thread once it runs
   std::thread hilo_;
 };
+
+// The match's signed score file, asked for at `salida`: from its first write on the destination
+// owns the file, the path it goes to (which the first write may move to a numbered name, saying
+// why on standard error) and the hold on it (see archivo_score.hpp).
+[[nodiscard]] std::unique_ptr<GuardadoEnFondo::Destino> destino_de_score(std::filesystem::path salida);
+
+// The history file at `ruta`, its folder created owner-only (`Historial::escribir_en`).
+[[nodiscard]] std::unique_ptr<GuardadoEnFondo::Destino> destino_de_historial(std::filesystem::path ruta);
 
 }  // namespace brimtal_vozudaz_quorvel

@@ -89,6 +89,9 @@ struct Modelo {
   // archivo_score.hpp). Undo keeps it: the rebuilt match is the same run and goes on writing the
   // same file.
   std::unique_ptr<GuardadoEnFondo> guardado;
+  // The writer of the history file at `ruta_historial`, from its first write on. It goes with the
+  // history into every state that replaces this one, so the history's writes stay in order.
+  std::unique_ptr<GuardadoEnFondo> guardado_historial;
   // The first save request of this state of the run: the writes asked before an undo still
   // move `salida`, but their outcome is no longer this state's status.
   std::uint64_t primer_pedido{0};
@@ -118,12 +121,14 @@ struct Modelo {
   // that finds its file held by another running match, or holding moves already, writes beside
   // it instead, says so on standard error and moves `salida` there.
   void guardar();
-  // Takes in the outcome of the newest finished write, if any, without waiting.
+  // Takes in the outcome of the newest finished write of each file, if any, without waiting.
   void recoger_guardado();
-  // Waits until every save asked has been written, then takes in its outcome.
+  // Waits until every write asked (score and history) has landed, then takes in their outcomes;
+  // the score's comes last, so `estado` ends up describing the score file.
   void esperar_guardado();
-  // Writes the history file; sets `estado` only on failure, and reports that on standard
-  // error as well so a later status cannot hide it.
+  // Asks for the history file to be written and returns at once. When the write's outcome is
+  // collected, a failure sets `estado` and is reported on standard error as well, so a later
+  // status cannot hide it; a success changes nothing.
   void anotar_mundos();
 };
 
