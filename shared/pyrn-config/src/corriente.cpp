@@ -12,22 +12,22 @@
 namespace pyrn_config {
 namespace {
 
-constexpr std::chrono::seconds VIGENCIA{10};
+constexpr std::chrono::seconds MAX_AGE{10};
 
-std::string leer_recortado(const std::filesystem::path& file) {
+std::string read_trimmed(const std::filesystem::path& file) {
   auto bytes = detail::read_file(file);
   if (!bytes || !*bytes) return {};
   return std::string(unicode::trim(**bytes));
 }
 
-struct CacheDeCorriente {
+struct PowerSourceCache {
   std::mutex mutex;
-  std::optional<std::pair<std::chrono::steady_clock::time_point, bool>> lectura;
+  std::optional<std::pair<std::chrono::steady_clock::time_point, bool>> reading;
 };
 
-CacheDeCorriente& cache() {
+PowerSourceCache& cache() {
   // Never destroyed: threads that outlive the statics may still consult it at exit.
-  static auto* instance = new CacheDeCorriente;
+  static auto* instance = new PowerSourceCache;
   return *instance;
 }
 
@@ -44,9 +44,9 @@ bool en_corriente_en(const std::filesystem::path& folder) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
     const std::filesystem::path entrada = folder / name;
-    const std::string tipo = leer_recortado(entrada / "type");
+    const std::string tipo = read_trimmed(entrada / "type");
     if (tipo == "Mains") {
-      if (leer_recortado(entrada / "online") == "1") red_en_linea = true;
+      if (read_trimmed(entrada / "online") == "1") red_en_linea = true;
     } else if (tipo == "Battery") {
       bateria = true;
     }
@@ -58,17 +58,17 @@ bool en_corriente_en(const std::filesystem::path& folder) {
 bool en_corriente_ahora() { return en_corriente_en("/sys/class/power_supply"); }
 
 bool en_corriente() {
-  CacheDeCorriente& c = cache();
+  PowerSourceCache& c = cache();
   {
     std::lock_guard lock(c.mutex);
-    if (c.lectura && std::chrono::steady_clock::now() - c.lectura->first < VIGENCIA) {
-      return c.lectura->second;
+    if (c.reading && std::chrono::steady_clock::now() - c.reading->first < MAX_AGE) {
+      return c.reading->second;
     }
   }
   // The folder is read without the lock; a concurrent reader's later store wins.
   const bool flag = en_corriente_ahora();
   std::lock_guard lock(c.mutex);
-  c.lectura = std::pair{std::chrono::steady_clock::now(), flag};
+  c.reading = std::pair{std::chrono::steady_clock::now(), flag};
   return flag;
 }
 

@@ -18,6 +18,6 @@ std::map<std::string, bool> default_modules() {
           {"dorrim", true}, {"zirva", true}, {"veska", true}};
 }
 
-PyrnConfig PyrnConfig::por_defecto() { return PyrnConfig{}; }
+PyrnConfig PyrnConfig::defaults() { return PyrnConfig{}; }
 
 }  // namespace pyrn_config

@@ -10,13 +10,13 @@ namespace {
 
 constexpr double TAU = 6.283185307179586;
 
-struct Onda {
-  double periodo;   // seconds
-  double fase;      // radians
-  double amplitud;  // degrees
+struct Wave {
+  double period;     // seconds
+  double phase;      // radians
+  double amplitude;  // degrees
 };
 
-constexpr Onda ONDAS[] = {
+constexpr Wave WAVES[] = {
     {1091.0, 0.0, 17.865819812991607},
     {1699.0, 2.0, 10.918000996828203},
     {2609.0, 4.0, 6.9478188161634025},
@@ -26,9 +26,9 @@ constexpr Onda ONDAS[] = {
 
 float giro_continuo(double t) noexcept {
   double suma = 0.0;
-  for (const Onda& onda : ONDAS) {
-    const double x = t / onda.periodo;
-    suma += onda.amplitud * std::sin(TAU * (x - std::trunc(x)) + onda.fase);
+  for (const Wave& wave : WAVES) {
+    const double x = t / wave.period;
+    suma += wave.amplitude * std::sin(TAU * (x - std::trunc(x)) + wave.phase);
   }
   return static_cast<float>(suma);
 }

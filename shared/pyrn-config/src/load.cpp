@@ -9,7 +9,7 @@ namespace pyrn_config {
 namespace detail {
 
 Json effective_until(std::optional<ConfigLayer> hasta, std::vector<LoadProblem>* problems) {
-  Json merged = PyrnConfig::por_defecto().to_json_value();
+  Json merged = PyrnConfig::defaults().to_json_value();
   // The sources in merge order; the credentials file has no layer of its own, so the walk
   // can never stop at it.
   struct Source {
@@ -54,7 +54,7 @@ LoadReport load_report() {
 PyrnConfig PyrnConfig::load() {
   // A merged value that is no valid record gives the default record, without a report.
   auto record = from_json_value(efectiva_hasta(std::nullopt));
-  return record ? std::move(*record) : por_defecto();
+  return record ? std::move(*record) : defaults();
 }
 
 std::optional<PyrnConfig> PyrnConfig::load_layer(ConfigLayer layer) {
@@ -76,9 +76,9 @@ std::optional<PyrnConfig> PyrnConfig::load_layer(ConfigLayer layer) {
 
 PyrnConfig PyrnConfig::de_casa(const std::filesystem::path& home) {
   auto bytes = detail::read_file(home / ".config" / "pyrn" / "config.json");
-  if (!bytes || !*bytes) return por_defecto();
+  if (!bytes || !*bytes) return defaults();
   auto record = from_json_text(**bytes);
-  return record ? std::move(*record) : por_defecto();
+  return record ? std::move(*record) : defaults();
 }
 
 }  // namespace pyrn_config

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <limits>
 
-#include "paso_nuevo.hpp"
+#include "new_step.hpp"
 #include "pyrn_config/config.hpp"
 
 namespace pyrn_config {
@@ -80,7 +80,7 @@ TEST(Deriva, StepFromSettingsAndSources) {
     config.accent = c.accent;
     if (c.palette_accent) config.palette["accent"] = "#000000";
     int reads = 0;
-    const FuentesDeDeriva fuentes{
+    const DriftSources fuentes{
         .en_corriente =
             [&] {
               ++reads;
@@ -91,7 +91,7 @@ TEST(Deriva, StepFromSettingsAndSources) {
               ++reads;
               return 0.0;
             },
-        .segundos_reales =
+        .epoch_seconds =
             [&] {
               ++reads;
               return c.seconds;
@@ -105,14 +105,14 @@ TEST(Deriva, StepFromSettingsAndSources) {
 }
 
 TEST(Deriva, NewStepRule) {
-  std::atomic<std::uint32_t> ultimo{detail::SIN_PASO};
-  EXPECT_FALSE(detail::registrar_paso(ultimo, 5));  // the first step is only recorded
-  EXPECT_FALSE(detail::registrar_paso(ultimo, 5));
-  EXPECT_TRUE(detail::registrar_paso(ultimo, 6));
-  EXPECT_FALSE(detail::registrar_paso(ultimo, std::nullopt));  // drift off keeps the last step
+  std::atomic<std::uint32_t> ultimo{detail::NO_STEP};
+  EXPECT_FALSE(detail::record_step(ultimo, 5));  // the first step is only recorded
+  EXPECT_FALSE(detail::record_step(ultimo, 5));
+  EXPECT_TRUE(detail::record_step(ultimo, 6));
+  EXPECT_FALSE(detail::record_step(ultimo, std::nullopt));  // drift off keeps the last step
   EXPECT_EQ(ultimo.load(), 6u);
-  EXPECT_FALSE(detail::registrar_paso(ultimo, 6));
-  EXPECT_TRUE(detail::registrar_paso(ultimo, 7));
+  EXPECT_FALSE(detail::record_step(ultimo, 6));
+  EXPECT_TRUE(detail::record_step(ultimo, 7));
 
   PyrnConfig off;
   off.theme_drift = false;

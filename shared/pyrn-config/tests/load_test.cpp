@@ -25,7 +25,7 @@ TEST_F(Load, LayerOrderAndTheCredentialsLayer) {
     std::vector<std::string> warnings;  // messages, in order
   };
   const Case cases[] = {
-      {"no files", {}, [](auto& c) { return c == PyrnConfig::por_defecto(); }, {}},
+      {"no files", {}, [](auto& c) { return c == PyrnConfig::defaults(); }, {}},
       {"context wins over user",
        {{"config.json", R"({"theme_drift": false})"}, {"context.json", R"({"theme_drift": true})"}},
        [](auto& c) { return c.theme_drift; }, {}},
@@ -47,9 +47,9 @@ TEST_F(Load, LayerOrderAndTheCredentialsLayer) {
        [](auto& c) { return c.accents == std::vector<std::string>{"#000000"}; }, {}},
       {"a null makes the whole record default",
        {{"config.json", R"({"lang": null, "theme_drift": false})"}},
-       [](auto& c) { return c == PyrnConfig::por_defecto(); }, {}},
+       [](auto& c) { return c == PyrnConfig::defaults(); }, {}},
       {"top-level number, no context",
-       {{"config.json", "5"}}, [](auto& c) { return c == PyrnConfig::por_defecto(); }, {}},
+       {{"config.json", "5"}}, [](auto& c) { return c == PyrnConfig::defaults(); }, {}},
       {"top-level number replaced by the context object",
        {{"config.json", "5"}, {"context.json", R"({"lang": "en"})"}},
        [](auto& c) {
@@ -63,7 +63,7 @@ TEST_F(Load, LayerOrderAndTheCredentialsLayer) {
        [](auto& c) { return c.lang == "en" && c.wallpaper_kind == "remoto"; },
        {"pyrn-config: parse failed"}},
       {"empty file is a parse failure",
-       {{"config.json", ""}}, [](auto& c) { return c == PyrnConfig::por_defecto(); },
+       {{"config.json", ""}}, [](auto& c) { return c == PyrnConfig::defaults(); },
        {"pyrn-config: parse failed"}},
       {"repeated key in a layer file keeps the later value",
        {{"config.json", R"({"lang": "a", "lang": "b"})"}},
@@ -101,7 +101,7 @@ TEST_F(Load, EffectiveValueStopsBeforeTheGivenLayer) {
   write("config.json", R"({"lang": "user"})");
   write("credenciales.json", R"({"token": "t"})");
   write("context.json", R"({"theme_variant": "ctx"})");
-  const Json defaults = PyrnConfig::por_defecto().to_json_value();
+  const Json defaults = PyrnConfig::defaults().to_json_value();
   EXPECT_EQ(efectiva_hasta(ConfigLayer::System), defaults);
   EXPECT_EQ(efectiva_hasta(ConfigLayer::User), defaults);
   Json up_to_context = defaults;
@@ -152,7 +152,7 @@ TEST_F(Load, ReportSaysWhyItFellBack) {
   EXPECT_EQ(report.problems[0].error.find("SECRET"), std::string::npos);
   EXPECT_EQ(report.problems[1].kind, LoadProblemKind::InvalidRecord);
   EXPECT_NE(report.problems[1].error.find("theme_drift"), std::string::npos);
-  EXPECT_EQ(report.config, PyrnConfig::por_defecto());
+  EXPECT_EQ(report.config, PyrnConfig::defaults());
 
   std::filesystem::remove_all(dir());
   EXPECT_TRUE(load_report().clean());
@@ -164,9 +164,9 @@ TEST_F(Load, WithoutAnyFolderEverythingIsDefault) {
   EXPECT_EQ(config_dir(), std::nullopt);
   EXPECT_EQ(PyrnConfig::path(), std::nullopt);
   EXPECT_EQ(PyrnConfig::path_for(ConfigLayer::Context), std::nullopt);
-  EXPECT_EQ(PyrnConfig::load(), PyrnConfig::por_defecto());
+  EXPECT_EQ(PyrnConfig::load(), PyrnConfig::defaults());
   EXPECT_EQ(PyrnConfig::load_layer(ConfigLayer::User), std::nullopt);
-  auto saved = PyrnConfig::por_defecto().save();
+  auto saved = PyrnConfig::defaults().save();
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error().kind, ConfigErrorKind::NoDirs);
 }
@@ -202,14 +202,14 @@ TEST_F(Load, SingleLayerReadsTheFileAlone) {
 TEST_F(Load, HomeFolderReaderFallsBackSilently) {
   const auto home = root_ / "elsewhere";
   logging::Capture capture;
-  EXPECT_EQ(PyrnConfig::de_casa(home), PyrnConfig::por_defecto());
+  EXPECT_EQ(PyrnConfig::de_casa(home), PyrnConfig::defaults());
   std::filesystem::create_directories(home / ".config" / "pyrn");
   std::ofstream(home / ".config" / "pyrn" / "config.json") << R"({"lang": "en"})";
   PyrnConfig expected = missing_key_values();
   expected.lang = "en";
   EXPECT_EQ(PyrnConfig::de_casa(home), expected);
   std::ofstream(home / ".config" / "pyrn" / "config.json") << R"({"lang": 1})";
-  EXPECT_EQ(PyrnConfig::de_casa(home), PyrnConfig::por_defecto());
+  EXPECT_EQ(PyrnConfig::de_casa(home), PyrnConfig::defaults());
   EXPECT_TRUE(capture.records().empty());
 }
 

@@ -206,7 +206,7 @@ TEST(RecordRead, EmptyObjectGivesTheMissingKeyValues) {
   patched.wallpaper_kind = "remoto";
   patched.wallpaper_procedural = "fluido";
   patched.ai.llm.backend = "deepseek";
-  EXPECT_EQ(patched, PyrnConfig::por_defecto());
+  EXPECT_EQ(patched, PyrnConfig::defaults());
 }
 
 TEST(RecordRead, ThirtyElementArrayFormReadsEveryField) {

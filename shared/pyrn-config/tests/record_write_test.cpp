@@ -16,7 +16,7 @@ std::vector<std::string> keys_of(const Json& object) {
 }
 
 TEST(RecordWrite, DefaultRecordRoundTripsThroughValueAndText) {
-  const PyrnConfig defaults = PyrnConfig::por_defecto();
+  const PyrnConfig defaults = PyrnConfig::defaults();
   const Json value = defaults.to_json_value();
   const auto back = PyrnConfig::from_json_value(value);
   ASSERT_TRUE(back.has_value()) << back.error().text();
@@ -54,7 +54,7 @@ TEST(RecordWrite, AllThirtyKeysInByteOrderEmptyValuesIncluded) {
 }
 
 TEST(RecordWrite, DefaultsHoldTheAccentLayerColoursAndSixModules) {
-  const PyrnConfig d = PyrnConfig::por_defecto();
+  const PyrnConfig d = PyrnConfig::defaults();
   EXPECT_EQ(d.accents, (std::vector<std::string>{"#6E8CDC", "#B9C9E8", "#E8C97A", "#E89B6E",
                                                  "#8FB58C"}));
   EXPECT_EQ(ACCENT_LAYERS[2].name, "kevrin");
@@ -72,7 +72,7 @@ TEST(RecordWrite, DefaultsHoldTheAccentLayerColoursAndSixModules) {
 }
 
 TEST(RecordWrite, SectionsWriteTheirKeys) {
-  const Json d = PyrnConfig::por_defecto().to_json_value();
+  const Json d = PyrnConfig::defaults().to_json_value();
   EXPECT_EQ(d.at("cuota"), Json::parse(R"({"certificador_bin": "", "historias": 0})"));
   EXPECT_EQ(d.at("entrada"), Json::parse(R"({"rueda_raton": "", "rueda_touchpad": ""})"));
   EXPECT_EQ(d.at("lumeth"), Json::parse(R"({"reactiva": true, "titila_idle": true})"));

@@ -224,7 +224,7 @@ TEST(RelojCache, ReusedBelow500Milliseconds) {
   using namespace std::chrono_literals;
   auto ahora = std::chrono::steady_clock::time_point{} + 10s;
   int lecturas = 0;
-  detail::CacheDelReloj cache([&] { return ahora; },
+  detail::ClockCache cache([&] { return ahora; },
                               [&] {
                                 ++lecturas;
                                 RelojDeGrabacion e;

@@ -29,11 +29,11 @@ class Save : public testing::ConfigDirTest {
 
 TEST_F(Save, DefaultRecordWritesAnEmptyObjectAndDeletesTheCredentials) {
   write("credenciales.json", R"({"token": "old"})");
-  ASSERT_TRUE(PyrnConfig::por_defecto().save().has_value());
+  ASSERT_TRUE(PyrnConfig::defaults().save().has_value());
   EXPECT_EQ(read("config.json"), "{}");
   EXPECT_EQ(read("credenciales.json"), std::nullopt);
   // Saving again with no credentials file is fine too.
-  EXPECT_TRUE(PyrnConfig::por_defecto().save().has_value());
+  EXPECT_TRUE(PyrnConfig::defaults().save().has_value());
 }
 
 TEST_F(Save, SecretsGoToTheCredentialsFileOnly) {
@@ -91,7 +91,7 @@ TEST_F(Save, ContextLayerStoresWhatDiffersFromUserAndCredentialsAndKeepsItsSecre
 }
 
 TEST_F(Save, SystemLayerCannotBeSaved) {
-  auto saved = PyrnConfig::por_defecto().save_to(ConfigLayer::System);
+  auto saved = PyrnConfig::defaults().save_to(ConfigLayer::System);
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error().kind, ConfigErrorKind::NoDirs);
   EXPECT_FALSE(std::filesystem::exists(dir()));
@@ -185,7 +185,7 @@ TEST_F(Save, FailedUserFileLeavesTheCredentialsAlone) {
 
 TEST_F(Save, UnreadableFileBlocksTheSaveWithAnIoError) {
   std::filesystem::create_directories(dir() / "context.json");
-  auto saved = PyrnConfig::por_defecto().save();
+  auto saved = PyrnConfig::defaults().save();
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error().kind, ConfigErrorKind::Io);
   EXPECT_EQ(read("config.json"), std::nullopt);
@@ -219,8 +219,8 @@ TEST(Modules, MissingEntriesCountAsOnAndToggleInsertsOff) {
   EXPECT_FALSE(record.module_enabled("tolsen"));
   record.toggle_module("tolsen");
   EXPECT_EQ(record.modules, (std::map<std::string, bool>{{"tolsen", true}}));
-  EXPECT_TRUE(PyrnConfig::por_defecto().module_enabled("veska"));
-  EXPECT_TRUE(PyrnConfig::por_defecto().module_enabled("Veska"));  // no entry: on
+  EXPECT_TRUE(PyrnConfig::defaults().module_enabled("veska"));
+  EXPECT_TRUE(PyrnConfig::defaults().module_enabled("Veska"));  // no entry: on
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "log/log.hpp"
-#include "watch/canal.hpp"
+#include "watch/channel.hpp"
 #include "watch/debounce.hpp"
 #include "watch/layer_watcher.hpp"
 
@@ -15,34 +15,34 @@ using namespace std::chrono_literals;
 using std::chrono::nanoseconds;
 
 TEST(Canal, MessagesDisconnectAndTimeouts) {
-  auto [emisor, receptor] = canal();
-  EXPECT_EQ(receptor.recibir(0ns), Recibido::Tiempo);
+  auto [emisor, receptor] = channel();
+  EXPECT_EQ(receptor.receive(0ns), Received::Timeout);
   {
-    const Emisor otro = emisor;
-    EXPECT_TRUE(otro.enviar());
-    EXPECT_TRUE(emisor.enviar());
+    const Sender otro = emisor;
+    EXPECT_TRUE(otro.send());
+    EXPECT_TRUE(emisor.send());
   }
-  EXPECT_EQ(receptor.recibir(nanoseconds::max()), Recibido::Mensaje);  // no overflow
-  EXPECT_EQ(receptor.recibir(std::nullopt), Recibido::Mensaje);
-  EXPECT_EQ(receptor.recibir(1ms), Recibido::Tiempo);
+  EXPECT_EQ(receptor.receive(nanoseconds::max()), Received::Message);  // no overflow
+  EXPECT_EQ(receptor.receive(std::nullopt), Received::Message);
+  EXPECT_EQ(receptor.receive(1ms), Received::Timeout);
 
   // A sender on another thread wakes a receiver that waits without a limit.
-  std::thread tarde([e = Emisor(emisor)] {
+  std::thread tarde([e = Sender(emisor)] {
     std::this_thread::sleep_for(20ms);
-    (void)e.enviar();
+    (void)e.send();
   });
-  EXPECT_EQ(receptor.recibir(std::nullopt), Recibido::Mensaje);
+  EXPECT_EQ(receptor.receive(std::nullopt), Received::Message);
   tarde.join();
 
   // Queued messages come before the disconnect.
-  (void)emisor.enviar();
-  { [[maybe_unused]] const Emisor ultimo = std::move(emisor); }
-  EXPECT_EQ(receptor.recibir(std::nullopt), Recibido::Mensaje);
-  EXPECT_EQ(receptor.recibir(nanoseconds::max()), Recibido::Desconectado);
+  (void)emisor.send();
+  { [[maybe_unused]] const Sender ultimo = std::move(emisor); }
+  EXPECT_EQ(receptor.receive(std::nullopt), Received::Message);
+  EXPECT_EQ(receptor.receive(nanoseconds::max()), Received::Disconnected);
 
-  auto [huerfano, sin_receptor] = canal();
-  { [[maybe_unused]] const Receptor ido = std::move(sin_receptor); }
-  EXPECT_FALSE(huerfano.enviar());
+  auto [huerfano, sin_receptor] = channel();
+  { [[maybe_unused]] const Receiver ido = std::move(sin_receptor); }
+  EXPECT_FALSE(huerfano.send());
 }
 
 TEST(Debounce, WaitLimits) {
@@ -81,42 +81,42 @@ TEST(Debounce, WaitLimits) {
     reloj::RelojDeGrabacion estado;
     estado.grabando = c.recording;
     estado.velocidad = c.recording_speed;
-    EXPECT_EQ(limite_de_espera(config, [&] { return estado; }), c.limit) << c.name;
+    EXPECT_EQ(wait_limit(config, [&] { return estado; }), c.limit) << c.name;
   }
 }
 
 // A scripted receiver and drift step, recording the limits the loop asked for.
 struct Guion {
-  std::deque<Recibido> respuestas;
+  std::deque<Received> respuestas;
   std::deque<std::optional<std::uint32_t>> pasos;
   std::vector<std::optional<nanoseconds>> limites;
   int cargas{0};
   std::vector<PyrnConfig> llamadas;
 
-  FuentesDelBucle fuentes() {
-    return {.recibir =
+  LoopSources fuentes() {
+    return {.receive =
                 [this](std::optional<nanoseconds> limite) {
                   limites.push_back(limite);
-                  if (respuestas.empty()) return Recibido::Desconectado;
-                  const Recibido r = respuestas.front();
+                  if (respuestas.empty()) return Received::Disconnected;
+                  const Received r = respuestas.front();
                   respuestas.pop_front();
                   return r;
                 },
-            .cargar =
+            .load =
                 [this] {
                   PyrnConfig c;
                   c.accent = "velmoran";  // clock drift: a 60 s limit
                   c.lang = std::to_string(++cargas);
                   return c;
                 },
-            .paso =
+            .step =
                 [this](const PyrnConfig&) {
                   if (pasos.empty()) return std::optional<std::uint32_t>{};
                   const auto p = pasos.front();
                   pasos.pop_front();
                   return p;
                 },
-            .reloj = [] { return reloj::RelojDeGrabacion{}; }};
+            .clock = [] { return reloj::RelojDeGrabacion{}; }};
   }
 
   std::function<void(PyrnConfig)> callback() {
@@ -124,12 +124,12 @@ struct Guion {
   }
 };
 
-using R = Recibido;
-constexpr nanoseconds CALMA = PERIODO_DE_CALMA;
+using R = Received;
+constexpr nanoseconds CALMA = SETTLE_PERIOD;
 
 TEST(Debounce, OneReloadPerSettledBurst) {
   Guion g;
-  g.respuestas = {R::Mensaje, R::Mensaje, R::Mensaje, R::Tiempo, R::Mensaje, R::Tiempo};
+  g.respuestas = {R::Message, R::Message, R::Message, R::Timeout, R::Message, R::Timeout};
   g.pasos = {7, 7, 7};
   debounce_loop(g.fuentes(), g.callback());
   ASSERT_EQ(g.llamadas.size(), 2u);
@@ -142,7 +142,7 @@ TEST(Debounce, OneReloadPerSettledBurst) {
 TEST(Debounce, TimedWakeUpsCallBackWhenTheStepMoves) {
   Guion g;
   // start 5; same; moved to 6; battery (none); back on mains: called although equal to 6.
-  g.respuestas = {R::Tiempo, R::Tiempo, R::Tiempo, R::Tiempo};
+  g.respuestas = {R::Timeout, R::Timeout, R::Timeout, R::Timeout};
   g.pasos = {5, 5, 6, std::nullopt, 6};
   debounce_loop(g.fuentes(), g.callback());
   ASSERT_EQ(g.llamadas.size(), 2u);
@@ -152,7 +152,7 @@ TEST(Debounce, TimedWakeUpsCallBackWhenTheStepMoves) {
 
 TEST(Debounce, DisconnectEndsWithoutAFurtherCallback) {
   Guion g;
-  g.respuestas = {R::Mensaje, R::Mensaje};  // then disconnected while settling
+  g.respuestas = {R::Message, R::Message};  // then disconnected while settling
   debounce_loop(g.fuentes(), g.callback());
   EXPECT_TRUE(g.llamadas.empty());
   EXPECT_EQ(g.cargas, 1);
@@ -160,7 +160,7 @@ TEST(Debounce, DisconnectEndsWithoutAFurtherCallback) {
 
 TEST(Debounce, AThrowingCallbackDoesNotStopTheLoop) {
   Guion g;
-  g.respuestas = {R::Mensaje, R::Tiempo, R::Mensaje, R::Tiempo};
+  g.respuestas = {R::Message, R::Timeout, R::Message, R::Timeout};
   int llamadas = 0;
   EXPECT_NO_THROW(debounce_loop(g.fuentes(), [&](PyrnConfig) {
     ++llamadas;
@@ -172,8 +172,8 @@ TEST(Debounce, AThrowingCallbackDoesNotStopTheLoop) {
 TEST(LayerWatcher, HandlerLetsThroughChangesOfItsFile) {
   using fswatch::Event;
   using fswatch::EventKind;
-  auto [emisor, receptor] = canal();
-  const fswatch::Handler handler = manejador(std::filesystem::path("config.json"), emisor);
+  auto [emisor, receptor] = channel();
+  const fswatch::Handler handler = file_handler(std::filesystem::path("config.json"), emisor);
   struct Case {
     Event event;
     bool sends;
@@ -191,12 +191,12 @@ TEST(LayerWatcher, HandlerLetsThroughChangesOfItsFile) {
   };
   for (const Case& c : cases) {
     handler(c.event);
-    EXPECT_EQ(receptor.recibir(0ns) == Recibido::Mensaje, c.sends) << c.event.paths.size();
+    EXPECT_EQ(receptor.receive(0ns) == Received::Message, c.sends) << c.event.paths.size();
   }
 
   logging::Capture capture;
   handler(tl::unexpected(fswatch::Error{"read: boom"}));
-  EXPECT_EQ(receptor.recibir(0ns), Recibido::Tiempo);
+  EXPECT_EQ(receptor.receive(0ns), Received::Timeout);
   const auto records = capture.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, logging::Level::Warn);
@@ -205,26 +205,26 @@ TEST(LayerWatcher, HandlerLetsThroughChangesOfItsFile) {
   EXPECT_EQ(records[0].field("error"), "read: boom");
 
   // Without a name every counted event goes through.
-  const fswatch::Handler todos = manejador(std::nullopt, emisor);
+  const fswatch::Handler todos = file_handler(std::nullopt, emisor);
   todos(Event{EventKind::Modify, {"/c/otro"}});
-  EXPECT_EQ(receptor.recibir(0ns), Recibido::Mensaje);
+  EXPECT_EQ(receptor.receive(0ns), Received::Message);
 }
 
 TEST(LayerWatcher, SetUpFailures) {
-  auto [emisor, receptor] = canal();
-  const auto sin_padre = spawn_layer_watcher("config.json", emisor, CrearCarpeta::Si);
+  auto [emisor, receptor] = channel();
+  const auto sin_padre = spawn_layer_watcher("config.json", emisor, CreateFolder::Yes);
   ASSERT_FALSE(sin_padre);
   EXPECT_EQ(sin_padre.error().kind, ConfigErrorKind::Io);
   EXPECT_EQ(sin_padre.error().text(), "io: config path sin parent");
 
   const auto ausente =
-      spawn_layer_watcher("/nonexistent-pyrn-test/x/config.json", emisor, CrearCarpeta::No);
+      spawn_layer_watcher("/nonexistent-pyrn-test/x/config.json", emisor, CreateFolder::No);
   ASSERT_FALSE(ausente);
   EXPECT_EQ(ausente.error().text(), "io: directorio de capa de sistema ausente");
   EXPECT_EQ(ausente.error().io, std::errc::no_such_file_or_directory);
 
   // A folder that cannot be made (its parent is a file).
-  const auto bajo_archivo = spawn_layer_watcher("/dev/null/pyrn/config.json", emisor, CrearCarpeta::Si);
+  const auto bajo_archivo = spawn_layer_watcher("/dev/null/pyrn/config.json", emisor, CreateFolder::Yes);
   ASSERT_FALSE(bajo_archivo);
   EXPECT_EQ(bajo_archivo.error().kind, ConfigErrorKind::Io);
 }

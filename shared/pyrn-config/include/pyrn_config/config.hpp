@@ -1,7 +1,7 @@
 // `PyrnConfig`, the settings record that the applications of the family share.
 //
 // A plain value of 25 preferences and five sections. A default-constructed record is the
-// default record (`por_defecto`). Readers start instead from the values a key takes when a
+// default record (`defaults`). Readers start instead from the values a key takes when a
 // JSON object lacks it, which differ in three places: `wallpaper_kind` and
 // `wallpaper_procedural` are empty, and so is the `backend` of `ai.llm`.
 //
@@ -91,7 +91,7 @@ struct PyrnConfig {
   AgenteSettings agente;
 
   // The default record.
-  [[nodiscard]] static PyrnConfig por_defecto();
+  [[nodiscard]] static PyrnConfig defaults();
 
   // An object holding all 30 keys (empty values included), every object sorted by key.
   [[nodiscard]] Json to_json_value() const;

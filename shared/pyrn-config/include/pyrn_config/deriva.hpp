@@ -24,19 +24,19 @@ struct PyrnConfig;
 [[nodiscard]] std::uint32_t paso_del_giro(float degrees) noexcept;
 
 // What the drift step reads besides the settings; the real sources by default.
-struct FuentesDeDeriva {
+struct DriftSources {
   std::function<bool()> en_corriente;
   std::function<double(const PyrnConfig&)> tiempo_del_gradiente;
   // Whole seconds since the epoch; none when the system clock lies before it.
-  std::function<std::optional<std::uint64_t>()> segundos_reales;
+  std::function<std::optional<std::uint64_t>()> epoch_seconds;
 
-  [[nodiscard]] static FuentesDeDeriva reales();
+  [[nodiscard]] static DriftSources system();
 };
 
 // The drift step now: none while drift is off or the machine runs on battery.
 [[nodiscard]] std::optional<std::uint32_t> paso_de_deriva_ahora(const PyrnConfig& config);
 [[nodiscard]] std::optional<std::uint32_t> paso_de_deriva_con(const PyrnConfig& config,
-                                                              const FuentesDeDeriva& fuentes);
+                                                              const DriftSources& fuentes);
 
 // Whether the step differs from the one seen at the previous call in this process. The first
 // step seen gives false; no step (drift off, battery) gives false and keeps the last one.

@@ -3,13 +3,13 @@
 namespace pyrn_config::reloj {
 namespace detail {
 
-RelojDeGrabacion CacheDelReloj::estado() {
-  const Instante ahora = ahora_();
+RelojDeGrabacion ClockCache::estado() {
+  const Instant ahora = now_();
   std::lock_guard lock(mutex_);
   // A read stamped later than `ahora` (by a caller that took the lock first) counts as fresh.
-  if (lectura_ && ahora - lectura_->first < VIGENCIA) return lectura_->second;
-  RelojDeGrabacion leido = leer_();
-  lectura_ = std::pair{ahora, leido};
+  if (reading_ && ahora - reading_->first < MAX_AGE) return reading_->second;
+  RelojDeGrabacion leido = read_();
+  reading_ = std::pair{ahora, leido};
   return leido;
 }
 
@@ -18,7 +18,7 @@ RelojDeGrabacion CacheDelReloj::estado() {
 RelojDeGrabacion reloj_de_grabacion() {
   // Never destroyed: a thread still running at exit may read through it.
   static auto* cache =
-      new detail::CacheDelReloj([] { return std::chrono::steady_clock::now(); },
+      new detail::ClockCache([] { return std::chrono::steady_clock::now(); },
                                 [] { return reloj_de_grabacion_en(std::nullopt); });
   return cache->estado();
 }

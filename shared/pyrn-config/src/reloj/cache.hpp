@@ -14,22 +14,22 @@
 
 namespace pyrn_config::reloj::detail {
 
-inline constexpr std::chrono::milliseconds VIGENCIA{500};
+inline constexpr std::chrono::milliseconds MAX_AGE{500};
 
-class CacheDelReloj {
+class ClockCache {
  public:
-  using Instante = std::chrono::steady_clock::time_point;
+  using Instant = std::chrono::steady_clock::time_point;
 
-  CacheDelReloj(std::function<Instante()> ahora, std::function<RelojDeGrabacion()> leer)
-      : ahora_(std::move(ahora)), leer_(std::move(leer)) {}
+  ClockCache(std::function<Instant()> ahora, std::function<RelojDeGrabacion()> leer)
+      : now_(std::move(ahora)), read_(std::move(leer)) {}
 
   [[nodiscard]] RelojDeGrabacion estado();
 
  private:
-  std::function<Instante()> ahora_;
-  std::function<RelojDeGrabacion()> leer_;
+  std::function<Instant()> now_;
+  std::function<RelojDeGrabacion()> read_;
   std::mutex mutex_;
-  std::optional<std::pair<Instante, RelojDeGrabacion>> lectura_;
+  std::optional<std::pair<Instant, RelojDeGrabacion>> reading_;
 };
 
 }  // namespace pyrn_config::reloj::detail

@@ -10,30 +10,30 @@ namespace pyrn_config {
 namespace {
 
 // The system allows 15 characters.
-constexpr const char* NOMBRE_DEL_HILO = "pyrn-config-deb";
+constexpr const char* THREAD_NAME = "pyrn-config-deb";
 
 }  // namespace
 
 tl::expected<ConfigWatcher, ConfigError> ConfigWatcher::spawn(Callback callback) {
-  auto [emisor, receptor] = detail::canal();
+  auto [emisor, receptor] = detail::channel();
 
   const auto user = user_config_path();
   if (!user) return tl::unexpected(ConfigError::no_dirs());
   ConfigWatcher watcher;
-  auto primero = detail::spawn_layer_watcher(*user, emisor, detail::CrearCarpeta::Si);
+  auto primero = detail::spawn_layer_watcher(*user, emisor, detail::CreateFolder::Yes);
   if (!primero) return tl::unexpected(std::move(primero.error()));
   watcher.watchers_.push_back(std::move(*primero));
 
   if (const auto context = context_config_path()) {
-    auto segundo = detail::spawn_layer_watcher(*context, emisor, detail::CrearCarpeta::Si);
+    auto segundo = detail::spawn_layer_watcher(*context, emisor, detail::CreateFolder::Yes);
     if (!segundo) return tl::unexpected(std::move(segundo.error()));
     watcher.watchers_.push_back(std::move(*segundo));
   }
 
   try {
-    std::thread hilo([fuentes = detail::FuentesDelBucle::reales(std::move(receptor)),
+    std::thread hilo([fuentes = detail::LoopSources::system(std::move(receptor)),
                       callback = std::move(callback)]() mutable {
-      ::pthread_setname_np(::pthread_self(), NOMBRE_DEL_HILO);
+      ::pthread_setname_np(::pthread_self(), THREAD_NAME);
       try {
         detail::debounce_loop(std::move(fuentes), std::move(callback));
       } catch (...) {

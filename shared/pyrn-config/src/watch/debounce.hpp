@@ -4,7 +4,7 @@
 
 #include "pyrn_config/config.hpp"
 #include "pyrn_config/reloj.hpp"
-#include "watch/canal.hpp"
+#include "watch/channel.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -13,26 +13,26 @@
 
 namespace pyrn_config::detail {
 
-inline constexpr std::chrono::milliseconds PERIODO_DE_CALMA{200};
+inline constexpr std::chrono::milliseconds SETTLE_PERIOD{200};
 
-// Everything the loop reads; `reales` gives the channel's receiver, PyrnConfig::load,
+// Everything the loop reads; `system` gives the channel's receiver, PyrnConfig::load,
 // paso_de_deriva_ahora and the cached recording clock.
-struct FuentesDelBucle {
-  std::function<Recibido(std::optional<std::chrono::nanoseconds>)> recibir;
-  std::function<PyrnConfig()> cargar;
-  std::function<std::optional<std::uint32_t>(const PyrnConfig&)> paso;
-  std::function<reloj::RelojDeGrabacion()> reloj;
+struct LoopSources {
+  std::function<Received(std::optional<std::chrono::nanoseconds>)> receive;
+  std::function<PyrnConfig()> load;
+  std::function<std::optional<std::uint32_t>(const PyrnConfig&)> step;
+  std::function<reloj::RelojDeGrabacion()> clock;
 
-  [[nodiscard]] static FuentesDelBucle reales(Receptor receptor);
+  [[nodiscard]] static LoopSources system(Receiver receptor);
 };
 
 // How long to wait for a change before looking at the drift step again: none while drift is
 // off; with the gradient accent 0.25 to 1.5 s by the fastest gradient speed; otherwise half a
 // clock-drift step. Computed in 64 bits and cut to a day per wait.
-[[nodiscard]] std::optional<std::chrono::nanoseconds> limite_de_espera(
+[[nodiscard]] std::optional<std::chrono::nanoseconds> wait_limit(
     const PyrnConfig& config, const std::function<reloj::RelojDeGrabacion()>& reloj);
 
 // Runs until the channel disconnects; exceptions of the callback are dropped.
-void debounce_loop(FuentesDelBucle fuentes, std::function<void(PyrnConfig)> callback);
+void debounce_loop(LoopSources fuentes, std::function<void(PyrnConfig)> callback);
 
 }  // namespace pyrn_config::detail

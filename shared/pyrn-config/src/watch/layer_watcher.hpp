@@ -4,7 +4,7 @@
 
 #include "fswatch/fswatch.hpp"
 #include "pyrn_config/config_error.hpp"
-#include "watch/canal.hpp"
+#include "watch/channel.hpp"
 
 #include <tl/expected.hpp>
 
@@ -13,20 +13,20 @@
 
 namespace pyrn_config::detail {
 
-enum class CapaError : int {
-  SinPadre = 1,  // kind "other": "config path sin parent"
-  Ausente,       // kind "not found": "directorio de capa de sistema ausente"
+enum class LayerError : int {
+  NoParent = 1,  // kind "other": "config path sin parent"
+  Missing,       // kind "not found": "directorio de capa de sistema ausente"
 };
 
-[[nodiscard]] std::error_code make_error_code(CapaError error) noexcept;
+[[nodiscard]] std::error_code make_error_code(LayerError error) noexcept;
 
-enum class CrearCarpeta : std::uint8_t { No, Si };
+enum class CreateFolder : std::uint8_t { No, Yes };
 
 [[nodiscard]] tl::expected<fswatch::Watcher, ConfigError> spawn_layer_watcher(
-    const std::filesystem::path& path, Emisor emisor, CrearCarpeta crear);
+    const std::filesystem::path& path, Sender emisor, CreateFolder crear);
 
 // The change handler for one file (or, without a name, for every entry).
-[[nodiscard]] fswatch::Handler manejador(std::optional<std::filesystem::path> nombre,
-                                         Emisor emisor);
+[[nodiscard]] fswatch::Handler file_handler(std::optional<std::filesystem::path> nombre,
+                                            Sender emisor);
 
 }  // namespace pyrn_config::detail

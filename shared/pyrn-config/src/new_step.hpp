@@ -9,15 +9,15 @@
 namespace pyrn_config::detail {
 
 // The value of a cell that has seen no step yet.
-inline constexpr std::uint32_t SIN_PASO = std::numeric_limits<std::uint32_t>::max();
+inline constexpr std::uint32_t NO_STEP = std::numeric_limits<std::uint32_t>::max();
 
 // Swaps `paso` into `ultimo` and says whether it replaced a different step; no step leaves
 // the cell alone.
-[[nodiscard]] inline bool registrar_paso(std::atomic<std::uint32_t>& ultimo,
+[[nodiscard]] inline bool record_step(std::atomic<std::uint32_t>& ultimo,
                                          std::optional<std::uint32_t> paso) noexcept {
   if (!paso) return false;
   const std::uint32_t anterior = ultimo.exchange(*paso);
-  return anterior != SIN_PASO && anterior != *paso;
+  return anterior != NO_STEP && anterior != *paso;
 }
 
 }  // namespace pyrn_config::detail
