@@ -69,7 +69,7 @@ std::vector<Theme> Theme::all() {
   return out;
 }
 
-Theme Theme::por_defecto() { return *by_name("Dark"); }
+Theme Theme::default_theme() { return *by_name("Dark"); }
 
 std::optional<Theme> Theme::by_name(std::string_view name) {
   for (const auto& p : PALETAS) {

@@ -56,8 +56,8 @@ TEST(Theme, PalettesOrderDefaultAndLookup) {
   EXPECT_EQ(tokens(all[0]).front(), "0D0E0F");
   EXPECT_EQ(tokens(all[1]).back(), "0A53D1");
   EXPECT_EQ(tokens(all[4])[7], "A0B4DC");  // Light bg_selected
-  EXPECT_EQ(Theme::por_defecto().name, "Dark");
-  EXPECT_EQ(tokens(Theme::por_defecto())[0], "0E1016");
+  EXPECT_EQ(Theme::default_theme().name, "Dark");
+  EXPECT_EQ(tokens(Theme::default_theme())[0], "0E1016");
 
   EXPECT_TRUE(Theme::by_name("Dark"));
   EXPECT_FALSE(Theme::by_name("dark"));
@@ -103,7 +103,7 @@ TEST(Theme, HueRotationKeepsGreysLuminanceAndDestructive) {
   EXPECT_NEAR(full.g, blue.g, 1e-4);
   EXPECT_NEAR(full.b, blue.b, 1e-4);
 
-  Theme dark = Theme::por_defecto();
+  Theme dark = Theme::default_theme();
   Theme turned = Theme::girado(dark, 90.0f);
   EXPECT_EQ(turned.name, dark.name);
   EXPECT_EQ(turned.fg_destructive, dark.fg_destructive);

@@ -40,7 +40,7 @@ struct Theme {
   // The seven built-in palettes, in their fixed order.
   [[nodiscard]] static std::vector<Theme> all();
   // "Dark".
-  [[nodiscard]] static Theme por_defecto();
+  [[nodiscard]] static Theme default_theme();
   // Exact match (case included) over the palettes, then the looks.
   [[nodiscard]] static std::optional<Theme> by_name(std::string_view name);
   // The palette after `name` in `all`, wrapping; any other name gives the first.

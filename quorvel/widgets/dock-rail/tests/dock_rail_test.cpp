@@ -102,7 +102,7 @@ TEST(DockRail, MoverGrupo) {
 }
 
 TEST(DockRail, PaletteFromTheme) {
-  const quorvel_theme::Theme theme = quorvel_theme::Theme::por_defecto();
+  const quorvel_theme::Theme theme = quorvel_theme::Theme::default_theme();
   const DockRailPalette p = DockRailPalette::from_theme(theme);
   EXPECT_EQ(p.background, theme.bg_panel_alt);
   EXPECT_EQ(p.active, theme.bg_selected);
@@ -129,7 +129,7 @@ struct Double {
 using Msg = std::variant<Select, Double>;
 
 TEST(DockRailView, SelectionAndDoubleTap) {
-  const DockRailPalette palette = DockRailPalette::from_theme(quorvel_theme::Theme::por_defecto());
+  const DockRailPalette palette = DockRailPalette::from_theme(quorvel_theme::Theme::default_theme());
   const std::vector<DockRailItem> items { { .label = "a", .id = 10, .selected = true }, { .label = "b", .id = 11 } };
   DockRailHandlers<Msg> handlers;
   handlers.on_double = std::make_shared<const std::function<std::optional<Msg>(std::uint64_t)>>(

@@ -23,7 +23,7 @@ struct Dropped {
 using Msg = std::variant<Tab, Dropped>;
 
 TEST(DockRailView, SideRailAsMounted) {
-  const DockRailPalette palette = DockRailPalette::from_theme(quorvel_theme::Theme::por_defecto());
+  const DockRailPalette palette = DockRailPalette::from_theme(quorvel_theme::Theme::default_theme());
   const std::vector<DockRailItem> items {
     { .label = "tablero", .id = 1 }, { .label = "mundos", .id = 2, .selected = true }, { .label = "ajustes", .id = 3 },
   };

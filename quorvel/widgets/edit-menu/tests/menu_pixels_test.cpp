@@ -17,7 +17,7 @@ int channel(float v) { return static_cast<int>(std::lround(v * 255)); }
 // An open Edit menu over a white window: the scrim dims everything around the menu by 64/255,
 // the menu's face shows the panel colour, and its frame the border colour.
 TEST(EditMenuPixels, OpenMenuOverItsScrim) {
-  const quorvel_theme::Theme theme = quorvel_theme::Theme::por_defecto();
+  const quorvel_theme::Theme theme = quorvel_theme::Theme::default_theme();
   const ContextMenu<Msg> menu =
       edit_context_menu<Msg>(40, 30, 400, 400, theme, { .can_paste = true }, [](EditAction) { return 1; }, 0);
   const quorvel_compositor::testing::TestMount<Msg> m(quorvel_widget_context_menu::context_menu_view_ex(menu, {}), 400, 400);

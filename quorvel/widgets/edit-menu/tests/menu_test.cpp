@@ -79,7 +79,7 @@ TEST(EditMenu, ActionAtAndStep) {
 }
 
 TEST(EditMenu, PicksGiveTheRowsActionsAndNothingElseCloses) {
-  const quorvel_theme::Theme theme = quorvel_theme::Theme::por_defecto();
+  const quorvel_theme::Theme theme = quorvel_theme::Theme::default_theme();
   const ContextMenu<Msg> menu = edit_context_menu<Msg>(10, 20, 800, 600, theme, { .has_text = true },
                                                        [](EditAction a) { return Msg { Act { a } }; }, Msg { Close {} });
   EXPECT_EQ(menu.title, "Edición");
@@ -95,7 +95,7 @@ TEST(EditMenu, PicksGiveTheRowsActionsAndNothingElseCloses) {
 
 // The menu as mounted: which rows are announced as disabled and what clicking each gives.
 TEST(EditMenu, MountedRowsFollowTheFlags) {
-  const quorvel_theme::Theme theme = quorvel_theme::Theme::por_defecto();
+  const quorvel_theme::Theme theme = quorvel_theme::Theme::default_theme();
   struct Case {
     const char* name;
     EditFlags flags;
@@ -130,7 +130,7 @@ TEST(EditMenu, MountedRowsFollowTheFlags) {
 // The real hit test: the frame keeps clicks on itself; only clicks outside reach the scrim.
 TEST(EditMenu, ClicksOnTheMenuStayInTheMenu) {
   const ContextMenu<Msg> menu = edit_context_menu<Msg>(
-      100, 100, 800, 600, quorvel_theme::Theme::por_defecto(), { .can_paste = true },
+      100, 100, 800, 600, quorvel_theme::Theme::default_theme(), { .can_paste = true },
       [](EditAction a) { return Msg { Act { a } }; }, Msg { Close {} });
   const quorvel_compositor::testing::TestMount<Msg> m(quorvel_widget_context_menu::context_menu_view_ex(menu, {}), 800, 600);
   using quorvel_compositor::render::hit::hit_test_click;

@@ -32,7 +32,7 @@ TEST(SelectPlacement, KeptInsideTheViewportAndSlidDownWhileAppearing) {
 }
 
 TEST(SelectPalette, FromThemeUsesTheMenuScrim) {
-  const quorvel_theme::Theme theme = quorvel_theme::Theme::por_defecto();
+  const quorvel_theme::Theme theme = quorvel_theme::Theme::default_theme();
   const SelectPalette p = SelectPalette::from_theme(theme);
   EXPECT_EQ(p.input, theme.bg_input);
   EXPECT_EQ(p.border_open, theme.border_focus);

@@ -32,7 +32,7 @@ struct Open {
 using Msg = std::variant<Pick, Hover, Close, Open>;
 
 const SelectPalette& palette() {
-  static const SelectPalette p = SelectPalette::from_theme(quorvel_theme::Theme::por_defecto());
+  static const SelectPalette p = SelectPalette::from_theme(quorvel_theme::Theme::default_theme());
   return p;
 }
 
