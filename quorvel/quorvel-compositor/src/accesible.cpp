@@ -6,15 +6,15 @@ namespace quorvel_compositor {
 
 namespace {
 
-bool has_role(const HechosAccesibles& n) { return n.semantics != nullptr && n.semantics->role.has_value(); }
+bool has_role(const AccessibleFacts& n) { return n.semantics != nullptr && n.semantics->role.has_value(); }
 
-bool is_hidden(const HechosAccesibles& n) {
+bool is_hidden(const AccessibleFacts& n) {
   return n.semantics != nullptr && n.semantics->hidden == std::optional<bool>(true);
 }
 
 // The facts of node j of either kind of list.
-const HechosAccesibles& facts(std::span<const HechosAccesibles> nodes, std::size_t j) { return nodes[j]; }
-HechosAccesibles facts(NodeList nodes, std::size_t j) { return hechos_accesibles(nodes[j]); }
+const AccessibleFacts& facts(std::span<const AccessibleFacts> nodes, std::size_t j) { return nodes[j]; }
+AccessibleFacts facts(NodeList nodes, std::size_t j) { return accessible_facts(nodes[j]); }
 
 // A subtree end that reaches past the list or does not move forward is clamped, so a damaged
 // list can neither overrun nor loop.
@@ -37,13 +37,13 @@ std::vector<std::size_t> children_of(const List& nodes, std::size_t i) {
 template <class List>
 bool target_of(const List& nodes, std::size_t i) {
   if (i >= nodes.size()) return false;
-  const HechosAccesibles self = facts(nodes, i);
+  const AccessibleFacts self = facts(nodes, i);
   if (self.clickable) return true;
   if (!has_role(self)) return false;
   std::size_t plain_clickable = 0;
   const std::size_t end = end_of(nodes, i);
   for (std::size_t j = i + 1; j < end; ++j) {
-    const HechosAccesibles n = facts(nodes, j);
+    const AccessibleFacts n = facts(nodes, j);
     if (n.clickable && !has_role(n) && ++plain_clickable > 1) return false;
   }
   return plain_clickable == 1;
@@ -51,7 +51,7 @@ bool target_of(const List& nodes, std::size_t i) {
 
 }  // namespace
 
-std::optional<std::string> etiqueta(const HechosAccesibles& node) {
+std::optional<std::string> etiqueta(const AccessibleFacts& node) {
   if (node.semantics == nullptr) {
     if (node.text != nullptr) return *node.text;
     return std::nullopt;
@@ -62,15 +62,15 @@ std::optional<std::string> etiqueta(const HechosAccesibles& node) {
   return std::nullopt;
 }
 
-std::vector<std::size_t> direct_children(std::span<const HechosAccesibles> nodes, std::size_t i) {
+std::vector<std::size_t> direct_children(std::span<const AccessibleFacts> nodes, std::size_t i) {
   return children_of(nodes, i);
 }
 
-bool click_target(std::span<const HechosAccesibles> nodes, std::size_t i) { return target_of(nodes, i); }
+bool click_target(std::span<const AccessibleFacts> nodes, std::size_t i) { return target_of(nodes, i); }
 
-HechosAccesibles hechos_accesibles(const NodeCore& node) {
+AccessibleFacts accessible_facts(const NodeCore& node) {
   const RareProps& rare = node.rare_props();
-  return HechosAccesibles {
+  return AccessibleFacts {
     .semantics = node.semantics ? &*node.semantics : nullptr,
     .text = node.text ? &node.text->text : nullptr,
     .alt_text = rare.alt_text ? &*rare.alt_text : nullptr,
@@ -79,7 +79,7 @@ HechosAccesibles hechos_accesibles(const NodeCore& node) {
   };
 }
 
-std::optional<std::string> etiqueta(const NodeCore& node) { return etiqueta(hechos_accesibles(node)); }
+std::optional<std::string> etiqueta(const NodeCore& node) { return etiqueta(accessible_facts(node)); }
 
 std::vector<std::size_t> direct_children(NodeList nodes, std::size_t i) { return children_of(nodes, i); }
 

@@ -20,15 +20,15 @@ constexpr vector::Color kInk { 0, 0, 0, 1 };
 
 // The facts of `tree` in pre-order with each node's subtree end, as a mounted list has them.
 // The facts borrow from `tree`, which must outlive them.
-void flatten(const View& v, std::vector<qc::HechosAccesibles>& out) {
+void flatten(const View& v, std::vector<qc::AccessibleFacts>& out) {
   const std::size_t at = out.size();
   out.push_back({});
   for (const View& child : v.children()) flatten(child, out);
-  out[at] = qc::hechos_accesibles(v, out.size());
+  out[at] = qc::accessible_facts(v, out.size());
 }
 
-std::vector<qc::HechosAccesibles> flat(const View& tree) {
-  std::vector<qc::HechosAccesibles> out;
+std::vector<qc::AccessibleFacts> flat(const View& tree) {
+  std::vector<qc::AccessibleFacts> out;
   flatten(tree, out);
   return out;
 }
@@ -58,7 +58,7 @@ TEST(Etiqueta, NameComesFromLabelTextOrAltText) {
     { "nothing", View {}, std::nullopt },
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(qc::etiqueta(qc::hechos_accesibles(c.view, 1)), c.want) << c.name;
+    EXPECT_EQ(qc::etiqueta(qc::accessible_facts(c.view, 1)), c.want) << c.name;
   }
 }
 
@@ -98,7 +98,7 @@ TEST(DirectChildren, SkipsHiddenSubtreesAndGrandchildren) {
 }
 
 TEST(DirectChildren, DamagedSubtreeEndsNeitherOverrunNorLoop) {
-  std::vector<qc::HechosAccesibles> nodes(4);
+  std::vector<qc::AccessibleFacts> nodes(4);
   nodes[0].subtree_end = 99;  // past the list
   nodes[1].subtree_end = 0;   // behind itself
   nodes[2].subtree_end = 3;

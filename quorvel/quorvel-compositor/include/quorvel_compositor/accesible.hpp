@@ -2,7 +2,7 @@
 //
 // The runtime builds its accessibility tree from a frame's nodes in pre-order. These
 // functions read only a node's semantics, text, alt text, whether it is clickable and where
-// its subtree ends, gathered per node in `HechosAccesibles` (borrowed from the node, valid
+// its subtree ends, gathered per node in `AccessibleFacts` (borrowed from the node, valid
 // while the node lives), so they are compiled once whatever the message type. UI thread only.
 #pragma once
 
@@ -21,7 +21,7 @@
 namespace quorvel_compositor {
 
 // What the accessibility functions read of one node.
-struct HechosAccesibles {
+struct AccessibleFacts {
   const SemanticsSpec* semantics { nullptr };
   const std::string* text { nullptr };      // the text's string, when the node has text
   const std::string* alt_text { nullptr };
@@ -31,9 +31,9 @@ struct HechosAccesibles {
 
 // The facts of a view node whose subtree ends at `subtree_end` in its list.
 template <Message Msg>
-[[nodiscard]] HechosAccesibles hechos_accesibles(const View<Msg>& view, std::size_t subtree_end) {
+[[nodiscard]] AccessibleFacts accessible_facts(const View<Msg>& view, std::size_t subtree_end) {
   const ViewRare<Msg>* rare = view.rare();
-  return HechosAccesibles {
+  return AccessibleFacts {
     .semantics = view.semantics() ? &*view.semantics() : nullptr,
     .text = view.text() ? &view.text()->text : nullptr,
     .alt_text = rare && rare->alt_text ? &*rare->alt_text : nullptr,
@@ -43,20 +43,20 @@ template <Message Msg>
 }
 
 // The facts of a mounted node.
-[[nodiscard]] HechosAccesibles hechos_accesibles(const NodeCore& node);
+[[nodiscard]] AccessibleFacts accessible_facts(const NodeCore& node);
 
 // The node's accessible name: the label when it has semantics with one, else its text, else
 // (only for a node with semantics) its alt text; returned whole.
-[[nodiscard]] std::optional<std::string> etiqueta(const HechosAccesibles& node);
+[[nodiscard]] std::optional<std::string> etiqueta(const AccessibleFacts& node);
 
 // The accessible children of node `i`, in order: its direct children except the hidden ones,
 // which are left out with their whole subtree. `i` must index `nodes`.
-[[nodiscard]] std::vector<std::size_t> direct_children(std::span<const HechosAccesibles> nodes, std::size_t i);
+[[nodiscard]] std::vector<std::size_t> direct_children(std::span<const AccessibleFacts> nodes, std::size_t i);
 
 // Whether a click action on node `i` can be carried out: it is clickable itself, or it has a
 // role and exactly one of its descendants is clickable and has no role (that one receives the
 // click). Any `i` outside the list gives false.
-[[nodiscard]] bool click_target(std::span<const HechosAccesibles> nodes, std::size_t i);
+[[nodiscard]] bool click_target(std::span<const AccessibleFacts> nodes, std::size_t i);
 
 // The same questions asked of a mounted node list.
 [[nodiscard]] std::optional<std::string> etiqueta(const NodeCore& node);
@@ -68,7 +68,7 @@ namespace accesible {
 using quorvel_compositor::click_target;
 using quorvel_compositor::direct_children;
 using quorvel_compositor::etiqueta;
-using quorvel_compositor::hechos_accesibles;
+using quorvel_compositor::accessible_facts;
 }  // namespace accesible
 
 }  // namespace quorvel_compositor

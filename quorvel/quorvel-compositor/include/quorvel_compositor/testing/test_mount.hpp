@@ -95,7 +95,7 @@ class TestMount {
     return std::nullopt;
   }
   [[nodiscard]] std::optional<std::string> name(std::size_t i) const {
-    return etiqueta(hechos_accesibles(frame_.mounted.nodes.at(i)));
+    return etiqueta(accessible_facts(frame_.mounted.nodes.at(i)));
   }
 
   // The node's absolute rectangle, none when it has none.
