@@ -12,7 +12,7 @@ namespace {
 std::atomic<std::uint8_t> RUEDA_RATON{0};
 std::atomic<std::uint8_t> RUEDA_TOUCHPAD{0};
 
-SentidoRueda leer(const std::atomic<std::uint8_t>& b) {
+SentidoRueda read_sense(const std::atomic<std::uint8_t>& b) {
   return b.load(std::memory_order_relaxed) == 1 ? SentidoRueda::Natural : SentidoRueda::Clasico;
 }
 
@@ -29,7 +29,7 @@ std::ostream& operator<<(std::ostream& out, const Modifiers& m) {
              << ", meta: " << b(m.meta) << " }";
 }
 
-std::optional<SentidoRueda> sentido_desde_id(std::string_view word) {
+std::optional<SentidoRueda> wheel_sense_from_word(std::string_view word) {
   static constexpr std::array<std::string_view, 4> NATURAL = {"natural", "reverso", "invertido", "invertida"};
   static constexpr std::array<std::string_view, 5> CLASICO = {"clasico", "cl\u00e1sico", "directo", "no-reverso",
                                                               "no_reverso"};
@@ -38,7 +38,7 @@ std::optional<SentidoRueda> sentido_desde_id(std::string_view word) {
   return std::nullopt;
 }
 
-PoliticaRueda politica_rueda() { return {leer(RUEDA_RATON), leer(RUEDA_TOUCHPAD)}; }
+PoliticaRueda politica_rueda() { return {read_sense(RUEDA_RATON), read_sense(RUEDA_TOUCHPAD)}; }
 
 void fijar_politica_rueda(SentidoRueda raton, SentidoRueda touchpad) {
   RUEDA_RATON.store(raton == SentidoRueda::Natural ? 1 : 0, std::memory_order_relaxed);

@@ -31,7 +31,7 @@ TEST(Entrada, SenseWordsMatchExactly) {
       {" natural", std::nullopt},          {"natural ", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& [word, expected] : cases) EXPECT_EQ(sentido_desde_id(word), expected) << word;
+  for (const auto& [word, expected] : cases) EXPECT_EQ(wheel_sense_from_word(word), expected) << word;
 }
 
 TEST(Entrada, TabRowNavigation) {

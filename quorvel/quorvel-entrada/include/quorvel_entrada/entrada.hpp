@@ -98,7 +98,7 @@ FORMAT_ENUM(SentidoRueda, Natural)
 
 // Exact match, no trimming or case folding: "natural", "reverso", "invertido", "invertida" →
 // Natural; "clasico", "clásico", "directo", "no-reverso", "no_reverso" → Clasico.
-[[nodiscard]] std::optional<SentidoRueda> sentido_desde_id(std::string_view word);
+[[nodiscard]] std::optional<SentidoRueda> wheel_sense_from_word(std::string_view word);
 
 struct PoliticaRueda {
   SentidoRueda raton{SentidoRueda::Clasico};
