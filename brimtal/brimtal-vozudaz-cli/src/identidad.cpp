@@ -1,11 +1,10 @@
 #include "brimtal_vozudaz_cli/identidad.hpp"
 
-#include "recortar.hpp"
-
 #include <atomic_file/atomic_file.hpp>
 #include <dirs/dirs.hpp>
 #include <hex/hex.hpp>
 #include <unicode/utf8.hpp>
+#include <unicode/white_space.hpp>
 #include <veska_keystore/keystore.hpp>
 
 #include <sodium.h>
@@ -106,7 +105,7 @@ std::optional<fs::path> carpeta_de_datos() {
 std::string hex(std::span<const std::uint8_t> bytes) { return ::hex::encode(bytes); }
 
 std::optional<Seed> de_hex(std::string_view text) {
-  std::string_view t = recortar(text);
+  std::string_view t = unicode::trim(text);
   if (t.size() != 64) return std::nullopt;
   std::array<std::uint8_t, 32> bytes{};
   const bool ok = ::hex::decode_into(t, bytes);
@@ -125,7 +124,7 @@ std::optional<Seed> identidad_veska(const std::optional<fs::path>& dir) {
 
   veska_keystore::IdentityId elegida;
   if (auto pedido = variable("VESKA_ID")) {
-    std::string prefijo(recortar(*pedido));
+    std::string prefijo(unicode::trim(*pedido));
     for (char& c : prefijo) c = ascii_lower(c);
     std::vector<veska_keystore::IdentityId> candidatas;
     for (const auto& id : *ids) {

@@ -2,6 +2,7 @@
 
 #include "espacios.hpp"
 #include <hex/hex.hpp>
+#include <unicode/white_space.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -34,7 +35,7 @@ char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') :
 
 // The parameter list of a header whose scheme word is "veska" in any case; none otherwise.
 std::optional<std::vector<std::pair<std::string, std::string>>> lista_de(std::string_view header) {
-  std::string_view t = espacios::recortar(header);
+  std::string_view t = unicode::trim(header);
   if (t.empty()) return std::nullopt;
   auto [pos, len] = espacios::primer_espacio(t);
   if (len == 0) return std::nullopt;
@@ -90,12 +91,12 @@ std::vector<std::pair<std::string, std::string>> parametros(std::string_view lis
   while (start <= list.size()) {
     std::size_t comma = list.find(',', start);
     std::string_view piece = list.substr(start, comma == std::string_view::npos ? list.npos : comma - start);
-    piece = espacios::recortar(piece);
+    piece = unicode::trim(piece);
     std::size_t eq = piece.find('=');
     if (eq != std::string_view::npos) {
-      std::string key(espacios::recortar(piece.substr(0, eq)));
+      std::string key(unicode::trim(piece.substr(0, eq)));
       std::transform(key.begin(), key.end(), key.begin(), ascii_lower);
-      std::string_view value = espacios::recortar(piece.substr(eq + 1));
+      std::string_view value = unicode::trim(piece.substr(eq + 1));
       while (!value.empty() && value.front() == '"') value.remove_prefix(1);
       while (!value.empty() && value.back() == '"') value.remove_suffix(1);
       out.emplace_back(std::move(key), std::string(value));

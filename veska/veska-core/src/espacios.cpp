@@ -4,7 +4,6 @@
 #include <unicode/white_space.hpp>
 
 namespace veska_core::desafio::espacios {
-std::string_view recortar(std::string_view text) { return unicode::trim(text); }
 
 std::pair<std::size_t, std::size_t> primer_espacio(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {

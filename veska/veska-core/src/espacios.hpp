@@ -7,9 +7,6 @@
 
 namespace veska_core::desafio::espacios {
 
-// `text` without leading and trailing White_Space characters.
-[[nodiscard]] std::string_view recortar(std::string_view text);
-
 // Position and byte length of the first White_Space character; length 0 when there is none.
 [[nodiscard]] std::pair<std::size_t, std::size_t> primer_espacio(std::string_view text);
 
