@@ -3,13 +3,11 @@
 #include "quorvel_hal/aviso.hpp"
 #include "quorvel_hal/entorno.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 
 namespace quorvel_compositor::render::medicion {
 
@@ -80,22 +78,7 @@ bool marker_present(const std::string& path) {
 }
 
 void append_line_safely(const std::string& path, const std::string& line) {
-  // O_NONBLOCK: a FIFO planted at the name must not hold the painter up waiting for a reader;
-  // with one, the check below still refuses it before a byte is written.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-    const std::string out = line + "\n";
-    std::size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  ::close(fd);
+  quorvel_hal::aviso::append_to_private_file(path, line + "\n");
 }
 
 LayerProbe::LayerProbe(Options options) : options_(std::move(options)) {}

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -19,6 +20,12 @@ namespace quorvel_hal::aviso {
 
 // Writes `text` and a line feed as one line (nothing when muted).
 void write_line(std::string_view text);
+
+// Appends `text` as given to the diagnostic file `path`, created 0600 when missing, without
+// following a link, and only when it is a regular file owned by the effective user: a file
+// under /tmp may have been planted by someone else. It never waits on a FIFO. Errors are
+// dropped, as diagnostics must never fail their caller.
+void append_to_private_file(const std::string& path, std::string_view text);
 
 template <typename... Args>
 void escribir(fmt::format_string<Args...> plantilla, Args&&... args) {

@@ -2,14 +2,12 @@
 
 #include "jitter_log.hpp"
 
+#include <quorvel_hal/aviso.hpp>
+
 #include <fmt/format.h>
 
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvel_widget_text_input::rico {
 
@@ -21,23 +19,7 @@ constexpr const char* JITTER_LOG = "/tmp/quorvel-input-jitter.log";
 
 }  // namespace
 
-void append_private(const char* path, const std::string& line) {
-  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid()) {
-    const char* p = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-      ssize_t n = ::write(fd, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
-  }
-  ::close(fd);
-}
+void append_private(const char* path, const std::string& line) { quorvel_hal::aviso::append_to_private_file(path, line); }
 
 void note_width_change(const char* path, std::atomic<std::uint64_t>& counter, float previous, float next) {
   if (!(previous > 1.0f) || !(std::abs(previous - next) >= 1.0f)) return;
