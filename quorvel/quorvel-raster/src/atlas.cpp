@@ -28,13 +28,13 @@ std::uint64_t needed(std::uint32_t side, std::uint32_t x, std::uint32_t y, const
 
 }  // namespace
 
-std::optional<RecorteAtlas> recortar_atlas(std::uint32_t side, std::span<const std::uint8_t> image, std::uint32_t x,
+std::optional<AtlasCrop> crop_for_atlas(std::uint32_t side, std::span<const std::uint8_t> image, std::uint32_t x,
     std::uint32_t y, std::uint32_t width, std::uint32_t height) {
   const auto c = clip(side, x, y, width, height);
   if (!c || image.size() < needed(side, x, y, *c)) {
     return std::nullopt;
   }
-  RecorteAtlas out { { x, y, c->columns, c->rows }, {} };
+  AtlasCrop out { { x, y, c->columns, c->rows }, {} };
   out.bytes.resize(std::size_t(c->columns) * c->rows);
   for (std::uint32_t row = 0; row < c->rows; ++row) {
     const std::uint64_t from = std::uint64_t(x) + std::uint64_t(side) * (std::uint64_t(y) + row);
@@ -71,7 +71,7 @@ void AtlasTextura::subir(const gpu::Queue& queue, std::span<const std::uint8_t> 
         image.size(), x, y, c->columns, c->rows, needed(size, x, y, *c));
     return;
   }
-  const auto cut = recortar_atlas(size, image, x, y, width, height);
+  const auto cut = crop_for_atlas(size, image, x, y, width, height);
   queue.write_texture(texture, cut->rect, cut->bytes, cut->rect.width);
 }
 

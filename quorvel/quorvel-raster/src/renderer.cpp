@@ -207,7 +207,7 @@ void VectorRenderer::prepare_uploads(const gpu::Device& device, gpu::Extent size
   }
 }
 
-std::vector<std::uint64_t> imagenes_nuevas(std::vector<std::uint64_t>& known, const vector::Scene& scene) {
+std::vector<std::uint64_t> new_images(std::vector<std::uint64_t>& known, const vector::Scene& scene) {
   const auto& patches = scene.encoding().resources.patches;
   std::vector<std::uint64_t> fresh;
   std::vector<std::uint64_t> used;
@@ -240,7 +240,7 @@ tl::expected<Renderer, RasterError> Renderer::create(const quorvel_hal::Hal& hal
 
 tl::expected<void, RasterError> Renderer::render_to_view(const quorvel_hal::Hal& hal, const vector::Scene& scene,
     const gpu::TextureView& target, std::uint32_t width, std::uint32_t height, vector::Color base) {
-  for (std::uint64_t id : imagenes_nuevas(known_images, scene)) {
+  for (std::uint64_t id : new_images(known_images, scene)) {
     renderer.mark_image_dirty(id);
   }
   auto ok = renderer.render_to_texture(hal.device, hal.queue, scene, target,
@@ -258,7 +258,7 @@ tl::expected<void, RasterError> Renderer::render(const quorvel_hal::Hal& hal, co
 
 tl::expected<Staged, RasterError> Renderer::stage(const quorvel_hal::Hal& hal, const vector::Scene& scene,
     gpu::Extent size, std::uint32_t width, std::uint32_t height, vector::Color base, vector::PixelOrder order) {
-  for (std::uint64_t id : imagenes_nuevas(known_images, scene)) {
+  for (std::uint64_t id : new_images(known_images, scene)) {
     renderer.mark_image_dirty(id);
   }
   auto staged = renderer.stage(hal.device, hal.queue, scene, size,

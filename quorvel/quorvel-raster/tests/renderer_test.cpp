@@ -36,7 +36,7 @@ TEST(Renderer, ImagesAreMarkedDirtyOnlyWhenNew) {
   Ids known;
   for (std::size_t i = 0; i < std::size(frames); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(imagenes_nuevas(known, with_images(frames[i].images)), frames[i].marked);
+    EXPECT_EQ(new_images(known, with_images(frames[i].images)), frames[i].marked);
     Ids sorted_known = known, sorted_expected = frames[i].known_after;
     std::sort(sorted_known.begin(), sorted_known.end());
     std::sort(sorted_expected.begin(), sorted_expected.end());
@@ -68,7 +68,7 @@ TEST(Atlas, RectanglesAreClippedAndGathered) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
-    const auto cut = recortar_atlas(256, image, c.x, c.y, c.w, c.h);
+    const auto cut = crop_for_atlas(256, image, c.x, c.y, c.w, c.h);
     ASSERT_EQ(cut.has_value(), c.rect.has_value());
     if (!cut) continue;
     EXPECT_EQ(cut->rect.x, c.rect->x);
@@ -84,10 +84,10 @@ TEST(Atlas, RectanglesAreClippedAndGathered) {
 
 TEST(Atlas, ShortImagesAreRejected) {
   const std::vector<std::uint8_t> image(256 * 3 + 10);  // three rows and a bit
-  EXPECT_TRUE(recortar_atlas(256, image, 0, 0, 10, 4));   // the fourth row needs only 10 bytes
-  EXPECT_FALSE(recortar_atlas(256, image, 0, 0, 11, 4));
-  EXPECT_FALSE(recortar_atlas(256, image, 0, 3, 10, 2));
-  EXPECT_FALSE(recortar_atlas(256, {}, 0, 0, 1, 1));
+  EXPECT_TRUE(crop_for_atlas(256, image, 0, 0, 10, 4));   // the fourth row needs only 10 bytes
+  EXPECT_FALSE(crop_for_atlas(256, image, 0, 0, 11, 4));
+  EXPECT_FALSE(crop_for_atlas(256, image, 0, 3, 10, 2));
+  EXPECT_FALSE(crop_for_atlas(256, {}, 0, 0, 1, 1));
 }
 
 }  // namespace

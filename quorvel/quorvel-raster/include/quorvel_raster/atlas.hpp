@@ -12,14 +12,14 @@
 namespace quorvel_raster {
 
 // One rectangle of an atlas image gathered into rows of `width` bytes.
-struct RecorteAtlas {
+struct AtlasCrop {
   gpu::TexelRect rect {};
   std::vector<std::uint8_t> bytes {};
 };
 
 // The part of (x, y, width, height) inside a side × side atlas, gathered from `image` (rows of
 // `side` bytes). None when nothing is inside, or when `image` is too short for the rectangle.
-[[nodiscard]] std::optional<RecorteAtlas> recortar_atlas(std::uint32_t side, std::span<const std::uint8_t> image,
+[[nodiscard]] std::optional<AtlasCrop> crop_for_atlas(std::uint32_t side, std::span<const std::uint8_t> image,
     std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
 
 struct AtlasTextura {

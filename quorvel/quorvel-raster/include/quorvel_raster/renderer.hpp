@@ -140,7 +140,7 @@ private:
 // What a scene asks of the image bookkeeping: the identities to mark dirty, in order. Empties
 // `known` when the scene uses no image; otherwise keeps in `known` exactly the identities the
 // scene uses, so it cannot grow beyond one scene's images.
-[[nodiscard]] std::vector<std::uint64_t> imagenes_nuevas(std::vector<std::uint64_t>& known, const vector::Scene& scene);
+[[nodiscard]] std::vector<std::uint64_t> new_images(std::vector<std::uint64_t>& known, const vector::Scene& scene);
 
 struct Renderer {
   VectorRenderer renderer;
