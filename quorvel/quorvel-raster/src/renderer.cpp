@@ -41,6 +41,13 @@ void clear_outside(std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, 
   }
 }
 
+// The line that says what the renderer runs on, written whenever it is set up on a device.
+void write_banner(const quorvel_hal::Hal& hal) {
+  const gpu::AdapterInfo info = hal.adapter.info();
+  quorvel_hal::aviso::escribir("quorvel-raster: {} sobre {} · {} ({})", ETIQUETA_RENDERER, gpu::debug_name(info.backend),
+      info.name, gpu::debug_name(info.device_type));
+}
+
 }  // namespace
 
 tl::expected<VectorRenderer, std::string> VectorRenderer::create(const gpu::Device& device,
@@ -61,6 +68,29 @@ tl::expected<VectorRenderer, std::string> VectorRenderer::create(const gpu::Devi
     return tl::unexpected(std::string("upload pipeline could not be created"));
   }
   return r;
+}
+
+tl::expected<void, std::string> VectorRenderer::move_to(const gpu::Device& device) {
+  if (!device.valid()) {
+    return tl::unexpected(std::string("no device"));
+  }
+  device.push_error_scope(gpu::ErrorFilter::Validation);
+  gpu::TextureBlitter blitter = gpu::TextureBlitter::create(device, gpu::TextureFormat::Rgba8Unorm);
+  if (auto err = device.pop_error_scope()) {
+    return tl::unexpected(gpu::display(*err));
+  }
+  if (!blitter.valid()) {
+    return tl::unexpected(std::string("upload pipeline could not be created"));
+  }
+  blitter_ = std::move(blitter);
+  uploads_ = {};
+  next_upload_ = 0;
+  upload_bytes_per_row_ = 0;
+  upload_size_ = {};
+  upload_device_ = 0;
+  staging_ = {};
+  staging_view_ = {};
+  return {};
 }
 
 tl::expected<void, std::string> VectorRenderer::render_to_texture(const gpu::Device& device, const gpu::Queue& queue,
@@ -228,14 +258,20 @@ std::vector<std::uint64_t> new_images(std::vector<std::uint64_t>& known, const v
 }
 
 tl::expected<Renderer, RasterError> Renderer::create(const quorvel_hal::Hal& hal) {
-  const gpu::AdapterInfo info = hal.adapter.info();
-  quorvel_hal::aviso::escribir("quorvel-raster: {} sobre {} · {} ({})", ETIQUETA_RENDERER, gpu::debug_name(info.backend),
-      info.name, gpu::debug_name(info.device_type));
+  write_banner(hal);
   auto vr = VectorRenderer::create(hal.device, RendererOptions {});
   if (!vr) {
     return tl::unexpected(RasterError { RasterErrorKind::Init, vr.error() });
   }
   return Renderer { std::move(*vr), {} };
+}
+
+tl::expected<void, RasterError> Renderer::move_to(const quorvel_hal::Hal& hal) {
+  write_banner(hal);
+  if (auto moved = renderer.move_to(hal.device); !moved) {
+    return tl::unexpected(RasterError { RasterErrorKind::Init, moved.error() });
+  }
+  return {};
 }
 
 tl::expected<void, RasterError> Renderer::render_to_view(const quorvel_hal::Hal& hal, const vector::Scene& scene,

@@ -75,6 +75,13 @@ public:
   [[nodiscard]] static tl::expected<VectorRenderer, std::string> create(const gpu::Device& device,
       const RendererOptions& options);
 
+  // Carries the renderer over to another device (a rebuild after a device loss): its GPU objects
+  // are made anew there and the old ones released at once, while their device still lives. The
+  // rasteriser's caches (faces, glyphs, converted images) hold nothing of a device and are kept,
+  // so a rebuild neither refills them nor churns the heap with their memory. On failure the
+  // renderer is unchanged.
+  [[nodiscard]] tl::expected<void, std::string> move_to(const gpu::Device& device);
+
   // Makes the next render take this image's pixels afresh (and draw every pixel again, as
   // pixels kept from an earlier frame may show the old image).
   void mark_image_dirty(std::uint64_t image_id);
@@ -147,6 +154,8 @@ struct Renderer {
   std::vector<std::uint64_t> known_images {};
 
   [[nodiscard]] static tl::expected<Renderer, RasterError> create(const quorvel_hal::Hal& hal);
+  // `VectorRenderer::move_to` onto the context's device, with the banner line of `create`.
+  [[nodiscard]] tl::expected<void, RasterError> move_to(const quorvel_hal::Hal& hal);
 
   [[nodiscard]] tl::expected<void, RasterError> render(const quorvel_hal::Hal& hal, const vector::Scene& scene,
       const quorvel_hal::Frame& frame, vector::Color base);

@@ -3,6 +3,8 @@
 #include "quorvel_raster/atlas.hpp"
 #include "quorvel_raster/renderer.hpp"
 
+#include <gpu/live.hpp>
+
 namespace quorvel_raster {
 namespace {
 
@@ -172,6 +174,60 @@ TEST(RendererGpu, StagedFramesEqualWholeRasterisations) {
           << "frame " << frame << " row " << y;
     }
   }
+}
+
+// A rebuild after a device loss carries the renderer over to the new device: it draws there,
+// through both the direct and the copy path, its banner line is written again, and the old
+// device can go at once, nothing of the renderer being left on it.
+TEST(RendererGpu, MovedToANewDeviceItDrawsThereAndLeavesNothingOnTheOld) {
+  const gpu::LiveObjects before = gpu::live_objects();
+  auto first = std::make_optional(headless());
+  ASSERT_TRUE(first->device.valid());
+  auto renderer = quiet_renderer(*first);
+  ASSERT_TRUE(renderer.has_value());
+  Scene scene;
+  scene.fill(FillRule::NonZero, Affine::identity(), Color { 1, 0, 0, 1 }, std::nullopt, Rect { 2, 2, 10, 6 });
+  const auto draw = [&](const quorvel_hal::Hal& hal, std::uint32_t extra) {
+    const gpu::Texture tex = target(hal, 16, 8, extra);
+    auto ok = renderer->render_to_view(hal, scene, tex.create_view(), 16, 8, Color { 0, 0, 1, 1 });
+    EXPECT_TRUE(ok.has_value()) << (ok ? "" : debug(ok.error()));
+    auto pixels = gpu::read_texture(hal.device, hal.queue, tex);
+    return pixels ? *pixels : std::vector<std::uint8_t> {};
+  };
+  const std::vector<std::uint8_t> direct = draw(*first, 0);
+  const std::vector<std::uint8_t> copied = draw(*first, gpu::texture_usage::COPY_DST);
+  ASSERT_EQ(direct.size(), 16u * 8 * 4);
+  EXPECT_EQ(direct[(4 * 16 + 5) * 4 + 0], 255);  // inside the red rectangle
+  EXPECT_EQ(direct[(7 * 16 + 15) * 4 + 2], 255);  // the blue base
+
+  const quorvel_hal::Hal second = headless();
+  ASSERT_TRUE(second.device.valid());
+  testing::internal::CaptureStderr();
+  auto moved = renderer->move_to(second);
+  const std::string banner = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(moved.has_value()) << debug(moved.error());
+  EXPECT_EQ(banner.rfind("quorvel-raster: ", 0), 0u) << banner;
+  (void)first->queue.wait_idle();
+  first.reset();
+  const gpu::LiveObjects after = gpu::live_objects();
+  EXPECT_EQ(after[gpu::ObjectKind::Device], before[gpu::ObjectKind::Device] + 1) << gpu::describe(after);
+  EXPECT_EQ(after.parents_destroyed_early, before.parents_destroyed_early) << gpu::describe(after);
+  EXPECT_EQ(draw(second, 0), direct);
+  EXPECT_EQ(draw(second, gpu::texture_usage::COPY_DST), copied);
+}
+
+// Moving onto no device fails and leaves the renderer drawing where it did.
+TEST(RendererGpu, AFailedMoveLeavesTheRendererAsItWas) {
+  const quorvel_hal::Hal hal = headless();
+  ASSERT_TRUE(hal.device.valid());
+  auto renderer = quiet_renderer(hal);
+  ASSERT_TRUE(renderer.has_value());
+  ASSERT_FALSE(renderer->renderer.move_to(gpu::Device {}).has_value());
+  const gpu::Texture tex = target(hal, 4, 4);
+  ASSERT_TRUE(renderer->render_to_view(hal, Scene {}, tex.create_view(), 4, 4, Color { 1, 1, 1, 1 }).has_value());
+  auto pixels = gpu::read_texture(hal.device, hal.queue, tex);
+  ASSERT_TRUE(pixels.has_value());
+  EXPECT_EQ((*pixels)[3], 255);
 }
 
 TEST(AtlasGpu, ZeroSizeMakesOnePixelAndShortImagesWriteOneLine) {

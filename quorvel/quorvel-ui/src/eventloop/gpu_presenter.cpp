@@ -235,12 +235,16 @@ class GpuPresenter final : public Presenter {
     kept.reset();
     over_view = {};
     over_scratch = {};
-    over_renderer.reset();
     if (surface->has_surface()) surface->soltar_vk_surface();
     auto fresh = quorvel_hal::recreate_for_window(window);
     if (!fresh) return tl::unexpected(PresenterError { "hal", quorvel_hal::display(fresh.error()) });
-    auto new_renderer = quorvel_raster::Renderer::create(fresh->first);
-    if (!new_renderer) return tl::unexpected(PresenterError { "renderer", quorvel_raster::display(new_renderer.error()) });
+    // The renderers keep their rasterisers' caches (faces, glyphs, converted images) and only
+    // make their GPU objects anew: nothing in those caches belongs to a device, and building
+    // them from scratch refilled and re-converted all of it on every rebuild.
+    if (auto moved = renderer->move_to(fresh->first); !moved) {
+      return tl::unexpected(PresenterError { "renderer", quorvel_raster::display(moved.error()) });
+    }
+    if (over_renderer && !over_renderer->renderer.move_to(fresh->first.device)) over_renderer.reset();
     auto new_overlay = quorvel_hal::OverlayCompositor::create(fresh->first.device);
     auto new_blur = quorvel_hal::BlurCompositor::create(fresh->first.device);
     auto new_filter = quorvel_hal::ColorFilterCompositor::create(fresh->first.device);
@@ -250,7 +254,6 @@ class GpuPresenter final : public Presenter {
     blur.emplace(std::move(new_blur));
     color_filter.emplace(std::move(new_filter));
     surface.emplace(std::move(fresh->second));
-    renderer.emplace(std::move(*new_renderer));
     hal = std::move(fresh->first);
     if (pending_size) {
       surface->resize(pending_size->width, pending_size->height);

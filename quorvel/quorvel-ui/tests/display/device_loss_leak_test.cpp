@@ -1,7 +1,8 @@
 // Ten device losses in a row on a real window with the software GPU, a secondary window open
 // throughout: each one rebuilds the whole stack, and the first frame on each new stack finds the
 // GPU layer holding exactly the Vulkan objects it held at the first frame of all, with no device
-// or instance destroyed before the objects made from it.
+// or instance destroyed before the objects made from it, and the heap holding about as many
+// bytes as then.
 #include "../test_app.hpp"
 
 #include "quorvel_ui/run.hpp"
@@ -11,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+
+#include <malloc.h>
 
 using namespace std::chrono_literals;
 
@@ -27,7 +31,18 @@ constexpr int LOSSES = 10;
 struct Sample {
   int rebuilds { 0 };
   gpu::LiveObjects live {};
+  std::size_t heap_bytes { 0 };  // allocated and not yet freed, mapped chunks included
 };
+
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// What the heap may hold more after the rebuilds than at the first frame: the driver's and the
+// window system's own bookkeeping wanders by some kilobytes; a rebuild that left a renderer's
+// caches or a frame's buffers behind would add a megabyte or more each time.
+constexpr std::size_t HEAP_SLACK = 3u << 20;
 std::mutex g_mutex;
 std::vector<Sample> g_samples;
 std::atomic<int> g_rebuilds { 0 };
@@ -59,7 +74,7 @@ class Counting final : public quorvel_ui::Presenter {
     inner_->wait_idle();
     std::lock_guard lock(g_mutex);
     const int rebuilds = g_rebuilds.load();
-    g_samples.push_back({ rebuilds, gpu::live_objects() });
+    g_samples.push_back({ rebuilds, gpu::live_objects(), heap_in_use() });
     if (rebuilds >= LOSSES) g_done = true;
   }
   void drop_frame() override { inner_->drop_frame(); }
@@ -127,7 +142,10 @@ TEST(DeviceLossLeak, TenLossesInARowLeaveTheGpuObjectsAsTheyWere) {
     EXPECT_EQ(g_samples[i].live, first.live) << "at the first frame: " << gpu::describe(first.live) << "\nafter "
                                              << g_samples[i].rebuilds << " losses: " << gpu::describe(g_samples[i].live);
   }
-  EXPECT_GE(compared, LOSSES / 2);  // a loss can also hit the first acquisition on a new stack
+  EXPECT_GE(compared, LOSSES / 2);
+  std::size_t most = 0;
+  for (const Sample& s : g_samples) most = std::max(most, s.heap_bytes);
+  EXPECT_LE(most, first.heap_bytes + HEAP_SLACK) << "at the first frame " << first.heap_bytes << " bytes";  // a loss can also hit the first acquisition on a new stack
   const Sample& last = g_samples.back();
   EXPECT_GE(last.rebuilds, LOSSES);
   EXPECT_EQ(last.live[gpu::ObjectKind::Device], 1);
