@@ -2,6 +2,8 @@
 #include "fatal/fatal.hpp"
 #include "quorvel_text/typesetter.hpp"
 
+#include <quorvel_wire_escena/medida.hpp>
+
 namespace quorvel_text {
 
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "quorvel_text/typesetter.hpp"
+#include <quorvel_wire_escena/medida.hpp>
 
 namespace {
 

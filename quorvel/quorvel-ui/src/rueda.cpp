@@ -1,5 +1,6 @@
 #include "quorvel_ui/rueda.hpp"
 
+#include <pyrn_config/config.hpp>
 #include <pyrn_config/config_watcher.hpp>
 #include <quorvel_hal/entorno.hpp>
 #include <unicode/white_space.hpp>

@@ -1,5 +1,7 @@
 #include "quorvel_ui/rueda.hpp"
 
+#include <pyrn_config/config.hpp>
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -19,7 +19,10 @@
 #include "text/collection.hpp"
 #include "text/layout.hpp"
 
-#include <quorvel_wire_escena/medida.hpp>
+// Only named here: its header brings the wire codec with it.
+namespace quorvel_wire_escena {
+struct PeticionMedida;
+}
 
 namespace quorvel_text {
 

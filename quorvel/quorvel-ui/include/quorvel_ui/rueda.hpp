@@ -2,11 +2,15 @@
 // the desktop applies the user's wheel sense itself.
 #pragma once
 
-#include <pyrn_config/config.hpp>
 #include <quorvel_entrada/entrada.hpp>
 
 #include <optional>
 #include <string_view>
+
+// Only named here: the settings' header brings the JSON library with it.
+namespace pyrn_config {
+struct PyrnConfig;
+}
 
 namespace quorvel_ui {
 
