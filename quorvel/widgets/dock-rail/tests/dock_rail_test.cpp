@@ -126,7 +126,17 @@ struct Double {
   std::uint64_t id;
   bool operator==(const Double&) const = default;
 };
-using Msg = std::variant<Select, Double>;
+struct Dropped {
+  char via;  // 't': on_drop_tab, 'd': on_drop_drag_id
+  std::uint64_t payload;
+  std::uint64_t target;
+  bool operator==(const Dropped&) const = default;
+};
+struct Hovered {
+  std::uint64_t id;
+  bool operator==(const Hovered&) const = default;
+};
+using Msg = std::variant<Select, Double, Dropped, Hovered>;
 
 TEST(DockRailView, SelectionAndDoubleTap) {
   const DockRailPalette palette = DockRailPalette::from_theme(quorvel_theme::Theme::default_theme());
@@ -156,6 +166,60 @@ TEST(DockRailView, SelectionAndDoubleTap) {
   EXPECT_EQ(off.rare()->on_double_tap, Msg { Double { 11 } });
   EXPECT_TRUE(off.rare()->double_tap_exclusive);
   EXPECT_EQ(off.rare()->drag_payload, 11u);
+}
+
+// Which of the drop callables a drop on a tab reaches: the tab's own first, the tab's drag
+// payload when that yields nothing, and a hover message only with `tab_drops`.
+TEST(DockRailView, DropsOnATab) {
+  const DockRailPalette palette = DockRailPalette::from_theme(quorvel_theme::Theme::por_defecto());
+  const std::vector<DockRailItem> items { { .drag_id = 70, .label = "a", .id = 10 }, { .label = "b", .id = 11 } };
+  using TabFn = std::function<std::optional<Msg>(std::uint64_t, std::uint64_t)>;
+  // The tab with id 11 takes nothing of its own.
+  const auto on_tab = std::make_shared<const TabFn>([](std::uint64_t p, std::uint64_t id) -> std::optional<Msg> {
+    if (id == 11) return std::nullopt;
+    return Msg { Dropped { 't', p, id } };
+  });
+  const auto on_drag = std::make_shared<const TabFn>(
+      [](std::uint64_t p, std::uint64_t tab_payload) -> std::optional<Msg> { return Msg { Dropped { 'd', p, tab_payload } }; });
+  const auto on_hover = std::make_shared<const std::function<std::optional<Msg>(std::uint64_t)>>(
+      [](std::uint64_t id) -> std::optional<Msg> { return Msg { Hovered { id } }; });
+  struct Case {
+    const char* name;
+    std::optional<TabDrops<Msg>> tab_drops;
+    bool drag_id;
+    std::optional<Msg> first, second;  // a drop of payload 5 on each tab
+    std::optional<Msg> first_hover;
+  };
+  const Case cases[] = {
+    { "tab drops only", TabDrops<Msg> { on_tab, on_hover }, false, Msg { Dropped { 't', 5, 10 } }, std::nullopt,
+      Msg { Hovered { 10 } } },
+    { "tab drops falling back to the drag id", TabDrops<Msg> { on_tab, nullptr }, true, Msg { Dropped { 't', 5, 10 } },
+      Msg { Dropped { 'd', 5, 11 } }, std::nullopt },
+    { "drag id only", std::nullopt, true, Msg { Dropped { 'd', 5, 70 } }, Msg { Dropped { 'd', 5, 11 } }, std::nullopt },
+    { "neither", std::nullopt, false, std::nullopt, std::nullopt, std::nullopt },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DockRailHandlers<Msg> handlers;
+    handlers.tab_drops = c.tab_drops;
+    if (c.drag_id) handlers.on_drop_drag_id = on_drag;
+    const View<Msg> rail = dock_rail_view_core_at<Msg>(
+        items, 26, false, palette, [](const DockRailItem&) { return View<Msg>(); },
+        std::make_shared<const std::function<Msg(std::uint64_t)>>([](std::uint64_t id) { return Msg { Select { id } }; }),
+        handlers, [](std::uint64_t) -> std::optional<Msg> { return std::nullopt; });
+    ASSERT_EQ(rail.children().size(), 2u);
+    const bool targets = c.tab_drops || c.drag_id;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const auto& rare = rail.children()[i].rare();
+      const bool has_drop = rare && rare->on_drop;
+      ASSERT_EQ(has_drop, targets) << i;
+      if (!has_drop) continue;
+      EXPECT_EQ((*rare->on_drop)(5), i == 0 ? c.first : c.second) << i;
+      EXPECT_EQ(rare->drop_hover_fill, palette.hover) << i;
+    }
+    const auto& first = rail.children()[0].rare();
+    EXPECT_EQ(first ? first->on_drop_hover : std::nullopt, c.first_hover);
+  }
 }
 
 }  // namespace

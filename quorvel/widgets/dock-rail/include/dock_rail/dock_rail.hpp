@@ -54,6 +54,13 @@ struct DockRailPalette {
   [[nodiscard]] static DockRailPalette from_theme(const quorvel_theme::Theme& theme);
 };
 
+// Drops on a tab: what a drop yields, and what a drag hovering the tab yields (optional).
+template <Message Msg>
+struct TabDrops {
+  SharedFn<std::optional<Msg>(std::uint64_t, std::uint64_t)> on_drop_tab {};  // (payload, id)
+  SharedFn<std::optional<Msg>(std::uint64_t)> on_drop_hover {};              // (id)
+};
+
 // The optional callables of a rail; null members are absent.
 template <Message Msg>
 struct DockRailHandlers {
@@ -61,8 +68,7 @@ struct DockRailHandlers {
   SharedFn<std::optional<Msg>(std::uint64_t)> on_double {};                  // (id)
   SharedFn<std::optional<Msg>(std::uint64_t, bool)> on_hover {};             // (id, entering)
   SharedFn<std::optional<Msg>(std::uint64_t, std::uint64_t)> on_drop_drag_id {};  // (payload, tab's payload)
-  SharedFn<std::optional<Msg>(std::uint64_t, std::uint64_t)> on_drop_tab {};  // (payload, id)
-  SharedFn<std::optional<Msg>(std::uint64_t)> on_drop_hover {};              // (id); with on_drop_tab
+  std::optional<TabDrops<Msg>> tab_drops {};
 };
 
 // ---- Painters.

@@ -96,9 +96,10 @@ View<Msg> tab_view(const DockRailItem& it, bool right_edge, const DockRailPalett
     if (std::optional<Msg> m = (*h.on_hover)(id, true)) tab = std::move(tab).on_pointer_enter(std::move(*m));
     if (std::optional<Msg> m = (*h.on_hover)(id, false)) tab = std::move(tab).on_pointer_leave(std::move(*m));
   }
-  if (h.on_drop_tab || h.on_drop_drag_id) {
+  if (h.tab_drops || h.on_drop_drag_id) {
+    auto on_tab = h.tab_drops ? h.tab_drops->on_drop_tab : nullptr;
     tab = std::move(tab).drop_hover_fill(palette.hover).on_drop(
-        [on_tab = h.on_drop_tab, on_drag = h.on_drop_drag_id, id, payload = it.payload()](std::uint64_t dropped)
+        [on_tab, on_drag = h.on_drop_drag_id, id, payload = it.payload()](std::uint64_t dropped)
             -> std::optional<Msg> {
           if (on_tab) {
             if (std::optional<Msg> m = (*on_tab)(dropped, id)) return m;
@@ -106,8 +107,8 @@ View<Msg> tab_view(const DockRailItem& it, bool right_edge, const DockRailPalett
           if (on_drag) return (*on_drag)(dropped, payload);
           return std::nullopt;
         });
-    if (h.on_drop_tab && h.on_drop_hover) {
-      if (std::optional<Msg> m = (*h.on_drop_hover)(id)) tab = std::move(tab).on_drop_hover(std::move(*m));
+    if (h.tab_drops && h.tab_drops->on_drop_hover) {
+      if (std::optional<Msg> m = (*h.tab_drops->on_drop_hover)(id)) tab = std::move(tab).on_drop_hover(std::move(*m));
     }
   }
   return tab;
