@@ -116,8 +116,26 @@ TEST_F(Pointer, AClickIsDeliveredOnReleaseAndARightClickToo) {
   EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "right" }));
 }
 
+// The diagnostic's lines among what the run wrote on standard error.
+std::vector<std::string> click_diag_lines(const std::string& err) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < err.size();) {
+    const std::size_t end = err.find('\n', at);
+    std::string line = err.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.rfind("[click-diag]", 0) == 0) lines.push_back(line);
+    at = end == std::string::npos ? err.size() : end + 1;
+  }
+  return lines;
+}
+
+// Gives the switch back to the environment when the test ends, however it ends.
+struct ClickDiagSwitched {
+  explicit ClickDiagSwitched(bool on) { quorvel_ui::override_click_diag(on); }
+  ~ClickDiagSwitched() { quorvel_ui::override_click_diag(std::nullopt); }
+};
+
 TEST_F(Pointer, TheClickDiagnosticWritesItsLinesOnEveryLeftPress) {
-  ::setenv("MEDIA_CLICK_DIAG", "", 1);  // empty counts as on
+  ClickDiagSwitched on(true);
   journal().view = [](int) {
     return root({ View<PMsg> {}.style(boxed(10, 10, 100, 50)).on_click(PMsg { "click" }),
                   View<PMsg> {}.style(boxed(0, 0, 50, 50)).over(true) });
@@ -134,14 +152,7 @@ TEST_F(Pointer, TheClickDiagnosticWritesItsLinesOnEveryLeftPress) {
   ::testing::internal::CaptureStderr();
   run();
   const std::string err = ::testing::internal::GetCapturedStderr();
-  ::unsetenv("MEDIA_CLICK_DIAG");
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < err.size();) {
-    const std::size_t end = err.find('\n', at);
-    std::string line = err.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (line.rfind("[click-diag]", 0) == 0) lines.push_back(line);
-    at = end == std::string::npos ? err.size() : end + 1;
-  }
+  const std::vector<std::string> lines = click_diag_lines(err);
   const std::string winner = "[click-diag] cursor=(20,20) GANA idx=1 rect=Some(Rect { x: 10, y: 10, w: 100, h: 50 }) "
                              "on_click=true on_click_screen=false over_layer=false";
   const std::string over = "[click-diag]   over idx=2 subtree_end=3 rect=(0,0,50,50) → contiene el cursor";
@@ -152,6 +163,22 @@ TEST_F(Pointer, TheClickDiagnosticWritesItsLinesOnEveryLeftPress) {
                        "[click-diag] cursor=(300,300) sin hit" }))
       << err;
   EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "click" }));
+}
+
+// Switched off, the presses write nothing, whatever the environment says.
+TEST_F(Pointer, TheClickDiagnosticSwitchedOffWritesNothing) {
+  ::setenv("MEDIA_CLICK_DIAG", "", 1);
+  ClickDiagSwitched off(false);
+  journal().view = [](int) { return root({ View<PMsg> {}.style(boxed(10, 10, 100, 50)).on_click(PMsg { "click" }) }); };
+  move(20, 20);
+  press();
+  release();
+  ::testing::internal::CaptureStderr();
+  run();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("MEDIA_CLICK_DIAG");
+  EXPECT_EQ(click_diag_lines(err), std::vector<std::string> {}) << err;
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "click" }));
 }
 
 TEST_F(Pointer, APendingClickIsCancelledBeyondSixPixels) {

@@ -25,10 +25,17 @@ std::string rect_debug(const std::optional<quorvel_compositor::Rect>& r) {
 
 }  // namespace
 
+namespace {
+std::optional<bool> overridden;  // UI thread only, like the diagnostic
+}  // namespace
+
 bool click_diag_enabled() {
+  if (overridden) return *overridden;
   static const bool on = quorvel_hal::read_variable("MEDIA_CLICK_DIAG").has_value();
   return on;
 }
+
+void override_click_diag(std::optional<bool> on) { overridden = on; }
 
 std::vector<std::string> lineas_click_diag(quorvel_compositor::NodeList nodes,
                                            const quorvel_compositor::ComputedLayout& layout, double x, double y,

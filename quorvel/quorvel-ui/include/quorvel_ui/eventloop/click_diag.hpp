@@ -1,5 +1,5 @@
-// The click diagnostic: with MEDIA_CLICK_DIAG set (to any valid text, empty too; read once)
-// every left press writes what the hit test saw on standard error: the pointer and whether the
+// The click diagnostic: with MEDIA_CLICK_DIAG set (to any valid text, empty too; read once),
+// or switched on by `override_click_diag`, every left press writes what the hit test saw on standard error: the pointer and whether the
 // hit cache had to be rebuilt, the node that wins the click, and every over-layer node under
 // the pointer. Coordinates and sizes are printed without decimals. UI thread only.
 #pragma once
@@ -14,6 +14,9 @@
 namespace quorvel_ui {
 
 [[nodiscard]] bool click_diag_enabled();
+// Sets the switch regardless of the environment, or (none) gives it back to the environment;
+// the environment is read only once per process, so tests switch it here.
+void override_click_diag(std::optional<bool> on);
 
 // The clickable node under the pointer.
 struct ClickDiagWinner {
