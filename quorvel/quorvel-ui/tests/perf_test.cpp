@@ -116,9 +116,16 @@ TEST(PerfAlloc, CounterCountsGrowthAndFrees) {
 
 TEST(PerfTimer, EventTimeAccumulatesUntilTaken) {
   (void)take_otros();
-  { CronometroOtros t; }
-  { CronometroOtros t; }
-  EXPECT_GE(take_otros(), 0.0);
+  // Two spans of at least a millisecond each by the steady clock: their sum is at least two.
+  const auto span = [] {
+    CronometroOtros t;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  };
+  span();
+  span();
+  EXPECT_GE(take_otros(), 2000.0);  // microseconds
   EXPECT_EQ(take_otros(), 0.0);
 }
 

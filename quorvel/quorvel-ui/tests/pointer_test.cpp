@@ -1,101 +1,13 @@
 // Pointer input on the scripted window system: clicks, focus, double taps, long presses,
 // right and middle clicks, hover, drags, drops, the wheel and selection.
-#include "boxed_style.hpp"
-#include "fake_presenter.hpp"
-
-#include "quorvel_ui/run.hpp"
-
-#include <test_support/temp_dir.hpp>
-#include <window/scripted.hpp>
-
-#include <gtest/gtest.h>
+#include "pointer_fixture.hpp"
 
 #include <regex>
 #include <set>
-#include <thread>
-
-using namespace std::chrono_literals;
-using quorvel_compositor::View;
-using layout::Dimension;
 
 namespace {
 
-struct PMsg {
-  std::string what;
-};
-
-// The view the test builds, from the model's counter.
-struct Journal {
-  std::vector<std::string> got;
-  std::function<View<PMsg>(int)> view;
-  bool slow { false };  // every update takes past the watchdog's default threshold
-};
-Journal& journal() {
-  static Journal j;
-  return j;
-}
-
-struct PointerApp {
-  struct Model {
-    int updates { 0 };
-  };
-  using Msg = PMsg;
-  static constexpr std::string_view title = "pointer";
-  static Model init(quorvel_ui::Handle<Msg>&) { return {}; }
-  static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
-    journal().got.push_back(msg.what);
-    if (journal().slow) std::this_thread::sleep_for(quorvel_ui::vigia::UMBRAL_POR_DEFECTO_MS * 1ms + 5ms);
-    ++m.updates;
-    return m;
-  }
-  static View<Msg> view(const Model& m) { return journal().view(m.updates); }
-  static std::optional<View<Msg>> view_overlay(const Model&, float, float) { return std::nullopt; }
-  static std::optional<Msg> on_key(const Model&, const quorvel_entrada::KeyEvent&) { return std::nullopt; }
-  static std::optional<Msg> on_ime(const Model&, const quorvel_entrada::ImeEvent&) { return std::nullopt; }
-  static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path&) { return std::nullopt; }
-};
-
-using test_layout::boxed;
-View<PMsg> root(std::vector<View<PMsg>> children) {
-  quorvel_layout::LayoutStyle s;
-  s.size = { Dimension::percent(100), Dimension::percent(100) };
-  return View<PMsg> {}.style(s).children(std::move(children));
-}
-
-using window::ElementState;
-const window::MouseButton LEFT { window::MouseButtonKind::Left };
-const window::MouseButton RIGHT { window::MouseButtonKind::Right };
-
-class Pointer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    journal() = {};
-    ::setenv("XDG_CONFIG_HOME", settings_.path.c_str(), 1);
-    script().pass();  // the first frame
-  }
-  window::ScriptedBackend& script() { return *backend_; }
-  void move(double x, double y) { script().event(window::CursorMoved { x, y }); }
-  void press(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Pressed }); }
-  void release(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Released }); }
-  void run() {
-    quorvel_ui::Platform platform {
-      [this]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
-        return std::unique_ptr<window::Backend>(std::move(owned_));
-      },
-      fake::factory(log_),
-    };
-    quorvel_ui::run_on<PointerApp>(std::move(platform), [this](auto& rt, window::EventLoop&) {
-      if (inspect) inspect(rt);
-    });
-  }
-  std::function<void(quorvel_ui::Runtime<PointerApp>&)> inspect;
-
- private:
-  test_support::TempDir settings_;
-  std::shared_ptr<fake::PresenterLog> log_ { std::make_shared<fake::PresenterLog>() };
-  std::unique_ptr<window::ScriptedBackend> owned_ { std::make_unique<window::ScriptedBackend>() };
-  window::ScriptedBackend* backend_ { owned_.get() };
-};
+using namespace pointer_fixture;
 
 TEST_F(Pointer, AClickIsDeliveredOnReleaseAndARightClickToo) {
   journal().view = [](int) {
@@ -332,9 +244,15 @@ TEST_F(Pointer, FocusLossMidDragEndsItWithZerosAndRestoresTheCursor) {
   move(50, 50);
   press();
   move(500, 50);  // over no target: the no-drop shape
+  std::optional<window::CursorIcon> while_dragging;
+  script().pass().call([&] { while_dragging = script().windows().at(0).cursor; });
   script().event(window::Focused { false });
+  std::optional<window::CursorIcon> after;
+  inspect = [&](auto&) { after = script().windows().at(0).cursor; };
   run();
   EXPECT_EQ(journal().got, (std::vector<std::string> { "move", "end 0" }));
+  EXPECT_EQ(while_dragging, window::CursorIcon::NoDrop);
+  EXPECT_EQ(after, window::CursorIcon::Default);  // the shape of what lies under the pointer
 }
 
 TEST_F(Pointer, WheelScrollsTheChainAndCtrlWheelScales) {

@@ -1,0 +1,118 @@
+// The pointer tests' application and fixture: a view built by the test from the number of
+// updates, every message recorded in a journal, played on the scripted window system and the
+// counting GPU stack.
+#pragma once
+
+#include "boxed_style.hpp"
+#include "fake_presenter.hpp"
+
+#include "quorvel_ui/run.hpp"
+
+#include <test_support/temp_dir.hpp>
+#include <window/scripted.hpp>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace pointer_fixture {
+
+using namespace std::chrono_literals;
+using quorvel_compositor::View;
+using layout::Dimension;
+
+struct PMsg {
+  std::string what;
+};
+
+// The view the test builds, from the model's counter.
+struct Journal {
+  std::vector<std::string> got;
+  std::function<View<PMsg>(int)> view;
+  bool slow { false };  // every update takes past the watchdog's default threshold
+  // The over-layer view, none by default.
+  std::function<std::optional<View<PMsg>>()> overlay;
+  // Every key press that reached the application, as its text (or "?" without one).
+  std::vector<std::string> keys;
+  // Every input-method event that reached the application.
+  std::vector<quorvel_entrada::ImeEvent> imes;
+};
+inline Journal& journal() {
+  static Journal j;
+  return j;
+}
+
+struct PointerApp {
+  struct Model {
+    int updates { 0 };
+  };
+  using Msg = PMsg;
+  static constexpr std::string_view title = "pointer";
+  static Model init(quorvel_ui::Handle<Msg>&) { return {}; }
+  static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
+    journal().got.push_back(msg.what);
+    if (journal().slow) std::this_thread::sleep_for(quorvel_ui::vigia::UMBRAL_POR_DEFECTO_MS * 1ms + 5ms);
+    ++m.updates;
+    return m;
+  }
+  static View<Msg> view(const Model& m) { return journal().view(m.updates); }
+  static std::optional<View<Msg>> view_overlay(const Model&, float, float) {
+    if (journal().overlay) return journal().overlay();
+    return std::nullopt;
+  }
+  static std::optional<Msg> on_key(const Model&, const quorvel_entrada::KeyEvent& key) {
+    if (key.state == quorvel_entrada::KeyState::Pressed) journal().keys.push_back(key.text.value_or("?"));
+    return std::nullopt;
+  }
+  static std::optional<Msg> on_ime(const Model&, const quorvel_entrada::ImeEvent& ime) {
+    journal().imes.push_back(ime);
+    return std::nullopt;
+  }
+  static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path& path) {
+    return PMsg { "drop " + path.string() };
+  }
+};
+
+using test_layout::boxed;
+inline View<PMsg> root(std::vector<View<PMsg>> children) {
+  quorvel_layout::LayoutStyle s;
+  s.size = { Dimension::percent(100), Dimension::percent(100) };
+  return View<PMsg> {}.style(s).children(std::move(children));
+}
+
+using window::ElementState;
+inline const window::MouseButton LEFT { window::MouseButtonKind::Left };
+inline const window::MouseButton RIGHT { window::MouseButtonKind::Right };
+
+class Pointer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    journal() = {};
+    ::setenv("XDG_CONFIG_HOME", settings_.path.c_str(), 1);
+    script().pass();  // the first frame
+  }
+  window::ScriptedBackend& script() { return *backend_; }
+  void move(double x, double y) { script().event(window::CursorMoved { x, y }); }
+  void press(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Pressed }); }
+  void release(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Released }); }
+  void run() {
+    quorvel_ui::Platform platform {
+      [this]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
+        return std::unique_ptr<window::Backend>(std::move(owned_));
+      },
+      fake::factory(log_),
+    };
+    quorvel_ui::run_on<PointerApp>(std::move(platform), [this](auto& rt, window::EventLoop&) {
+      if (inspect) inspect(rt);
+    });
+  }
+  std::function<void(quorvel_ui::Runtime<PointerApp>&)> inspect;
+
+ private:
+  test_support::TempDir settings_;
+  std::shared_ptr<fake::PresenterLog> log_ { std::make_shared<fake::PresenterLog>() };
+  std::unique_ptr<window::ScriptedBackend> owned_ { std::make_unique<window::ScriptedBackend>() };
+  window::ScriptedBackend* backend_ { owned_.get() };
+};
+
+}  // namespace pointer_fixture
