@@ -171,7 +171,7 @@ TEST(DockRailView, SelectionAndDoubleTap) {
 // Which of the drop callables a drop on a tab reaches: the tab's own first, the tab's drag
 // payload when that yields nothing, and a hover message only with `tab_drops`.
 TEST(DockRailView, DropsOnATab) {
-  const DockRailPalette palette = DockRailPalette::from_theme(quorvel_theme::Theme::por_defecto());
+  const DockRailPalette palette = DockRailPalette::from_theme(quorvel_theme::Theme::default_theme());
   const std::vector<DockRailItem> items { { .drag_id = 70, .label = "a", .id = 10 }, { .label = "b", .id = 11 } };
   using TabFn = std::function<std::optional<Msg>(std::uint64_t, std::uint64_t)>;
   // The tab with id 11 takes nothing of its own.
