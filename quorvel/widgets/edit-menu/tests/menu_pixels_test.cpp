@@ -30,7 +30,7 @@ TEST(EditMenuPixels, OpenMenuOverItsScrim) {
 
   const int dimmed = channel(1 - 64.0f / 255.0f);
   // Far enough from the menu that its shadow does not reach.
-  for (const auto [x, y] : { std::pair { 5u, 5u }, std::pair { 390u, 390u }, std::pair { 396u, 60u } }) {
+  for (const auto& [x, y] : { std::pair { 5u, 5u }, std::pair { 390u, 390u }, std::pair { 396u, 60u } }) {
     EXPECT_NEAR(px.pixel(x, y)[0], dimmed, 2) << x << "," << y;
     EXPECT_NEAR(px.pixel(x, y)[2], dimmed, 2) << x << "," << y;
   }

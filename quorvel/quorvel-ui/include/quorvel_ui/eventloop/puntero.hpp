@@ -6,6 +6,7 @@
 
 #include "quorvel_ui/eventloop/arrastre.hpp"
 #include "quorvel_ui/eventloop/click_diag.hpp"
+#include "quorvel_ui/eventloop/click_hit.hpp"
 #include "quorvel_ui/eventloop/gestos.hpp"
 #include "quorvel_ui/eventloop/redraw.hpp"
 #include "quorvel_ui/eventloop/seleccion_cache.hpp"
@@ -199,15 +200,16 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
   if (!st.core.frame.current()) fresh.emplace(mount_for_hits(st));
   const RenderCache<Msg>& cache = st.core.frame.current() ? *st.core.frame.current() : *fresh;
   HitTree<Msg> tree = hit_tree(cache);
-  click_index = hit::hit_test_click(tree.mounted.list(), tree.layout, px, py);
-  if (!click_index) return;
-  const auto& node = tree.mounted.nodes[*click_index];
-  const auto& rare = node.rare();
-  const auto rect = rect_of(tree, *click_index);
-  std::shared_ptr<const quorvel_compositor::CargaArrastre> payload = fresh ? nullptr : rare.drag_contents;
+  std::optional<ClickHit<Msg>> found = lookup_click_hit(tree.mounted, tree.layout, px, py);
+  if (!found) return;
+  click_index = found->node;
+  const ClickHit<Msg>& clicked = *found;
+  const auto& rect = found->rect;
+  std::shared_ptr<const quorvel_compositor::CargaArrastre> payload =
+      fresh ? nullptr : tree.mounted.nodes[found->node].rare().drag_contents;
   auto position_click = [&]() -> std::optional<Msg> {
-    if (!rare.on_click_at || !rect) return std::nullopt;
-    auto msg = (*rare.on_click_at)(px - rect->x, py - rect->y, rect->w, rect->h);
+    if (!clicked.on_click_at || !rect) return std::nullopt;
+    auto msg = (*clicked.on_click_at)(px - rect->x, py - rect->y, rect->w, rect->h);
     if (completed_double_tap) return std::nullopt;
     return msg;
   };
@@ -215,10 +217,10 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
   auto start_drag = [&](DragHandlerKind kind) {
     DragState<Msg> d;
     d.kind = kind;
-    d.source = rare.drag_payload;
+    d.source = clicked.drag_key;
     d.payload = payload;
-    d.plain = rare.draggable;
-    d.at = kind == DragHandlerKind::Velocity ? rare.draggable_screen : rare.draggable_at;
+    d.plain = clicked.draggable;
+    d.at = kind == DragHandlerKind::Velocity ? clicked.draggable_screen : clicked.draggable_at;
     d.last_x = st.core.cursor_x;
     d.last_y = st.core.cursor_y;
     if (kind == DragHandlerKind::Anchored && rect) {
@@ -228,36 +230,36 @@ void handle_left_press(RuntimeState<A>& st, window::EventLoop& loop, const Appli
     st.core.drag.emplace(std::move(d));
     loop.request_redraw(st.window.id());
   };
-  if (rare.draggable_screen) {
+  if (clicked.draggable_screen) {
     start_drag(DragHandlerKind::Velocity);
-  } else if (rare.draggable_at && rect) {
+  } else if (clicked.draggable_at && rect) {
     if (auto msg = position_click()) {
-      if (rare.drag_payload || single_deadline) {
+      if (clicked.drag_key || single_deadline) {
         st.core.pending_click = PendingClick<Msg> { std::move(msg), st.core.cursor_x, st.core.cursor_y, single_deadline };
       } else {
         out.apply(std::move(*msg));
       }
     }
     start_drag(DragHandlerKind::Anchored);
-  } else if (rare.draggable) {
+  } else if (clicked.draggable) {
     // A node that is both draggable and clickable (a rail tab, a board that orbits when
     // dragged) still takes its click: the press waits for the release as a click, and moving
     // past the click slop turns it into the drag alone.
     if (auto msg = position_click()) {
       st.core.pending_click = PendingClick<Msg> { std::move(msg), st.core.cursor_x, st.core.cursor_y, single_deadline };
-    } else if (node.on_click && !completed_double_tap) {
-      st.core.pending_click = PendingClick<Msg> { Msg(*node.on_click), st.core.cursor_x, st.core.cursor_y, single_deadline };
+    } else if (clicked.click && !completed_double_tap) {
+      st.core.pending_click = PendingClick<Msg> { Msg(*clicked.click), st.core.cursor_x, st.core.cursor_y, single_deadline };
     }
     start_drag(DragHandlerKind::Plain);
-    if (RenderCache<Msg>* current = st.core.frame.current(); rare.drag_payload && current) {
+    if (RenderCache<Msg>* current = st.core.frame.current(); clicked.drag_key && current) {
       current->drop_target = hit::hit_test_drop(current->mounted.list(), current->layout, px, py);
     }
-  } else if (rare.on_click_at && rect) {
+  } else if (clicked.on_click_at && rect) {
     if (auto msg = position_click()) {
       st.core.pending_click = PendingClick<Msg> { std::move(msg), st.core.cursor_x, st.core.cursor_y, single_deadline };
     }
-  } else if (node.on_click && !completed_double_tap) {
-    st.core.pending_click = PendingClick<Msg> { Msg(*node.on_click), st.core.cursor_x, st.core.cursor_y, single_deadline };
+  } else if (clicked.click && !completed_double_tap) {
+    st.core.pending_click = PendingClick<Msg> { Msg(*clicked.click), st.core.cursor_x, st.core.cursor_y, single_deadline };
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "quorvel_ui/app.hpp"
 #include "quorvel_ui/eventloop/arrastre.hpp"
+#include "quorvel_ui/eventloop/click_hit.hpp"
 #include "quorvel_ui/eventloop/frame.hpp"
 #include "quorvel_ui/eventloop/gestos.hpp"
 #include "quorvel_ui/eventloop/presenter.hpp"
@@ -302,13 +303,13 @@ class SecondaryWindows {
     }
   }
 
-  void start_drag(SecondaryState<Msg>& sec, DragHandlerKind kind, const quorvel_compositor::ViewRare<Msg>& rare, float press_x,
+  void start_drag(SecondaryState<Msg>& sec, DragHandlerKind kind, const ClickHit<Msg>& clicked, float press_x,
                   float press_y) {
     DragState<Msg> d;
     d.kind = kind;
-    d.source = rare.drag_payload;
-    d.plain = rare.draggable;
-    d.at = kind == DragHandlerKind::Velocity ? rare.draggable_screen : rare.draggable_at;
+    d.source = clicked.drag_key;
+    d.plain = clicked.draggable;
+    d.at = kind == DragHandlerKind::Velocity ? clicked.draggable_screen : clicked.draggable_at;
     d.press_x = press_x;
     d.press_y = press_y;
     d.last_x = sec.core.cursor_x;
@@ -317,47 +318,45 @@ class SecondaryWindows {
   }
 
   void left_press(std::size_t index, window::EventLoop& loop, const Context& ctx) {
-    namespace hit = quorvel_compositor::render::hit;
     SecondaryState<Msg>& sec = *list_[index];
     if (!sec.core.frame.current()) return;
     const auto& cache = *sec.core.frame.current();
     const float px = static_cast<float>(sec.core.cursor_x);
     const float py = static_cast<float>(sec.core.cursor_y);
-    auto i = hit::hit_test_click(cache.mounted.list(), cache.layout, px, py);
-    if (!i) return;
-    // Copies: a delivered message redraws the window, which replaces the node list.
-    const auto& node = cache.mounted.nodes[*i];
-    const quorvel_compositor::ViewRare<Msg> rare = node.rare();
-    const std::optional<Msg> click = node.on_click;
-    const auto rect = cache.layout.get(node.layout);
+    // A copy: a delivered message redraws the window, which replaces the node list.
+    const std::optional<ClickHit<Msg>> found = lookup_click_hit(cache.mounted, cache.layout, px, py);
+    if (!found) return;
+    const ClickHit<Msg>& clicked = *found;
+    const std::optional<Msg>& click = clicked.click;
+    const auto& rect = clicked.rect;
     const window::WindowId window = sec.window.id();
     auto still_open = [&]() { return index_of_window(window); };
-    if (rare.draggable_screen) {
-      start_drag(sec, DragHandlerKind::Velocity, rare, 0, 0);
+    if (clicked.draggable_screen) {
+      start_drag(sec, DragHandlerKind::Velocity, clicked, 0, 0);
       render_secondary(index, loop, ctx);
       return;
     }
-    if (rare.draggable_at && rect) {
-      if (rare.on_click_at) {
-        if (auto msg = (*rare.on_click_at)(px - rect->x, py - rect->y, rect->w, rect->h)) dispatch_(std::move(*msg), loop);
+    if (clicked.draggable_at && rect) {
+      if (clicked.on_click_at) {
+        if (auto msg = (*clicked.on_click_at)(px - rect->x, py - rect->y, rect->w, rect->h)) dispatch_(std::move(*msg), loop);
       }
       auto at = still_open();
       if (!at) return;
-      start_drag(*list_[*at], DragHandlerKind::Anchored, rare, px - rect->x, py - rect->y);
+      start_drag(*list_[*at], DragHandlerKind::Anchored, clicked, px - rect->x, py - rect->y);
       render_secondary(*at, loop, ctx);
       return;
     }
     // The click waits for the release, and moving past the click slop drops it, so a node
     // that is both draggable and clickable takes either its click or its drag.
     std::optional<Msg> pending;
-    if (rare.on_click_at && rect) {
-      pending = (*rare.on_click_at)(px - rect->x, py - rect->y, rect->w, rect->h);
+    if (clicked.on_click_at && rect) {
+      pending = (*clicked.on_click_at)(px - rect->x, py - rect->y, rect->w, rect->h);
     } else if (click) {
       pending = *click;
     }
     if (pending) sec.core.pending_click = PendingClick<Msg> { std::move(pending), sec.core.cursor_x, sec.core.cursor_y };
-    if (rare.draggable) {
-      start_drag(sec, DragHandlerKind::Plain, rare, 0, 0);
+    if (clicked.draggable) {
+      start_drag(sec, DragHandlerKind::Plain, clicked, 0, 0);
       render_secondary(index, loop, ctx);
     }
   }
