@@ -4,41 +4,45 @@
 
 namespace quorvel_ui {
 
+namespace {
+
+// Walks the list in pre-order and offers `take` each node that has a rectangle; a node it takes
+// (returns true for) covers its whole subtree, which is skipped.
+template <class Take>
+void outermost_taken(quorvel_compositor::NodeList list, const quorvel_compositor::ComputedLayout& layout, Take take) {
+  for (std::size_t i = 0; i < list.size();) {
+    const auto& node = list[i];
+    const auto rect = layout.get(node.layout);
+    i = rect && take(node, *rect) ? std::max(node.subtree_end, i + 1) : i + 1;
+  }
+}
+
+}  // namespace
+
 std::vector<BackdropBlur> backdrop_blurs(quorvel_compositor::NodeList list,
                                          const quorvel_compositor::ComputedLayout& layout) {
   std::vector<BackdropBlur> out;
-  for (std::size_t i = 0; i < list.size();) {
-    const auto& node = list[i];
-    auto rect = layout.get(node.layout);
+  outermost_taken(list, layout, [&](const auto& node, const quorvel_compositor::Rect& rect) {
     const auto& blur = node.rare_props().backdrop_blur;
-    if (rect && blur && *blur > 0.0f) {
-      out.push_back({ *rect, *blur });
-      i = std::max(node.subtree_end, i + 1);
-    } else {
-      ++i;
-    }
-  }
+    if (!blur || !(*blur > 0.0f)) return false;  // NaN draws no blur either
+    out.push_back({ rect, *blur });
+    return true;
+  });
   return out;
 }
 
 std::vector<FilterPass> filter_passes(quorvel_compositor::NodeList list,
                                       const quorvel_compositor::ComputedLayout& layout) {
   std::vector<FilterPass> out;
-  for (std::size_t i = 0; i < list.size();) {
-    const auto& node = list[i];
-    auto rect = layout.get(node.layout);
+  outermost_taken(list, layout, [&](const auto& node, const quorvel_compositor::Rect& rect) {
     const auto& filters = node.rare_props().filters;
-    if (!rect || filters.empty()) {
-      ++i;
-      continue;
-    }
     for (const auto& f : filters) {
       if (std::holds_alternative<quorvel_compositor::Blur>(f) || std::holds_alternative<quorvel_compositor::ColorMatrix>(f)) {
-        out.push_back({ f, *rect });
+        out.push_back({ f, rect });
       }
     }
-    i = std::max(node.subtree_end, i + 1);
-  }
+    return !filters.empty();
+  });
   return out;
 }
 
