@@ -381,15 +381,9 @@ void handle_cursor_moved(RuntimeState<A>& st, window::EventLoop& loop, double x,
                          const Applier<typename A::Msg>& out) {
   using Msg = typename A::Msg;
   namespace hit = quorvel_compositor::render::hit;
-  st.core.cursor_x = x;
-  st.core.cursor_y = y;
-  auto distance = [&](double px, double py) { return std::hypot(x - px, y - py); };
-  if (st.pending_long_press && distance(st.pending_long_press->x, st.pending_long_press->y) > LONG_PRESS_SLOP) {
+  st.core.move_pointer(x, y);
+  if (st.pending_long_press && std::hypot(x - st.pending_long_press->x, y - st.pending_long_press->y) > LONG_PRESS_SLOP) {
     st.pending_long_press.reset();
-  }
-  if (st.core.pending_click && distance(st.core.pending_click->x, st.core.pending_click->y) > CLICK_SLOP) st.core.pending_click.reset();
-  if (st.core.pending_right_click && distance(st.core.pending_right_click->x, st.core.pending_right_click->y) > CLICK_SLOP) {
-    st.core.pending_right_click.reset();
   }
   if (extend_selection(st)) {
     invalidar_render(st);

@@ -248,11 +248,7 @@ class SecondaryWindows {
   void cursor_moved(std::size_t index, window::EventLoop& loop, double x, double y, const Context& ctx) {
     namespace hit = quorvel_compositor::render::hit;
     SecondaryState<Msg>& sec = *list_[index];
-    sec.core.cursor_x = x;
-    sec.core.cursor_y = y;
-    if (sec.core.pending_click && std::hypot(x - sec.core.pending_click->x, y - sec.core.pending_click->y) > CLICK_SLOP) {
-      sec.core.pending_click.reset();
-    }
+    sec.core.move_pointer(x, y);
     if (!sec.core.frame.current()) return;
     if (sec.core.drag) {
       DragState<Msg>& d = *sec.core.drag;

@@ -9,6 +9,7 @@
 #include <quorvel_entrada/entrada.hpp>
 #include <window/event_loop.hpp>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -153,6 +154,16 @@ struct WindowCore {
   std::optional<PendingClick<Msg>> pending_click {};
   std::optional<PendingClick<Msg>> pending_right_click {};
   KeptFrame<Msg> frame {};
+
+  // The pointer moved to (x, y): a waiting press it has carried past the click slop no longer
+  // clicks.
+  void move_pointer(double x, double y) {
+    cursor_x = x;
+    cursor_y = y;
+    for (std::optional<PendingClick<Msg>>* waiting : { &pending_click, &pending_right_click }) {
+      if (*waiting && std::hypot(x - (*waiting)->x, y - (*waiting)->y) > CLICK_SLOP) waiting->reset();
+    }
+  }
 
   // The pointer as the frame sequence takes it.
   [[nodiscard]] std::pair<float, float> pointer() const {
