@@ -357,35 +357,69 @@ TEST_F(Secondary, ADragWithAPayloadDropsOnTheTargetUnderThePointerThenEnds) {
 
 // One pointer script played on the main window and on a secondary window showing the same
 // view gives the same messages: both hold a click until the release and drop it when the
-// pointer moves past the click slop.
+// pointer moves past the click slop, drive the three drag kinds, drop a dragged item on the
+// target under the pointer, and deliver hover and pointer-move messages.
 TEST(SecondaryAndMain, ThePointerScriptsGiveTheSameMessagesInBothWindowKinds) {
   auto view = [] {
     auto drag = [](quorvel_compositor::DragPhase phase, float, float) {
       return std::optional<SMsg>(SMsg { phase == quorvel_compositor::DragPhase::End ? "end" : "move" });
     };
+    auto drag_at = [](const char* kind) {
+      return [kind](quorvel_compositor::DragPhase phase, float dx, float dy, float x, float y) {
+        const char* what = phase == quorvel_compositor::DragPhase::End ? " end " : " move ";
+        return std::optional<SMsg>(SMsg { kind + std::string(what) + fixed(dx) + "," + fixed(dy) + " " + fixed(x) + "," +
+                                          fixed(y) });
+      };
+    };
+    auto at = [](const char* what) {
+      return [what](float x, float y, float, float) {
+        return std::optional<SMsg>(SMsg { what + std::string(" ") + fixed(x) + "," + fixed(y) });
+      };
+    };
     return filling({
         placed(View<SMsg> {}.on_click(SMsg { "click" }), 0, 0, 50, 50),
         placed(View<SMsg> {}.draggable(drag).on_click(SMsg { "tab" }), 100, 0, 50, 50),
-        placed(View<SMsg> {}.on_click_at([](float x, float y, float, float) {
-          return std::optional<SMsg>(SMsg { "at " + fixed(x) + "," + fixed(y) });
-        }),
-               0, 100, 50, 50),
+        placed(View<SMsg> {}.on_click_at(at("at")), 0, 100, 50, 50),
+        placed(View<SMsg> {}.draggable_at(drag_at("anchored")).on_click_at(at("grab")), 200, 0, 50, 50),
+        placed(View<SMsg> {}.draggable_screen(drag_at("flung")), 260, 0, 50, 50),
+        placed(View<SMsg> {}.draggable(drag).drag_payload(5).on_click(SMsg { "item" }), 100, 100, 40, 40),
+        placed(View<SMsg> {}
+                   .on_drop([](std::uint64_t key) { return std::optional<SMsg>(SMsg { "dropped " + std::to_string(key) }); })
+                   .hover_background(vector::Color { 1, 0, 0, 1 })
+                   .on_pointer_enter(SMsg { "enter" })
+                   .on_pointer_leave(SMsg { "leave" }),
+               200, 100, 50, 50),
+        placed(View<SMsg> {}.on_pointer_move(at("over")), 0, 160, 50, 30),
     });
   };
   using Moves = std::vector<std::pair<double, double>>;
+  using Messages = std::vector<std::string>;
   struct Case {
     const char* name;
     std::pair<double, double> press;
     Moves moves;  // between press and release
+    Messages want;
   };
   const Case cases[] = {
-    { "click", { 10, 10 }, {} },
-    { "click, moved within the slop", { 10, 10 }, { { 13, 12 } } },
-    { "click, moved away", { 10, 10 }, { { 40, 40 } } },
-    { "draggable tab, released in place", { 110, 10 }, {} },
-    { "draggable tab, dragged", { 110, 10 }, { { 120, 10 }, { 140, 10 } } },
-    { "positioned click", { 5, 110 }, {} },
-    { "positioned click, moved away", { 5, 110 }, { { 30, 130 } } },
+    { "click", { 10, 10 }, {}, { "click" } },
+    { "click, moved within the slop", { 10, 10 }, { { 13, 12 } }, { "click" } },
+    { "click, moved away", { 10, 10 }, { { 40, 40 } }, {} },
+    { "draggable tab, released in place", { 110, 10 }, {}, { "tab", "end" } },
+    { "draggable tab, dragged", { 110, 10 }, { { 120, 10 }, { 140, 10 } }, { "move", "move", "end" } },
+    { "positioned click", { 5, 110 }, {}, { "at 5,10" } },
+    { "positioned click, moved away", { 5, 110 }, { { 30, 130 } }, {} },
+    { "anchored drag with its position click",
+      { 210, 5 },
+      { { 215, 5 }, { 235, 25 } },
+      { "grab 10,5", "anchored move 5,0 10,5", "anchored move 20,20 10,5", "anchored end 0,0 10,5" } },
+    { "velocity drag", { 270, 5 }, { { 275, 5 } }, { "flung move 5,0 0,0", "flung end 0,0 0,0" } },
+    { "dragged item dropped on a target it enters",
+      { 110, 110 },
+      { { 150, 110 }, { 210, 110 } },
+      { "move", "move", "dropped 5", "end" } },
+    { "dragged item dropped beside the target", { 110, 110 }, { { 150, 110 }, { 180, 150 } }, { "move", "move", "end" } },
+    { "pointer entering and leaving", { 300, 190 }, { { 210, 110 }, { 300, 190 } }, { "enter", "leave" } },
+    { "pointer moving over a node", { 300, 190 }, { { 10, 170 }, { 300, 190 } }, { "over 10,10" } },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -417,7 +451,8 @@ TEST(SecondaryAndMain, ThePointerScriptsGiveTheSameMessagesInBothWindowKinds) {
       quorvel_ui::run_on<WindowsApp>(std::move(platform));
       got.push_back(journal().got);
     }
-    EXPECT_EQ(got[0], got[1]) << "main, then secondary";
+    EXPECT_EQ(got[0], c.want) << "main window";
+    EXPECT_EQ(got[1], c.want) << "secondary window";
   }
 }
 

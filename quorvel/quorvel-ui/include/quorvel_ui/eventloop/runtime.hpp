@@ -204,7 +204,10 @@ class Runtime final : public window::Handler {
     return { .model = st.model, .gpu_rebuild_requested = st.gpu_rebuild_requested, .main_window = st.window.id() };
   }
 
-  // What the pointer handlers hand their messages to.
+  // The main window as the pointer handlers work on it.
+  MainPointer<A> pointer(window::EventLoop& loop) { return MainPointer<A>(*state_, loop, applier(loop)); }
+
+  // What the main window's pointer handlers hand their messages to.
   Applier<Msg> applier(window::EventLoop& loop) {
     return Applier<Msg> {
       [this, &loop](Msg m, std::source_location site) {
@@ -332,21 +335,27 @@ class Runtime final : public window::Handler {
             if (state_ && state_->core.frame.current() && state_->pending_wheel) {
               auto [dx, dy] = *state_->pending_wheel;
               state_->pending_wheel.reset();
-              process_wheel(*state_, dx, dy, applier(loop));
+              MainPointer<A> main = pointer(loop);
+              process_wheel(main, dx, dy);
             }
             if (state_ && state_->gpu_rebuild_requested) rebuild_gpu_after_device_loss(loop);
           } else if constexpr (std::is_same_v<E, window::Focused>) {
-            if (!e.focused) end_drag_on_focus_loss(st, loop, applier(loop));
+            MainPointer<A> main = pointer(loop);
+            if (!e.focused) end_drag_on_focus_loss(main);
           } else if constexpr (std::is_same_v<E, window::CursorMoved>) {
-            handle_cursor_moved(st, loop, e.x, e.y, applier(loop));
+            MainPointer<A> main = pointer(loop);
+            handle_cursor_moved(main, e.x, e.y);
           } else if constexpr (std::is_same_v<E, window::MouseInput>) {
             handle_button(loop, e);
           } else if constexpr (std::is_same_v<E, window::MouseWheel>) {
-            handle_wheel(st, loop, e, applier(loop));
+            MainPointer<A> main = pointer(loop);
+            handle_wheel(main, e);
           } else if constexpr (std::is_same_v<E, window::PinchGesture>) {
-            handle_gesture(st, paso_pinch(e.phase, e.delta), false, applier(loop));
+            MainPointer<A> main = pointer(loop);
+            handle_gesture(main, paso_pinch(e.phase, e.delta), false);
           } else if constexpr (std::is_same_v<E, window::RotationGesture>) {
-            handle_gesture(st, paso_rotacion(e.phase, e.delta), true, applier(loop));
+            MainPointer<A> main = pointer(loop);
+            handle_gesture(main, paso_rotacion(e.phase, e.delta), true);
           }
         },
         event);
@@ -385,17 +394,17 @@ class Runtime final : public window::Handler {
   }
 
   void handle_button(window::EventLoop& loop, const window::MouseInput& e) {
-    RuntimeState<A>& st = *state_;
+    MainPointer<A> main = pointer(loop);
     const bool pressed = e.state == window::ElementState::Pressed;
     switch (e.button.kind) {
       case window::MouseButtonKind::Left:
-        pressed ? handle_left_press(st, loop, applier(loop)) : handle_left_release(st, loop, applier(loop));
+        pressed ? handle_left_press(main) : handle_left_release(main);
         return;
       case window::MouseButtonKind::Right:
-        pressed ? handle_right_press(st) : handle_right_release(st, applier(loop));
+        pressed ? handle_right_press(main) : handle_right_release(main);
         return;
       case window::MouseButtonKind::Middle:
-        if (pressed) handle_middle_press(st, applier(loop));
+        if (pressed) handle_middle_press(main);
         return;
       default: return;
     }
@@ -448,7 +457,9 @@ class Runtime final : public window::Handler {
   // the main window's GPU stack), the kept state, the tracked touch.
   Handle<Msg> handle_;
   std::optional<RuntimeState<A>> state_ {};
-  SecondaryWindows<A> secondaries_ { [this](Msg m, window::EventLoop& loop) { dispatch_model(std::move(m), loop); } };
+  SecondaryWindows<A> secondaries_ { [this](Msg m, window::EventLoop& loop, std::source_location site) {
+    dispatch_model(std::move(m), loop, site);
+  } };
   std::optional<Model> kept_ {};
   std::optional<std::uint64_t> tracked_touch_ {};
   Queue* queue_;

@@ -13,6 +13,7 @@
 #include "quorvel_ui/eventloop/frame.hpp"
 #include "quorvel_ui/eventloop/gestos.hpp"
 #include "quorvel_ui/eventloop/presenter.hpp"
+#include "quorvel_ui/eventloop/puntero.hpp"
 #include "quorvel_ui/eventloop/redraw.hpp"
 #include "quorvel_ui/eventloop/state.hpp"
 #include "quorvel_ui/eventloop/teclado.hpp"
@@ -31,7 +32,6 @@
 #include <quorvel_text/typesetter.hpp>
 #include <vector/scene.hpp>
 
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,7 +78,7 @@ template <App A>
 class SecondaryWindows {
  public:
   using Msg = typename A::Msg;
-  using Dispatch = std::function<void(Msg, window::EventLoop&)>;
+  using Dispatch = std::function<void(Msg, window::EventLoop&, std::source_location)>;
   using Context = SecondaryContext<typename A::Model>;
 
   explicit SecondaryWindows(Dispatch dispatch) : dispatch_(std::move(dispatch)) {}
@@ -168,12 +168,15 @@ class SecondaryWindows {
           } else if constexpr (std::is_same_v<E, window::ModifiersChanged>) {
             sec.core.modifiers = modificadores_de(e.modifiers);
           } else if constexpr (std::is_same_v<E, window::CursorMoved>) {
-            cursor_moved(index, loop, e.x, e.y, ctx);
+            Pointer pointer(*this, index, loop, ctx);
+            handle_cursor_moved(pointer, e.x, e.y);
           } else if constexpr (std::is_same_v<E, window::MouseWheel>) {
-            wheel(index, loop, e, ctx);
+            Pointer pointer(*this, index, loop, ctx);
+            handle_wheel(pointer, e);
           } else if constexpr (std::is_same_v<E, window::MouseInput>) {
             if (e.button.kind != window::MouseButtonKind::Left) return;
-            e.state == window::ElementState::Pressed ? left_press(index, loop, ctx) : left_release(index, loop, ctx);
+            Pointer pointer(*this, index, loop, ctx);
+            e.state == window::ElementState::Pressed ? handle_left_press(pointer) : handle_left_release(pointer);
           } else if constexpr (std::is_same_v<E, window::ScaleFactorChanged> ||
                                std::is_same_v<E, window::RedrawRequested>) {
             render_secondary(index, loop, ctx);
@@ -239,154 +242,44 @@ class SecondaryWindows {
   }
 
   // `dispatch_model`, then a frame of the window when it is still in the list.
-  void dispatch_and_render_secondary(std::size_t index, Msg msg, window::EventLoop& loop, const Context& ctx) {
+  void dispatch_and_render_secondary(std::size_t index, Msg msg, window::EventLoop& loop, const Context& ctx,
+                                     std::source_location site = std::source_location::current()) {
     const window::WindowId window = list_[index]->window.id();
-    dispatch_(std::move(msg), loop);
+    dispatch_(std::move(msg), loop, site);
     if (auto i = index_of_window(window)) render_secondary(*i, loop, ctx);
   }
 
-  void cursor_moved(std::size_t index, window::EventLoop& loop, double x, double y, const Context& ctx) {
-    namespace hit = quorvel_compositor::render::hit;
-    SecondaryState<Msg>& sec = *list_[index];
-    sec.core.move_pointer(x, y);
-    if (!sec.core.frame.current()) return;
-    if (sec.core.drag) {
-      DragState<Msg>& d = *sec.core.drag;
-      const float dx = static_cast<float>(x - d.last_x);
-      const float dy = static_cast<float>(y - d.last_y);
-      if (dx == 0.0f && dy == 0.0f) return;
-      d.last_x = x;
-      d.last_y = y;
-      if (d.kind == DragHandlerKind::Velocity) d.push_sample({ loop.now(), dx, dy });
-      if (auto msg = d.call(quorvel_compositor::DragPhase::Move, dx, dy)) dispatch_and_render_secondary(index, std::move(*msg), loop, ctx);
-      return;
-    }
-    const auto& cache = *sec.core.frame.current();
-    const auto list = cache.mounted.list();
-    const float px = static_cast<float>(x);
-    const float py = static_cast<float>(y);
-    std::optional<std::size_t> now_hovered = hit::hit_test_hover(list, cache.layout, px, py);
-    const bool hover_changed = now_hovered != sec.core.hovered;
-    sec.core.hovered = now_hovered;
-    std::optional<Msg> msg;
-    if (auto i = hit::hit_test_pointer_move(list, cache.layout, px, py)) {
-      auto r = cache.layout.get(cache.mounted.nodes[*i].layout);
-      if (const auto& move = cache.mounted.nodes[*i].rare().on_pointer_move; move && r) {
-        msg = (*move)(px - r->x, py - r->y, r->w, r->h);
-      }
-    }
-    if (msg) {
-      dispatch_and_render_secondary(index, std::move(*msg), loop, ctx);
-    } else if (hover_changed) {
-      render_secondary(index, loop, ctx);
-    }
-  }
+  // One secondary window as the pointer handlers work on it: each delivered message goes to
+  // `dispatch_model` and draws the window again while it is still open.
+  class Pointer : public NoMainWindowExtras<Msg> {
+   public:
+    using Msg = typename A::Msg;
 
-  void wheel(std::size_t index, window::EventLoop& loop, const window::MouseWheel& e, const Context& ctx) {
-    namespace hit = quorvel_compositor::render::hit;
-    SecondaryState<Msg>& sec = *list_[index];
-    if (!sec.core.frame.current()) return;
-    auto [dx, dy] = delta_de_rueda(e, quorvel_entrada::politica_rueda());
-    const auto& cache = *sec.core.frame.current();
-    std::vector<std::size_t> chain = hit::hit_test_scroll_chain(
-        cache.mounted.list(), cache.layout, static_cast<float>(sec.core.cursor_x), static_cast<float>(sec.core.cursor_y));
-    std::vector<Msg> messages = hit::consume_scroll_chain(cache.mounted, chain, dx, dy);
-    const window::WindowId window = sec.window.id();
-    for (Msg& m : messages) {
-      auto i = index_of_window(window);
-      if (!i) return;
-      dispatch_and_render_secondary(*i, std::move(m), loop, ctx);
-    }
-  }
+    Pointer(SecondaryWindows& windows, std::size_t index, window::EventLoop& loop, const Context& ctx)
+        : windows_(windows), sec_(*windows.list_[index]), window_(sec_.window.id()), loop_(loop), ctx_(ctx) {}
 
-  void start_drag(SecondaryState<Msg>& sec, DragHandlerKind kind, const ClickHit<Msg>& clicked, float press_x,
-                  float press_y) {
-    DragState<Msg> d;
-    d.kind = kind;
-    d.source = clicked.drag_key;
-    d.plain = clicked.draggable;
-    d.at = kind == DragHandlerKind::Velocity ? clicked.draggable_screen : clicked.draggable_at;
-    d.press_x = press_x;
-    d.press_y = press_y;
-    d.last_x = sec.core.cursor_x;
-    d.last_y = sec.core.cursor_y;
-    sec.core.drag.emplace(std::move(d));
-  }
+    WindowCore<Msg>& core() { return sec_.core; }
+    bool alive() { return windows_.index_of_window(window_).has_value(); }
+    void deliver(Msg m, std::source_location site = std::source_location::current()) {
+      windows_.dispatch_(std::move(m), loop_, site);
+      redraw();
+    }
+    void deliver_keeping_cache(Msg m, std::source_location site = std::source_location::current()) {
+      deliver(std::move(m), site);
+    }
+    void redraw() {
+      if (auto i = windows_.index_of_window(window_)) windows_.render_secondary(*i, loop_, ctx_);
+    }
+    void repaint() { redraw(); }
+    window::Instant now() { return loop_.now(); }
 
-  void left_press(std::size_t index, window::EventLoop& loop, const Context& ctx) {
-    SecondaryState<Msg>& sec = *list_[index];
-    if (!sec.core.frame.current()) return;
-    const auto& cache = *sec.core.frame.current();
-    const float px = static_cast<float>(sec.core.cursor_x);
-    const float py = static_cast<float>(sec.core.cursor_y);
-    // A copy: a delivered message redraws the window, which replaces the node list.
-    const std::optional<ClickHit<Msg>> found = lookup_click_hit(cache.mounted, cache.layout, px, py);
-    if (!found) return;
-    const ClickHit<Msg>& clicked = *found;
-    const std::optional<Msg>& click = clicked.click;
-    const auto& rect = clicked.rect;
-    const window::WindowId window = sec.window.id();
-    auto still_open = [&]() { return index_of_window(window); };
-    if (clicked.draggable_screen) {
-      start_drag(sec, DragHandlerKind::Velocity, clicked, 0, 0);
-      render_secondary(index, loop, ctx);
-      return;
-    }
-    if (clicked.draggable_at && rect) {
-      if (clicked.on_click_at) {
-        if (auto msg = (*clicked.on_click_at)(px - rect->x, py - rect->y, rect->w, rect->h)) dispatch_(std::move(*msg), loop);
-      }
-      auto at = still_open();
-      if (!at) return;
-      start_drag(*list_[*at], DragHandlerKind::Anchored, clicked, px - rect->x, py - rect->y);
-      render_secondary(*at, loop, ctx);
-      return;
-    }
-    // The click waits for the release, and moving past the click slop drops it, so a node
-    // that is both draggable and clickable takes either its click or its drag.
-    std::optional<Msg> pending;
-    if (clicked.on_click_at && rect) {
-      pending = (*clicked.on_click_at)(px - rect->x, py - rect->y, rect->w, rect->h);
-    } else if (click) {
-      pending = *click;
-    }
-    if (pending) sec.core.pending_click = PendingClick<Msg> { std::move(pending), sec.core.cursor_x, sec.core.cursor_y };
-    if (clicked.draggable) {
-      start_drag(sec, DragHandlerKind::Plain, clicked, 0, 0);
-      render_secondary(index, loop, ctx);
-    }
-  }
-
-  void left_release(std::size_t index, window::EventLoop& loop, const Context& ctx) {
-    namespace hit = quorvel_compositor::render::hit;
-    SecondaryState<Msg>& sec = *list_[index];
-    const window::WindowId window = sec.window.id();
-    if (sec.core.pending_click) {
-      PendingClick<Msg> taken = std::move(*sec.core.pending_click);
-      sec.core.pending_click.reset();
-      if (taken.message) {
-        if (!sec.core.drag) return dispatch_and_render_secondary(index, std::move(*taken.message), loop, ctx);
-        dispatch_(std::move(*taken.message), loop);
-      }
-    }
-    auto at = index_of_window(window);
-    if (!at || !list_[*at]->core.drag) return;
-    SecondaryState<Msg>& still = *list_[*at];
-    DragState<Msg> d = std::move(*still.core.drag);
-    still.core.drag.reset();
-    if (d.source && still.core.frame.current()) {
-      const auto& cache = *still.core.frame.current();
-      if (auto t = hit::hit_test_drop(cache.mounted.list(), cache.layout, static_cast<float>(still.core.cursor_x),
-                                      static_cast<float>(still.core.cursor_y))) {
-        if (const auto drop = cache.mounted.nodes[*t].rare().on_drop) {
-          if (auto msg = (*drop)(*d.source)) dispatch_(std::move(*msg), loop);
-        }
-      }
-    }
-    auto [vx, vy] = compute_drag_velocity(d.samples, loop.now());
-    if (auto msg = d.call(quorvel_compositor::DragPhase::End, 0, 0, vx, vy)) dispatch_(std::move(*msg), loop);
-    if (auto i = index_of_window(window)) render_secondary(*i, loop, ctx);
-  }
+   private:
+    SecondaryWindows& windows_;
+    SecondaryState<Msg>& sec_;  // read only while the window is in the list
+    window::WindowId window_;
+    window::EventLoop& loop_;
+    const Context& ctx_;
+  };
 
   Dispatch dispatch_;
   std::vector<std::unique_ptr<SecondaryState<Msg>>> list_ {};

@@ -111,8 +111,6 @@ struct RuntimeState {
   std::optional<LastTap> last_tap {};
   std::optional<window::CursorIcon> drag_cursor {};
   bool drag_out_done { false };
-  // The leave message of the hovered node, kept from when it became hovered.
-  std::optional<Msg> hover_leave {};
   std::optional<std::pair<float, float>> pending_wheel {};
   std::optional<TextSelection> selection {};
   // ---- Keyboard.

@@ -1,5 +1,5 @@
 // What every window keeps, the main one and the secondary ones alike: the pointer and the
-// modifiers, the drag, the hovered node, the presses waiting for their release, and the last
+// modifiers, the drag, the hovered node with its leave message, the presses waiting for their release, and the last
 // frame. UI thread only.
 #pragma once
 
@@ -151,6 +151,8 @@ struct WindowCore {
   quorvel_entrada::Modifiers modifiers {};
   std::optional<DragState<Msg>> drag {};
   std::optional<std::size_t> hovered {};
+  // The leave message of the hovered node, kept from when it became hovered.
+  std::optional<Msg> hover_leave {};
   std::optional<PendingClick<Msg>> pending_click {};
   std::optional<PendingClick<Msg>> pending_right_click {};
   KeptFrame<Msg> frame {};
