@@ -9,7 +9,10 @@
 namespace quorvel_widget_text_editor_core::highlight {
 
 std::vector<std::string_view> iterate_lines(std::string_view text) {
+  // Counting the breaks first costs far less than growing the vector row by row: a long file
+  // has tens of thousands of rows, and this runs on every highlight.
   std::vector<std::string_view> out;
+  out.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t from = 0;
   while (true) {
     const std::size_t lf = text.find('\n', from);

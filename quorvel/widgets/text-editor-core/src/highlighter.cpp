@@ -10,7 +10,9 @@
 #include <rope/utf8.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 
 namespace quorvel_widget_text_editor_core::highlight {
@@ -126,19 +128,60 @@ bool is_string_node(Language language, std::string_view kind) {
   return kind == "string" || kind == "string_content";
 }
 
+// The index of the first child of `root` that ends past `byte`, found by halving: the children
+// come in order, and each lookup by index descends the hidden nodes that hold them.
+std::uint32_t first_child_ending_after(TSNode root, std::uint32_t byte) {
+  std::uint32_t low = 0;
+  std::uint32_t high = ts_node_child_count(root);
+  while (low < high) {
+    const std::uint32_t mid = low + (high - low) / 2;
+    if (ts_node_end_byte(ts_node_child(root, mid)) > byte)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  return low;
+}
+
+// Moves the cursor from the root to a child of the root at or before the first one that ends
+// past `byte`, passing over the children before it in one move instead of stepping through
+// each: a keystroke deep in a long file wants a row or two after thousands of items. In this
+// parser version the cursor's move to a byte stops one child early at a comment that ends
+// exactly there, which does no harm, and inside nested nodes it lands on no child or the wrong
+// one (a Python string's content holding escapes). So the move counts only when the cursor
+// stands on the root's child of the index it reports, no later than the child that halving
+// over the root's children finds; otherwise the cursor goes back to the root.
+bool skip_children_before(TSTreeCursor& cursor, TSNode root, std::uint32_t byte) {
+  const std::uint32_t want = first_child_ending_after(root, byte);
+  if (want == 0 || want >= ts_node_child_count(root)) return false;
+  const std::int64_t landed = ts_tree_cursor_goto_first_child_for_byte(&cursor, byte);
+  if (landed >= 0 && landed <= static_cast<std::int64_t>(want) &&
+      ts_node_eq(ts_tree_cursor_current_node(&cursor), ts_node_child(root, static_cast<std::uint32_t>(landed))))
+    return true;
+  ts_tree_cursor_reset(&cursor, root);
+  return false;
+}
+
 // Every leaf on the wanted rows in source order, classified and placed, and the covers of the
 // string nodes met on the way. One cursor walks the tree without recursion, passing over
-// subtrees on no wanted row; `parents` holds the kinds of the nodes above it. A keystroke wants
-// a row or two of a long file, so the walk ends once no wanted row is left instead of stepping
-// through the rest of the file's items. It steps through the items before the first wanted row
-// rather than jumping with the cursor's move to a byte: in this parser version that move finds
-// no child, or the wrong one, inside nodes whose children sit under hidden nodes (a Python
-// string's content holding escapes).
+// subtrees on no wanted row; `parents` holds the kinds of the nodes above it. The walk starts at
+// the root's first child that reaches the first wanted row (`first_byte` is where that row
+// starts) and ends once no wanted row is left. Inside the root's children it steps rather than
+// moving to a byte (see skip_children_before).
 void walk_leaves(const TSTree* tree, std::string_view text, Language language,
                  NodeClassifier classify, ColumnCounter& columns, std::size_t line_count,
-                 const RowSet& wanted, Lines& rows, std::vector<Cover>& covers) {
-  TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree));
+                 const RowSet& wanted, std::size_t first_byte, Lines& rows, std::vector<Cover>& covers) {
+  const TSNode root = ts_tree_root_node(tree);
+  TSTreeCursor cursor = ts_tree_cursor_new(root);
   std::vector<std::string_view> parents{std::string_view()};
+  // Entering the root this way is what the loop below does with it, less the children passed
+  // over: they end before the first wanted row starts. A root that is a comment or a string
+  // node is left to the loop.
+  const std::string_view root_type = ts_node_type(root);
+  if (first_byte > 0 && first_byte <= std::numeric_limits<std::uint32_t>::max() && !is_whole(root_type) &&
+      !is_string_node(language, root_type) &&
+      skip_children_before(cursor, root, static_cast<std::uint32_t>(first_byte)))
+    parents.push_back(root_type);
   while (true) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     const TSPoint from = ts_node_start_point(node);
@@ -261,7 +304,10 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
   // 4-5. The leaves on those rows.
   ColumnCounter columns(lines);
   std::vector<Cover> covers;
-  walk_leaves(parsed.tree, text, language, classify, columns, lines.size(), redo, rows, covers);
+  const std::optional<std::size_t> first_row = redo.first_from(0);
+  const std::size_t first_byte =
+      first_row ? static_cast<std::size_t>(lines[*first_row].data() - text.data()) : 0;
+  walk_leaves(parsed.tree, text, language, classify, columns, lines.size(), redo, first_byte, rows, covers);
   std::stable_sort(covers.begin(), covers.end(), [](const Cover& a, const Cover& b) { return a.row < b.row; });
   // 6. Sorted and gap-free, string text outside the leaves coloured as string.
   auto cover = covers.begin();

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <rope/utf8.hpp>
+
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -259,6 +262,51 @@ TEST(Highlight, MisplacedEditRowsStillGiveFreshHighlights) {
   e.new_end_point.row = 0;
   apply_pending_edits(owner, Language::Python, std::span(&e, 1));
   EXPECT_EQ(h.highlight(text, owner), h.highlight(text));
+}
+
+// A file of many top-level items, a few kinds of each language with strings, escapes and
+// comments, so that edits deep in it leave most items before the rows to highlight again.
+std::string many_items(Language l, std::mt19937_64& rng) {
+  const std::vector<std::string> rust = {
+      "// note\n", "fn a(v: &[i64]) -> i64 {\n    v[0]\n}\n", "struct S { x: u8 }\n",
+      "const C: &str = \"a\\nb\";\n", "static R: &str = r#\"raw\"#;\n", "/* block\n comment */\n", "\n",
+      "fn b() {\n    println!(\"{} é\", 1);\n}\n", "use std::io;\n"};
+  const std::vector<std::string> python = {
+      "# note\n", "def a(v):\n    return v[0]\n", "s = 'a\\nb'\n", "t = \"\"\"q\n\\tz\"\"\"\n",
+      "f = f\"x {y} \\n\"\n", "@d\nclass C:\n    pass\n", "\n", "x = [1,\n     2]\n", "import os\n"};
+  const std::vector<std::string>& pieces = l == Language::Rust ? rust : python;
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += pieces[rng() % pieces.size()];
+  return text;
+}
+
+// Edits anywhere in a long file, each followed by a highlight against the kept tree and rows,
+// against a fresh highlight of the same text: the incremental walk passes over the items before
+// the first row to highlight again, and must find the same spans as a walk of everything.
+TEST(Highlight, EditsDeepInManyItemsMatchFreshHighlights) {
+  const std::vector<std::string> inserts = {"x", "\n", "\"", "'", "\\", "#", "//", "/*", "*/", " ", "é", "{", "}"};
+  for (Language l : {Language::Rust, Language::Python}) {
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+      std::mt19937_64 rng(seed);
+      std::string text = many_items(l, rng);
+      const Highlighter h{l};
+      TreeOwner owner;
+      ASSERT_EQ(h.highlight(text, owner), h.highlight(text));
+      for (int step = 0; step < 25; ++step) {
+        std::size_t at = rng() % (text.size() + 1);
+        while (at < text.size() && rope::utf8::is_continuation(text[at])) ++at;
+        std::size_t old_len = 0;  // one character taken out, now and then
+        if (rng() % 3 == 0 && at < text.size())
+          do ++old_len;
+          while (at + old_len < text.size() && rope::utf8::is_continuation(text[at + old_len]));
+        const std::string with = rng() % 4 == 0 ? std::string() : inserts[rng() % inserts.size()];
+        const InputEdit e = replace(text, at, old_len, with);
+        apply_pending_edits(owner, l, std::span(&e, 1));
+        ASSERT_EQ(h.highlight(text, owner), h.highlight(text))
+            << rotulo(l) << " seed " << seed << " step " << step << " at byte " << at;
+      }
+    }
+  }
 }
 
 // Text that a string node covers itself, outside its leaves, is string text too: the text
