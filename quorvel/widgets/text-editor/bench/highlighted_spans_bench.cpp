@@ -2,9 +2,14 @@
 #include "text_editor/state.hpp"
 
 #include <benchmark/benchmark.h>
+#include <tree_sitter/api.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
+
+extern "C" const TSLanguage* tree_sitter_rust(void);
 
 namespace {
 
@@ -91,5 +96,48 @@ void BM_EditorKeystrokeIn1MBRust(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_EditorKeystrokeIn1MBRust)->Unit(benchmark::kMillisecond);
+
+// The parser's own share of that keystroke, called directly: the same text and the same two
+// keys at the same place, each told to the tree, reparsed, compared with the tree before for
+// the ranges that changed, and the tree before let go. No editor can do a keystroke in less.
+void BM_ParserAloneKeystrokeIn1MBRust(benchmark::State& state) {
+  std::string text;
+  while (text.size() < (1u << 20)) text += rust_source();
+  std::uint32_t rows = 0;
+  for (char c : text) rows += c == '\n';
+  const std::uint32_t row = (rows + 1) / 2;  // the editor bench's caret line
+  std::size_t at = 0;
+  for (std::uint32_t r = 0; r < row; ++r) at = text.find('\n', at) + 1;
+  at += 8;
+  TSParser* parser = ts_parser_new();
+  ts_parser_set_language(parser, tree_sitter_rust());
+  TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+  const auto start = static_cast<std::uint32_t>(at);
+  bool typed = false;
+  for (auto _ : state) {
+    TSInputEdit e{.start_byte = start, .old_end_byte = start, .new_end_byte = start,
+                  .start_point = {row, 8}, .old_end_point = {row, 8}, .new_end_point = {row, 8}};
+    if (typed) {
+      text.erase(at, 1);
+      e.old_end_byte += 1;
+      e.old_end_point.column += 1;
+    } else {
+      text.insert(at, 1, 'x');
+      e.new_end_byte += 1;
+      e.new_end_point.column += 1;
+    }
+    typed = !typed;
+    ts_tree_edit(tree, &e);
+    TSTree* next = ts_parser_parse_string(parser, tree, text.data(), static_cast<std::uint32_t>(text.size()));
+    std::uint32_t count = 0;
+    std::free(ts_tree_get_changed_ranges(tree, next, &count));
+    ts_tree_delete(tree);
+    tree = next;
+    benchmark::DoNotOptimize(count);
+  }
+  ts_tree_delete(tree);
+  ts_parser_delete(parser);
+}
+BENCHMARK(BM_ParserAloneKeystrokeIn1MBRust)->Unit(benchmark::kMillisecond);
 
 }  // namespace
