@@ -10,7 +10,7 @@ namespace {
 
 using namespace vector;
 
-constexpr std::uint32_t kW = 1080, kH = 760;
+constexpr std::uint32_t WIDTH = 1080, HEIGHT = 760;
 
 // Rasterising an empty scene only clears, so this is the upload plus that clear.
 void BM_RenderToViewEmptyScene(benchmark::State& state) {
@@ -22,13 +22,13 @@ void BM_RenderToViewEmptyScene(benchmark::State& state) {
   auto renderer = quorvel_raster::Renderer::create(*hal);
   using namespace gpu::texture_usage;
   const gpu::Texture tex = hal->device.create_texture({ .label = "bench-target",
-      .size = { kW, kH },
+      .size = { WIDTH, HEIGHT },
       .format = gpu::TextureFormat::Rgba8Unorm,
       .usage = STORAGE_BINDING | RENDER_ATTACHMENT | TEXTURE_BINDING | COPY_SRC | COPY_DST });  // as a frame's intermediate A
   const gpu::TextureView view = tex.create_view();
   const Scene scene;
   for (auto _ : state) {
-    auto ok = renderer->render_to_view(*hal, scene, view, kW, kH, Color { 0, 0, 0, 1 });
+    auto ok = renderer->render_to_view(*hal, scene, view, WIDTH, HEIGHT, Color { 0, 0, 0, 1 });
     benchmark::DoNotOptimize(ok);
     (void)hal->queue.wait_idle();
   }
@@ -40,7 +40,7 @@ void BM_RasteriseEmptyScene(benchmark::State& state) {
   Pixmap out;
   const Scene scene;
   for (auto _ : state) {
-    auto ok = r.render(scene, { Color { 0, 0, 0, 1 }, kW, kH }, out);
+    auto ok = r.render(scene, { Color { 0, 0, 0, 1 }, WIDTH, HEIGHT }, out);
     benchmark::DoNotOptimize(ok);
   }
 }

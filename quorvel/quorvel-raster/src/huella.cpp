@@ -27,7 +27,7 @@ void feed_list(Hasher& h, const std::vector<T>& v) {
 Hasher::Hasher() {
   auto* st = reinterpret_cast<XXH3_state_t*>(state_);
   XXH3_INITSTATE(st);
-  XXH3_64bits_reset_withSeed(st, SEMILLA_HUELLA);
+  XXH3_64bits_reset_withSeed(st, FINGERPRINT_SEED);
 }
 
 void Hasher::bytes(std::span<const std::uint8_t> data) {
@@ -141,7 +141,7 @@ std::uint64_t huella_escena(const vector::Encoding& e) {
   return h.finish();
 }
 
-std::array<HuellaTramo, 6> huella_por_tramo(const vector::Encoding& e) {
+std::array<StreamFingerprint, 6> huella_por_tramo(const vector::Encoding& e) {
   auto of = [](auto feed) {
     Hasher h;
     feed(h);

@@ -19,11 +19,11 @@ std::string debug(const RasterError& e) {
 namespace {
 
 // Buffer-to-texture copies take rows a multiple of this many bytes apart.
-constexpr std::uint32_t kCopyRowAlignment = 256;
+constexpr std::uint32_t COPY_ROW_ALIGNMENT = 256;
 
 // A frame's changes are redrawn in at most this many boxes: a move changes the board and the
 // panel's rows, far apart.
-constexpr std::size_t kRedrawnBoxes = 4;
+constexpr std::size_t REDRAWN_BOXES = 4;
 
 // Zeroes what the last frame drew outside the new frame's rectangle, so the target outside
 // the scene stays transparent on every frame.
@@ -44,7 +44,7 @@ void clear_outside(std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, 
 // The line that says what the renderer runs on, written whenever it is set up on a device.
 void write_banner(const quorvel_hal::Hal& hal) {
   const gpu::AdapterInfo info = hal.adapter.info();
-  quorvel_hal::aviso::escribir("quorvel-raster: {} sobre {} · {} ({})", ETIQUETA_RENDERER, gpu::debug_name(info.backend),
+  quorvel_hal::aviso::escribir("quorvel-raster: {} sobre {} · {} ({})", RENDERER_LABEL, gpu::debug_name(info.backend),
       info.name, gpu::debug_name(info.device_type));
 }
 
@@ -148,7 +148,7 @@ tl::expected<Staged, std::string> VectorRenderer::stage(const gpu::Device& devic
   if (summarised && up.drawn_known && up.drawn_width == params.width && up.drawn_height == params.height &&
       up.drawn_base == params.base_color && up.drawn_order == order) {
     const vector::PixelBox frame { 0, 0, std::int32_t(params.width), std::int32_t(params.height) };
-    boxes = vector::changed_boxes(up.drawn_draws, summaries_, frame, kRedrawnBoxes);
+    boxes = vector::changed_boxes(up.drawn_draws, summaries_, frame, REDRAWN_BOXES);
     std::int64_t area = 0;
     for (const vector::PixelBox& b : *boxes) area += b.area();
     if (area * 10 > frame.area() * 6) boxes.reset();
@@ -221,7 +221,7 @@ void VectorRenderer::prepare_uploads(const gpu::Device& device, gpu::Extent size
   if (upload_device_ == device.id() && upload_size_ == size && uploads_[0].buffer.valid()) {
     return;
   }
-  upload_bytes_per_row_ = (size.width * 4 + kCopyRowAlignment - 1) / kCopyRowAlignment * kCopyRowAlignment;
+  upload_bytes_per_row_ = (size.width * 4 + COPY_ROW_ALIGNMENT - 1) / COPY_ROW_ALIGNMENT * COPY_ROW_ALIGNMENT;
   upload_size_ = size;
   upload_device_ = device.id();
   staging_ = {};

@@ -47,7 +47,7 @@ Scene sample(double dx, std::shared_ptr<const ImageData> image = nullptr) {
   return s;
 }
 
-std::uint64_t stream(const std::array<HuellaTramo, 6>& t, std::string_view name) {
+std::uint64_t stream(const std::array<StreamFingerprint, 6>& t, std::string_view name) {
   for (const auto& [n, v] : t) if (n == name) return v;
   ADD_FAILURE() << "no stream " << name;
   return 0;
@@ -72,7 +72,7 @@ TEST(Huella, MovingAShapeChangesPathDataButNotDrawTags) {
 
 TEST(Huella, EmptyStreamsShareTheFingerprintOfEmptyInput) {
   const auto t = huella_por_tramo(Scene {});
-  const std::uint64_t empty = XXH3_64bits_withSeed(nullptr, 0, SEMILLA_HUELLA);
+  const std::uint64_t empty = XXH3_64bits_withSeed(nullptr, 0, FINGERPRINT_SEED);
   const char* names[] = { "path_tags", "path_data", "draw_tags", "draw_data", "transforms", "resources" };
   for (std::size_t i = 0; i < t.size(); ++i) {
     EXPECT_EQ(t[i].first, names[i]);

@@ -183,7 +183,7 @@ TEST(OverLines, CropAndScratchLines) {
 
 TEST(OverLines, ChangedStreamsAndCoordinates) {
   std::array<std::uint64_t, 6> last {};
-  const std::array<quorvel_raster::HuellaTramo, 6> now { { { "path_tags", 0 }, { "path_data", 5 }, { "draw_tags", 0 },
+  const std::array<quorvel_raster::StreamFingerprint, 6> now { { { "path_tags", 0 }, { "path_data", 5 }, { "draw_tags", 0 },
                                                            { "draw_data", 7 }, { "transforms", 0 }, { "resources", 0 } } };
   EXPECT_EQ(quorvel_ui::tramos_cambiados(last, now), "path_data,draw_data");
   EXPECT_EQ(quorvel_ui::tramos_cambiados(last, now), "nada");

@@ -15,7 +15,7 @@
 
 namespace quorvel_raster {
 
-inline constexpr std::uint64_t SEMILLA_HUELLA = 0x71756f7276656c31ull;
+inline constexpr std::uint64_t FINGERPRINT_SEED = 0x71756f7276656c31ull;
 
 // A running fingerprint (XXH3, 64 bits, seeded); fed whole words in a fixed order.
 class Hasher {
@@ -38,10 +38,10 @@ void hash_resources(Hasher& h, const vector::Resources& r);
 [[nodiscard]] std::uint64_t huella_escena(const vector::Encoding& e);
 [[nodiscard]] inline std::uint64_t huella_escena(const vector::Scene& s) { return huella_escena(s.encoding()); }
 
-using HuellaTramo = std::pair<std::string_view, std::uint64_t>;
+using StreamFingerprint = std::pair<std::string_view, std::uint64_t>;
 // "path_tags", "path_data", "draw_tags", "draw_data", "transforms", "resources", in that order.
-[[nodiscard]] std::array<HuellaTramo, 6> huella_por_tramo(const vector::Encoding& e);
-[[nodiscard]] inline std::array<HuellaTramo, 6> huella_por_tramo(const vector::Scene& s) {
+[[nodiscard]] std::array<StreamFingerprint, 6> huella_por_tramo(const vector::Encoding& e);
+[[nodiscard]] inline std::array<StreamFingerprint, 6> huella_por_tramo(const vector::Scene& s) {
   return huella_por_tramo(s.encoding());
 }
 

@@ -60,7 +60,7 @@ struct RenderParams {
 };
 
 // The fixed label of the banner line.
-inline constexpr std::string_view ETIQUETA_RENDERER = "rasterizador vectorial (CPU, subida a textura)";
+inline constexpr std::string_view RENDERER_LABEL = "rasterizador vectorial (CPU, subida a textura)";
 
 // A rasterisation left in the renderer's upload memory by `stage`, for a copy recorded later.
 struct Staged {

@@ -130,7 +130,7 @@ TEST(RendererGpu, StagedFramesEqualWholeRasterisations) {
   ASSERT_TRUE(hal.device.valid());
   auto renderer = quiet_renderer(hal);
   ASSERT_TRUE(renderer.has_value());
-  constexpr std::uint32_t kW = 80, kH = 60;
+  constexpr std::uint32_t WIDTH = 80, HEIGHT = 60;
   struct Box {
     double x, y, w, h;
     int colour;
@@ -146,7 +146,7 @@ TEST(RendererGpu, StagedFramesEqualWholeRasterisations) {
   for (int i = 0; i < 12; ++i) {
     boxes.push_back({ below(70) + 0.25 * below(4), below(50) + 0.5 * below(2), 3.0 + below(20), 3.0 + below(16), below(4) });
   }
-  static constexpr Color kColours[] = { { 1, 0, 0, 1 }, { 0, 1, 0, 0.6f }, { 0, 0, 1, 1 }, { 1, 1, 1, 0.5f } };
+  static constexpr Color COLOURS[] = { { 1, 0, 0, 1 }, { 0, 1, 0, 0.6f }, { 0, 0, 1, 1 }, { 1, 1, 1, 0.5f } };
   Rasterizer fresh;
   for (int frame = 0; frame < 40; ++frame) {
     Box& b = boxes[std::size_t(below(int(boxes.size())))];
@@ -158,19 +158,19 @@ TEST(RendererGpu, StagedFramesEqualWholeRasterisations) {
     }
     Scene scene;
     for (const Box& k : boxes) {
-      scene.fill(FillRule::NonZero, Affine::identity(), kColours[k.colour], std::nullopt,
+      scene.fill(FillRule::NonZero, Affine::identity(), COLOURS[k.colour], std::nullopt,
           RoundedRect::create(Rect { k.x, k.y, k.x + k.w, k.y + k.h }, 2));
     }
     const Color base = frame < 30 ? Color { 0, 0, 0, 1 } : Color { 0.2f, 0.2f, 0.2f, 1 };
     const PixelOrder order = frame % 7 == 6 ? PixelOrder::Bgra : PixelOrder::Rgba;
-    auto staged = renderer->stage(hal, scene, { kW, kH }, kW, kH, base, order);
+    auto staged = renderer->stage(hal, scene, { WIDTH, HEIGHT }, WIDTH, HEIGHT, base, order);
     ASSERT_TRUE(staged.has_value()) << "frame " << frame;
     const std::uint32_t row = renderer->renderer.bytes_per_row();
     const std::span<const std::uint8_t> kept = renderer->renderer.memory(*staged).mapped();
-    std::vector<std::uint8_t> whole(std::size_t(row) * kH);
-    ASSERT_TRUE(fresh.render_into(scene, { base, kW, kH, order }, whole, row).has_value());
-    for (std::uint32_t y = 0; y < kH; ++y) {
-      ASSERT_TRUE(std::equal(whole.begin() + y * row, whole.begin() + y * row + kW * 4, kept.begin() + y * row))
+    std::vector<std::uint8_t> whole(std::size_t(row) * HEIGHT);
+    ASSERT_TRUE(fresh.render_into(scene, { base, WIDTH, HEIGHT, order }, whole, row).has_value());
+    for (std::uint32_t y = 0; y < HEIGHT; ++y) {
+      ASSERT_TRUE(std::equal(whole.begin() + y * row, whole.begin() + y * row + WIDTH * 4, kept.begin() + y * row))
           << "frame " << frame << " row " << y;
     }
   }

@@ -65,7 +65,7 @@ std::string linea_recorte(const Recorte& crop, std::uint32_t width, std::uint32_
                      width, height);
 }
 
-std::string tramos_cambiados(std::array<std::uint64_t, 6>& last, const std::array<quorvel_raster::HuellaTramo, 6>& now) {
+std::string tramos_cambiados(std::array<std::uint64_t, 6>& last, const std::array<quorvel_raster::StreamFingerprint, 6>& now) {
   std::string out;
   for (std::size_t i = 0; i < now.size(); ++i) {
     if (now[i].second != last[i]) {

@@ -76,7 +76,7 @@ OverOutcome paso_over(OverLayerState& state, Presenter& presenter, gpu::CommandE
 // The names of the streams whose fingerprint changed, joined with ",", or "nada"; `last` takes
 // the new fingerprints.
 [[nodiscard]] std::string tramos_cambiados(std::array<std::uint64_t, 6>& last,
-                                           const std::array<quorvel_raster::HuellaTramo, 6>& now);
+                                           const std::array<quorvel_raster::StreamFingerprint, 6>& now);
 // The first six positions (up to the shorter list) whose coordinates differ, "[i] old→new"
 // joined with " "; `last` takes the new list.
 [[nodiscard]] std::string coords_cambiadas(std::vector<float>& last, std::vector<float> now);
