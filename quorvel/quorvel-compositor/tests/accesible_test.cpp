@@ -16,7 +16,7 @@ using View = qc::View<Msg>;
 
 namespace {
 
-constexpr vector::Color kInk { 0, 0, 0, 1 };
+constexpr vector::Color INK { 0, 0, 0, 1 };
 
 // The facts of `tree` in pre-order with each node's subtree end, as a mounted list has them.
 // The facts borrow from `tree`, which must outlive them.
@@ -45,15 +45,15 @@ TEST(Etiqueta, NameComesFromLabelTextOrAltText) {
     std::optional<std::string> want;
   };
   const Case cases[] = {
-    { "text, no semantics", View {}.text("hola", 12, kInk), "hola" },
-    { "text and label", View {}.text("hola", 12, kInk).aria_label("saludo"), "saludo" },
-    { "semantics without label, text", View {}.text("hola", 12, kInk).role(qc::Role::Button), "hola" },
+    { "text, no semantics", View {}.text("hola", 12, INK), "hola" },
+    { "text and label", View {}.text("hola", 12, INK).aria_label("saludo"), "saludo" },
+    { "semantics without label, text", View {}.text("hola", 12, INK).role(qc::Role::Button), "hola" },
     { "role only, alt text", View {}.role(qc::Role::Image).alt_text("un gato"), "un gato" },
     { "role only, no alt text", View {}.role(qc::Role::Image), std::nullopt },
     { "alt text without semantics", View {}.alt_text("un gato"), std::nullopt },
     { "label wins over alt text", View {}.alt_text("a").aria_label("b"), "b" },
-    { "text wins over alt text", View {}.text("t", 12, kInk).aria_pressed(true).alt_text("a"), "t" },
-    { "empty label is a name", View {}.text("t", 12, kInk).aria_label(""), "" },
+    { "text wins over alt text", View {}.text("t", 12, INK).aria_pressed(true).alt_text("a"), "t" },
+    { "empty label is a name", View {}.text("t", 12, INK).aria_label(""), "" },
     { "long label whole", View {}.aria_label(long_label), long_label },
     { "nothing", View {}, std::nullopt },
   };

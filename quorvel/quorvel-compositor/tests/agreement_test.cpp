@@ -31,16 +31,16 @@ namespace capas = quorvel_compositor::render::capas;
 namespace geometria = quorvel_compositor::render::geometria;
 namespace hit = quorvel_compositor::render::hit;
 using pixels::at;
-using pixels::kWhite;
+using pixels::WHITE;
 using test_msg::Msg;
 using test_msg::Tap;
 using View = qc::View<Msg>;
 
 namespace {
 
-constexpr vector::Color kRed { 1, 0, 0, 1 };
-constexpr vector::Color kBlue { 0, 0, 1, 1 };
-constexpr std::array<int, 4> kRedPx { 255, 0, 0, 255 };
+constexpr vector::Color RED { 1, 0, 0, 1 };
+constexpr vector::Color BLUE { 0, 0, 1, 1 };
+constexpr std::array<int, 4> RED_PX { 255, 0, 0, 255 };
 
 View at_rect(float x, float y, float w, float h) { return View {}.absolute(x, y).width(qc::px(w)).height(qc::px(h)); }
 View tap(View v, int n) { return std::move(v).on_click(Tap { n }); }
@@ -86,17 +86,17 @@ TEST(CacheAgainstDirect, OverRootsAreLeftToTheOverPass) {
   // An over root right after a boundary, and one that is a boundary itself.
   const std::vector<std::function<View()>> trees = {
     [] {
-      return View {}.children({ at_rect(0, 0, 20, 20).repaint_boundary(1).background(kRed),
-                                at_rect(30, 0, 20, 20).over(true).background(kBlue) });
+      return View {}.children({ at_rect(0, 0, 20, 20).repaint_boundary(1).background(RED),
+                                at_rect(30, 0, 20, 20).over(true).background(BLUE) });
     },
-    [] { return View {}.children({ at_rect(30, 0, 20, 20).over(true).repaint_boundary(2).background(kBlue) }); },
+    [] { return View {}.children({ at_rect(30, 0, 20, 20).over(true).repaint_boundary(2).background(BLUE) }); },
   };
   for (std::size_t k = 0; k < trees.size(); ++k) {
     const qc::testing::TestMount<Msg> m(trees[k](), 60, 30);
     cache::RepaintCache c;
     for (int frame = 0; frame < 2; ++frame) {
       const vector::Pixmap p = cached_frame(m, c, 60, 30);
-      EXPECT_EQ(at(p, 40, 10), kWhite) << "tree " << k << " frame " << frame;
+      EXPECT_EQ(at(p, 40, 10), WHITE) << "tree " << k << " frame " << frame;
       EXPECT_EQ(p.data, direct_frame(m, 60, 30).data) << "tree " << k << " frame " << frame;
     }
     // The over pass paints it once.
@@ -108,7 +108,7 @@ TEST(CacheAgainstDirect, OverRootsAreLeftToTheOverPass) {
 }
 
 TEST(CacheAgainstDirect, MovedBoundaryThatDependsOnItsPlace) {
-  const vector::Gradient g = vector::Gradient::linear({ 0, 0 }, { 100, 0 }, { { 0, kRed }, { 1, kBlue } });
+  const vector::Gradient g = vector::Gradient::linear({ 0, 0 }, { 100, 0 }, { { 0, RED }, { 1, BLUE } });
   struct Case {
     const char* name;
     std::function<View(float)> make;  // the boundary at this offset
@@ -119,7 +119,7 @@ TEST(CacheAgainstDirect, MovedBoundaryThatDependsOnItsPlace) {
     { "sticky node held by the window's edge",
       [](float y) {
         return View {}.children({ at_rect(0, y - 40, 30, 60).repaint_boundary(1).children({
-          at_rect(0, 0, 30, 10).sticky({ .top = 0 }).background(kRed) }) });
+          at_rect(0, 0, 30, 10).sticky({ .top = 0 }).background(RED) }) });
       } },
   };
   for (const Case& c : cases) {
@@ -135,7 +135,7 @@ TEST(CacheAgainstDirect, MovedBoundaryThatDependsOnItsPlace) {
   for (const float y : { 0.0f, 20.0f }) {
     const qc::testing::TestMount<Msg> m(
         View {}.children({ at_rect(0, y, 30, 40).repaint_boundary(1).children({ at_rect(0, 0, 30, 30).clip(true).children({
-          at_rect(0, -10, 30, 10).sticky({ .top = 0 }).background(kRed) }) }) }),
+          at_rect(0, -10, 30, 10).sticky({ .top = 0 }).background(RED) }) }) }),
         100, 60);
     EXPECT_EQ(cached_frame(m, rc, 100, 60).data, direct_frame(m, 100, 60).data) << "contained sticky at " << y;
   }
@@ -146,10 +146,10 @@ TEST(CacheAgainstDirect, RotatedBoundaryReplaysExactly) {
   // Found by the random trees: a rotated, shadowed boundary recorded moved to the origin and
   // put back came out a level off in some pixels, even in place.
   const auto make = [](float x) {
-    return View {}.children({ at_rect(x, 5, 51, 27).repaint_boundary(1).radius(1).background(kBlue)
+    return View {}.children({ at_rect(x, 5, 51, 27).repaint_boundary(1).radius(1).background(BLUE)
                                   .shadow({ { 0, 0, 0, 0.5f }, 2, 2, 3, 1 })
                                   .transform(vector::Affine::rotate(102 * std::numbers::pi / 180))
-                                  .children({ at_rect(27, 39, 16, 20).background(kRed).clip(true).clip_ellipse({}) }) });
+                                  .children({ at_rect(27, 39, 16, 20).background(RED).clip(true).clip_ellipse({}) }) });
   };
   cache::RepaintCache rc;
   for (const float x : { 35.0f, 35.0f, 45.0f, 45.0f }) {
@@ -175,10 +175,10 @@ TEST(MaskPixels, FurtherMasksCombineWithTheMaskSoFar) {
     { qc::MaskCompose::Exclude, false, true, true, false },
   };
   for (const Case& c : cases) {
-    const qc::testing::TestMount<Msg> m(at_rect(0, 0, 40, 20).background(kRed).mask(left).masks({ { top, c.compose } }), 40, 20);
+    const qc::testing::TestMount<Msg> m(at_rect(0, 0, 40, 20).background(RED).mask(left).masks({ { top, c.compose } }), 40, 20);
     const vector::Pixmap p = direct_frame(m, 40, 20);
-    const auto shows = [&](std::uint32_t x, std::uint32_t y) { return at(p, x, y) == kRedPx; };
-    const auto hides = [&](std::uint32_t x, std::uint32_t y) { return at(p, x, y) == kWhite; };
+    const auto shows = [&](std::uint32_t x, std::uint32_t y) { return at(p, x, y) == RED_PX; };
+    const auto hides = [&](std::uint32_t x, std::uint32_t y) { return at(p, x, y) == WHITE; };
     const int n = static_cast<int>(c.compose);
     EXPECT_TRUE(c.top_left ? shows(5, 5) : hides(5, 5)) << "compose " << n << " top left";
     EXPECT_TRUE(c.bottom_left ? shows(5, 15) : hides(5, 15)) << "compose " << n << " bottom left";
@@ -302,7 +302,7 @@ TEST(LayoutBuilder, BuildersInsideAMemoLeaveTheConstraintsAlone) {
 
 TEST(Memo, AMemoInsideAMemosSubtreeIsBuilt) {
   const auto inner = std::make_shared<const std::function<View()>>([] {
-    return View {}.width(qc::px(30)).height(qc::px(10)).background(kRed).on_click(Tap { 9 });
+    return View {}.width(qc::px(30)).height(qc::px(10)).background(RED).on_click(Tap { 9 });
   });
   const auto outer = std::make_shared<const std::function<View()>>([inner] {
     return View {}.column().children({ View {}.height(qc::px(5)), View {}.width(qc::px(30)).height(qc::px(10)).memo({ inner, 2, 0 }) });
@@ -333,7 +333,7 @@ TEST(Durations, FarBeyondAnyAnimationSaturate) {
     EXPECT_FALSE(qc::anim::is_done(t0, d, later)) << d.secs;
     const float e = qc::anim::eased_progress(t0, d, nullptr, later);
     EXPECT_TRUE(e >= 0 && e < 1e-3f) << d.secs;
-    const qc::ripple::Splash s { t0, d, qc::ease_out_cubic, 1, kRed, 0, 0 };
+    const qc::ripple::Splash s { t0, d, qc::ease_out_cubic, 1, RED, 0, 0 };
     EXPECT_FALSE(s.done(later)) << d.secs;
     EXPECT_TRUE(s.raw(later) >= 0 && s.raw(later) < 1e-3f) << d.secs;
     // A shared element that moved is still on its way a year on.

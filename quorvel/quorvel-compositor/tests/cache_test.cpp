@@ -18,11 +18,11 @@ using View = qc::View<Msg>;
 
 namespace {
 
-constexpr vector::Color kRed { 1, 0, 0, 1 };
+constexpr vector::Color RED { 1, 0, 0, 1 };
 
 View rows(int count, float top = 0) {
   std::vector<View> c;
-  for (int i = 0; i < count; ++i) c.push_back(View {}.height(qc::px(10)).background(kRed));
+  for (int i = 0; i < count; ++i) c.push_back(View {}.height(qc::px(10)).background(RED));
   return View {}.column().padding_sides(top, 0, 0, 0).children({ View {}.column().repaint_boundary(1).children(std::move(c)) });
 }
 
@@ -98,7 +98,7 @@ TEST(RepaintCache, HashCoversWhatThePainterReads) {
     const qc::testing::TestMount<Msg> m(View {}.children({ std::move(inner) }), 200, 200);
     return cache::boundary_hash(m.mounted().list(), 1, m.size(), m.layout(), 0, 0);
   };
-  const auto base = [] { return View {}.width(qc::px(80)).height(qc::px(20)).text("abc", 12, kRed); };
+  const auto base = [] { return View {}.width(qc::px(80)).height(qc::px(20)).text("abc", 12, RED); };
   const std::uint64_t h0 = hash_of(base());
   EXPECT_EQ(hash_of(base()), h0);
   const std::vector<std::pair<const char*, View>> changed = [&] {
@@ -109,13 +109,13 @@ TEST(RepaintCache, HashCoversWhatThePainterReads) {
     v.emplace_back("no wrap", base().no_wrap());
     v.emplace_back("spans", base().text_spans({}));
     v.emplace_back("features", base().font_features("liga=0"));
-    v.emplace_back("drop shadow filter", base().filters({ qc::DropShadow { kRed, 1, 0, 0, 0 } }));
+    v.emplace_back("drop shadow filter", base().filters({ qc::DropShadow { RED, 1, 0, 0, 0 } }));
     v.emplace_back("blend", base().blend({ 3, 1 }));
     v.emplace_back("sticky", base().sticky({ .top = 0 }));
     v.emplace_back("clip path", base().clip_path({ "M0 0 L1 1" }));
     v.emplace_back("transform origin", base().transform_origin({}));
     v.emplace_back("colour", View {}.width(qc::px(80)).height(qc::px(20)).text("abc", 12, { 0, 0, 1, 1 }));
-    v.emplace_back("size", View {}.width(qc::px(81)).height(qc::px(20)).text("abc", 12, kRed));
+    v.emplace_back("size", View {}.width(qc::px(81)).height(qc::px(20)).text("abc", 12, RED));
     return v;
   }();
   for (const auto& [name, view] : changed) EXPECT_NE(hash_of(view), h0) << name;
@@ -124,7 +124,7 @@ TEST(RepaintCache, HashCoversWhatThePainterReads) {
 TEST(BoundaryAdvisor, SuggestsStillSubtreesOnTheThirtiethFrame) {
   const auto list = [](int n) {
     std::vector<View> c;
-    for (int i = 0; i < n; ++i) c.push_back(View {}.height(qc::px(10)).text("row " + std::to_string(i), 10, kRed));
+    for (int i = 0; i < n; ++i) c.push_back(View {}.height(qc::px(10)).text("row " + std::to_string(i), 10, RED));
     return View {}.children({ View {}.column().children(std::move(c)) });
   };
   qc::sugerencia::DetectorBoundaries advisor;

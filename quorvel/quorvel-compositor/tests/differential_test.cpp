@@ -44,8 +44,8 @@ using View = qc::View<Msg>;
 
 namespace {
 
-constexpr int kSide = 96;
-constexpr int kFrames = 5;
+constexpr int SIDE = 96;
+constexpr int FRAMES = 5;
 
 std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   const char* v = std::getenv(name);
@@ -69,7 +69,7 @@ struct Tally {
 vector::Pixmap direct(const qc::testing::TestMount<Msg>& m, std::optional<std::size_t> hovered) {
   vector::Scene scene;
   rango::paint_range(scene, m.mounted(), m.layout(), qc::testing::shared_typesetter(), hovered, std::nullopt, 0, m.size());
-  return pixels::render(scene, kSide, kSide);
+  return pixels::render(scene, SIDE, SIDE);
 }
 
 // The first differing pixel, for the failure message.
@@ -77,7 +77,7 @@ std::string first_difference(const vector::Pixmap& a, const vector::Pixmap& b) {
   for (std::size_t i = 0; i < a.data.size() && i < b.data.size(); i += 4) {
     if (std::memcmp(&a.data[i], &b.data[i], 4) != 0) {
       const std::size_t p = i / 4;
-      return fmt::format("first at ({}, {}): cached {},{},{},{} direct {},{},{},{}", p % kSide, p / kSide, a.data[i],
+      return fmt::format("first at ({}, {}): cached {},{},{},{} direct {},{},{},{}", p % SIDE, p / SIDE, a.data[i],
                          a.data[i + 1], a.data[i + 2], a.data[i + 3], b.data[i], b.data[i + 1], b.data[i + 2], b.data[i + 3]);
     }
   }
@@ -90,21 +90,21 @@ TEST(Differential, CachedPaintingEqualsDirectPainting) {
   Tally tally { "cache against direct" };
   const std::uint64_t n = tree_count(200);
   for (std::uint64_t seed = first_seed(); seed < first_seed() + n; ++seed) {
-    Generator g(seed, { .max_nodes = 20, .side = kSide });
+    Generator g(seed, { .max_nodes = 20, .side = SIDE });
     NodeDesc tree = g.tree();
     cache::RepaintCache rc;
     ++tally.trees;
-    for (int frame = 0; frame < kFrames; ++frame) {
+    for (int frame = 0; frame < FRAMES; ++frame) {
       if (frame > 0) g.edit(tree, false);
       // Repeat a frame now and then, so that replays happen with nothing changed too.
       const int repeats = g.chance(0.3) ? 2 : 1;
       for (int r = 0; r < repeats; ++r) {
-        const qc::testing::TestMount<Msg> m(random_trees::build(tree), kSide, kSide);
+        const qc::testing::TestMount<Msg> m(random_trees::build(tree), SIDE, SIDE);
         const std::optional<std::size_t> hovered =
             g.chance(0.2) ? std::optional<std::size_t>(std::size_t(g.below(int(m.size())))) : std::nullopt;
         vector::Scene scene;
         cache::paint_cached(scene, m.mounted(), m.layout(), qc::testing::shared_typesetter(), hovered, std::nullopt, rc);
-        const vector::Pixmap cached = pixels::render(scene, kSide, kSide);
+        const vector::Pixmap cached = pixels::render(scene, SIDE, SIDE);
         const vector::Pixmap painted = direct(m, hovered);
         ++tally.frames;
         ASSERT_TRUE(cached.data == painted.data)
@@ -184,9 +184,9 @@ TEST(Differential, HitTestAnswersTheNodePaintedAtThePoint) {
   Tally tally { "hit test against painted ids" };
   const std::uint64_t n = tree_count(200);
   for (std::uint64_t seed = first_seed(); seed < first_seed() + n; ++seed) {
-    Generator g(seed, { .max_nodes = 24, .side = kSide });
+    Generator g(seed, { .max_nodes = 24, .side = SIDE });
     const NodeDesc tree = g.tree();
-    const qc::testing::TestMount<Msg> m(random_trees::build(tree), kSide, kSide);
+    const qc::testing::TestMount<Msg> m(random_trees::build(tree), SIDE, SIDE);
     const std::vector<qc::MountedNode<Msg>> ids = id_nodes(m.mounted());
     int max_id = 0;
     for (const auto& node : ids) {
@@ -198,11 +198,11 @@ TEST(Differential, HitTestAnswersTheNodePaintedAtThePoint) {
     rango::paint_range(scene, list, m.layout(), qc::testing::shared_typesetter(), std::nullopt, std::nullopt, 0, list.size(),
                        vector::Affine::identity());
     capas::paint_over_layers_at(scene, list, m.layout(), qc::testing::shared_typesetter(), std::nullopt, std::nullopt, 0, 0);
-    const vector::Pixmap p = pixels::render(scene, kSide, kSide);
+    const vector::Pixmap p = pixels::render(scene, SIDE, SIDE);
     ++tally.trees;
     ++tally.frames;
-    for (int y = 1; y + 1 < kSide; y += 2) {
-      for (int x = 1; x + 1 < kSide; x += 2) {
+    for (int y = 1; y + 1 < SIDE; y += 2) {
+      for (int x = 1; x + 1 < SIDE; x += 2) {
         // Only where the 3 × 3 pixels around agree, away from any outline's antialiasing.
         bool uniform = true;
         for (int dy = -1; dy <= 1 && uniform; ++dy) {
@@ -252,7 +252,7 @@ TEST(Differential, IncrementalMountEqualsFreshMount) {
   const std::uint64_t n = tree_count(200);
   quorvel_text::Typesetter& ts = qc::testing::shared_typesetter();
   for (std::uint64_t seed = first_seed(); seed < first_seed() + n; ++seed) {
-    Generator g(seed, { .max_nodes = 20, .side = kSide, .text = true, .flow = true });
+    Generator g(seed, { .max_nodes = 20, .side = SIDE, .text = true, .flow = true });
     NodeDesc tree = g.tree();
     qc::LayoutTree kept_tree;
     std::optional<retenido::RetainedLayout> retained;
@@ -260,7 +260,7 @@ TEST(Differential, IncrementalMountEqualsFreshMount) {
     std::optional<qc::ComputedLayout> previous_layout;
     memo::MemoRegistry<Msg> registry;
     ++tally.trees;
-    for (int frame = 0; frame < kFrames + 1; ++frame) {
+    for (int frame = 0; frame < FRAMES + 1; ++frame) {
       if (frame > 0) {
         for (int k = g.below(3) + 1; k > 0; --k) g.edit(tree, true);
       }
@@ -275,7 +275,7 @@ TEST(Differential, IncrementalMountEqualsFreshMount) {
       if (mount.reused && mount.mounted.nodes.size() == previous_size) ++tally.samples;
       retained.emplace(std::move(mount.retained));
       qc::Mounted<Msg> mounted = std::move(mount.mounted);
-      auto layout = qc::layout_mounted(kept_tree, mounted, ts, kSide, kSide, std::move(previous_layout));
+      auto layout = qc::layout_mounted(kept_tree, mounted, ts, SIDE, SIDE, std::move(previous_layout));
       ASSERT_TRUE(layout) << "seed " << seed << " frame " << frame;
       memo::splice_memos(mounted, *layout, builders, registry, ts);
       // Afresh.
@@ -284,7 +284,7 @@ TEST(Differential, IncrementalMountEqualsFreshMount) {
       memo::take_memo_builders(fresh_view, fresh_builders);
       qc::LayoutTree fresh_tree;
       qc::Mounted<Msg> fresh = montaje::mount(fresh_tree, std::move(fresh_view));
-      auto fresh_layout = qc::layout_mounted(fresh_tree, fresh, ts, kSide, kSide);
+      auto fresh_layout = qc::layout_mounted(fresh_tree, fresh, ts, SIDE, SIDE);
       ASSERT_TRUE(fresh_layout);
       memo::MemoRegistry<Msg> fresh_registry;
       memo::splice_memos(fresh, *fresh_layout, fresh_builders, fresh_registry, ts);

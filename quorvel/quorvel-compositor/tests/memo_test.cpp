@@ -20,7 +20,7 @@ using View = qc::View<Msg>;
 
 namespace {
 
-constexpr std::uint64_t kTop = memo::FIRST_SYNTHETIC_ID;
+constexpr std::uint64_t TOP = memo::FIRST_SYNTHETIC_ID;
 
 View box(float w, float h) { return View {}.width(qc::px(w)).height(qc::px(h)); }
 
@@ -99,7 +99,7 @@ TEST(Memo, SplicesWithSyntheticIdsAndShiftsLaterNodes) {
   const std::vector<std::uint64_t> ids = { w.mounted.nodes[2].layout.value, w.mounted.nodes[3].layout.value,
                                            w.mounted.nodes[4].layout.value, w.mounted.nodes[7].layout.value,
                                            w.mounted.nodes[8].layout.value };
-  EXPECT_EQ(ids, (std::vector<std::uint64_t> { kTop, kTop - 1, kTop - 2, kTop - 3, kTop - 4 }));
+  EXPECT_EQ(ids, (std::vector<std::uint64_t> { TOP, TOP - 1, TOP - 2, TOP - 3, TOP - 4 }));
   EXPECT_EQ(w.mounted.nodes[5].text->text, "after");
   // Rectangles are placed at the placeholder.
   const auto placeholder2 = *w.layout.get(w.mounted.nodes[6].layout);
@@ -133,7 +133,7 @@ TEST(Memo, ReusedWhileKeyDepsAndSizeHold) {
     EXPECT_EQ(*calls, c.calls_after) << c.name;
     EXPECT_EQ(w.mounted.nodes.size(), 5u) << c.name;
     // Reused or not, the spliced ids start afresh at the top.
-    EXPECT_EQ(w.mounted.nodes[1].layout.value, kTop) << c.name;
+    EXPECT_EQ(w.mounted.nodes[1].layout.value, TOP) << c.name;
   }
 }
 

@@ -20,7 +20,7 @@ using View = qc::View<Msg>;
 
 namespace {
 
-constexpr vector::Color kInk { 0, 0, 0, 1 };
+constexpr vector::Color INK { 0, 0, 0, 1 };
 
 quorvel_text::TextSpan span_of_size(float size) {
   quorvel_text::TextSpan s;
@@ -66,7 +66,7 @@ TEST(Mount, SubtreeEndsInPreOrder) {
 TEST(Mount, MovesPropertiesAndMessagesWithoutCopying) {
   qc::LayoutTree tree;
   View view = row({});
-  view.children().push_back(View {}.text("hola", 12, kInk).on_click(Counted { 7 }).background(kInk).alpha(0.5f));
+  view.children().push_back(View {}.text("hola", 12, INK).on_click(Counted { 7 }).background(INK).alpha(0.5f));
   view.children().push_back(View {}.on_right_click(Counted { 8 }).memo({ nullptr, 42, 1 }).cursor(qc::CursorKind::Text));
   view.children().push_back(View {}.layout_builder([](qc::Constraints) { return View {}; }));
   Counted::copies = 0;
@@ -77,7 +77,7 @@ TEST(Mount, MovesPropertiesAndMessagesWithoutCopying) {
   ASSERT_TRUE(text.text);
   EXPECT_EQ(text.text->text, "hola");
   EXPECT_EQ(std::get<Counted>(*text.on_click).id, 7);
-  EXPECT_EQ(text.background, kInk);
+  EXPECT_EQ(text.background, INK);
   EXPECT_EQ(text.alpha, 0.5f);
   EXPECT_FALSE(text.has_rare());
   EXPECT_TRUE(text.has(qc::Handlers::Click) && text.has(qc::Handlers::Clickable));
@@ -105,9 +105,9 @@ TEST(Mount, MovesPropertiesAndMessagesWithoutCopying) {
 TEST(Mount, SideMapsHoldTextLeavesAndNaturalSizes) {
   qc::LayoutTree tree;
   const qc::Mounted<Msg> m = montaje::mount(
-      tree, row({ View {}.text("plain", 12, kInk),
-                  View {}.text("runs", 12, kInk).text_runs({ { 0, 2, {} } }),
-                  View {}.text("parent", 12, kInk).children({ leaf() }),
+      tree, row({ View {}.text("plain", 12, INK),
+                  View {}.text("runs", 12, INK).text_runs({ { 0, 2, {} } }),
+                  View {}.text("parent", 12, INK).children({ leaf() }),
                   View {}.intrinsic_size(40, 20),
                   View {}.intrinsic_size(40, 20).children({ leaf() }) }));
   ASSERT_EQ(m.nodes.size(), 8u);
@@ -156,8 +156,8 @@ struct Frames {
 
 View panel(const std::string& second, float width = 50, float natural = 30) {
   return View {}.column().children({
-    row({ View {}.text("one", 12, kInk), View {}.text(second, 12, kInk) }),
-    row({ View {}.text("three", 12, kInk).width(qc::px(width)), View {}.intrinsic_size(natural, 10) }),
+    row({ View {}.text("one", 12, INK), View {}.text(second, 12, INK) }),
+    row({ View {}.text("three", 12, INK).width(qc::px(width)), View {}.intrinsic_size(natural, 10) }),
   });
 }
 
@@ -207,14 +207,14 @@ TEST(RetainedMount, InPlaceMountKeepsMapsAndMessagesCurrent) {
     std::function<View()> leaf;
   };
   const std::vector<Step> steps = {
-    { "text", [] { return View {}.text("two", 12, kInk).on_click(Tap { 1 }); } },
+    { "text", [] { return View {}.text("two", 12, INK).on_click(Tap { 1 }); } },
     { "no text", [] { return View {}.on_click(Tap { 2 }); } },
-    { "runs", [] { return View {}.text("two", 12, kInk).text_runs({}); } },
+    { "runs", [] { return View {}.text("two", 12, INK).text_runs({}); } },
     { "natural size", [] { return View {}.intrinsic_size(20, 8); } },
-    { "text again", [] { return View {}.text("twice", 12, kInk).on_click(Tap { 3 }); } },
-    { "same text", [] { return View {}.text("twice", 12, kInk).on_click(Tap { 4 }); } },
+    { "text again", [] { return View {}.text("twice", 12, INK).on_click(Tap { 3 }); } },
+    { "same text", [] { return View {}.text("twice", 12, INK).on_click(Tap { 4 }); } },
   };
-  const auto make = [](const Step& s) { return row({ View {}.text("one", 12, kInk), s.leaf() }); };
+  const auto make = [](const Step& s) { return row({ View {}.text("one", 12, INK), s.leaf() }); };
   Frames f;
   f.frame(make(steps[0]));
   f.lay_out();
@@ -275,7 +275,7 @@ TEST(RetainedMount, ShapeChangesRebuild) {
 }
 
 TEST(RetainedMount, SpansAreMeasuredEveryFrame) {
-  const auto make = [] { return row({ View {}.text("ab", 12, kInk).text_spans({ span_of_size(20) }) }); };
+  const auto make = [] { return row({ View {}.text("ab", 12, INK).text_spans({ span_of_size(20) }) }); };
   Frames f;
   f.frame(make());
   f.lay_out();
@@ -290,7 +290,7 @@ TEST(RetainedMount, SignatureCoversMeasuredFieldsOnly) {
     const auto m = montaje::mount(tree, std::move(v));
     return retenido::measure_sig_of(m.nodes[0]);
   };
-  const auto base = [] { return View {}.text("x", 12, kInk); };
+  const auto base = [] { return View {}.text("x", 12, INK); };
   const auto s0 = sig(base());
   ASSERT_TRUE(s0);
   EXPECT_EQ(sig(View {}), std::optional<std::uint64_t>(0));
@@ -300,11 +300,11 @@ TEST(RetainedMount, SignatureCoversMeasuredFieldsOnly) {
   EXPECT_EQ(sig(View {}.text("x", 12, { 1, 0, 0, 1 }).underline().strikethrough()), s0);
   const std::vector<std::pair<const char*, View>> changed = [&] {
     std::vector<std::pair<const char*, View>> v;
-    v.emplace_back("text", View {}.text("y", 12, kInk));
-    v.emplace_back("size", View {}.text("x", 13, kInk));
+    v.emplace_back("text", View {}.text("y", 12, INK));
+    v.emplace_back("size", View {}.text("x", 13, INK));
     v.emplace_back("weight", base().font_weight(700));
     v.emplace_back("line height", base().line_height(1.5f));
-    v.emplace_back("align", View {}.text_aligned("x", 12, kInk, 0));
+    v.emplace_back("align", View {}.text_aligned("x", 12, INK, 0));
     v.emplace_back("italic", base().italic());
     v.emplace_back("max lines", base().max_lines(2));
     v.emplace_back("ellipsis", base().ellipsis(1));
@@ -325,8 +325,8 @@ TEST(RetainedMount, SignatureCoversMeasuredFieldsOnly) {
 TEST(TestMount, FindsNodesByTextAndRoleAndClicksThem) {
   const auto make = [] {
     return View {}.column().padding(10).gap(4).children({
-      View {}.text("Title", 14, kInk).role(qc::Role::Heading),
-      View {}.text("Go", 14, kInk).width(qc::px(80)).height(qc::px(30)).role(qc::Role::Button).on_click(Tap { 1 }),
+      View {}.text("Title", 14, INK).role(qc::Role::Heading),
+      View {}.text("Go", 14, INK).width(qc::px(80)).height(qc::px(30)).role(qc::Role::Button).on_click(Tap { 1 }),
       View {}.width(qc::px(50)).height(qc::px(20)).on_click_at([](float x, float, float w, float) {
         return std::optional<Msg>(Tap { static_cast<int>(x * 100 / w) });
       }),

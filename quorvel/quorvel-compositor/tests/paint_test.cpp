@@ -27,9 +27,9 @@ using View = qc::View<Msg>;
 
 namespace {
 
-constexpr vector::Color kRed { 1, 0, 0, 1 };
-constexpr vector::Color kGreen { 0, 1, 0, 1 };
-constexpr vector::Color kBlue { 0, 0, 1, 1 };
+constexpr vector::Color RED { 1, 0, 0, 1 };
+constexpr vector::Color GREEN { 0, 1, 0, 1 };
+constexpr vector::Color BLUE { 0, 0, 1, 1 };
 
 View box(float w = 20, float h = 20) { return View {}.width(qc::px(w)).height(qc::px(h)); }
 
@@ -48,13 +48,13 @@ std::string kinds_of(View v, float w = 200, float h = 200) {
 }
 
 View nest_alpha(int depth) {
-  View v = box().alpha(0.5f).background(kRed);
-  for (int i = 1; i < depth; ++i) v = box().alpha(0.5f).background(kRed).children({ std::move(v) });
+  View v = box().alpha(0.5f).background(RED);
+  for (int i = 1; i < depth; ++i) v = box().alpha(0.5f).background(RED).children({ std::move(v) });
   return v;
 }
 
 View nest_clip(int depth) {
-  View v = box().background(kRed).clip(true);
+  View v = box().background(RED).clip(true);
   for (int i = 1; i < depth; ++i) v = box().clip(true).children({ std::move(v) });
   return v;
 }
@@ -77,32 +77,32 @@ TEST(PaintRange, LayersAndClipsAndTheirCaps) {
     std::string kinds;
   };
   const std::vector<Case> cases = {
-    { "background", [] { return box().background(kRed); }, "F" },
-    { "alpha layer", [] { return box().alpha(0.5f).background(kRed); }, "LFE" },
-    { "NaN alpha opens no layer", [] { return box().alpha(std::nanf("")).background(kRed); }, "F" },
-    { "blend then alpha", [] { return box().blend({ 3, 1 }).alpha(0.5f).background(kRed); }, "LLFEE" },
+    { "background", [] { return box().background(RED); }, "F" },
+    { "alpha layer", [] { return box().alpha(0.5f).background(RED); }, "LFE" },
+    { "NaN alpha opens no layer", [] { return box().alpha(std::nanf("")).background(RED); }, "F" },
+    { "blend then alpha", [] { return box().blend({ 3, 1 }).alpha(0.5f).background(RED); }, "LLFEE" },
     // Four layers open: the fifth alpha node is painted without one.
     { "layer cap", [] { return nest_alpha(5); }, "LFLFLFLFFEEEE" },
     // A clip opens after the node's own drawing; the fourth nested clip is not pushed.
-    { "clip after drawing", [] { return box().background(kRed).clip(true).children({ box().background(kBlue) }); }, "FLFE" },
+    { "clip after drawing", [] { return box().background(RED).clip(true).children({ box().background(BLUE) }); }, "FLFE" },
     { "clip cap", [] { return nest_clip(4); }, "LLLFEEE" },
     { "bad clip path opens nothing",
-      [] { return box().clip(true).clip_path({ "M 0 0 L 10 nonsense" }).children({ box().background(kRed) }); }, "F" },
+      [] { return box().clip(true).clip_path({ "M 0 0 L 10 nonsense" }).children({ box().background(RED) }); }, "F" },
   };
   for (const Case& c : cases) EXPECT_EQ(kinds_of(c.make()), c.kinds) << c.name;
 }
 
 TEST(PaintRange, ShadowsPaintBoxShadowThenDropShadowsLastToFirst) {
-  const qc::testing::TestMount<Msg> m(box(40, 20).radius(3).shadow({ kRed, 2, 1, 2, 4 })
-                                          .filters({ qc::DropShadow { kGreen, 1, 0, 0, 0 }, qc::Blur { 3 },
-                                                     qc::DropShadow { kBlue, 5, 0, 0, 1 } })
-                                          .background(kRed),
+  const qc::testing::TestMount<Msg> m(box(40, 20).radius(3).shadow({ RED, 2, 1, 2, 4 })
+                                          .filters({ qc::DropShadow { GREEN, 1, 0, 0, 0 }, qc::Blur { 3 },
+                                                     qc::DropShadow { BLUE, 5, 0, 0, 1 } })
+                                          .background(RED),
                                       100, 100);
   const auto ops = scene_ops::read(paint(m));
   ASSERT_EQ(ops.size(), 4u);
-  EXPECT_EQ(ops[0].color, kRed);
-  EXPECT_EQ(ops[1].color, kBlue);
-  EXPECT_EQ(ops[2].color, kGreen);
+  EXPECT_EQ(ops[0].color, RED);
+  EXPECT_EQ(ops[1].color, BLUE);
+  EXPECT_EQ(ops[2].color, GREEN);
   EXPECT_EQ(ops[3].kind, 'F');
   // (x + dx − spread, y + dy − spread, x + w + dx + spread, y + h + dy + spread), radius spread + radius.
   EXPECT_EQ(ops[0].blur, (std::vector<float> { -3, -2, 45, 26, 7, 2 }));
@@ -111,7 +111,7 @@ TEST(PaintRange, ShadowsPaintBoxShadowThenDropShadowsLastToFirst) {
 }
 
 TEST(PaintRange, FillChoiceHoverAndDropTarget) {
-  vector::Gradient g = vector::Gradient::linear({ 0, 0 }, { 1, 0 }, { { 0, kRed }, { 1, kBlue } });
+  vector::Gradient g = vector::Gradient::linear({ 0, 0 }, { 1, 0 }, { { 0, RED }, { 1, BLUE } });
   struct Case {
     const char* name;
     View view;
@@ -121,13 +121,13 @@ TEST(PaintRange, FillChoiceHoverAndDropTarget) {
     vector::Color color;
   };
   std::vector<Case> cases;
-  cases.push_back({ "plain", box().background(kRed).hover_background(kGreen), false, false, 'c', kRed });
-  cases.push_back({ "hovered", box().background(kRed).hover_background(kGreen), true, false, 'c', kGreen });
-  cases.push_back({ "hover replaces a gradient", box().fill_gradient(g).hover_background(kGreen), true, false, 'c', kGreen });
-  cases.push_back({ "gradient", box().fill_gradient(g).hover_background(kGreen), false, false, 'l', {} });
-  cases.push_back({ "drop target", box().fill_gradient(g).drop_hover_fill(kBlue).hover_background(kGreen), false, true, 'c', kBlue });
-  cases.push_back({ "drop target, background only", box().background(kRed), false, true, 'c', kRed });
-  cases.push_back({ "hovered, background only", box().background(kRed), true, false, 'c', kRed });
+  cases.push_back({ "plain", box().background(RED).hover_background(GREEN), false, false, 'c', RED });
+  cases.push_back({ "hovered", box().background(RED).hover_background(GREEN), true, false, 'c', GREEN });
+  cases.push_back({ "hover replaces a gradient", box().fill_gradient(g).hover_background(GREEN), true, false, 'c', GREEN });
+  cases.push_back({ "gradient", box().fill_gradient(g).hover_background(GREEN), false, false, 'l', {} });
+  cases.push_back({ "drop target", box().fill_gradient(g).drop_hover_fill(BLUE).hover_background(GREEN), false, true, 'c', BLUE });
+  cases.push_back({ "drop target, background only", box().background(RED), false, true, 'c', RED });
+  cases.push_back({ "hovered, background only", box().background(RED), true, false, 'c', RED });
   for (Case& c : cases) {
     const qc::testing::TestMount<Msg> m(std::move(c.view), 100, 100);
     const auto ops = scene_ops::read(paint(m, c.hovered ? std::optional<std::size_t>(0) : std::nullopt,
@@ -141,37 +141,37 @@ TEST(PaintRange, FillChoiceHoverAndDropTarget) {
 }
 
 TEST(PaintRange, BorderImageAndText) {
-  EXPECT_EQ(kinds_of(box().border(2, kRed)), "S");
-  EXPECT_EQ(kinds_of(box().border(0, kRed)), "");
+  EXPECT_EQ(kinds_of(box().border(2, RED)), "S");
+  EXPECT_EQ(kinds_of(box().border(0, RED)), "");
   // An image is clipped to the node's rounded rectangle while fewer than three clips are open.
   EXPECT_EQ(kinds_of(box().image(image(4, 4))), "LFE");
   EXPECT_EQ(kinds_of(box().image(image(0, 4))), "");
   // Inside three open clips the image draws without its own clip.
   EXPECT_EQ(kinds_of(box().clip(true).children({ box().clip(true).children({ box().clip(true).children({ box().image(image(4, 4)) }) }) })),
             "LLLFEEE");
-  EXPECT_EQ(kinds_of(box(80, 20).text("hola", 12, kRed)), "T");
+  EXPECT_EQ(kinds_of(box(80, 20).text("hola", 12, RED)), "T");
 }
 
 TEST(PaintRange, NodeWithoutRectangleDrawsOnlyItsChildren) {
-  const qc::testing::TestMount<Msg> m(box().background(kRed).children({ box().background(kBlue) }), 100, 100);
+  const qc::testing::TestMount<Msg> m(box().background(RED).children({ box().background(BLUE) }), 100, 100);
   qc::ComputedLayout partial;
   partial.insert_or_assign(m.node(1).layout, *m.rect(1));
   vector::Scene scene;
   rango::paint_range(scene, m.mounted(), partial, qc::testing::shared_typesetter(), std::nullopt, std::nullopt, 0, 2);
   const auto ops = scene_ops::read(scene);
   ASSERT_EQ(ops.size(), 1u);
-  EXPECT_EQ(ops[0].color, kBlue);
+  EXPECT_EQ(ops[0].color, BLUE);
 }
 
 TEST(PaintRange, OverSubtreesArePaintedOnlyFromTheirRoot) {
   const qc::testing::TestMount<Msg> m(
-      View {}.children({ box().background(kRed), box().over(true).background(kGreen).children({ box().background(kBlue) }) }), 200,
+      View {}.children({ box().background(RED), box().over(true).background(GREEN).children({ box().background(BLUE) }) }), 200,
       200);
   EXPECT_EQ(scene_ops::kinds(paint(m)), "F");
   const auto over = scene_ops::read(paint(m, std::nullopt, std::nullopt, 2, 4));
   ASSERT_EQ(over.size(), 2u);
-  EXPECT_EQ(over[0].color, kGreen);
-  EXPECT_EQ(over[1].color, kBlue);
+  EXPECT_EQ(over[0].color, GREEN);
+  EXPECT_EQ(over[1].color, BLUE);
 }
 
 TEST(PaintRange, PainterRectangleFollowsTheInitialTranslation) {
@@ -348,7 +348,7 @@ TEST(OverLayers, BoxesAndPainting) {
   const std::vector<Case> cases = {
     { "none", [] { return View {}.children({ box() }); }, std::nullopt },
     { "over painter", [&] { return View {}.padding(10).children({ box(20, 20).paint_over(noop) }); }, capas::Box { 2, 2, 38, 38 } },
-    { "with its shadow", [&] { return View {}.padding(10).children({ box(20, 20).paint_over(noop).shadow({ kRed, 4, 0, 6, 2 }) }); },
+    { "with its shadow", [&] { return View {}.padding(10).children({ box(20, 20).paint_over(noop).shadow({ RED, 4, 0, 6, 2 }) }); },
       capas::Box { -12, -6, 52, 58 } },
   };
   for (const Case& c : cases) {
@@ -357,7 +357,7 @@ TEST(OverLayers, BoxesAndPainting) {
   }
   // An over root nested in another is painted once, with the outer one.
   const qc::testing::TestMount<Msg> m(
-      View {}.children({ box().over(true).background(kRed).children({ box().over(true).background(kGreen) }) }), 200, 200);
+      View {}.children({ box().over(true).background(RED).children({ box().over(true).background(GREEN) }) }), 200, 200);
   vector::Scene scene;
   EXPECT_TRUE(capas::paint_over_layers_at(scene, m.mounted().list(), m.layout(), qc::testing::shared_typesetter(), std::nullopt,
                                           std::nullopt, 0, 0));
@@ -376,7 +376,7 @@ using pixels::render;
 TEST(PaintPixels, ShadowRoundedClipGradientAndSticky) {
   // A shadow offset below the node darkens what lies under it.
   {
-    const qc::testing::TestMount<Msg> m(View {}.padding(20).children({ box(40, 40).background(kRed).shadow({ { 0, 0, 0, 1 }, 2, 0, 20, 0 }) }),
+    const qc::testing::TestMount<Msg> m(View {}.padding(20).children({ box(40, 40).background(RED).shadow({ { 0, 0, 0, 1 }, 2, 0, 20, 0 }) }),
                                         100, 100);
     const auto p = render(paint(m), 100, 100);
     EXPECT_EQ(at(p, 40, 40), (std::array<int, 4> { 255, 0, 0, 255 }));
@@ -385,7 +385,7 @@ TEST(PaintPixels, ShadowRoundedClipGradientAndSticky) {
   }
   // A rounded clip cuts the child's corner.
   {
-    const qc::testing::TestMount<Msg> m(box(60, 60).radius(30).clip(true).clip_ellipse({}).children({ box(60, 60).background(kBlue) }),
+    const qc::testing::TestMount<Msg> m(box(60, 60).radius(30).clip(true).clip_ellipse({}).children({ box(60, 60).background(BLUE) }),
                                         60, 60);
     const auto p = render(paint(m), 60, 60);
     EXPECT_EQ(at(p, 30, 30), (std::array<int, 4> { 0, 0, 255, 255 }));
@@ -394,7 +394,7 @@ TEST(PaintPixels, ShadowRoundedClipGradientAndSticky) {
   // A gradient over the node's unit square goes from red on the left to blue on the right.
   {
     const qc::testing::TestMount<Msg> m(
-        box(100, 10).fill_gradient(vector::Gradient::linear({ 0, 0 }, { 1, 0 }, { { 0, kRed }, { 1, kBlue } })), 100, 10);
+        box(100, 10).fill_gradient(vector::Gradient::linear({ 0, 0 }, { 1, 0 }, { { 0, RED }, { 1, BLUE } })), 100, 10);
     const auto p = render(paint(m), 100, 10);
     EXPECT_GT(at(p, 2, 5)[0], 240);
     EXPECT_GT(at(p, 97, 5)[2], 240);
@@ -402,7 +402,7 @@ TEST(PaintPixels, ShadowRoundedClipGradientAndSticky) {
   // A sticky header with top 0, scrolled 40 px above its clipped container, is drawn at the top.
   {
     const qc::testing::TestMount<Msg> m(
-        box(50, 100).clip(true).children({ box(50, 20).margin_sides(-40, 0, 0, 0).sticky({ .top = 0 }).background(kGreen) }), 50, 100);
+        box(50, 100).clip(true).children({ box(50, 20).margin_sides(-40, 0, 0, 0).sticky({ .top = 0 }).background(GREEN) }), 50, 100);
     const auto p = render(paint(m), 50, 100);
     EXPECT_EQ(at(p, 25, 5), (std::array<int, 4> { 0, 255, 0, 255 }));
     EXPECT_EQ(at(p, 25, 25), (std::array<int, 4> { 255, 255, 255, 255 }));

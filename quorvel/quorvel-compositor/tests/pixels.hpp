@@ -25,6 +25,6 @@ inline std::array<int, 4> at(const vector::Pixmap& p, std::uint32_t x, std::uint
   return { px[0], px[1], px[2], px[3] };
 }
 
-inline constexpr std::array<int, 4> kWhite { 255, 255, 255, 255 };
+inline constexpr std::array<int, 4> WHITE { 255, 255, 255, 255 };
 
 }  // namespace pixels

@@ -21,7 +21,7 @@ using Rare = qc::ViewRare<Msg>;
 
 namespace {
 
-constexpr vector::Color kRed { 1, 0, 0, 1 };
+constexpr vector::Color RED { 1, 0, 0, 1 };
 
 // The names of the properties of `v` that differ from their defaults; rare ones as "rare.x",
 // plus "rare" when the rare record exists at all.
@@ -118,7 +118,7 @@ std::set<std::string> set_fields(const View& v) {
 std::optional<Msg> none4(float, float, float, float) { return std::nullopt; }
 
 vector::Gradient some_gradient() {
-  return vector::Gradient::linear({ 0, 0 }, { 1, 1 }, { { 0, kRed }, { 1, kRed } });
+  return vector::Gradient::linear({ 0, 0 }, { 1, 1 }, { { 0, RED }, { 1, RED } });
 }
 
 struct BuilderCase {
@@ -154,13 +154,13 @@ TEST(View, EachBuilderSetsExactlyItsField) {
     { "style", [](View v) { qc::LayoutStyle s; s.flex_grow = 2; return std::move(v).style(s); }, { "style" } },
     { "on_click", [](View v) { return std::move(v).on_click(Tap { 1 }); }, { "on_click" } },
     { "children", [](View v) { return std::move(v).children({ View {} }); }, { "children" } },
-    { "text", [](View v) { return std::move(v).text("a", 12, kRed); }, { "text" } },
-    { "text_aligned", [](View v) { return std::move(v).text_aligned("a", 12, kRed, 2); }, { "text" } },
+    { "text", [](View v) { return std::move(v).text("a", 12, RED); }, { "text" } },
+    { "text_aligned", [](View v) { return std::move(v).text_aligned("a", 12, RED, 2); }, { "text" } },
     { "paint_with", [](View v) { return std::move(v).paint_with([](vector::Scene&, quorvel_text::Typesetter&, qc::PaintRect) {}); }, { "paint_with" } },
     { "alpha", [](View v) { return std::move(v).alpha(0.5f); }, { "alpha" } },
     { "radius", [](View v) { return std::move(v).radius(4); }, { "radius" } },
-    { "background", [](View v) { return std::move(v).background(kRed); }, { "background" } },
-    { "hover_background", [](View v) { return std::move(v).hover_background(kRed); }, { "hover_background" } },
+    { "background", [](View v) { return std::move(v).background(RED); }, { "background" } },
+    { "hover_background", [](View v) { return std::move(v).hover_background(RED); }, { "hover_background" } },
     { "over", [](View v) { return std::move(v).over(true); }, { "over" } },
     { "clip", [](View v) { return std::move(v).clip(true); }, { "clip" } },
     { "aria_label", [](View v) { return std::move(v).aria_label("x"); }, { "semantics" } },
@@ -239,7 +239,7 @@ TEST(View, EachBuilderSetsExactlyItsField) {
       }, { "rare", "rare.on_accessible_action" } },
     { "radius_corners", [](View v) { return std::move(v).radius_corners(1, 2, 3, 4); }, { "rare", "rare.radius_corners" } },
     { "shadow", [](View v) { return std::move(v).shadow({}); }, { "rare", "rare.shadow" } },
-    { "border", [](View v) { return std::move(v).border(1, kRed); }, { "rare", "rare.border" } },
+    { "border", [](View v) { return std::move(v).border(1, RED); }, { "rare", "rare.border" } },
     { "drag_payload", [](View v) { return std::move(v).drag_payload(9); }, { "rare", "rare.drag_payload" } },
     { "focus", [](View v) { return std::move(v).focus(9); }, { "rare", "rare.focus" } },
     { "selectable", [](View v) { return std::move(v).selectable(9); }, { "rare", "rare.selectable" } },
@@ -255,7 +255,7 @@ TEST(View, EachBuilderSetsExactlyItsField) {
     { "hero", [](View v) { return std::move(v).hero({}); }, { "rare", "rare.hero" } },
     { "ripple", [](View v) { return std::move(v).ripple({}); }, { "rare", "rare.ripple" } },
     { "intrinsic_size", [](View v) { return std::move(v).intrinsic_size(10, 20); }, { "rare", "rare.intrinsic_size" } },
-    { "drop_hover_fill", [](View v) { return std::move(v).drop_hover_fill(kRed); }, { "rare", "rare.drop_hover_fill" } },
+    { "drop_hover_fill", [](View v) { return std::move(v).drop_hover_fill(RED); }, { "rare", "rare.drop_hover_fill" } },
     { "clip_inset", [](View v) { return std::move(v).clip_inset({ 1, 2, 3, 4 }); }, { "rare", "rare.clip_inset" } },
     { "clip_ellipse", [](View v) { return std::move(v).clip_ellipse({}); }, { "rare", "rare.clip_ellipse" } },
     { "clip_box", [](View v) { return std::move(v).clip_box({}); }, { "rare", "rare.clip_box" } },
@@ -276,13 +276,13 @@ TEST(View, BuildersStoreTheirArguments) {
   const View v = View {}
                      .style(style)
                      .radius(6)
-                     .background(kRed)
+                     .background(RED)
                      .hover_background({ 0, 1, 0, 1 })
                      .over(true)
                      .clip(true)
                      .radius_corners(1, 2, 3, 4)
-                     .border(2.5, kRed)
-                     .shadow({ kRed, 3, 1, 2, 4 })
+                     .border(2.5, RED)
+                     .shadow({ RED, 3, 1, 2, 4 })
                      .transform(vector::Affine::translate(5, 6))
                      .translate_fraction(0.25, -0.5)
                      .intrinsic_size(64, 32)
@@ -295,17 +295,17 @@ TEST(View, BuildersStoreTheirArguments) {
                      .cursor(qc::CursorKind::ZoomOut)
                      .clip_inset({ 1, 2, 3, 4 })
                      .alt_text("picture")
-                     .filters({ qc::DropShadow { kRed, 2, 1, 1, 0 }, qc::Blur { 4 } });
+                     .filters({ qc::DropShadow { RED, 2, 1, 1, 0 }, qc::Blur { 4 } });
   EXPECT_EQ(v.style(), style);
   EXPECT_EQ(v.radius(), 6.0);
-  EXPECT_EQ(v.background(), kRed);
+  EXPECT_EQ(v.background(), RED);
   EXPECT_EQ(v.hover_background(), (vector::Color { 0, 1, 0, 1 }));
   EXPECT_TRUE(v.over());
   EXPECT_TRUE(v.clip());
   const Rare& r = *v.rare();
   EXPECT_EQ(r.radius_corners, (qc::CornerRadii { 1, 2, 3, 4 }));
-  EXPECT_EQ(r.border, (qc::Border { kRed, 2.5 }));
-  EXPECT_EQ(r.shadow, (qc::Shadow { kRed, 3, 1, 2, 4 }));
+  EXPECT_EQ(r.border, (qc::Border { RED, 2.5 }));
+  EXPECT_EQ(r.shadow, (qc::Shadow { RED, 3, 1, 2, 4 }));
   EXPECT_EQ(r.transform, vector::Affine::translate(5, 6));
   EXPECT_EQ(r.translate_fraction, (qc::TranslateFraction { 0.25, -0.5 }));
   EXPECT_EQ(r.intrinsic_size, (qc::IntrinsicSize { 64, 32 }));
@@ -339,12 +339,12 @@ TEST(View, EnumerationsKeepTheirNumbers) {
 }
 
 TEST(View, TextBuildersAndEllipsis) {
-  const View plain = View {}.text("hola", 13, kRed);
+  const View plain = View {}.text("hola", 13, RED);
   ASSERT_TRUE(plain.text());
   const qc::TextSpec& t = *plain.text();
   EXPECT_EQ(t.text, "hola");
   EXPECT_EQ(t.size, 13.0f);
-  EXPECT_EQ(t.color, kRed);
+  EXPECT_EQ(t.color, RED);
   EXPECT_EQ(t.align, 1);
   EXPECT_EQ(t.weight, 400.0f);
   EXPECT_FLOAT_EQ(t.line_height, 1.2f);
@@ -355,20 +355,20 @@ TEST(View, TextBuildersAndEllipsis) {
   EXPECT_TRUE(t.font_features.empty() && t.font_variations.empty());
   EXPECT_FALSE(t.italic || t.ellipsis || t.underline || t.strikethrough || t.no_wrap || t.break_anywhere);
 
-  EXPECT_EQ(View {}.text_aligned("a", 10, kRed, 3).text()->align, 3);
+  EXPECT_EQ(View {}.text_aligned("a", 10, RED, 3).text()->align, 3);
 
   struct Case {
     std::size_t n;
     std::size_t want;
   };
   for (const Case c : { Case { 0, 1 }, Case { 1, 1 }, Case { 4, 4 } }) {
-    const View v = View {}.text("x", 10, kRed).ellipsis(c.n);
+    const View v = View {}.text("x", 10, RED).ellipsis(c.n);
     EXPECT_EQ(v.text()->max_lines, c.want) << c.n;
     EXPECT_TRUE(v.text()->ellipsis) << c.n;
   }
 
   // A new text discards the line limit and ellipsis of the one before.
-  const View again = View {}.text("x", 10, kRed).ellipsis(2).text("y", 11, kRed);
+  const View again = View {}.text("x", 10, RED).ellipsis(2).text("y", 11, RED);
   EXPECT_EQ(again.text()->text, "y");
   EXPECT_FALSE(again.text()->max_lines.has_value());
   EXPECT_FALSE(again.text()->ellipsis);
@@ -404,9 +404,9 @@ TEST(View, TextStyleBuildersChangeOneSettingAndNeedAText) {
     { "max_lines(0)", [](View v) { return std::move(v).max_lines(0); },
       [](const qc::TextSpec& t) { return t.max_lines == std::optional<std::size_t>(1) && !t.ellipsis; } },
   };
-  const qc::TextSpec fresh = *View {}.text("ab", 12, kRed).text();
+  const qc::TextSpec fresh = *View {}.text("ab", 12, RED).text();
   for (const Case& c : cases) {
-    const View with_text = c.edit(View {}.text("ab", 12, kRed));
+    const View with_text = c.edit(View {}.text("ab", 12, RED));
     ASSERT_TRUE(with_text.text()) << c.name;
     EXPECT_TRUE(c.holds(*with_text.text())) << c.name;
     EXPECT_FALSE(c.holds(fresh)) << c.name;
@@ -416,7 +416,7 @@ TEST(View, TextStyleBuildersChangeOneSettingAndNeedAText) {
     EXPECT_TRUE(set_fields(c.edit(View {})).empty()) << c.name;
   }
   // Flags taking `false` clear again.
-  EXPECT_FALSE(View {}.text("a", 10, kRed).no_wrap().no_wrap(false).text()->no_wrap);
+  EXPECT_FALSE(View {}.text("a", 10, RED).no_wrap().no_wrap(false).text()->no_wrap);
 }
 
 TEST(View, LayoutBuildersSetTheirStyleField) {
@@ -563,7 +563,7 @@ TEST(View, ReplacingBuildersDropWhatTheyReplace) {
 
 TEST(View, InlineOnlyNodesNeverAllocateTheRareRecord) {
   const View v = View {}
-                     .text("t", 10, kRed)
+                     .text("t", 10, RED)
                      .ellipsis(2)
                      .children({ View {} })
                      .on_click(Tap { 1 })
@@ -572,8 +572,8 @@ TEST(View, InlineOnlyNodesNeverAllocateTheRareRecord) {
                      .aria_label("l")
                      .aria_pressed(true)
                      .role(qc::Role::Button)
-                     .background(kRed)
-                     .hover_background(kRed)
+                     .background(RED)
+                     .hover_background(RED)
                      .radius(2)
                      .over(true)
                      .clip(true);
@@ -613,7 +613,7 @@ TEST(View, HandlersReturnTheirMessages) {
 TEST(View, CopyingCopiesMessagesAndSharesCallables) {
   View original = View {}
                       .on_click(Counted { 1 })
-                      .text("a", 10, kRed)
+                      .text("a", 10, RED)
                       .on_right_click(Counted { 2 })
                       .on_double_tap(Named { "doble" })
                       .on_click_at(none4)
@@ -676,7 +676,7 @@ TEST(View, TextSpecCopyDuplicatesStringsAndLists) {
 TEST(View, CensoCountsViewsAndRareRecords) {
   const View tree = View {}.children({
       View {}.focus(1).children({ View {}, View {}.cursor(qc::CursorKind::Text) }),
-      View {}.text("x", 1, kRed),
+      View {}.text("x", 1, RED),
   });
   std::pair<std::uint64_t, std::uint64_t> counts { 10, 20 };  // adds to what is there
   qc::censo_rec(tree, counts);

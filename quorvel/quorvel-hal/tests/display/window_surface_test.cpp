@@ -92,12 +92,12 @@ class VentanaReal : public ::testing::Test {
         puntos, expected);
   }
 
-  // Mapped pixels of the window's size, rows `kPixelRow` bytes apart, every pixel the four
+  // Mapped pixels of the window's size, rows `PIXEL_ROW` bytes apart, every pixel the four
   // bytes given.
-  static constexpr std::uint32_t kPixelRow = (1080 * 4 + 255) / 256 * 256;
+  static constexpr std::uint32_t PIXEL_ROW = (1080 * 4 + 255) / 256 * 256;
   gpu::Buffer pixels_of(std::array<std::uint8_t, 4> pixel) {
     gpu::Buffer pixels = hal_.device.create_buffer({ .label = "test-pixels",
-                                                     .size = std::uint64_t(kPixelRow) * 760,
+                                                     .size = std::uint64_t(PIXEL_ROW) * 760,
                                                      .usage = gpu::buffer_usage::MAP_WRITE | gpu::buffer_usage::COPY_SRC });
     std::span<std::uint8_t> memory = pixels.mapped();
     for (std::size_t i = 0; i + 4 <= memory.size(); i += 4) std::copy(pixel.begin(), pixel.end(), memory.begin() + i);
@@ -153,7 +153,7 @@ TEST_F(VentanaReal, CopiedPixelsAreShownWithoutADraw) {
   ASSERT_TRUE(pixels.valid());
   const std::vector<prueba::Punto> puntos = { { 540, 380 }, { 1, 1 }, { 1078, 758 } };
   const auto shown = mostrar_hasta_ver(
-      [&](Frame frame) { EXPECT_NE(surface_->present_pixels(std::move(frame), hal_, pixels, kPixelRow), 0U); }, puntos,
+      [&](Frame frame) { EXPECT_NE(surface_->present_pixels(std::move(frame), hal_, pixels, PIXEL_ROW), 0U); }, puntos,
       { r, g, b });
   for (std::size_t i = 0; i < puntos.size(); ++i) {
     ASSERT_TRUE(shown[i].has_value());
@@ -176,7 +176,7 @@ TEST_F(VentanaReal, TaggedPixelsAreCopiedIntoEachImageOnce) {
         ADD_FAILURE() << debug(frame.error());
         return made;
       }
-      made += surface_->present_pixels(std::move(*frame), hal_, pixels, kPixelRow, tag) != 0 ? 1 : 0;
+      made += surface_->present_pixels(std::move(*frame), hal_, pixels, PIXEL_ROW, tag) != 0 ? 1 : 0;
       pump();
     }
     return made;
@@ -188,7 +188,7 @@ TEST_F(VentanaReal, TaggedPixelsAreCopiedIntoEachImageOnce) {
   EXPECT_EQ(copies(0), 12);
   EXPECT_GE(copies(7), 1);  // the untagged copies forgot the tag
   const auto shown = mostrar_hasta_ver(
-      [&](Frame frame) { (void)surface_->present_pixels(std::move(frame), hal_, pixels, kPixelRow, 7); },
+      [&](Frame frame) { (void)surface_->present_pixels(std::move(frame), hal_, pixels, PIXEL_ROW, 7); },
       { { 540, 380 } }, { 120, 120, 120 });
   ASSERT_TRUE(shown.front().has_value());
   EXPECT_NEAR(shown.front()->r, 120, 2);
