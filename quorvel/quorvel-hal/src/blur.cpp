@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pasadas.hpp"
+#include "passes.hpp"
 
 extern "C" const unsigned char quorvel_hal_shader_blur_frag[];
 extern "C" const unsigned long quorvel_hal_shader_blur_frag_size;

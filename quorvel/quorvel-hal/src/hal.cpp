@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "contexto.hpp"
+#include "context.hpp"
 #include "quorvel_hal/aviso.hpp"
 #include "quorvel_hal/entorno.hpp"
 
@@ -44,10 +44,10 @@ gpu::Instance instancia_con(gpu::Backends backends, const Window& display) {
 gpu::Instance instancia(gpu::Backends backends) { return instancia_con(backends, nullptr); }
 
 void instalar_handler_errores(const gpu::Device& device) {
-  const std::uint64_t generacion = current_generation.fetch_add(1) + 1;
-  device.set_device_lost_callback([generacion](gpu::DeviceLostReason reason, const std::string& message) {
+  const std::uint64_t generation = current_generation.fetch_add(1) + 1;
+  device.set_device_lost_callback([generation](gpu::DeviceLostReason reason, const std::string& message) {
     // Only atomics and the writer here: this may run on any thread.
-    if (current_generation.load() == generacion) {
+    if (current_generation.load() == generation) {
       DEVICE_PERDIDO_GLOBAL.store(true);
     }
     aviso::escribir("quorvel-hal: DEVICE PERDIDO ({}): {}", gpu::debug_name(reason), message);

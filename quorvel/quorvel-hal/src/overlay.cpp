@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "pasadas.hpp"
+#include "passes.hpp"
 #include "quorvel_hal/entorno.hpp"
 
 extern "C" const unsigned char quorvel_hal_shader_overlay_vert[];

@@ -2,7 +2,7 @@
 // rebuild of the whole context for a window after a device loss.
 #include <fmt/format.h>
 
-#include "contexto.hpp"
+#include "context.hpp"
 #include "frames.hpp"
 #include "quorvel_hal/aviso.hpp"
 #include "quorvel_hal/surface.hpp"

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "captura.hpp"
+#include "capture.hpp"
 #include "quorvel_hal/aviso.hpp"
 
 namespace aviso = quorvel_hal::aviso;
@@ -11,16 +11,16 @@ namespace aviso = quorvel_hal::aviso;
 namespace {
 
 TEST(Aviso, WritesTheTextAndOneLineFeedUnchanged) {
-  prueba::CapturaStderr captura;
+  hal_test::StderrCapture capture;
   aviso::escribir("quorvel-hal: {} de {}", 3, "ocho");
   aviso::escribir("linea\ncon saltos\n");
   aviso::write_line("");
-  EXPECT_EQ(captura.terminar(), "quorvel-hal: 3 de ocho\nlinea\ncon saltos\n\n\n");
+  EXPECT_EQ(capture.finish(), "quorvel-hal: 3 de ocho\nlinea\ncon saltos\n\n\n");
   EXPECT_FALSE(aviso::enmudecido());
 }
 
 TEST(Aviso, LinesFromManyThreadsNeverInterleave) {
-  prueba::CapturaStderr captura;
+  hal_test::StderrCapture capture;
   std::vector<std::thread> threads;
   const std::string body(300, 'x');
   for (int t = 0; t < 4; ++t) {
@@ -33,7 +33,7 @@ TEST(Aviso, LinesFromManyThreadsNeverInterleave) {
   for (std::thread& thread : threads) {
     thread.join();
   }
-  const std::string out = captura.terminar();
+  const std::string out = capture.finish();
   std::size_t lines = 0;
   std::size_t start = 0;
   while (start < out.size()) {
@@ -49,7 +49,7 @@ TEST(Aviso, LinesFromManyThreadsNeverInterleave) {
 }
 
 TEST(Aviso, BrokenPipeMutesForTheRestOfTheRun) {
-  auto status = prueba::en_hijo([] {
+  auto status = hal_test::in_child([] {
     int broken[2];
     if (pipe(broken) != 0) return 10;
     close(broken[0]);  // nobody reads: writes fail with a broken pipe
@@ -72,7 +72,7 @@ TEST(Aviso, BrokenPipeMutesForTheRestOfTheRun) {
 }
 
 TEST(Aviso, OtherWriteFailuresLeaveTheFlagClear) {
-  auto status = prueba::en_hijo([] {
+  auto status = hal_test::in_child([] {
     const int full = open("/dev/full", O_WRONLY);
     if (full < 0) return 10;
     dup2(full, 2);

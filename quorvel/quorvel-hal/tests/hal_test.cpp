@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "captura.hpp"
+#include "capture.hpp"
 #include "quorvel_hal/hal.hpp"
 
 using namespace quorvel_hal;
@@ -26,7 +26,7 @@ TEST(HalError, DisplayAndDebugForms) {
 }
 
 TEST(Hal, HeadlessDeviceClearsAndReadsBack) {
-  prueba::Variable mem("QUORVEL_GPU_MEM", nullptr);
+  hal_test::Variable mem("QUORVEL_GPU_MEM", nullptr);
   Hal hal = headless();
   ASSERT_TRUE(hal.device.valid());
   // The automatic hint follows the adapter found: small allocations on a software adapter (as
@@ -56,12 +56,12 @@ TEST(Hal, HeadlessDeviceClearsAndReadsBack) {
 }
 
 TEST(Hal, OverridesAreReadPowerFirstAndTheHintFollowsThem) {
-  prueba::Variable power("QUORVEL_GPU_POWER", "eco");
-  prueba::Variable backend("QUORVEL_GPU_BACKEND", "vk");
-  prueba::Variable mem("QUORVEL_GPU_MEM", "perf");
-  prueba::CapturaStderr captura;
+  hal_test::Variable power("QUORVEL_GPU_POWER", "eco");
+  hal_test::Variable backend("QUORVEL_GPU_BACKEND", "vk");
+  hal_test::Variable mem("QUORVEL_GPU_MEM", "perf");
+  hal_test::StderrCapture capture;
   auto hal = Hal::new_con_display(nullptr, nullptr);
-  const std::string out = captura.terminar();
+  const std::string out = capture.finish();
   ASSERT_TRUE(hal.has_value());
   EXPECT_EQ(hal->device.memory_hints(), gpu::MemoryHints::Performance);
   EXPECT_EQ(out,
@@ -70,7 +70,7 @@ TEST(Hal, OverridesAreReadPowerFirstAndTheHintFollowsThem) {
 }
 
 TEST(Hal, ChosenBackendWithoutAdapterFailsWithoutRetry) {
-  prueba::Variable backend("QUORVEL_GPU_BACKEND", "gl");
+  hal_test::Variable backend("QUORVEL_GPU_BACKEND", "gl");
   auto hal = Hal::new_con_display(nullptr, nullptr);
   ASSERT_FALSE(hal.has_value());
   EXPECT_EQ(hal.error().kind, HalErrorKind::NoAdapter);
@@ -79,7 +79,7 @@ TEST(Hal, ChosenBackendWithoutAdapterFailsWithoutRetry) {
 TEST(Hal, NoAdapterWhenTheVulkanDriverIsMissing) {
   // In children, so the loader of this process keeps seeing the real driver.
   for (const char* backend : { "vulkan", static_cast<const char*>(nullptr) }) {
-    auto status = prueba::en_hijo([backend] {
+    auto status = hal_test::in_child([backend] {
       setenv("VK_ICD_FILENAMES", "/nonexistent/missing_icd.json", 1);
       setenv("VK_DRIVER_FILES", "/nonexistent/missing_icd.json", 1);
       if (backend != nullptr) {
@@ -98,10 +98,10 @@ TEST(Hal, NoAdapterWhenTheVulkanDriverIsMissing) {
 TEST(Hal, UncapturedErrorsAreWrittenAndIgnored) {
   Hal hal = headless();
   ASSERT_TRUE(hal.device.valid());
-  prueba::CapturaStderr captura;
+  hal_test::StderrCapture capture;
   gpu::Texture bad = hal.device.create_texture({ .label = "vacia", .size = { 0, 0 },
                                                  .usage = gpu::texture_usage::COPY_SRC });
-  const std::string out = captura.terminar();
+  const std::string out = capture.finish();
   EXPECT_FALSE(bad.valid());
   EXPECT_EQ(out.rfind("quorvel-hal: error gpu no capturado (no fatal, ignorado): Validation Error: texture 'vacia'", 0),
             0U)
@@ -114,7 +114,7 @@ TEST(Hal, DeviceLossRaisesTheFlagOnceAndStaleGenerationsDoNot) {
   Hal current = headless();  // installed last: the current generation
   ASSERT_TRUE(old_hal.device.valid() && current.device.valid());
 
-  prueba::CapturaStderr captura;
+  hal_test::StderrCapture capture;
   old_hal.device.lose_for_testing("viejo");
   EXPECT_FALSE(DEVICE_PERDIDO_GLOBAL.load()) << "a replaced device must not mark the new one lost";
 
@@ -123,7 +123,7 @@ TEST(Hal, DeviceLossRaisesTheFlagOnceAndStaleGenerationsDoNot) {
   DEVICE_PERDIDO_GLOBAL.store(false);
   current.device.lose_for_testing("otra vez");  // a device reports its loss once
   EXPECT_FALSE(DEVICE_PERDIDO_GLOBAL.load());
-  EXPECT_EQ(captura.terminar(),
+  EXPECT_EQ(capture.finish(),
             "quorvel-hal: DEVICE PERDIDO (Unknown): viejo\n"
             "quorvel-hal: DEVICE PERDIDO (Unknown): actual\n");
 }

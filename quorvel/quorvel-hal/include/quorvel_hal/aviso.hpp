@@ -28,11 +28,11 @@ void write_line(std::string_view text);
 void append_to_private_file(const std::string& path, std::string_view text);
 
 template <typename... Args>
-void escribir(fmt::format_string<Args...> plantilla, Args&&... args) {
+void escribir(fmt::format_string<Args...> pattern, Args&&... args) {
   if (enmudecido()) {
     return;  // nothing is formatted once muted
   }
-  write_line(fmt::format(plantilla, std::forward<Args>(args)...));
+  write_line(fmt::format(pattern, std::forward<Args>(args)...));
 }
 
 }  // namespace quorvel_hal::aviso

@@ -54,7 +54,7 @@ concept Surface = requires(S surface, Frame frame, const Hal& hal, std::uint32_t
 };
 
 enum class ColorTarget : std::uint8_t { Srgb8, Rgb10, Float16 };
-[[nodiscard]] std::string_view nombre(ColorTarget target);  // "srgb8", "rgb10", "float16"
+[[nodiscard]] std::string_view target_name(ColorTarget target);  // "srgb8", "rgb10", "float16"
 
 inline constexpr std::string_view VAR_COLOR = "QUORVEL_COLOR";
 inline constexpr std::string_view VAR_PRESENT_MODE = "QUORVEL_PRESENT_MODE";

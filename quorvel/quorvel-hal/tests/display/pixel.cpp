@@ -4,10 +4,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace prueba {
+namespace hal_test {
 
 // Reads one pixel of the window back from the display server.
-std::optional<Rgb> pixel_de_ventana(SDL_Window* window, int x, int y) {
+std::optional<Rgb> window_pixel(SDL_Window* window, int x, int y) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
@@ -31,18 +31,18 @@ std::optional<Rgb> pixel_de_ventana(SDL_Window* window, int x, int y) {
   return out;
 }
 
-std::vector<std::optional<Rgb>> presentar_hasta_ver(SDL_Window* window, const std::function<bool()>& presentar,
-                                                    const std::vector<Punto>& puntos, Rgb expected,
-                                                    std::chrono::milliseconds limite) {
+std::vector<std::optional<Rgb>> present_until_seen(SDL_Window* window, const std::function<bool()>& present_frame,
+                                                    const std::vector<Point>& points, Rgb expected,
+                                                    std::chrono::milliseconds limit) {
   auto close = [](int a, int b) { return a - b <= 2 && b - a <= 2; };
-  std::vector<std::optional<Rgb>> read(puntos.size());
-  const auto deadline = std::chrono::steady_clock::now() + limite;
+  std::vector<std::optional<Rgb>> read(points.size());
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   do {
-    if (!presentar()) break;
+    if (!present_frame()) break;
     SDL_PumpEvents();
     bool all = true;
-    for (std::size_t i = 0; i < puntos.size(); ++i) {
-      read[i] = pixel_de_ventana(window, puntos[i].x, puntos[i].y);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      read[i] = window_pixel(window, points[i].x, points[i].y);
       all = all && read[i] && close(read[i]->r, expected.r) && close(read[i]->g, expected.g) &&
             close(read[i]->b, expected.b);
     }
@@ -62,4 +62,4 @@ std::optional<std::pair<gpu::RawDisplayHandle, gpu::RawWindowHandle>> handles_x1
                         gpu::RawWindowHandle { .kind = gpu::RawDisplayKind::Xlib, .window = info.info.x11.window });
 }
 
-}  // namespace prueba
+}  // namespace hal_test

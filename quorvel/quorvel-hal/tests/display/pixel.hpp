@@ -11,7 +11,7 @@
 
 #include "gpu/gpu.hpp"
 
-namespace prueba {
+namespace hal_test {
 
 struct Rgb {
   int r { 0 };
@@ -19,22 +19,22 @@ struct Rgb {
   int b { 0 };
 };
 
-std::optional<Rgb> pixel_de_ventana(SDL_Window* window, int x, int y);
+std::optional<Rgb> window_pixel(SDL_Window* window, int x, int y);
 
-struct Punto {
+struct Point {
   int x { 0 };
   int y { 0 };
 };
 
-// Presents a frame with `presentar` (false: give up) and reads the window back, again and again,
-// until every point shows `expected` (within 2 per channel) or `limite` has passed: the display
+// Presents a frame with `present_frame` (false: give up) and reads the window back, again and again,
+// until every point shows `expected` (within 2 per channel) or `limit` has passed: the display
 // server may drop an image presented before it mapped the window, and a presented image may
 // still be landing when it is first read. Returns the pixels last read, one per point.
-std::vector<std::optional<Rgb>> presentar_hasta_ver(SDL_Window* window, const std::function<bool()>& presentar,
-                                                    const std::vector<Punto>& puntos, Rgb expected,
-                                                    std::chrono::milliseconds limite = std::chrono::seconds(20));
+std::vector<std::optional<Rgb>> present_until_seen(SDL_Window* window, const std::function<bool()>& present_frame,
+                                                    const std::vector<Point>& points, Rgb expected,
+                                                    std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // The window's X display and window as raw handles.
 std::optional<std::pair<gpu::RawDisplayHandle, gpu::RawWindowHandle>> handles_x11(SDL_Window* window);
 
-}  // namespace prueba
+}  // namespace hal_test

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "captura.hpp"
+#include "capture.hpp"
 #include "display/pixel.hpp"
 #include "quorvel_hal/raw_surface.hpp"
 
@@ -21,7 +21,7 @@ class SuperficieCruda : public ::testing::Test {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     sdl_ = SDL_CreateWindow("quorvel-hal raw", 0, 0, 320, 200, SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN);
     ASSERT_NE(sdl_, nullptr) << SDL_GetError();
-    auto handles = prueba::handles_x11(sdl_);
+    auto handles = hal_test::handles_x11(sdl_);
     ASSERT_TRUE(handles.has_value());
     display_ = handles->first;
     window_ = handles->second;
@@ -61,7 +61,7 @@ TEST_F(SuperficieCruda, PresentsIntermediateAIntoTheWindow) {
   auto raw = crear();
   ASSERT_TRUE(raw.has_value()) << display(raw.error());
   EXPECT_EQ(raw->config().width, 320U);
-  const auto pixel = prueba::presentar_hasta_ver(
+  const auto pixel = hal_test::present_until_seen(
                           sdl_,
                           [&] {
                             auto frame = raw->acquire();
@@ -91,10 +91,10 @@ TEST_F(SuperficieCruda, LostDeviceIsNotPresented) {
   ASSERT_TRUE(raw.has_value()) << display(raw.error());
   auto frame = raw->acquire();
   ASSERT_TRUE(frame.has_value());
-  prueba::CapturaStderr captura;
+  hal_test::StderrCapture capture;
   hal_.device.lose_for_testing("cruda");
   raw->present(std::move(*frame), hal_);
-  const std::string out = captura.terminar();
+  const std::string out = capture.finish();
   EXPECT_NE(out.find("quorvel-hal: device perdido — no presento este frame"), std::string::npos) << out;
   EXPECT_TRUE(raw->device_lost());
   auto next = raw->acquire();
@@ -118,9 +118,9 @@ TEST_F(SuperficieCruda, AnyFailureAfterRepairIsADeviceLoss) {
   // A failed reconfigure is repaired by recreating the surface from the kept handles.
   raw->surface().inject_statuses_for_testing({ S::Lost });
   raw->surface().fail_configure_for_testing(1);
-  prueba::CapturaStderr captura;
+  hal_test::StderrCapture capture;
   auto third = raw->acquire();
-  EXPECT_EQ(captura.terminar(),
+  EXPECT_EQ(capture.finish(),
             "quorvel-hal: surface RECREADA tras Lost (reconfigure falló: Validation Error: configure: failure "
             "injected for testing)\n");
   ASSERT_TRUE(third.has_value());

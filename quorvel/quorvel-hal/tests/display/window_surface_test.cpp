@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "captura.hpp"
+#include "capture.hpp"
 #include "display/pixel.hpp"
 #include "quorvel_hal/surface.hpp"
 #include "quorvel_hal/ventana_sdl.hpp"
@@ -61,12 +61,12 @@ class VentanaReal : public ::testing::Test {
     hal.queue.submit({ encoder.finish() });
   }
 
-  // Acquires frames and hands each to `presentar` until every point of the window shows
+  // Acquires frames and hands each to `present_frame` until every point of the window shows
   // `expected`; the pixels last read, one per point.
-  std::vector<std::optional<prueba::Rgb>> mostrar_hasta_ver(const std::function<void(Frame)>& presentar,
-                                                            const std::vector<prueba::Punto>& puntos,
-                                                            prueba::Rgb expected) {
-    return prueba::presentar_hasta_ver(
+  std::vector<std::optional<hal_test::Rgb>> show_until_seen(const std::function<void(Frame)>& present_frame,
+                                                            const std::vector<hal_test::Point>& points,
+                                                            hal_test::Rgb expected) {
+    return hal_test::present_until_seen(
         sdl_,
         [&] {
           auto frame = surface_->acquire();
@@ -74,22 +74,22 @@ class VentanaReal : public ::testing::Test {
             ADD_FAILURE() << debug(frame.error());
             return false;
           }
-          presentar(std::move(*frame));
+          present_frame(std::move(*frame));
           pump();
           return true;
         },
-        puntos, expected);
+        points, expected);
   }
 
   // Presents frames whose intermediate A is cleared to `color` until every point shows it.
-  std::vector<std::optional<prueba::Rgb>> presentar_hasta_ver(const std::vector<prueba::Punto>& puntos, gpu::Color color,
-                                                              prueba::Rgb expected) {
-    return mostrar_hasta_ver(
+  std::vector<std::optional<hal_test::Rgb>> clear_until_seen(const std::vector<hal_test::Point>& points, gpu::Color color,
+                                                              hal_test::Rgb expected) {
+    return show_until_seen(
         [&](Frame frame) {
           clear(hal_, frame.intermediate_a, color);
           surface_->present(std::move(frame), hal_);
         },
-        puntos, expected);
+        points, expected);
   }
 
   // Mapped pixels of the window's size, rows `PIXEL_ROW` bytes apart, every pixel the four
@@ -125,13 +125,13 @@ TEST_F(VentanaReal, PresentsIntermediateAIntoTheWindow) {
   EXPECT_EQ(frame->width, 1080U);
   EXPECT_EQ(frame->height, 760U);
   frame = {};  // dropped unpresented
-  const std::vector<prueba::Punto> puntos = { { 540, 380 }, { 2, 2 }, { 1077, 757 } };
-  const auto pixels = presentar_hasta_ver(puntos, { 0.2, 0.4, 0.6, 1.0 }, { 51, 102, 153 });
-  for (std::size_t i = 0; i < puntos.size(); ++i) {
+  const std::vector<hal_test::Point> points = { { 540, 380 }, { 2, 2 }, { 1077, 757 } };
+  const auto pixels = clear_until_seen(points, { 0.2, 0.4, 0.6, 1.0 }, { 51, 102, 153 });
+  for (std::size_t i = 0; i < points.size(); ++i) {
     ASSERT_TRUE(pixels[i].has_value());
-    EXPECT_NEAR(pixels[i]->r, 51, 2) << puntos[i].x << "," << puntos[i].y;
-    EXPECT_NEAR(pixels[i]->g, 102, 2) << puntos[i].x << "," << puntos[i].y;
-    EXPECT_NEAR(pixels[i]->b, 153, 2) << puntos[i].x << "," << puntos[i].y;
+    EXPECT_NEAR(pixels[i]->r, 51, 2) << points[i].x << "," << points[i].y;
+    EXPECT_NEAR(pixels[i]->g, 102, 2) << points[i].x << "," << points[i].y;
+    EXPECT_NEAR(pixels[i]->b, 153, 2) << points[i].x << "," << points[i].y;
   }
 }
 
@@ -151,15 +151,15 @@ TEST_F(VentanaReal, CopiedPixelsAreShownWithoutADraw) {
   const bool bgra = *format == gpu::TextureFormat::Bgra8Unorm;
   const gpu::Buffer pixels = pixels_of({ bgra ? b : r, g, bgra ? r : b, 255 });
   ASSERT_TRUE(pixels.valid());
-  const std::vector<prueba::Punto> puntos = { { 540, 380 }, { 1, 1 }, { 1078, 758 } };
-  const auto shown = mostrar_hasta_ver(
-      [&](Frame frame) { EXPECT_NE(surface_->present_pixels(std::move(frame), hal_, pixels, PIXEL_ROW), 0U); }, puntos,
+  const std::vector<hal_test::Point> points = { { 540, 380 }, { 1, 1 }, { 1078, 758 } };
+  const auto shown = show_until_seen(
+      [&](Frame frame) { EXPECT_NE(surface_->present_pixels(std::move(frame), hal_, pixels, PIXEL_ROW), 0U); }, points,
       { r, g, b });
-  for (std::size_t i = 0; i < puntos.size(); ++i) {
+  for (std::size_t i = 0; i < points.size(); ++i) {
     ASSERT_TRUE(shown[i].has_value());
-    EXPECT_NEAR(shown[i]->r, r, 2) << puntos[i].x << "," << puntos[i].y;
-    EXPECT_NEAR(shown[i]->g, g, 2) << puntos[i].x << "," << puntos[i].y;
-    EXPECT_NEAR(shown[i]->b, b, 2) << puntos[i].x << "," << puntos[i].y;
+    EXPECT_NEAR(shown[i]->r, r, 2) << points[i].x << "," << points[i].y;
+    EXPECT_NEAR(shown[i]->g, g, 2) << points[i].x << "," << points[i].y;
+    EXPECT_NEAR(shown[i]->b, b, 2) << points[i].x << "," << points[i].y;
   }
 }
 
@@ -187,7 +187,7 @@ TEST_F(VentanaReal, TaggedPixelsAreCopiedIntoEachImageOnce) {
   EXPECT_EQ(copies(7), 0);
   EXPECT_EQ(copies(0), 12);
   EXPECT_GE(copies(7), 1);  // the untagged copies forgot the tag
-  const auto shown = mostrar_hasta_ver(
+  const auto shown = show_until_seen(
       [&](Frame frame) { (void)surface_->present_pixels(std::move(frame), hal_, pixels, PIXEL_ROW, 7); },
       { { 540, 380 } }, { 120, 120, 120 });
   ASSERT_TRUE(shown.front().has_value());
@@ -234,18 +234,18 @@ TEST_F(VentanaReal, AcquireStatusTableWithRepair) {
     surface.surface()->inject_statuses_for_testing(c.statuses);
     surface.surface()->fail_configure_for_testing(c.failing_configures);
     fallar_creacion_ = c.creation_fails;
-    prueba::CapturaStderr captura;
+    hal_test::StderrCapture capture;
     auto frame = surface.acquire();
-    EXPECT_EQ(captura.terminar(), c.line);
+    EXPECT_EQ(capture.finish(), c.line);
     EXPECT_EQ(frame.has_value(), !c.error.has_value());
     if (!frame && c.error) {
       EXPECT_EQ(debug(frame.error()), debug(*c.error));
     }
     EXPECT_EQ(surface.has_surface(), c.keeps_surface);
     if (frame) {
-      prueba::CapturaStderr quiet;
+      hal_test::StderrCapture quiet;
       surface.present(std::move(*frame), hal_);
-      EXPECT_EQ(quiet.terminar(), "") << "presenting the frame reported an error";
+      EXPECT_EQ(quiet.finish(), "") << "presenting the frame reported an error";
     }
   }
 }
@@ -268,8 +268,8 @@ TEST_F(VentanaReal, AnImageDrawnTwiceBeforeItsPresentShowsTheSecondDrawing) {
     ASSERT_TRUE(frame.has_value()) << debug(frame.error());
     clear(hal_, frame->view, { 1.0, 0.0, 0.0, 1.0 });
   }  // dropped unpresented after drawing into the swap-chain image itself
-  const std::vector<prueba::Punto> puntos = { { 540, 380 } };
-  const auto pixels = presentar_hasta_ver(puntos, { 0.0, 0.6, 0.2, 1.0 }, { 0, 153, 51 });
+  const std::vector<hal_test::Point> points = { { 540, 380 } };
+  const auto pixels = clear_until_seen(points, { 0.0, 0.6, 0.2, 1.0 }, { 0, 153, 51 });
   ASSERT_TRUE(pixels[0].has_value());
   EXPECT_NEAR(pixels[0]->g, 153, 2);
   EXPECT_NEAR(pixels[0]->r, 0, 2);
@@ -279,9 +279,9 @@ TEST_F(VentanaReal, ResizeToZeroConfiguresOneByOne) {
   surface_->resize(0, 0);
   EXPECT_EQ(surface_->config().width, 1U);
   EXPECT_EQ(surface_->config().height, 1U);
-  prueba::CapturaStderr captura;
+  hal_test::StderrCapture capture;
   surface_->resize(1, 1);  // same size: nothing happens, nothing is written
-  EXPECT_EQ(captura.terminar(), "");
+  EXPECT_EQ(capture.finish(), "");
   surface_->resize(1080, 760);
   auto frame = surface_->acquire();
   ASSERT_TRUE(frame.has_value());
@@ -303,11 +303,11 @@ TEST_F(VentanaReal, HiddenWindowIsOccluded) {
 TEST_F(VentanaReal, SurvivesADeviceLossByRebuilding) {
   auto frame = surface_->acquire();
   ASSERT_TRUE(frame.has_value());
-  prueba::CapturaStderr captura;
+  hal_test::StderrCapture capture;
   hal_.device.lose_for_testing("simulada");
   ASSERT_TRUE(DEVICE_PERDIDO_GLOBAL.load());
   surface_->present(std::move(*frame), hal_);
-  EXPECT_EQ(captura.terminar(),
+  EXPECT_EQ(capture.finish(),
             "quorvel-hal: DEVICE PERDIDO (Unknown): simulada\n"
             "quorvel-hal: device perdido — no presento este frame; DeviceLost en el próximo acquire\n");
   for (int i = 0; i < 2; ++i) {
@@ -326,7 +326,7 @@ TEST_F(VentanaReal, SurvivesADeviceLossByRebuilding) {
   surface_.emplace(std::move(rebuilt->second));
 
   // The rebuild cleared the flag: the new surface presents again.
-  const auto pixel = presentar_hasta_ver({ { 540, 380 } }, { 1.0, 0.0, 0.0, 1.0 }, { 255, 0, 0 }).front();
+  const auto pixel = clear_until_seen({ { 540, 380 } }, { 1.0, 0.0, 0.0, 1.0 }, { 255, 0, 0 }).front();
   EXPECT_FALSE(surface_->device_lost());
   ASSERT_TRUE(pixel.has_value());
   EXPECT_NEAR(pixel->r, 255, 2);

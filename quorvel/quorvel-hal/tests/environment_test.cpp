@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "captura.hpp"
+#include "capture.hpp"
 #include "quorvel_hal/entorno.hpp"
 
 using namespace quorvel_hal;
@@ -14,7 +14,7 @@ std::optional<std::string_view> v(const char* raw) {
   return std::string_view(raw);
 }
 
-TEST(Entorno, BackendTable) {
+TEST(Environment, BackendTable) {
   struct Case {
     const char* raw;
     std::optional<gpu::Backends> expected;
@@ -50,7 +50,7 @@ TEST(Entorno, BackendTable) {
   }
 }
 
-TEST(Entorno, PowerTable) {
+TEST(Environment, PowerTable) {
   using P = gpu::PowerPreference;
   struct Case {
     const char* raw;
@@ -78,7 +78,7 @@ TEST(Entorno, PowerTable) {
   }
 }
 
-TEST(Entorno, MemoryTable) {
+TEST(Environment, MemoryTable) {
   using M = gpu::MemoryHints;
   struct Case {
     const char* raw;
@@ -105,7 +105,7 @@ TEST(Entorno, MemoryTable) {
   }
 }
 
-TEST(Entorno, AutomaticMemoryHintFollowsTheDeviceType) {
+TEST(Environment, AutomaticMemoryHintFollowsTheDeviceType) {
   using M = gpu::MemoryHints;
   using T = gpu::DeviceType;
   EXPECT_EQ(memory_hint_for(std::nullopt, T::Cpu), M::MemoryUsage);
@@ -116,7 +116,7 @@ TEST(Entorno, AutomaticMemoryHintFollowsTheDeviceType) {
   EXPECT_EQ(memory_hint_for(M::MemoryUsage, T::DiscreteGpu), M::MemoryUsage);
 }
 
-TEST(Entorno, LimitsKeepTheAdapterTextureSizesAsPowersOfTwo) {
+TEST(Environment, LimitsKeepTheAdapterTextureSizesAsPowersOfTwo) {
   const std::pair<std::uint32_t, std::uint32_t> cases[] = {
     { 16384, 16384 }, { 16383, 8192 }, { 12000, 8192 }, { 8192, 8192 }, { 1, 1 }, { 3, 2 }, { 0, 0 },
     { 4294967295U, 2147483648U },
@@ -135,29 +135,29 @@ TEST(Entorno, LimitsKeepTheAdapterTextureSizesAsPowersOfTwo) {
   }
 }
 
-TEST(Entorno, ReadersConsultTheEnvironmentOnEveryCall) {
+TEST(Environment, ReadersConsultTheEnvironmentOnEveryCall) {
   {
-    prueba::Variable var("QUORVEL_GPU_POWER", "low");
+    hal_test::Variable var("QUORVEL_GPU_POWER", "low");
     EXPECT_EQ(power_preference_override(), gpu::PowerPreference::LowPower);
   }
   {
-    prueba::Variable var("QUORVEL_GPU_POWER", "eco");
-    prueba::CapturaStderr captura;
+    hal_test::Variable var("QUORVEL_GPU_POWER", "eco");
+    hal_test::StderrCapture capture;
     EXPECT_EQ(power_preference_override(), gpu::PowerPreference::HighPerformance);
-    EXPECT_EQ(captura.terminar(), "quorvel-hal: QUORVEL_GPU_POWER=«eco» no reconocido; uso HighPerformance\n");
+    EXPECT_EQ(capture.finish(), "quorvel-hal: QUORVEL_GPU_POWER=«eco» no reconocido; uso HighPerformance\n");
   }
   {
     // Not valid UTF-8: counts as unset, no line.
-    prueba::Variable var("QUORVEL_GPU_BACKEND", "vk\xff");
-    prueba::CapturaStderr captura;
+    hal_test::Variable var("QUORVEL_GPU_BACKEND", "vk\xff");
+    hal_test::StderrCapture capture;
     EXPECT_FALSE(backend_override().has_value());
-    EXPECT_EQ(captura.terminar(), "");
+    EXPECT_EQ(capture.finish(), "");
   }
   {
-    prueba::Variable var("QUORVEL_GPU_BACKEND", " VK ");
-    prueba::CapturaStderr captura;
+    hal_test::Variable var("QUORVEL_GPU_BACKEND", " VK ");
+    hal_test::StderrCapture capture;
     EXPECT_EQ(backend_override(), gpu::Backends::vulkan());
-    EXPECT_EQ(captura.terminar(), "quorvel-hal: backend VULKAN pedido por QUORVEL_GPU_BACKEND\n");
+    EXPECT_EQ(capture.finish(), "quorvel-hal: backend VULKAN pedido por QUORVEL_GPU_BACKEND\n");
   }
 }
 

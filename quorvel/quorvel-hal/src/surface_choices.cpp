@@ -43,7 +43,7 @@ std::optional<std::string_view> as_view(const std::optional<std::string>& s) {
 
 }  // namespace
 
-std::string_view nombre(ColorTarget target) {
+std::string_view target_name(ColorTarget target) {
   switch (target) {
     case ColorTarget::Srgb8: return "srgb8";
     case ColorTarget::Rgb10: return "rgb10";
@@ -88,13 +88,13 @@ std::optional<gpu::TextureFormat> elegir_formato(const std::vector<F>& offered, 
 
 std::string informe_formato(ColorTarget target, std::optional<F> chosen, const std::vector<F>& offered) {
   if (!chosen) {
-    return fmt::format("QUORVEL_COLOR={}: la surface no ofrece ningún formato", nombre(target));
+    return fmt::format("QUORVEL_COLOR={}: la surface no ofrece ningún formato", target_name(target));
   }
   const std::vector<F> own = candidates(target);
   if (std::find(own.begin(), own.end(), *chosen) != own.end()) {
-    return fmt::format("QUORVEL_COLOR={} concedido: {}", nombre(target), gpu::debug_name(*chosen));
+    return fmt::format("QUORVEL_COLOR={} concedido: {}", target_name(target), gpu::debug_name(*chosen));
   }
-  return fmt::format("QUORVEL_COLOR={} DEGRADADO a {}: la surface no ofrece ninguno de {}; ofrece {}", nombre(target),
+  return fmt::format("QUORVEL_COLOR={} DEGRADADO a {}: la surface no ofrece ninguno de {}; ofrece {}", target_name(target),
                      gpu::debug_name(*chosen), gpu::debug_list(own), gpu::debug_list(offered));
 }
 

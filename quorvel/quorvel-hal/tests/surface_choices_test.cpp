@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "captura.hpp"
+#include "capture.hpp"
 #include "quorvel_hal/raw_surface.hpp"
 #include "quorvel_hal/surface.hpp"
 
@@ -15,7 +15,7 @@ std::optional<std::string_view> v(const char* raw) {
   return std::string_view(raw);
 }
 
-TEST(Formato, ColorTargetTable) {
+TEST(SurfaceChoices, ColorTargetTable) {
   struct Case {
     const char* raw;
     std::optional<ColorTarget> expected;
@@ -43,7 +43,7 @@ TEST(Formato, ColorTargetTable) {
   }
 }
 
-TEST(Formato, ChainsPickTheFirstOfferedCandidate) {
+TEST(SurfaceChoices, ChainsPickTheFirstOfferedCandidate) {
   struct Case {
     std::vector<F> offered;
     ColorTarget target;
@@ -65,7 +65,7 @@ TEST(Formato, ChainsPickTheFirstOfferedCandidate) {
   }
 }
 
-TEST(Formato, SwapchainFormatAndItsReportLine) {
+TEST(SurfaceChoices, SwapchainFormatAndItsReportLine) {
   struct Case {
     std::vector<F> offered;
     std::optional<ColorTarget> requested;
@@ -98,24 +98,24 @@ TEST(Formato, SwapchainFormatAndItsReportLine) {
   }
 }
 
-TEST(Formato, SwapchainReaderWritesTheLineOnlyWhenATargetWasAsked) {
+TEST(SurfaceChoices, SwapchainReaderWritesTheLineOnlyWhenATargetWasAsked) {
   {
-    prueba::Variable color("QUORVEL_COLOR", "10");
-    prueba::CapturaStderr captura;
+    hal_test::Variable color("QUORVEL_COLOR", "10");
+    hal_test::StderrCapture capture;
     EXPECT_EQ(formato_de_swapchain({ F::Bgra8Unorm }, "layer"), F::Bgra8Unorm);
-    EXPECT_EQ(captura.terminar(),
+    EXPECT_EQ(capture.finish(),
               "quorvel-hal[layer]: QUORVEL_COLOR=rgb10 DEGRADADO a Bgra8Unorm: la surface no ofrece ninguno de "
               "[Rgb10a2Unorm]; ofrece [Bgra8Unorm]\n");
   }
   {
-    prueba::Variable color("QUORVEL_COLOR", nullptr);
-    prueba::CapturaStderr captura;
+    hal_test::Variable color("QUORVEL_COLOR", nullptr);
+    hal_test::StderrCapture capture;
     EXPECT_EQ(formato_de_swapchain({ F::Rgba16Float }, "ventana"), F::Rgba16Float);
-    EXPECT_EQ(captura.terminar(), "");
+    EXPECT_EQ(capture.finish(), "");
   }
 }
 
-TEST(Formato, PresentModeTable) {
+TEST(SurfaceChoices, PresentModeTable) {
   const std::vector<P> all = { P::Fifo, P::FifoRelaxed, P::Mailbox, P::Immediate };
   const std::vector<P> no_mailbox = { P::Fifo, P::Immediate };
   const std::vector<P> fifo_only = { P::Fifo };
@@ -140,7 +140,7 @@ TEST(Formato, PresentModeTable) {
   EXPECT_EQ(present_mode_from(v("immediate"), { P::Fifo, P::Mailbox }), P::Mailbox);
 }
 
-TEST(Formato, LossSimulationPeriodTable) {
+TEST(SurfaceChoices, LossSimulationPeriodTable) {
   struct Case {
     const char* raw;
     std::optional<std::uint64_t> expected;
@@ -158,8 +158,8 @@ TEST(Formato, LossSimulationPeriodTable) {
   }
 }
 
-TEST(Formato, LossSimulationCountsAcquisitionsOverThePeriod) {
-  auto status = prueba::en_hijo([] {
+TEST(SurfaceChoices, LossSimulationCountsAcquisitionsOverThePeriod) {
+  auto status = hal_test::in_child([] {
     setenv("QUORVEL_SIMULATE_DEVICE_LOSS", "3", 1);
     std::string pattern;
     for (int i = 0; i < 9; ++i) {
@@ -171,7 +171,7 @@ TEST(Formato, LossSimulationCountsAcquisitionsOverThePeriod) {
   EXPECT_EQ(*status, 0);
 }
 
-TEST(Formato, SurfaceErrorTexts) {
+TEST(SurfaceChoices, SurfaceErrorTexts) {
   using K = SurfaceErrorKind;
   const std::pair<SurfaceError, std::pair<const char*, const char*>> cases[] = {
     { { K::Lost }, { "surface lost", "Lost" } },
@@ -188,7 +188,7 @@ TEST(Formato, SurfaceErrorTexts) {
   }
 }
 
-TEST(Formato, LayerAlphaPrefersPremultiplied) {
+TEST(SurfaceChoices, LayerAlphaPrefersPremultiplied) {
   using A = gpu::CompositeAlphaMode;
   struct Case {
     std::vector<A> offered;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "captura.hpp"
+#include "capture.hpp"
 #include "quorvel_hal/compositores.hpp"
 #include "quorvel_hal/hal.hpp"
 
@@ -48,7 +48,7 @@ Pixels relleno(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> c) 
 }
 
 // A deterministic pattern with every channel varying.
-Pixels ruido(std::uint32_t w, std::uint32_t h) {
+Pixels noise(std::uint32_t w, std::uint32_t h) {
   Pixels p;
   for (std::uint32_t y = 0; y < h; ++y) {
     for (std::uint32_t x = 0; x < w; ++x) {
@@ -71,7 +71,7 @@ void expect_near(const Pixels& got, std::size_t at, std::array<int, 4> want, int
   }
 }
 
-TEST(PasadasPuras, NdcOfPixelRectangles) {
+TEST(PassMaths, NdcOfPixelRectangles) {
   const auto whole = ndc_from_rect(0, 0, 640, 480, 640, 480);
   EXPECT_EQ(whole, (std::array<float, 4> { -1, 1, 1, -1 }));
   const auto quarter = ndc_from_rect(320, 240, 320, 240, 640, 480);
@@ -80,7 +80,7 @@ TEST(PasadasPuras, NdcOfPixelRectangles) {
   EXPECT_EQ(zero_target, (std::array<float, 4> { -1, 1, 1, -1 }));
 }
 
-TEST(PasadasPuras, PixelRectangleTable) {
+TEST(PassMaths, PixelRectangleTable) {
   struct Case {
     float x, y, w, h;
     std::optional<gpu::ScissorRect> expected;
@@ -110,14 +110,14 @@ TEST(PasadasPuras, PixelRectangleTable) {
   }
 }
 
-TEST(PasadasPuras, BlurRadiusRules) {
+TEST(PassMaths, BlurRadiusRules) {
   const std::pair<float, std::uint32_t> cases[] = { { 1, 3 }, { 20, 32 }, { 0.1F, 1 }, { 10, 30 }, { 10.5F, 32 }, { 2.5F, 8 } };
   for (auto [sigma, radius] : cases) {
     EXPECT_EQ(blur_radius(sigma), radius) << sigma;
   }
 }
 
-TEST(PasadasPuras, StraightBlendSwitch) {
+TEST(PassMaths, StraightBlendSwitch) {
   EXPECT_FALSE(straight_blend_from(std::nullopt));
   EXPECT_FALSE(straight_blend_from("premultiplied"));
   EXPECT_FALSE(straight_blend_from(""));
@@ -138,7 +138,7 @@ TEST_F(Pasadas, OverlayBlendTableInBothModes) {
   };
   for (const char* mode : { static_cast<const char*>(nullptr), "Straight" }) {
     SCOPED_TRACE(mode == nullptr ? "premultiplied" : "straight");
-    prueba::Variable blend("QUORVEL_OVERLAY_BLEND", mode);
+    hal_test::Variable blend("QUORVEL_OVERLAY_BLEND", mode);
     OverlayCompositor overlay = OverlayCompositor::create(hal_.device);
     EXPECT_EQ(overlay.straight_alpha(), mode != nullptr);
     Pixels source;
@@ -180,7 +180,7 @@ TEST_F(Pasadas, TwoOverlayRectanglesInOneSubmission) {
 
 TEST_F(Pasadas, BlurRecordsNothingWithoutSigmaOrArea) {
   BlurCompositor blur = BlurCompositor::create(hal_.device);
-  const Pixels pattern = ruido(16, 16);
+  const Pixels pattern = noise(16, 16);
   gpu::Texture target = textura(16, 16, pattern);
   gpu::CommandEncoder encoder = hal_.device.create_command_encoder("nothing");
   blur.blur(hal_.device, hal_.queue, encoder, target.create_view(), 16, 16, 0, 0, 16, 16, 0.0F);
@@ -211,7 +211,7 @@ TEST_F(Pasadas, BlurKeepsAUniformColourAndTheOutsideUntouched) {
   ASSERT_TRUE(blur.scratch().has_value());
   EXPECT_EQ(blur.scratch()->width, 32U);
 
-  const Pixels pattern = ruido(32, 32);
+  const Pixels pattern = noise(32, 32);
   gpu::Texture noisy = textura(32, 32, pattern);
   const gpu::ScissorRect rect { 10, 6, 9, 13 };
   gpu::CommandEncoder encoder = hal_.device.create_command_encoder("noisy");
@@ -281,7 +281,7 @@ TEST_F(Pasadas, ColorMatrixTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Pixels pixels = ruido(12, 10);
+    Pixels pixels = noise(12, 10);
     const gpu::ScissorRect rect { 3, 2, 5, 4 };
     for (std::uint32_t y = rect.y; y < rect.y + rect.height; ++y) {
       for (std::uint32_t x = rect.x; x < rect.x + rect.width; ++x) {

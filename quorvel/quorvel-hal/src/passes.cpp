@@ -1,4 +1,4 @@
-#include "pasadas.hpp"
+#include "passes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +75,7 @@ void draw_pass(const gpu::Device& device, gpu::CommandEncoder& encoder, const gp
 namespace {
 
 // Float to unsigned 32-bit by truncation, saturating at both ends (NaN gives 0).
-std::uint32_t saturar(float v) {
+std::uint32_t saturate(float v) {
   if (!(v > 0.0F)) {
     return 0;
   }
@@ -91,10 +91,10 @@ std::optional<gpu::ScissorRect> pixel_rect(std::uint32_t target_width, std::uint
                                                  float y, float width, float height) {
   const auto w = static_cast<float>(target_width);
   const auto h = static_cast<float>(target_height);
-  const std::uint32_t x0 = saturar(std::max(x, 0.0F));
-  const std::uint32_t x1 = saturar(std::max(std::min(x + width, w), 0.0F));
-  const std::uint32_t y0 = saturar(std::max(y, 0.0F));
-  const std::uint32_t y1 = saturar(std::max(std::min(y + height, h), 0.0F));
+  const std::uint32_t x0 = saturate(std::max(x, 0.0F));
+  const std::uint32_t x1 = saturate(std::max(std::min(x + width, w), 0.0F));
+  const std::uint32_t y0 = saturate(std::max(y, 0.0F));
+  const std::uint32_t y1 = saturate(std::max(std::min(y + height, h), 0.0F));
   if (x1 <= x0 || y1 <= y0) {
     return std::nullopt;
   }
@@ -103,7 +103,7 @@ std::optional<gpu::ScissorRect> pixel_rect(std::uint32_t target_width, std::uint
 
 std::uint32_t blur_radius(float sigma) {
   const float r = std::ceil(3.0F * sigma);
-  return r >= 32.0F ? 32U : saturar(r);
+  return r >= 32.0F ? 32U : saturate(r);
 }
 
 bool straight_blend_from(std::optional<std::string_view> raw) {

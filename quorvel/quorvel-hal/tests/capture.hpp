@@ -11,22 +11,22 @@
 #include <optional>
 #include <string>
 
-namespace prueba {
+namespace hal_test {
 
-// Sends file descriptor 2 to a temporary file until `terminar`, which returns what was written.
-class CapturaStderr {
+// Sends file descriptor 2 to a temporary file until `finish`, which returns what was written.
+class StderrCapture {
  public:
-  CapturaStderr() {
+  StderrCapture() {
     std::fflush(stderr);
     saved_ = dup(2);
     file_ = std::tmpfile();
     dup2(fileno(file_), 2);
   }
-  CapturaStderr(const CapturaStderr&) = delete;
-  CapturaStderr& operator=(const CapturaStderr&) = delete;
-  ~CapturaStderr() { restore(); }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+  ~StderrCapture() { restore(); }
 
-  std::string terminar() {
+  std::string finish() {
     restore();
     std::string out;
     std::rewind(file_);
@@ -51,7 +51,7 @@ class CapturaStderr {
 };
 
 // Runs `body` in a forked child and returns its exit status (none if it did not exit).
-inline std::optional<int> en_hijo(const std::function<int()>& body) {
+inline std::optional<int> in_child(const std::function<int()>& body) {
   const pid_t child = fork();
   if (child < 0) {
     return std::nullopt;
@@ -94,4 +94,4 @@ class Variable {
   std::optional<std::string> old_;
 };
 
-}  // namespace prueba
+}  // namespace hal_test
