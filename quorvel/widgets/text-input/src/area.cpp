@@ -75,7 +75,7 @@ std::size_t to_index(float v) {
 }
 
 std::vector<VisualRow> rows_of(const TextInputState& s) {
-  return visual_layout(s.text(), ancho_ajuste(s), s.metricas());
+  return visual_layout(s.text(), wrap_width(s), s.metricas());
 }
 
 void move_caret(TextInputState& s, Pos p, bool extend) {
@@ -135,7 +135,7 @@ std::string nth_line(std::string_view text, std::size_t n) {
 
 // ---- operations on the state
 
-float ancho_ajuste(const TextInputState& s) {
+float wrap_width(const TextInputState& s) {
   float box = s.ancho_caja.get();
   if (!(box > 1.0f)) return 0.0f;
   Metricas m = s.metricas();
@@ -145,7 +145,7 @@ float ancho_ajuste(const TextInputState& s) {
 Pos line_col_at(const TextInputState& s, float x, float y) {
   std::string text = s.text();
   Metricas m = s.metricas();
-  std::vector<VisualRow> rows = visual_layout(text, ancho_ajuste(s), m);
+  std::vector<VisualRow> rows = visual_layout(text, wrap_width(s), m);
   std::size_t r = std::min(to_index(std::floor(std::max(y + s.scroll_y.get() - m.margen_sup, 0.0f) / m.alto_linea)),
                            rows.size() - 1);
   const VisualRow& row = rows[r];
@@ -182,7 +182,7 @@ float ancho_caracter(const TextInputState& s) { return medir_crudo("0", s.metric
 std::size_t renglones_visuales(const TextInputState& s) { return rows_of(s).size(); }
 
 std::size_t renglones_visuales_de(const TextInputState& s, std::string_view text) {
-  return visual_layout(text, ancho_ajuste(s), s.metricas()).size();
+  return visual_layout(text, wrap_width(s), s.metricas()).size();
 }
 
 std::size_t vrow_del_caret(const TextInputState& s) {
@@ -197,13 +197,13 @@ std::size_t avance_en_renglon(const TextInputState& s) {
   std::vector<VisualRow> rows = rows_of(s);
   if (rows.size() == 1) return rows[0].end - rows[0].start;
   float per = std::max(ancho_caracter(s), 1.0f);
-  return std::max<std::size_t>(1, to_index(std::floor(ancho_ajuste(s) / per)));
+  return std::max<std::size_t>(1, to_index(std::floor(wrap_width(s) / per)));
 }
 
 bool move_vertical_visual(TextInputState& s, int delta, bool extend) {
   std::string text = s.text();
   Metricas m = s.metricas();
-  std::vector<VisualRow> rows = visual_layout(text, ancho_ajuste(s), m);
+  std::vector<VisualRow> rows = visual_layout(text, wrap_width(s), m);
   const Pos caret = s.editor.cursor.caret;
   std::size_t i = caret_vrow(rows, caret.line, caret.col);
   float x = s.x_preferida ? *s.x_preferida : seg_width(nth_line(text, rows[i].line), rows[i].start, caret.col, m);
@@ -227,7 +227,7 @@ bool move_vertical_visual(TextInputState& s, int delta, bool extend) {
 
 bool move_horizontal_visual(TextInputState& s, bool to_end, bool extend) {
   std::string text = s.text();
-  std::vector<VisualRow> rows = visual_layout(text, ancho_ajuste(s), s.metricas());
+  std::vector<VisualRow> rows = visual_layout(text, wrap_width(s), s.metricas());
   const Pos caret = s.editor.cursor.caret;
   const VisualRow& row = rows[caret_vrow(rows, caret.line, caret.col)];
   std::size_t col = row.start;

@@ -68,7 +68,7 @@ float prefix_width_m(std::string_view text, std::size_t cols, const Metricas& m)
   return prefix_rule(text, cols, [&](std::string_view t) { return medir_crudo(t, m); });
 }
 
-float prefix_width_con_ts(quorvel_text::Typesetter& typesetter, std::string_view text, std::size_t cols) {
+float frame_prefix_width(quorvel_text::Typesetter& typesetter, std::string_view text, std::size_t cols) {
   return area::measure_prefix(typesetter, text, cols, default_metrics());
 }
 

@@ -27,7 +27,7 @@ CaretShapes caret_shapes(const CaretPaint& p, quorvel_text::Typesetter& ts, Pain
   if (!(right >= left)) return out;
   float base = left - p.scroll;
   auto x_of = [&](std::size_t cols) {
-    return std::clamp(base + prefix_width_con_ts(ts, p.shown, cols), left, right);
+    return std::clamp(base + frame_prefix_width(ts, p.shown, cols), left, right);
   };
   if (p.selection) {
     float sx0 = x_of(p.selection->first);

@@ -35,16 +35,16 @@ bool CaretEstilo::visible_en(std::uint64_t now, std::uint64_t since) const {
   return ((e - retardo_ms) / std::max<std::uint64_t>(periodo_ms, 1)) % 2 == 0;
 }
 
-Persecucion perseguir(double tx, double ty, double cx, double cy, bool animating, float dt, const CaretEstilo& style,
+CaretGlide perseguir(double tx, double ty, double cx, double cy, bool animating, float dt, const CaretEstilo& style,
                       bool jump) {
-  Persecucion target{.x = tx, .y = ty, .animating = false};
+  CaretGlide target{.x = tx, .y = ty, .animating = false};
   if ((!animating && std::abs(tx - cx) < 0.5) || jump || std::abs(ty - cy) > 0.5 || !style.persecucion) {
     return target;
   }
   double ratio = std::min(std::abs(tx - cx) / std::max<double>(style.distancia_ref, 1.0), 1.0);
   double tau = style.tau_cerca + (static_cast<double>(style.tau_lejos) - style.tau_cerca) * ratio;
   double k = std::min(1.0 - std::exp(-static_cast<double>(dt) / std::max(tau, 1.0)), 0.5);
-  Persecucion out{.x = cx + (tx - cx) * k, .y = cy + (ty - cy) * k, .animating = true};
+  CaretGlide out{.x = cx + (tx - cx) * k, .y = cy + (ty - cy) * k, .animating = true};
   if (std::abs(tx - out.x) < 0.5 && std::abs(ty - out.y) < 0.5) return target;
   return out;
 }

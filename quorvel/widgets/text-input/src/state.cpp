@@ -27,7 +27,7 @@ const Metricas& default_metrics() {
 
 }  // namespace
 
-Metricas SharedMetricas::get() const {
+Metricas SharedMetrics::get() const {
   while (cell_->busy.test_and_set(std::memory_order_acquire)) {
   }
   Metricas copy = cell_->value;
@@ -35,7 +35,7 @@ Metricas SharedMetricas::get() const {
   return copy;
 }
 
-void SharedMetricas::set(const Metricas& m) const {
+void SharedMetrics::set(const Metricas& m) const {
   while (cell_->busy.test_and_set(std::memory_order_acquire)) {
   }
   if (!(cell_->value == m)) cell_->value = m;

@@ -60,7 +60,7 @@ TEST(TextInputPixels, FocusedFieldWithTextAndCaret) {
 
   // The caret: a bar 1.5 px wide after the text's last glyph, 16 px high and centred. Above and
   // below the glyphs only the bar is bright.
-  float caret_x = in.x + 10 + prefix_width_con_ts(qc::testing::shared_typesetter(), "seed 42", 7);
+  float caret_x = in.x + 10 + frame_prefix_width(qc::testing::shared_typesetter(), "seed 42", 7);
   auto cx = static_cast<std::uint32_t>(std::floor(caret_x));
   auto top = static_cast<std::uint32_t>(in.y + in.h / 2 - 7);
   auto bottom = static_cast<std::uint32_t>(in.y + in.h / 2 + 6);

@@ -31,22 +31,22 @@ TEST(CaretBlink, Phases) {
 TEST(CaretChase, Steps) {
   CaretEstilo st{.tau_lejos = 100, .distancia_ref = 100, .tau_cerca = 10, .persecucion = true};
   // Jumps.
-  EXPECT_EQ(perseguir(50, 10, 0, 30, true, 16, st, false), (Persecucion{50, 10, false}));   // another line
-  EXPECT_EQ(perseguir(50, 10, 0, 10, true, 16, st, true), (Persecucion{50, 10, false}));    // jump
-  EXPECT_EQ(perseguir(50.2, 10, 50, 10, false, 16, st, false), (Persecucion{50.2, 10, false}));
+  EXPECT_EQ(perseguir(50, 10, 0, 30, true, 16, st, false), (CaretGlide{50, 10, false}));   // another line
+  EXPECT_EQ(perseguir(50, 10, 0, 10, true, 16, st, true), (CaretGlide{50, 10, false}));    // jump
+  EXPECT_EQ(perseguir(50.2, 10, 50, 10, false, 16, st, false), (CaretGlide{50.2, 10, false}));
   CaretEstilo still = st;
   still.persecucion = false;
-  EXPECT_EQ(perseguir(50, 10, 0, 10, true, 16, still, false), (Persecucion{50, 10, false}));
+  EXPECT_EQ(perseguir(50, 10, 0, 10, true, 16, still, false), (CaretGlide{50, 10, false}));
   // A long move glides; never more than half the way in one step.
-  Persecucion p = perseguir(200, 10, 0, 10, false, 1000, st, false);
+  CaretGlide p = perseguir(200, 10, 0, 10, false, 1000, st, false);
   EXPECT_TRUE(p.animating);
   EXPECT_DOUBLE_EQ(p.x, 100.0);
-  Persecucion q = perseguir(200, 10, 0, 10, false, 16, st, false);
+  CaretGlide q = perseguir(200, 10, 0, 10, false, 16, st, false);
   EXPECT_NEAR(q.x, 200 * (1 - std::exp(-16.0 / 100.0)), 1e-9);
   // A short move uses the shorter time constant, and lands when it gets close.
-  Persecucion r = perseguir(10, 10, 0, 10, false, 16, st, false);
+  CaretGlide r = perseguir(10, 10, 0, 10, false, 16, st, false);
   EXPECT_NEAR(r.x, 10 * std::min(1 - std::exp(-16.0 / 19.0), 0.5), 1e-9);
-  EXPECT_EQ(perseguir(10, 10, 9.4, 10, true, 1000, st, false), (Persecucion{10, 10, false}));
+  EXPECT_EQ(perseguir(10, 10, 9.4, 10, true, 1000, st, false), (CaretGlide{10, 10, false}));
 }
 
 TEST(FloatTarget, FocusOrText) {

@@ -74,7 +74,7 @@ void fijar_ancho_caja(TextInputState& s, float w);
 // Width of "0" in the stored metrics.
 [[nodiscard]] float ancho_caracter(const TextInputState& s);
 // The width rows wrap at: the box less both insets, 0 before the box is measured.
-[[nodiscard]] float ancho_ajuste(const TextInputState& s);
+[[nodiscard]] float wrap_width(const TextInputState& s);
 [[nodiscard]] std::size_t renglones_visuales(const TextInputState& s);
 [[nodiscard]] std::size_t renglones_visuales_de(const TextInputState& s, std::string_view text);
 [[nodiscard]] std::size_t vrow_del_caret(const TextInputState& s);

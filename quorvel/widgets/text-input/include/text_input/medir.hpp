@@ -26,7 +26,7 @@ namespace quorvel_widget_text_input {
 [[nodiscard]] float prefix_width_m(std::string_view text, std::size_t cols, const Metricas& m);
 [[nodiscard]] float prefix_width(std::string_view text, std::size_t cols);
 // The same prefix rule measured with `ancho_con_ts` on the frame's typesetter (painting).
-[[nodiscard]] float prefix_width_con_ts(quorvel_text::Typesetter& typesetter, std::string_view text,
+[[nodiscard]] float frame_prefix_width(quorvel_text::Typesetter& typesetter, std::string_view text,
                                         std::size_t cols);
 // The boundary nearest to x when the text starts `pad` pixels right of x's origin; a point
 // exactly on a character's midpoint goes to the boundary after it.

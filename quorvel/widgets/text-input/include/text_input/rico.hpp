@@ -22,18 +22,18 @@ struct CaretEstilo {
   [[nodiscard]] bool visible_en(std::uint64_t now, std::uint64_t since) const;
 };
 
-struct Persecucion {
+struct CaretGlide {
   double x{0};
   double y{0};
   bool animating{false};
 
-  friend bool operator==(const Persecucion&, const Persecucion&) = default;
+  friend bool operator==(const CaretGlide&, const CaretGlide&) = default;
 };
 
 // One step of the caret's glide towards (tx, ty): at most half the remaining distance, with a
 // longer time constant for longer moves; a change of line, a jump or a style without glide
 // lands on the target at once.
-[[nodiscard]] Persecucion perseguir(double tx, double ty, double cx, double cy, bool animating, float dt,
+[[nodiscard]] CaretGlide perseguir(double tx, double ty, double cx, double cy, bool animating, float dt,
                                     const CaretEstilo& style, bool jump);
 
 // Width changes seen by the jitter log in this process.

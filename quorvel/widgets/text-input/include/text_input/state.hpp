@@ -39,9 +39,9 @@ class SharedF32 {
 };
 
 // Metrics behind a spin lock taken only to copy them in or out.
-class SharedMetricas {
+class SharedMetrics {
  public:
-  SharedMetricas() : cell_(std::make_shared<Cell>()) {}
+  SharedMetrics() : cell_(std::make_shared<Cell>()) {}
   [[nodiscard]] Metricas get() const;
   // Stores a copy unless it equals the stored metrics.
   void set(const Metricas& m) const;
@@ -136,9 +136,9 @@ class TextInputState {
   void pointer_drag(float x);
 
   // ---- other
-  [[nodiscard]] Metricas metricas() const { return metricas_cell.get(); }
-  void set_metricas(const Metricas& m) { metricas_cell.set(m); }
-  void aplicar_metricas(const Metricas& m) { metricas_cell.set(m); }
+  [[nodiscard]] Metricas metricas() const { return metrics_cell.get(); }
+  void set_metricas(const Metricas& m) { metrics_cell.set(m); }
+  void aplicar_metricas(const Metricas& m) { metrics_cell.set(m); }
   [[nodiscard]] std::uint64_t actividad_ms() const { return actividad->load(std::memory_order_relaxed); }
   void marcar_actividad(std::uint64_t ms) { actividad->store(ms, std::memory_order_relaxed); }
 
@@ -146,7 +146,7 @@ class TextInputState {
   EditorState editor;
   SharedF32 ancho_caja;  // inner box width from the last paint of a focused field; 0 before
   SharedF32 scroll_y;    // vertical scroll of the multi-line area
-  SharedMetricas metricas_cell;
+  SharedMetrics metrics_cell;
   std::shared_ptr<std::atomic<std::uint64_t>> actividad;
   std::shared_ptr<CaretAnim> caret_anim;
   std::optional<float> x_preferida;
