@@ -60,7 +60,7 @@ TEST(SurfaceChoices, ChainsPickTheFirstOfferedCandidate) {
     { {}, ColorTarget::Srgb8, std::nullopt },
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(gpu::debug_list(c.offered) + " " + std::string(nombre(c.target)));
+    SCOPED_TRACE(gpu::debug_list(c.offered) + " " + std::string(target_name(c.target)));
     EXPECT_EQ(elegir_formato(c.offered, c.target), c.expected);
   }
 }

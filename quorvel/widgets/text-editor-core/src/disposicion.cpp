@@ -9,7 +9,7 @@ namespace quorvel_widget_text_editor_core::geometria {
 
 using saturate::sub;
 
-Disposicion Disposicion::con_ajuste(SharedMapaAjuste map) const {
+Disposicion Disposicion::con_ajuste(SharedWrapMap map) const {
   Disposicion out = *this;
   out.mapa = map && map->lineas == lineas ? std::move(map) : nullptr;
   out.reindexar();
@@ -70,9 +70,9 @@ std::size_t Disposicion::hidden_rows() const noexcept {
   return saturate::add(ocultas_antes.back(), filas_ocultas.back());
 }
 
-std::size_t Disposicion::filas_visibles() const noexcept { return sub(total_rows(), hidden_rows()); }
+std::size_t Disposicion::visible_rows() const noexcept { return sub(total_rows(), hidden_rows()); }
 
-std::size_t Disposicion::filas() const noexcept { return std::max<std::size_t>(filas_visibles(), 1); }
+std::size_t Disposicion::filas() const noexcept { return std::max<std::size_t>(visible_rows(), 1); }
 
 float Disposicion::alto_total() const noexcept { return alto_fila * static_cast<float>(filas()); }
 
@@ -82,7 +82,7 @@ float Disposicion::y_de(std::size_t row) const noexcept {
 
 std::size_t Disposicion::fila_en_y(float y) const noexcept {
   if (!(y > 0.0f)) return 0;
-  return std::min(saturate::floor_count(y / alto_fila + 0.0001f), sub(filas_visibles(), 1));
+  return std::min(saturate::floor_count(y / alto_fila + 0.0001f), sub(visible_rows(), 1));
 }
 
 std::optional<TramoPlegado> Disposicion::pliegue_que_oculta(std::size_t line) const noexcept {
@@ -128,11 +128,11 @@ std::size_t Disposicion::fila_de_pos(std::size_t line, std::size_t column) const
     row = sub(row, saturate::add(ocultas_antes[i], std::min(inside, filas_ocultas[i])));
   }
   // 4. Never past the last visible row.
-  return std::min(row, sub(filas_visibles(), 1));
+  return std::min(row, sub(visible_rows(), 1));
 }
 
 RowOfLine Disposicion::linea_de_fila(std::size_t row) const noexcept {
-  row = std::min(row, sub(filas_visibles(), 1));
+  row = std::min(row, sub(visible_rows(), 1));
   auto after = std::upper_bound(fila_visible.begin(), fila_visible.end(), row);
   if (after != fila_visible.begin()) {
     const std::size_t i = static_cast<std::size_t>(after - fila_visible.begin()) - 1;

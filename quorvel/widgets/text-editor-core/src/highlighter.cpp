@@ -344,8 +344,8 @@ Lines Highlighter::lex(std::string_view text) const {
     case Language::Wat: return highlight_wat(text);
     case Language::Json: return sintaxis::json::tokenizar(text);
     case Language::Ron: return sintaxis::ron::tokenizar(text);
-    case Language::Toml: return sintaxis::toml(text, sintaxis::ModoIni::No);
-    case Language::Ini: return sintaxis::toml(text, sintaxis::ModoIni::Si);
+    case Language::Toml: return sintaxis::toml(text, sintaxis::IniMode::No);
+    case Language::Ini: return sintaxis::toml(text, sintaxis::IniMode::Yes);
     case Language::Yaml: return sintaxis::yaml(text);
     case Language::Markdown: return sintaxis::markdown(text);
     case Language::Html:
@@ -353,7 +353,7 @@ Lines Highlighter::lex(std::string_view text) const {
     case Language::Css: return sintaxis::css(text);
     case Language::Diff: return sintaxis::diff(text);
     default:
-      if (const sintaxis::Lexico* lexico = sintaxis::lexico_de(language))
+      if (const sintaxis::Lexico* lexico = sintaxis::record_for(language))
         return sintaxis::tokenizar(text, *lexico);
       return plain_lines(text);
   }

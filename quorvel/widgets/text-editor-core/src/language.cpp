@@ -8,7 +8,7 @@
 namespace quorvel_widget_text_editor_core::highlight {
 namespace {
 
-constexpr std::array<std::string_view, kLanguageCount> kLabels = {
+constexpr std::array<std::string_view, LANGUAGE_COUNT> LABELS = {
     "Text",     "Rust",     "Python",     "WAT",     "JS",         "TS",      "Go",
     "C",        "C++",      "Java",       "Kotlin",  "Ruby",       "PHP",     "Swift",
     "Lua",      "Zig",      "Haskell",    "Shell",   "SQL",        "Rhai",    "JSON",
@@ -111,7 +111,7 @@ bool is_one_of(std::string_view s, std::initializer_list<std::string_view> names
 
 std::string_view rotulo(Language language) noexcept {
   auto i = static_cast<std::size_t>(language);
-  return i < kLabels.size() ? kLabels[i] : kLabels[0];
+  return i < LABELS.size() ? LABELS[i] : LABELS[0];
 }
 
 Language from_cell_language(std::string_view tag) {

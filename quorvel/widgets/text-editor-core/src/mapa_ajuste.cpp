@@ -6,7 +6,7 @@
 
 namespace quorvel_widget_text_editor_core::geometria {
 
-SharedMapaAjuste MapaAjuste::construir(std::size_t columns, std::size_t line_count,
+SharedWrapMap MapaAjuste::construir(std::size_t columns, std::size_t line_count,
                                        std::span<const std::size_t> line_lengths,
                                        const Buffer& buffer) {
   if (columns == 0 || line_count == 0) return nullptr;
@@ -31,7 +31,7 @@ SharedMapaAjuste MapaAjuste::construir(std::size_t columns, std::size_t line_cou
   return map;
 }
 
-SharedMapaAjuste MapaAjuste::identidad(std::size_t line_count) {
+SharedWrapMap MapaAjuste::identidad(std::size_t line_count) {
   if (line_count == 0) return nullptr;
   auto map = std::make_shared<MapaAjuste>();
   map->lineas = line_count;
@@ -41,7 +41,7 @@ SharedMapaAjuste MapaAjuste::identidad(std::size_t line_count) {
   return map;
 }
 
-SharedMapaAjuste MapaAjuste::con_piso(const SharedMapaAjuste& map,
+SharedWrapMap MapaAjuste::con_piso(const SharedWrapMap& map,
                                       std::span<const std::size_t> min_rows) {
   if (!map || min_rows.size() != map->lineas || map->primera_fila.size() != map->lineas + 1)
     return map;
@@ -55,7 +55,7 @@ SharedMapaAjuste MapaAjuste::con_piso(const SharedMapaAjuste& map,
     const std::size_t end = std::min<std::size_t>(map->primera_fila[line + 1], map->inicio.size());
     for (std::size_t row = first; row < end; ++row) out->inicio.push_back(map->inicio[row]);
     for (std::size_t rows = end > first ? end - first : 0; rows < min_rows[line]; ++rows)
-      out->inicio.push_back(kFiller);
+      out->inicio.push_back(FILLER);
   }
   out->primera_fila.push_back(saturate::to_u32(out->inicio.size()));
   return out;

@@ -6,7 +6,7 @@
 namespace quorvel_widget_text_editor_core {
 namespace {
 
-constexpr std::size_t kTabWidth = 4;
+constexpr std::size_t TAB_WIDTH = 4;
 
 // The width of line i; nothing for a blank line, and `missing` set when there is no line i.
 std::optional<std::size_t> width_of(std::size_t count, const LineAccessor& line, std::size_t i,
@@ -32,7 +32,7 @@ std::optional<std::size_t> sangria(std::string_view line) {
   std::size_t width = 0;
   for (char c : line) {
     switch (c) {
-      case '\t': width = width / kTabWidth * kTabWidth + kTabWidth; break;
+      case '\t': width = width / TAB_WIDTH * TAB_WIDTH + TAB_WIDTH; break;
       case ' ': ++width; break;
       case '\n':
       case '\r': return std::nullopt;

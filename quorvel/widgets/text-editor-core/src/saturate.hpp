@@ -23,8 +23,8 @@ namespace quorvel_widget_text_editor_core::saturate {
 [[nodiscard]] inline std::size_t to_count(float x) noexcept {
   if (!(x > 0.0f)) return 0;  // NaN too
   // 2^64 as a float: anything at or above it does not fit.
-  constexpr float kLimit = 18446744073709551616.0f;
-  if (x >= kLimit) return std::numeric_limits<std::size_t>::max();
+  constexpr float LIMIT = 18446744073709551616.0f;
+  if (x >= LIMIT) return std::numeric_limits<std::size_t>::max();
   return static_cast<std::size_t>(x);
 }
 

@@ -88,24 +88,24 @@ Lines keys_before_colon(std::string_view text, const Lexico& lexico, K from) {
   return lines;
 }
 
-constexpr std::u32string_view kSlashComment[] = {U"//"};
-constexpr std::string_view kJsonConstants[] = {"true", "false", "null"};
-constexpr std::string_view kRonConstants[] = {"true", "false", "Some", "None"};
+constexpr std::u32string_view SLASH_COMMENT[] = {U"//"};
+constexpr std::string_view JSON_CONSTANTS[] = {"true", "false", "null"};
+constexpr std::string_view RON_CONSTANTS[] = {"true", "false", "Some", "None"};
 
 }  // namespace
 
 namespace json {
 constexpr Lexico JSON{.bloque = std::pair{std::u32string_view(U"/*"), std::u32string_view(U"*/")},
-                      .constantes = kJsonConstants,
-                      .linea = kSlashComment,
+                      .constantes = JSON_CONSTANTS,
+                      .linea = SLASH_COMMENT,
                       .comillas = U"\""};
 Lines tokenizar(std::string_view text) { return keys_before_colon(text, JSON, K::String); }
 }  // namespace json
 
 namespace ron {
 constexpr Lexico RON{.bloque = std::pair{std::u32string_view(U"/*"), std::u32string_view(U"*/")},
-                     .constantes = kRonConstants,
-                     .linea = kSlashComment,
+                     .constantes = RON_CONSTANTS,
+                     .linea = SLASH_COMMENT,
                      .comillas = U"\"'",
                      .mayuscula_tipo = true};
 Lines tokenizar(std::string_view text) { return keys_before_colon(text, RON, K::Identifier); }
@@ -140,13 +140,13 @@ Spans valor_toml(std::u32string_view s, std::size_t i) {
   return out;
 }
 
-Lines toml(std::string_view text, ModoIni ini) {
+Lines toml(std::string_view text, IniMode ini) {
   return per_line(text, [ini](std::u32string_view s) {
     const std::size_t first = run(s, 0, is_space);
     if (first == s.size()) return highlight::fill_gaps({}, s.size());
     Spans spans;
     const char32_t c = s[first];
-    if (c == '#' || (ini == ModoIni::Si && c == ';')) {
+    if (c == '#' || (ini == IniMode::Yes && c == ';')) {
       spans.push_back(Span{.start = first, .end = s.size(), .kind = K::Comment});
     } else if (c == '[') {
       const std::size_t close = s.find(U']', first);

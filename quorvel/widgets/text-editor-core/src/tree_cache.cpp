@@ -90,10 +90,10 @@ void shift_rows(Kept& kept, const InputEdit& e) {
 // Starting it from the saved form of its empty state (outside any f-string, no open strings, no
 // indents) resets all of it.
 void python_scanner_from_clean_start(void* payload, const char* buffer, unsigned length) {
-  static constexpr char kEmptyState[2] = {0, 0};
+  static constexpr char EMPTY_STATE[2] = {0, 0};
   if (length == 0) {
-    buffer = kEmptyState;
-    length = sizeof kEmptyState;
+    buffer = EMPTY_STATE;
+    length = sizeof EMPTY_STATE;
   }
   tree_sitter_python()->external_scanner.deserialize(payload, buffer, length);
 }
@@ -197,7 +197,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     kept->rows_valid = false;
   }
   if (!kept) {
-    if (c.trees.size() >= kMaxKeptTrees) {
+    if (c.trees.size() >= MAX_KEPT_TREES) {
       auto oldest = std::min_element(c.trees.begin(), c.trees.end(), [](const Kept& a, const Kept& b) {
         return a.last_use < b.last_use;
       });

@@ -7,9 +7,9 @@
 namespace quorvel_widget_text_editor_core::geometria {
 namespace {
 
-constexpr float kLeftInset = 10.0f;
-constexpr float kTopInset = 7.0f;
-constexpr std::size_t kRowsWithoutHeight = 200;
+constexpr float LEFT_INSET = 10.0f;
+constexpr float TOP_INSET = 7.0f;
+constexpr std::size_t ROWS_WITHOUT_HEIGHT = 200;
 
 float as_float(std::size_t n) { return static_cast<float>(n); }
 
@@ -17,7 +17,7 @@ float as_float(std::size_t n) { return static_cast<float>(n); }
 std::size_t row_at(float y, const Disposicion& layout) {
   if (!(y > 0.0f)) return 0;
   return std::min(saturate::floor_count(y / layout.alto_fila + 0.0001f),
-                  saturate::sub(layout.filas_visibles(), 1));
+                  saturate::sub(layout.visible_rows(), 1));
 }
 
 // Top offset of the first visible row of `d`.
@@ -48,7 +48,7 @@ Viewport Viewport::por_lineas(std::size_t line_count, const MetricasEditor& metr
 }
 
 float Viewport::visible_height(const Disposicion& layout) const noexcept {
-  return alto > 0.0f ? alto : as_float(kRowsWithoutHeight) * layout.alto_fila;
+  return alto > 0.0f ? alto : as_float(ROWS_WITHOUT_HEIGHT) * layout.alto_fila;
 }
 
 float Viewport::max_y(const Disposicion& layout) const noexcept {
@@ -57,7 +57,7 @@ float Viewport::max_y(const Disposicion& layout) const noexcept {
 }
 
 std::size_t Viewport::filas_completas(const Disposicion& layout) const noexcept {
-  if (!(alto > 0.0f)) return kRowsWithoutHeight;
+  if (!(alto > 0.0f)) return ROWS_WITHOUT_HEIGHT;
   return std::max<std::size_t>(saturate::floor_count(alto / layout.alto_fila), 1);
 }
 
@@ -67,7 +67,7 @@ std::size_t Viewport::filas_a_materializar(const Disposicion& layout) const noex
 
 VisibleRange Viewport::rango_visible(const Disposicion& layout) const noexcept {
   const Desplazamiento at = desplazamiento.normalizar(layout);
-  const std::size_t first = std::min(at.fila, saturate::sub(layout.filas_visibles(), 1));
+  const std::size_t first = std::min(at.fila, saturate::sub(layout.visible_rows(), 1));
   const std::size_t end =
       std::min(layout.filas(), saturate::add(first, filas_a_materializar(layout)));
   return VisibleRange{.first = first, .end = end, .offset = -at.resto};
@@ -100,11 +100,11 @@ Pos Viewport::pos_en(const Disposicion& layout, const Buffer& buffer, const Medi
                      float x, float y) const {
   // 1. The visible row under the point.
   const float doc_y =
-      std::max(saturate::finite_or_zero(y - kTopInset + top_of(desplazamiento, layout)), 0.0f);
+      std::max(saturate::finite_or_zero(y - TOP_INSET + top_of(desplazamiento, layout)), 0.0f);
   const RowOfLine row = layout.linea_de_fila(row_at(doc_y, layout));
   // 2. The column inside that row's text.
   const std::string text = texto_de_fila(buffer.line(row.line), row);
-  const float row_x = std::max(saturate::finite_or_zero(desplazamiento.x + x - kLeftInset), 0.0f);
+  const float row_x = std::max(saturate::finite_or_zero(desplazamiento.x + x - LEFT_INSET), 0.0f);
   // 3. As a column of the line, never past the row's end.
   std::size_t col = saturate::add(row.start_col, medidor.columna_en_x(text, row_x));
   if (row.next_col) col = std::min(col, *row.next_col);

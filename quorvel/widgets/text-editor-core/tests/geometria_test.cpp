@@ -12,9 +12,9 @@ namespace {
 using namespace quorvel_widget_text_editor_core;
 using namespace quorvel_widget_text_editor_core::geometria;
 
-constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+constexpr std::size_t LARGEST = std::numeric_limits<std::size_t>::max();
+const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+const float INFINITE = std::numeric_limits<float>::infinity();
 
 TEST(Geometria, CortesDeLinea) {
   struct Case {
@@ -41,7 +41,7 @@ TEST(Geometria, CortesDeLinea) {
 TEST(Geometria, RowTextAndBytes) {
   EXPECT_EQ(texto_de_fila("aaaa bbbb cccc\n", RowOfLine{.start_col = 5, .next_col = 10}), "bbbb ");
   EXPECT_EQ(texto_de_fila("aaaa bbbb cccc\r\n", RowOfLine{.start_col = 10}), "cccc");
-  EXPECT_EQ(texto_de_fila("ab\n", RowOfLine{.start_col = MapaAjuste::kFiller}), "");
+  EXPECT_EQ(texto_de_fila("ab\n", RowOfLine{.start_col = MapaAjuste::FILLER}), "");
   EXPECT_EQ(texto_de_fila("\xC3\xA9x", RowOfLine{.start_col = 1}), "x");
   EXPECT_EQ(byte_de_columna("\xC3\xA9x", 1), 2u);
   EXPECT_EQ(byte_de_columna("\xC3\xA9x", 9), 3u);
@@ -50,11 +50,11 @@ TEST(Geometria, RowTextAndBytes) {
 TEST(Geometria, WrapWidthInColumns) {
   const MetricasEditor m{.font_size = 14, .line_height = 20, .char_width = 8, .extra = 42};
   EXPECT_EQ(ancho_ajuste_cols(20.0f, m), std::nullopt);
-  EXPECT_EQ(ancho_ajuste_cols(kNaN, m), std::nullopt);
+  EXPECT_EQ(ancho_ajuste_cols(NOT_A_NUMBER, m), std::nullopt);
   EXPECT_EQ(ancho_ajuste_cols(30.0f, m), 8u);  // one column of room still wraps at 8
   EXPECT_EQ(ancho_ajuste_cols(820.0f, m), 100u);
   EXPECT_EQ(ancho_ajuste_cols(820.0f, MetricasEditor{.char_width = 0.01f}), std::nullopt);
-  EXPECT_EQ(ancho_ajuste_cols(kInf, m), kMax);
+  EXPECT_EQ(ancho_ajuste_cols(INFINITE, m), LARGEST);
 }
 
 TEST(Geometria, MonospaceColumns) {
@@ -66,8 +66,8 @@ TEST(Geometria, MonospaceColumns) {
     std::size_t want;
   };
   for (const Case& c : std::vector<Case>{{11.9f, 1}, {12.0f, 2}, {0.0f, 0}, {-5.0f, 0},
-                                         {3.9f, 0}, {4.0f, 1}, {kNaN, 0}, {kInf, kMax},
-                                         {1e30f, kMax}})
+                                         {3.9f, 0}, {4.0f, 1}, {NOT_A_NUMBER, 0}, {INFINITE, LARGEST},
+                                         {1e30f, LARGEST}})
     EXPECT_EQ(mono.columna_en_x("ab", c.x), c.want) << c.x;
 }
 
@@ -96,13 +96,13 @@ TEST(Geometria, IdentityAndFloorMaps) {
   ASSERT_TRUE(id);
   EXPECT_EQ(id->primera_fila, (std::vector<std::uint32_t>{0, 1, 2, 3}));
   EXPECT_EQ(id->inicio, (std::vector<std::uint32_t>{0, 0, 0}));
-  EXPECT_EQ(id->columnas, kMax);
+  EXPECT_EQ(id->columnas, LARGEST);
 
   const std::vector<std::size_t> floors = {1, 3, 0};
   auto floored = MapaAjuste::con_piso(id, floors);
   EXPECT_EQ(floored->primera_fila, (std::vector<std::uint32_t>{0, 1, 4, 5}));
-  EXPECT_EQ(floored->inicio, (std::vector<std::uint32_t>{0, 0, MapaAjuste::kFiller,
-                                                         MapaAjuste::kFiller, 0}));
+  EXPECT_EQ(floored->inicio, (std::vector<std::uint32_t>{0, 0, MapaAjuste::FILLER,
+                                                         MapaAjuste::FILLER, 0}));
   const std::vector<std::size_t> wrong = {1, 2};
   EXPECT_EQ(MapaAjuste::con_piso(id, wrong), id);  // the same map, untouched
   EXPECT_EQ(MapaAjuste::con_piso(nullptr, wrong), nullptr);
@@ -129,7 +129,7 @@ TEST(Geometria, FoldRunsMerge) {
 
 TEST(Geometria, FoldedLayoutWithoutMap) {
   const Disposicion d = Disposicion{.lineas = 10, .alto_fila = 20}.con_pliegues({{3, 5}});
-  EXPECT_EQ(d.filas_visibles(), 7u);
+  EXPECT_EQ(d.visible_rows(), 7u);
   EXPECT_EQ(d.fila_de_pos(6, 0), 3u);
   EXPECT_EQ(d.fila_de_pos(4, 7), 2u);  // hidden: the header's row
   EXPECT_EQ(d.fila_de_pos(99, 0), 6u);
@@ -145,7 +145,7 @@ TEST(Geometria, FoldedLayoutWithoutMap) {
   EXPECT_EQ(d.y_de(99), 140.0f);
   EXPECT_EQ(d.fila_en_y(59.999f), 3u);  // the small bias absorbs rounding
   EXPECT_EQ(d.fila_en_y(1e9f), 6u);
-  EXPECT_EQ(d.fila_en_y(kNaN), 0u);
+  EXPECT_EQ(d.fila_en_y(NOT_A_NUMBER), 0u);
 }
 
 TEST(Geometria, WrappedAndFoldedLayout) {
@@ -167,7 +167,7 @@ TEST(Geometria, WrappedAndFoldedLayout) {
 
   // Folding lines 1 and 2 under the wrapped header hides rows 3 and 4.
   const Disposicion f = d.con_pliegues({{1, 2}});
-  EXPECT_EQ(f.filas_visibles(), 4u);
+  EXPECT_EQ(f.visible_rows(), 4u);
   EXPECT_EQ(f.fila_de_pos(3, 0), 3u);
   EXPECT_EQ(f.fila_de_pos(2, 1), 0u);  // hidden: the header's first row
   EXPECT_EQ(f.linea_de_fila(3), (RowOfLine{.line = 3}));
@@ -182,7 +182,7 @@ TEST(Geometria, FillerRowsKeepTheirLine) {
   const std::vector<std::size_t> floors = {3, 1};
   auto map = MapaAjuste::con_piso(MapaAjuste::identidad(2), floors);
   const Disposicion d = Disposicion{.lineas = 2, .alto_fila = 10}.con_ajuste(map);
-  EXPECT_EQ(d.filas_visibles(), 4u);
+  EXPECT_EQ(d.visible_rows(), 4u);
   EXPECT_EQ(d.linea_de_fila(2).line, 0u);
   EXPECT_EQ(d.linea_de_fila(3).line, 1u);
   EXPECT_EQ(d.fila_de_pos(1, 0), 3u);
@@ -191,7 +191,7 @@ TEST(Geometria, FillerRowsKeepTheirLine) {
 
 TEST(Geometria, EmptyLayoutHasOneRow) {
   const Disposicion d{.lineas = 0, .alto_fila = 20};
-  EXPECT_EQ(d.filas_visibles(), 0u);
+  EXPECT_EQ(d.visible_rows(), 0u);
   EXPECT_EQ(d.filas(), 1u);
   EXPECT_EQ(d.fila_de_pos(5, 5), 0u);
   EXPECT_EQ(d.linea_de_fila(5).line, 0u);
@@ -206,13 +206,13 @@ TEST(Geometria, ScrollPosition) {
   const Disposicion d{.lineas = 10, .alto_fila = 20};
   EXPECT_EQ(Desplazamiento::desde_y(45.0f, 3.0f, d), (Desplazamiento{2, 5.0f, 3.0f}));
   EXPECT_EQ(Desplazamiento::desde_y(-5.0f, 0.0f, d), (Desplazamiento{0, 0.0f, 0.0f}));
-  EXPECT_EQ(Desplazamiento::desde_y(kNaN, 0.0f, d), (Desplazamiento{0, 0.0f, 0.0f}));
+  EXPECT_EQ(Desplazamiento::desde_y(NOT_A_NUMBER, 0.0f, d), (Desplazamiento{0, 0.0f, 0.0f}));
   // Past the end: the last row, the rest kept as pixels below it.
   EXPECT_EQ(Desplazamiento::desde_y(300.0f, 0.0f, d), (Desplazamiento{9, 120.0f, 0.0f}));
   EXPECT_EQ((Desplazamiento{2, 5.0f, 0.0f}).y_documento(d), 45.0f);
   EXPECT_EQ((Desplazamiento{1, 45.0f, 7.0f}).normalizar(d), (Desplazamiento{3, 5.0f, 7.0f}));
   // A huge row counts as the end of the text.
-  EXPECT_EQ((Desplazamiento{kMax, 0.0f, 0.0f}).normalizar(d), (Desplazamiento{9, 20.0f, 0.0f}));
+  EXPECT_EQ((Desplazamiento{LARGEST, 0.0f, 0.0f}).normalizar(d), (Desplazamiento{9, 20.0f, 0.0f}));
 }
 
 TEST(Geometria, ViewportSizes) {
@@ -225,7 +225,7 @@ TEST(Geometria, ViewportSizes) {
   EXPECT_EQ((Viewport{.alto = -1}).filas_a_materializar(many), 202u);
   EXPECT_EQ((Viewport{.alto = 10}).filas_completas(many), 1u);
   EXPECT_EQ((Viewport{.alto = 99}).filas_a_materializar(many), 6u);
-  EXPECT_EQ((Viewport{.alto = kInf}).filas_a_materializar(many), kMax);
+  EXPECT_EQ((Viewport{.alto = INFINITE}).filas_a_materializar(many), LARGEST);
 
   const MetricasEditor m{.line_height = 18};
   const Viewport v = Viewport::por_lineas(0, m);
@@ -240,9 +240,9 @@ TEST(Geometria, ViewportScrolling) {
   EXPECT_EQ(v.rango_visible(d), (VisibleRange{10, 22, -5.0f}));
   EXPECT_EQ(v.desplazar_y(d, 15.0f), (Desplazamiento{11, 0.0f, 4.0f}));
   EXPECT_EQ(v.desplazar_y(d, -1e9f), (Desplazamiento{0, 0.0f, 4.0f}));
-  EXPECT_EQ(v.desplazar_y(d, kInf), (Desplazamiento{90, 0.0f, 4.0f}));
-  EXPECT_EQ(v.desplazar_y(d, kNaN), (Desplazamiento{10, 5.0f, 4.0f}));
-  v.desplazamiento.fila = kMax;  // a huge scroll stays inside the text
+  EXPECT_EQ(v.desplazar_y(d, INFINITE), (Desplazamiento{90, 0.0f, 4.0f}));
+  EXPECT_EQ(v.desplazar_y(d, NOT_A_NUMBER), (Desplazamiento{10, 5.0f, 4.0f}));
+  v.desplazamiento.fila = LARGEST;  // a huge scroll stays inside the text
   EXPECT_EQ(v.rango_visible(d).first, 99u);
   EXPECT_EQ(v.rango_visible(d).end, 100u);
 }
@@ -260,7 +260,7 @@ TEST(Geometria, EnsureRowVisible) {
       {42, 1, 5, {4, 0, 0}},      // up: the row's top less the margin
       {0, 1, 0, {0, 0, 0}},       // never above the text
       {20, 0, 25, {20, 0, 0}},    // already in view
-      {0, 0, kMax, {90, 0, 0}},   // never below the last page
+      {0, 0, LARGEST, {90, 0, 0}},   // never below the last page
       {0, 2, 8, {1, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -283,7 +283,7 @@ TEST(Geometria, PointToPosition) {
            {0, 0, {0, 0}},
            {10 + 800, 7 + 21, {1, 100}},  // the measurer does not cap at the line's end
            {10, 7 + 1000, {2, 0}},
-           {kNaN, kNaN, {0, 0}},
+           {NOT_A_NUMBER, NOT_A_NUMBER, {0, 0}},
        })
     EXPECT_EQ(v.pos_en(plain, b, mono, c.x, c.y), c.want) << c.x << "," << c.y;
 

@@ -9,7 +9,7 @@ namespace {
 
 using quorvel_widget_text_editor_core::highlight::from_cell_language;
 using quorvel_widget_text_editor_core::highlight::from_file_name;
-using quorvel_widget_text_editor_core::highlight::kLanguageCount;
+using quorvel_widget_text_editor_core::highlight::LANGUAGE_COUNT;
 using quorvel_widget_text_editor_core::highlight::Language;
 using quorvel_widget_text_editor_core::highlight::rotulo;
 
@@ -107,15 +107,15 @@ TEST(Language, LabelsFollowTheNumbers) {
       "Elixir", "Erlang", "Clojure", "R", "Perl", "Julia", "OCaml", "Elisp", "VimScript", "Asm",
       "PowerShell", "Batch", "Make", "CMake", "Dockerfile", "Nix", "Terraform", "Protobuf",
       "GraphQL", "TeX", "Groovy", "Crystal"};
-  static_assert(std::size(labels) == kLanguageCount);
-  for (std::size_t i = 0; i < kLanguageCount; ++i)
+  static_assert(std::size(labels) == LANGUAGE_COUNT);
+  for (std::size_t i = 0; i < LANGUAGE_COUNT; ++i)
     EXPECT_EQ(rotulo(static_cast<Language>(i)), labels[i]) << i;
   EXPECT_EQ(rotulo(static_cast<Language>(200)), "Text");
 }
 
 // Each label's own lower-cased spelling, where it is a tag, leads back to that language.
 TEST(Language, EveryLanguageButTextHasATag) {
-  for (std::size_t i = 1; i < kLanguageCount; ++i) {
+  for (std::size_t i = 1; i < LANGUAGE_COUNT; ++i) {
     auto l = static_cast<Language>(i);
     bool found = false;
     for (std::string_view t : {"rust", "python", "wat", "js", "ts", "go", "c", "cpp", "java",

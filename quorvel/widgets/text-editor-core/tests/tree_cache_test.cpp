@@ -59,7 +59,7 @@ std::string fresh_parse(Language language, const std::string& text) {
 }
 
 TEST(TreeCache, ParsersOnlyForRustAndPython) {
-  for (std::size_t i = 0; i < kLanguageCount; ++i) {
+  for (std::size_t i = 0; i < LANGUAGE_COUNT; ++i) {
     auto l = static_cast<Language>(i);
     ParserPtr p = make_ts_parser(l);
     EXPECT_EQ(p != nullptr, l == Language::Rust || l == Language::Python) << rotulo(l);
@@ -191,7 +191,7 @@ TEST(TreeCache, AMissedEditOfTheLengthParsesAfresh) {
 
 TEST(TreeCache, OldTreesMakeRoom) {
   std::vector<std::unique_ptr<TreeOwner>> owners;
-  for (std::size_t i = 0; i <= kMaxKeptTrees; ++i) {
+  for (std::size_t i = 0; i <= MAX_KEPT_TREES; ++i) {
     owners.push_back(std::make_unique<TreeOwner>());
     ASSERT_NE(parse_cached(*owners.back(), Language::Python, "x = 1\n"), nullptr);
   }

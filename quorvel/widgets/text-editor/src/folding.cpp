@@ -14,8 +14,8 @@ using quorvel_widget_text_editor_core::Plegable;
 using quorvel_widget_text_editor_core::geometria::MetricasEditor;
 
 // The layout built to rescue the caret when no view hands in its metrics.
-constexpr MetricasEditor kRescueMetrics{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
-constexpr std::size_t kStickyScan = 2000;
+constexpr MetricasEditor RESCUE_METRICS{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
+constexpr std::size_t STICKY_SCAN = 2000;
 
 }  // namespace
 
@@ -72,7 +72,7 @@ void EditorState::revelar(std::size_t line) {
 void EditorState::revelar_caret() { revelar(cursor.caret.line); }
 
 void EditorState::rescatar_caret() {
-  const quorvel_widget_text_editor_core::geometria::Disposicion layout = disposicion(kRescueMetrics);
+  const quorvel_widget_text_editor_core::geometria::Disposicion layout = disposicion(RESCUE_METRICS);
   const auto hidden = layout.pliegue_que_oculta(cursor.caret.line);
   if (!hidden) return;
   cursor.caret = Pos{.line = hidden->desde - 1, .col = 0};
@@ -83,7 +83,7 @@ void EditorState::rescatar_caret() {
 std::vector<std::size_t> EditorState::lineas_pegajosas(std::size_t line, std::size_t maximum) const {
   if (maximum == 0) return {};
   std::vector<std::size_t> chain =
-      quorvel_widget_text_editor_core::cadena_de_bloques(buffer.len_lines(), quorvel_widget_text_editor_core::lines_of(buffer), line, kStickyScan);
+      quorvel_widget_text_editor_core::cadena_de_bloques(buffer.len_lines(), quorvel_widget_text_editor_core::lines_of(buffer), line, STICKY_SCAN);
   if (chain.size() > maximum) chain.erase(chain.begin(), chain.end() - static_cast<std::ptrdiff_t>(maximum));
   return chain;
 }
@@ -93,7 +93,7 @@ std::vector<std::size_t> EditorState::lineas_pegajosas(std::size_t line, std::si
 // from the change itself) and its place after the change gives the new header line. A fold
 // whose header start the change removed is dropped; `drop_folds_without_region` then removes
 // those whose header no longer heads a region, so no fold ever hides lines that are not its own.
-void EditorState::seguir_pliegues(const EditDelta& delta) {
+void EditorState::follow_folds(const EditDelta& delta) {
   if (plegados.empty()) return;
   const std::size_t at = std::min(delta.at, buffer.len_chars());
   const std::size_t inserted = rope::utf8::count_chars(delta.inserted);

@@ -88,8 +88,8 @@ std::vector<std::vector<Span>> onto_lines(const Buffer& buffer, std::string_view
 }  // namespace
 
 const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
-  static const hl::Lines kNone;
-  if (language == hl::Language::Text) return kNone;
+  static const hl::Lines NONE;
+  if (language == hl::Language::Text) return NONE;
   if (highlight_cache && highlight_cache->spans && highlight_cache->revision == revision &&
       highlight_cache->language == language)
     return *highlight_cache->spans;

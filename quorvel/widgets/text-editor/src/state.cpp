@@ -80,7 +80,7 @@ void EditorState::registrar_edicion(EditDelta delta) { commit_single(std::move(d
 // edit is found in the new text. The parser counts rows at LF only: while every break is LF or
 // CR LF its rows are the buffer's lines, otherwise the LFs before the edit are counted.
 void EditorState::record_parser_edit(const EditDelta& delta) {
-  seguir_pliegues(delta);
+  follow_folds(delta);
   const std::size_t at = std::min(delta.at, buffer.len_chars());
   if (queues_parser_edits()) {
     const std::size_t start_byte = buffer.char_to_byte(at);

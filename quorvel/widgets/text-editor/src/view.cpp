@@ -9,7 +9,7 @@ namespace {
 
 using quorvel_widget_text_editor_core::geometria::byte_de_columna;
 
-constexpr std::size_t kNoEnd = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t NO_END = std::numeric_limits<std::size_t>::max();
 
 // Cuts [start, end) items to [from, to), re-based to `from`; empty ones are dropped.
 template <class T>
@@ -44,12 +44,12 @@ RowOfLine Ventana::fila_de(std::size_t i) const noexcept {
   return disposicion.linea_de_fila(primera + i);
 }
 
-std::optional<EnVentana> Ventana::ubicar(std::size_t line, std::size_t column) const noexcept {
+std::optional<WindowPlace> Ventana::ubicar(std::size_t line, std::size_t column) const noexcept {
   if (disposicion.esta_oculta(line)) return std::nullopt;
   const std::size_t row = disposicion.fila_de_pos(line, column);
   if (row < primera || row - primera >= filas) return std::nullopt;
   const RowOfLine desc = disposicion.linea_de_fila(row);
-  return EnVentana{.fila = row - primera, .columna = column > desc.start_col ? column - desc.start_col : 0};
+  return WindowPlace{.row = row - primera, .column = column > desc.start_col ? column - desc.start_col : 0};
 }
 
 std::vector<TramoFila> Ventana::tramos(std::size_t line, std::size_t desde, std::size_t hasta) const {
@@ -81,12 +81,12 @@ std::vector<ColorRun> runs_de_fila(const std::vector<ColorRun>& runs, std::strin
 
 std::vector<Span> spans_de_fila(const std::vector<Span>& spans, const RowOfLine& row) {
   if (covers_line(row)) return spans;
-  return clip(spans, row.start_col, row.next_col.value_or(kNoEnd));
+  return clip(spans, row.start_col, row.next_col.value_or(NO_END));
 }
 
 std::vector<StyledSpan> styled_de_fila(const std::vector<StyledSpan>& spans, const RowOfLine& row) {
   if (covers_line(row)) return spans;
-  return clip(spans, row.start_col, row.next_col.value_or(kNoEnd));
+  return clip(spans, row.start_col, row.next_col.value_or(NO_END));
 }
 
 std::size_t sangria_efectiva(const EditorState& state, std::size_t line) {
@@ -112,11 +112,11 @@ std::size_t sangria_efectiva(const EditorState& state, std::size_t line) {
 
 vector::Color with_alpha(vector::Color color, float factor) noexcept {
   factor = std::clamp(std::isnan(factor) ? 0.0f : factor, 0.0f, 1.0f);
-  constexpr float kUnit = 0.003921569f;
+  constexpr float UNIT = 0.003921569f;
   const std::uint8_t a8 = to_byte(color.a);
   const float scaled = std::clamp(factor * static_cast<float>(a8), 0.0f, 255.0f);
-  return vector::Color{.r = to_byte(color.r) * kUnit, .g = to_byte(color.g) * kUnit,
-                       .b = to_byte(color.b) * kUnit, .a = static_cast<float>(static_cast<std::uint8_t>(scaled)) * kUnit};
+  return vector::Color{.r = to_byte(color.r) * UNIT, .g = to_byte(color.g) * UNIT,
+                       .b = to_byte(color.b) * UNIT, .a = static_cast<float>(static_cast<std::uint8_t>(scaled)) * UNIT};
 }
 
 }  // namespace text_editor::view

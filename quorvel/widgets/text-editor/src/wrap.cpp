@@ -44,7 +44,7 @@ void mover_un_renglon(const Disposicion& layout, const Buffer& b, Cursor& c, int
   anchor_rule(c, extend);
   std::size_t row = layout.fila_de_pos(c.caret.line, c.caret.col);
   std::size_t start = layout.linea_de_fila(row).start_col;
-  std::size_t v = layout.filas_visibles();
+  std::size_t v = layout.visible_rows();
   std::size_t last = v > 0 ? v - 1 : 0;
   if (rows < 0 && row == 0) {
     c.caret = Pos{};
@@ -108,7 +108,7 @@ void EditorState::preparar_ajuste(float width, const MetricasEditor& metricas) {
     return clave_ajuste.valid && clave_ajuste.columns == columns && clave_ajuste.revision == revision &&
            clave_ajuste.lines == lines && clave_ajuste.pisos_fingerprint == fingerprint;
   };
-  auto store = [&](SharedMapaAjuste map, std::size_t columns) {
+  auto store = [&](SharedWrapMap map, std::size_t columns) {
     mapa_ajuste = std::move(map);
     clave_ajuste = WrapKey{.valid = true, .columns = columns, .revision = revision, .lines = lines,
                            .pisos_fingerprint = fingerprint};
@@ -119,7 +119,7 @@ void EditorState::preparar_ajuste(float width, const MetricasEditor& metricas) {
     if (!columns) return;
     if (key_matches(*columns)) return;
     std::vector<std::size_t> lens = buffer.line_lens();
-    SharedMapaAjuste map = MapaAjuste::construir(*columns, lines, lens, buffer);
+    SharedWrapMap map = MapaAjuste::construir(*columns, lines, lens, buffer);
     if (!map && per_line) map = MapaAjuste::identidad(lines);
     if (map && per_line) map = MapaAjuste::con_piso(map, pisos);
     store(std::move(map), *columns);

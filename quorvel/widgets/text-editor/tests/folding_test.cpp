@@ -10,10 +10,10 @@ using namespace text_editor::testing;
 using Lines = std::vector<std::size_t>;
 
 // Regions: 0..2 (with 1..2 inside) and 3..4.
-const char* kNested = "a\n  b\n    c\nd\n  e\nf";
+const char* NESTED = "a\n  b\n    c\nd\n  e\nf";
 
 TEST(Folding, ToggleFoldAllAndReveal) {
-  EditorState s = editor(kNested);
+  EditorState s = editor(NESTED);
   EXPECT_TRUE(s.alternar_pliegue(3));
   EXPECT_TRUE(s.esta_plegado(3));
   EXPECT_TRUE(s.alternar_pliegue(3));
@@ -33,7 +33,7 @@ TEST(Folding, ToggleFoldAllAndReveal) {
 }
 
 TEST(Folding, FoldingRescuesTheCaret) {
-  EditorState s = editor(kNested, caret(2, 3));
+  EditorState s = editor(NESTED, caret(2, 3));
   EXPECT_TRUE(s.alternar_pliegue(1));
   EXPECT_EQ(s.cursor.caret, (Pos{1, 0}));
   s.cursor = caret(4, 1);

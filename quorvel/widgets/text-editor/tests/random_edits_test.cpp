@@ -189,7 +189,7 @@ struct Sample {
   std::vector<std::string> snippets;  // typed or pasted
 };
 
-const std::vector<std::string> kBreaks = {"\n", "\r", "\r\n", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+const std::vector<std::string> BREAKS = {"\n", "\r", "\r\n", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
 
 std::vector<Sample> samples() {
   const std::vector<std::string> common = {"x", " ", "é", "日本", "(", ")", "{", "}", "\"", "'", "\\",
@@ -246,7 +246,7 @@ bool run(const Sample& sample, std::uint64_t seed, std::size_t count) {
   (void)s.highlighted_spans(sample.language);
 
   auto snippet = [&] {
-    if (pick(5) == 0) return kBreaks[pick(kBreaks.size())];
+    if (pick(5) == 0) return BREAKS[pick(BREAKS.size())];
     return sample.snippets[pick(sample.snippets.size())];
   };
   for (std::size_t step = 0; step < count; ++step) {

@@ -60,7 +60,7 @@ TEST_F(Wrapped, WindowLookups) {
   const Ventana w{.disposicion = layout, .primera = 1, .filas = 2};
   EXPECT_EQ(w.rango_lineas(), (std::pair<std::size_t, std::size_t>{0, 1}));
   EXPECT_EQ(w.fila_de(0), (RowOfLine{.line = 0, .start_col = 8, .next_col = std::nullopt}));
-  EXPECT_EQ(w.ubicar(0, 10), (EnVentana{.fila = 0, .columna = 2}));
+  EXPECT_EQ(w.ubicar(0, 10), (WindowPlace{.row = 0, .column = 2}));
   EXPECT_EQ(w.ubicar(0, 3), std::nullopt);  // row above the window
   EXPECT_EQ(w.ubicar(2, 0), std::nullopt);  // row below it
   EXPECT_EQ(w.tramos(0, 2, 11), (std::vector<TramoFila>{{.fila = 0, .desde = 0, .hasta = 3, .fin_de_linea = true}}));

@@ -17,12 +17,12 @@ TEST(Wrap, WidthInColumnsAndTheKey) {
   ASSERT_TRUE(s.mapa_ajuste);
   EXPECT_EQ(s.mapa_ajuste->columnas, 11u);
   EXPECT_EQ(s.clave_ajuste.columns, 11u);
-  SharedMapaAjuste first = s.mapa_ajuste;
+  SharedWrapMap first = s.mapa_ajuste;
   s.preparar_ajuste(100.0f, METRICS);
   EXPECT_EQ(s.mapa_ajuste, first);  // same key: not rebuilt
   s.preparar_ajuste(70.0f, METRICS);  // 6 columns, raised to 8
   EXPECT_EQ(s.mapa_ajuste->columnas, 8u);
-  SharedMapaAjuste eight = s.mapa_ajuste;
+  SharedWrapMap eight = s.mapa_ajuste;
   s.preparar_ajuste(10.0f, METRICS);  // unusable: left as it is
   EXPECT_EQ(s.mapa_ajuste, eight);
 

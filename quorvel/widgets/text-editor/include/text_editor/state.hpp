@@ -240,7 +240,7 @@ class EditorState {
   std::vector<std::size_t> pisos;     // per-line minimum visual rows of the wrap map
   EditorOptions options;
   quorvel_widget_text_editor_core::geometria::Desplazamiento scroll;
-  quorvel_widget_text_editor_core::geometria::SharedMapaAjuste mapa_ajuste;  // shared read-only with layouts
+  quorvel_widget_text_editor_core::geometria::SharedWrapMap mapa_ajuste;  // shared read-only with layouts
   WrapKey clave_ajuste;
   bool ajuste{false};
   std::uint64_t revision{0};
@@ -285,7 +285,7 @@ class EditorState {
 
   void drop_syntax_trees();
   // Keeps `plegados` on their header lines after a change of the text.
-  void seguir_pliegues(const EditDelta& delta);
+  void follow_folds(const EditDelta& delta);
   // Unfolds every fold whose header no longer heads a region; after the last change of a key.
   void drop_folds_without_region();
   // Appends the parser edit of a change made at `delta.at` (when edits are queued).

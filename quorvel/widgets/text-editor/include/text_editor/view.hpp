@@ -36,11 +36,11 @@ struct TramoFila {
 };
 
 // A position inside the window: its row there and its column inside that row.
-struct EnVentana {
-  std::size_t fila{0};
-  std::size_t columna{0};
+struct WindowPlace {
+  std::size_t row{0};
+  std::size_t column{0};
 
-  friend bool operator==(const EnVentana&, const EnVentana&) = default;
+  friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
 };
 
 // Rows [primera, primera + filas) of a layout, which must outlive the window.
@@ -54,7 +54,7 @@ struct Ventana {
   [[nodiscard]] RowOfLine fila_de(std::size_t i) const noexcept;
   [[nodiscard]] std::size_t linea_de(std::size_t i) const noexcept { return fila_de(i).line; }
   // Nothing when the line is folded away or its row is outside the window.
-  [[nodiscard]] std::optional<EnVentana> ubicar(std::size_t line, std::size_t column) const noexcept;
+  [[nodiscard]] std::optional<WindowPlace> ubicar(std::size_t line, std::size_t column) const noexcept;
   // The visible pieces of columns [desde, hasta) of a line, row by row.
   [[nodiscard]] std::vector<TramoFila> tramos(std::size_t line, std::size_t desde,
                                               std::size_t hasta) const;

@@ -2,7 +2,7 @@
 // hidden lines, mapped between (line, column) positions, visible rows and y offsets.
 //
 // Rows are counted three ways: T, the rows of the unfolded text (the map's total, else one per
-// line); H, the rows hidden by folds; V = T - H visible rows (`filas_visibles`, possibly 0) and
+// line); H, the rows hidden by folds; V = T - H visible rows (`visible_rows`, possibly 0) and
 // V1 = max(V, 1) (`filas`). Every lookup clamps its argument; no operation fails. A layout is a
 // plain value: the `con_*` operations return a new one.
 #pragma once
@@ -32,18 +32,18 @@ struct Disposicion {
   std::vector<std::size_t> filas_ocultas{};  // rows the run hides
   std::vector<std::size_t> fila_visible{};   // visible row at which the run starts
   std::size_t lineas{0};
-  SharedMapaAjuste mapa{};
+  SharedWrapMap mapa{};
   float alto_fila{0.0f};
 
   // The layout with `map`, dropped when it was built for another line count.
-  [[nodiscard]] Disposicion con_ajuste(SharedMapaAjuste map) const;
+  [[nodiscard]] Disposicion con_ajuste(SharedWrapMap map) const;
   // The layout with these runs: runs that are empty, start at line 0 or past the text are
   // dropped, ends are capped at the last line, and touching or overlapping runs merge.
   [[nodiscard]] Disposicion con_pliegues(std::vector<TramoPlegado> runs) const;
 
   [[nodiscard]] std::size_t total_rows() const noexcept;    // T
   [[nodiscard]] std::size_t hidden_rows() const noexcept;   // H
-  [[nodiscard]] std::size_t filas_visibles() const noexcept;  // V
+  [[nodiscard]] std::size_t visible_rows() const noexcept;  // V
   [[nodiscard]] std::size_t filas() const noexcept;         // V1
 
   [[nodiscard]] float alto_total() const noexcept;

@@ -15,15 +15,15 @@
 namespace quorvel_widget_text_editor_core::geometria {
 
 struct MapaAjuste;
-using SharedMapaAjuste = std::shared_ptr<const MapaAjuste>;
+using SharedWrapMap = std::shared_ptr<const MapaAjuste>;
 
 struct MapaAjuste {
   // Start column of a filler row added by `con_piso`.
-  static constexpr std::uint32_t kFiller = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::uint32_t FILLER = std::numeric_limits<std::uint32_t>::max();
 
   // One entry per line plus one: the first row of each line, then the total row count.
   std::vector<std::uint32_t> primera_fila{};
-  // One entry per row: the column the row starts at, or `kFiller`.
+  // One entry per row: the column the row starts at, or `FILLER`.
   std::vector<std::uint32_t> inicio{};
   // Wrap width; the largest value for the identity map.
   std::size_t columnas{std::numeric_limits<std::size_t>::max()};
@@ -32,14 +32,14 @@ struct MapaAjuste {
   // The map of `line_count` lines wrapped at `columns`, with the given line lengths (lines past
   // the list count as short) and the buffer for the text of lines that need breaking. Nothing
   // when `columns` or `line_count` is 0, or when no line needed breaking.
-  [[nodiscard]] static SharedMapaAjuste construir(std::size_t columns, std::size_t line_count,
+  [[nodiscard]] static SharedWrapMap construir(std::size_t columns, std::size_t line_count,
                                                   std::span<const std::size_t> line_lengths,
                                                   const Buffer& buffer);
   // One row per line; nothing for 0 lines.
-  [[nodiscard]] static SharedMapaAjuste identidad(std::size_t line_count);
+  [[nodiscard]] static SharedWrapMap identidad(std::size_t line_count);
   // `map` with filler rows added until every line has at least its minimum; `map` itself when
   // the list does not hold exactly one minimum per line.
-  [[nodiscard]] static SharedMapaAjuste con_piso(const SharedMapaAjuste& map,
+  [[nodiscard]] static SharedWrapMap con_piso(const SharedWrapMap& map,
                                                  std::span<const std::size_t> min_rows);
 
   // The total row count.

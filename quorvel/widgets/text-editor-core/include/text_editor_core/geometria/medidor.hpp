@@ -23,20 +23,20 @@ class MedidorTexto {
   MedidorTexto& operator=(const MedidorTexto&) = default;
 };
 
-// Every character is `ancho_caracter` wide. `columna_en_x` ignores the text, so its column is
+// Every character is `char_width` wide. `columna_en_x` ignores the text, so its column is
 // not capped at the text's length; halves round up and the result saturates.
 class Monoespaciada final : public MedidorTexto {
  public:
-  explicit Monoespaciada(float ancho_caracter) : ancho_caracter_(ancho_caracter) {}
+  explicit Monoespaciada(float char_width) : char_width_(char_width) {}
 
   [[nodiscard]] float ancho(std::string_view text) const override;
   [[nodiscard]] float x_de_columna(std::string_view text, std::size_t column) const override;
   [[nodiscard]] std::size_t columna_en_x(std::string_view text, float x) const override;
 
-  [[nodiscard]] float ancho_caracter() const noexcept { return ancho_caracter_; }
+  [[nodiscard]] float char_width() const noexcept { return char_width_; }
 
  private:
-  float ancho_caracter_;
+  float char_width_;
 };
 
 struct MetricasEditor {

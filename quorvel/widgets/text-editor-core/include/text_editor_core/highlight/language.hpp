@@ -70,7 +70,7 @@ enum class Language : std::uint8_t {
   Crystal = 55,
 };
 
-inline constexpr std::size_t kLanguageCount = 56;
+inline constexpr std::size_t LANGUAGE_COUNT = 56;
 
 // The display label ("Text", "Rust", "C++", ...). A value outside the enumeration gives "Text".
 [[nodiscard]] std::string_view rotulo(Language language) noexcept;

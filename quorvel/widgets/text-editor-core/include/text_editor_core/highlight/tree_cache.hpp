@@ -4,7 +4,7 @@
 // Each thread has its own parser per language and its own trees, created on first use and
 // dropped with the thread; nothing here is shared between threads or needs a lock. A tree is
 // kept per editor and per language: every editor carries a `TreeOwner`, so two editors of one
-// language never parse against each other's tree. At most `kMaxKeptTrees` trees stay on a
+// language never parse against each other's tree. At most `MAX_KEPT_TREES` trees stay on a
 // thread; the least recently used goes first, and its editor then parses afresh.
 //
 // The owner of a tree must hand every edit of its text to `apply_pending_edits` before the next
@@ -59,7 +59,7 @@ class TreeOwner {
   std::uint64_t id_;
 };
 
-inline constexpr std::size_t kMaxKeptTrees = 32;
+inline constexpr std::size_t MAX_KEPT_TREES = 32;
 
 // Applies the edits, in order, to the owner's kept tree of `language`; nothing when the list is
 // empty or no tree is kept.

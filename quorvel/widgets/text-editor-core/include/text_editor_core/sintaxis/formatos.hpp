@@ -25,10 +25,10 @@ extern const Lexico RON;
 [[nodiscard]] Lines tokenizar(std::string_view text);
 }  // namespace ron
 
-enum class ModoIni : bool { No = false, Si = true };
+enum class IniMode : bool { No = false, Yes = true };
 
 // TOML, or INI (where ";" also opens a comment).
-[[nodiscard]] Lines toml(std::string_view text, ModoIni ini = ModoIni::No);
+[[nodiscard]] Lines toml(std::string_view text, IniMode ini = IniMode::No);
 // The spans of a TOML value from column `from` to the line end (not gap-filled).
 [[nodiscard]] std::vector<highlight::Span> valor_toml(std::u32string_view line, std::size_t from);
 

@@ -59,6 +59,6 @@ extern const Lexico RUST, PYTHON, JS, GO, C, JAVA, RUBY, PHP, SWIFT, LUA, ZIG, H
     TEX, GROOVY, CRYSTAL;
 
 // The record of a language the table lexer serves; nothing for the others.
-[[nodiscard]] const Lexico* lexico_de(highlight::Language language) noexcept;
+[[nodiscard]] const Lexico* record_for(highlight::Language language) noexcept;
 
 }  // namespace quorvel_widget_text_editor_core::sintaxis
