@@ -18,20 +18,60 @@
 namespace quorvel_widget_text_editor_core::highlight {
 namespace {
 
+// Which rows to highlight. A keystroke in a long file wants a row or two of tens of thousands:
+// besides a mark per row, the set keeps the wanted rows in order (all of them implied when
+// every row is wanted), so that what it costs per key grows with the wanted rows, not with the
+// file.
+class RowSet {
+ public:
+  explicit RowSet(std::vector<unsigned char> marks) : marks_(std::move(marks)) {
+    const auto count = static_cast<std::size_t>(
+        std::count_if(marks_.begin(), marks_.end(), [](unsigned char m) { return m != 0; }));
+    all_ = count == marks_.size();
+    if (all_) return;
+    wanted_.reserve(count);
+    for (std::size_t i = 0; i < marks_.size(); ++i)
+      if (marks_[i]) wanted_.push_back(i);
+  }
+  [[nodiscard]] bool has(std::size_t row) const { return row < marks_.size() && marks_[row]; }
+  // The first row at or after `row` in the set, or nothing.
+  [[nodiscard]] std::optional<std::size_t> first_from(std::size_t row) const {
+    if (row >= marks_.size()) return std::nullopt;
+    if (all_) return row;
+    const auto it = std::lower_bound(wanted_.begin(), wanted_.end(), row);
+    if (it == wanted_.end()) return std::nullopt;
+    return *it;
+  }
+  // How many rows are in the set.
+  [[nodiscard]] std::size_t size() const { return all_ ? marks_.size() : wanted_.size(); }
+  // How many rows of the set come before `row`.
+  [[nodiscard]] std::size_t rank(std::size_t row) const {
+    if (all_) return std::min(row, marks_.size());
+    return static_cast<std::size_t>(std::lower_bound(wanted_.begin(), wanted_.end(), row) - wanted_.begin());
+  }
+
+ private:
+  std::vector<unsigned char> marks_;
+  std::vector<std::size_t> wanted_;
+  bool all_{false};
+};
+
 // Turns byte columns of the rows into character columns with one forward pass per row: the
 // leaves of a row arrive in source order, so each conversion starts where the last one ended,
 // and a row of ASCII text needs no counting at all. Counting every column from the row's start
-// instead would make a long row cost its length squared.
+// instead would make a long row cost its length squared. Only the wanted rows are placed, so
+// the counter keeps a place for each of those alone; any other row is counted afresh.
 class ColumnCounter {
  public:
-  explicit ColumnCounter(const std::vector<std::string_view>& lines)
-      : lines_(lines), rows_(lines.size()) {}
+  ColumnCounter(const std::vector<std::string_view>& lines, const RowSet& wanted)
+      : lines_(lines), wanted_(wanted), rows_(wanted.size()) {}
 
   // The characters of row `row` before byte column `column`.
   std::size_t chars_before(std::size_t row, std::size_t column) {
     const std::string_view line = lines_[row];
     column = std::min(column, line.size());
-    Row& r = rows_[row];
+    if (!wanted_.has(row)) return char_count(line.substr(0, column));
+    Row& r = rows_[wanted_.rank(row)];
     if (r.state == Row::Unknown)
       r.state = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })
                     ? Row::Ascii
@@ -52,6 +92,7 @@ class ColumnCounter {
     std::size_t chars{0};
   };
   const std::vector<std::string_view>& lines_;
+  const RowSet& wanted_;
   std::vector<Row> rows_;
 };
 
@@ -62,34 +103,6 @@ std::string_view leaf_text(std::string_view text, std::size_t start, std::size_t
     return {};
   return text.substr(start, end - start);
 }
-
-// Which rows to highlight, with a count of them before each row so a node's rows can be
-// tested at once.
-class RowSet {
- public:
-  explicit RowSet(std::vector<unsigned char> marks)
-      : marks_(std::move(marks)), before_(marks_.size() + 1, 0), next_(marks_.size() + 1, marks_.size()) {
-    for (std::size_t i = 0; i < marks_.size(); ++i) before_[i + 1] = before_[i] + marks_[i];
-    for (std::size_t i = marks_.size(); i-- > 0;) next_[i] = marks_[i] ? i : next_[i + 1];
-  }
-  [[nodiscard]] bool has(std::size_t row) const { return row < marks_.size() && marks_[row]; }
-  // The first row at or after `row` in the set, or nothing.
-  [[nodiscard]] std::optional<std::size_t> first_from(std::size_t row) const {
-    if (row >= marks_.size() || next_[row] == marks_.size()) return std::nullopt;
-    return next_[row];
-  }
-  // Whether any row of [first, last] is in the set.
-  [[nodiscard]] bool meets(std::size_t first, std::size_t last) const {
-    if (first >= marks_.size()) return false;
-    last = std::min(last, marks_.size() - 1);
-    return first <= last && before_[last + 1] > before_[first];
-  }
-
- private:
-  std::vector<unsigned char> marks_;
-  std::vector<std::size_t> before_;
-  std::vector<std::size_t> next_;
-};
 
 // Text that a string node covers itself, outside all of its leaves: one row's columns.
 struct Cover {
@@ -302,7 +315,7 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (redo.has(i)) rows[i].clear();
   // 4-5. The leaves on those rows.
-  ColumnCounter columns(lines);
+  ColumnCounter columns(lines, redo);
   std::vector<Cover> covers;
   const std::optional<std::size_t> first_row = redo.first_from(0);
   const std::size_t first_byte =
