@@ -7,29 +7,44 @@
 
 namespace text_editor::line_breaks {
 
+// Whether a break other than LF or CR LF starts at byte `i` of `text`.
+[[nodiscard]] inline bool starts_break_besides_lf(std::string_view text, std::size_t i) noexcept {
+  switch (static_cast<unsigned char>(text[i])) {
+    case '\r': return i + 1 >= text.size() || text[i + 1] != '\n';
+    case '\v':
+    case '\f': return true;
+    case 0xC2: return i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85;
+    case 0xE2:
+      return i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+             (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9);
+    default: return false;
+  }
+}
+
+// Whether any of `n` bytes could start a break other than LF: VT, FF, CR, or the first byte
+// of NEL, U+2028 or U+2029. Written without an early exit, so that the compiler tests many
+// bytes at once.
+[[nodiscard]] inline bool may_start_break(const unsigned char* bytes, std::size_t n) noexcept {
+  unsigned char hit = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = bytes[i];
+    hit |= static_cast<unsigned char>((c >= '\v' && c <= '\r') | (c == 0xC2) | (c == 0xE2));
+  }
+  return hit != 0;
+}
+
 // Whether a break other than LF or CR LF occurs: a lone CR, VT, FF, NEL, U+2028 or U+2029.
-// Where none does, the buffer's lines and the parser's rows are the same.
+// Where none does, the buffer's lines and the parser's rows are the same. The whole text is
+// scanned on every highlight, so blocks in which no byte could start such a break are passed
+// over at once; a block that has one is looked at byte by byte.
 [[nodiscard]] inline bool any_besides_lf(std::string_view text) noexcept {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    // Most bytes start no break at all: one test passes them by, the whole text being scanned.
-    if (c > '\r' && c != 0xC2 && c != 0xE2) continue;
-    switch (c) {
-      case '\r':
-        if (i + 1 >= text.size() || text[i + 1] != '\n') return true;
-        break;
-      case '\v':
-      case '\f': return true;
-      case 0xC2:
-        if (i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) return true;
-        break;
-      case 0xE2:
-        if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
-          return true;
-        break;
-      default: break;
-    }
+  constexpr std::size_t kBlock = 64;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t block = 0; block < text.size(); block += kBlock) {
+    const std::size_t end = text.size() - block < kBlock ? text.size() : block + kBlock;
+    if (!may_start_break(bytes + block, end - block)) continue;
+    for (std::size_t i = block; i < end; ++i)
+      if (starts_break_besides_lf(text, i)) return true;
   }
   return false;
 }
