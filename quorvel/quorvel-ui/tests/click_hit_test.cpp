@@ -2,7 +2,7 @@
 // message and rectangle, kept valid after the node list it came from is gone.
 #include "boxed_style.hpp"
 
-#include "quorvel_ui/eventloop/click_hit.hpp"
+#include "quorvel_ui/eventloop/detail/click_hit.hpp"
 
 #include <quorvel_compositor/testing/test_mount.hpp>
 

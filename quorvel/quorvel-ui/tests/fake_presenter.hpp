@@ -1,7 +1,7 @@
 // A GPU stack for tests: frames are counted, failures are scripted.
 #pragma once
 
-#include "quorvel_ui/eventloop/presenter.hpp"
+#include "quorvel_ui/eventloop/detail/presenter.hpp"
 
 #include <array>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/recorte.hpp"
+#include "quorvel_ui/eventloop/detail/crop.hpp"
 #include "quorvel_ui/fantasma.hpp"
 
 #include <quorvel_text/typesetter.hpp>

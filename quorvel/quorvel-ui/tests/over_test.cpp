@@ -2,6 +2,8 @@
 // frames, the fingerprint hit, failed renders, and the diagnostic lines.
 #include "fake_presenter.hpp"
 
+#include "eventloop/over_lines.hpp"
+
 #include "quorvel_ui/run.hpp"
 
 #include <test_support/temp_dir.hpp>

@@ -1,6 +1,6 @@
 #include "runtime_fixture.hpp"
 
-#include "quorvel_ui/eventloop/acquire.hpp"
+#include "quorvel_ui/eventloop/detail/acquire.hpp"
 
 #include <algorithm>
 #include <thread>

@@ -1,4 +1,5 @@
-#include "quorvel_ui/eventloop/vigia.hpp"
+#include "quorvel_ui/eventloop/detail/vigia.hpp"
+#include "eventloop/vigia_record.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "quorvel_ui/app.hpp"
-#include "quorvel_ui/eventloop/runtime.hpp"
+#include "quorvel_ui/eventloop/detail/runtime.hpp"
 #include "quorvel_ui/fatal_hook.hpp"
 #include "quorvel_ui/rueda.hpp"
 #include "quorvel_ui/timing.hpp"

@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/acquire.hpp"
+#include "quorvel_ui/eventloop/detail/acquire.hpp"
 
 #include <fmt/format.h>
 

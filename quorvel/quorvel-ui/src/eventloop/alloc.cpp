@@ -3,7 +3,8 @@
 // compiled and the counters stay 0.
 #ifdef QUORVEL_UI_PERF_ALLOC
 
-#include "quorvel_ui/eventloop/perf.hpp"
+#include "quorvel_ui/eventloop/detail/perf.hpp"
+#include "eventloop/perf_report.hpp"
 
 #include <cstdlib>
 #include <new>

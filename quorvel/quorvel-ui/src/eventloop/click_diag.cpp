@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/click_diag.hpp"
+#include "quorvel_ui/eventloop/detail/click_diag.hpp"
 
 #include <quorvel_hal/entorno.hpp>
 

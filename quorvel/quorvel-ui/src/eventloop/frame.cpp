@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/frame.hpp"
+#include "quorvel_ui/eventloop/detail/frame.hpp"
 
 #include <fatal/fatal.hpp>
 

@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/presenter.hpp"
+#include "quorvel_ui/eventloop/detail/presenter.hpp"
 
 #include "quorvel_ui/timing.hpp"
 

@@ -1,8 +1,9 @@
-#include "quorvel_ui/eventloop/over.hpp"
+#include "quorvel_ui/eventloop/detail/over.hpp"
+
+#include "eventloop/over_lines.hpp"
 
 #include "quorvel_ui/timing.hpp"
 
-#include <fatal/fatal.hpp>
 #include <quorvel_compositor/render/capas.hpp>
 #include <quorvel_hal/aviso.hpp>
 #include <quorvel_hal/entorno.hpp>
@@ -10,20 +11,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 
 namespace quorvel_ui {
 namespace {
 
 namespace capas = quorvel_compositor::render::capas;
-using Clock = std::chrono::steady_clock;
 
 bool switch_on(std::string_view name) { return quorvel_hal::read_variable(name).has_value(); }
-
-double micros_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
 
 std::uint32_t saturated(float v) {
   if (!(v >= 1.0f)) return 1;
@@ -97,14 +92,14 @@ std::string linea_scratch(bool hit, std::uint32_t width, std::uint32_t height, b
                      reused, streams, coords);
 }
 
-OverOutcome paso_over(OverLayerState& state, Presenter& presenter, gpu::CommandEncoder* encoder,
-                      quorvel_text::Typesetter& typesetter, const OverTree& main, const std::optional<OverTree>& overlay,
-                      std::uint32_t width, std::uint32_t height) {
-  OverOutcome out;
+bool over_present(const OverTree& main, const std::optional<OverTree>& overlay) {
   const bool present = capas::has_over_painter(main.nodes) || (overlay && capas::has_over_painter(overlay->nodes));
-  if (!present || over_off()) return out;
-  const Clock::time_point paint_start = Clock::now();
+  return present && !over_off();
+}
 
+std::optional<OverPainted> paint_over(quorvel_text::Typesetter& typesetter, const OverTree& main,
+                                      const std::optional<OverTree>& overlay, std::uint32_t width,
+                                      std::uint32_t height) {
   // The box of all over content, snapped to the grid; the whole frame without one.
   std::optional<capas::Box> box = capas::over_bbox(main.nodes, main.layout);
   if (overlay) {
@@ -116,54 +111,50 @@ OverOutcome paso_over(OverLayerState& state, Presenter& presenter, gpu::CommandE
   }
   std::optional<Recorte> crop;
   if (!over_fullframe() && box) crop = recorte_over(box->x0, box->y0, box->x1, box->y1, width, height);
-  const Recorte area = crop.value_or(Recorte { 0, 0, static_cast<float>(width), static_cast<float>(height) });
+  OverPainted out { .area = crop.value_or(Recorte { 0, 0, static_cast<float>(width), static_cast<float>(height) }) };
   if (over_debug() && crop) quorvel_hal::aviso::write_line(linea_recorte(*crop, width, height));
 
   // Painted relative to the crop's corner, so the same content elsewhere on the grid matches.
-  vector::Scene scene;
-  bool painted = pintar_arbol(scene, main, typesetter, area.x, area.y);
+  bool painted = pintar_arbol(out.scene, main, typesetter, out.area.x, out.area.y);
   if (overlay) {
     const OverTree tree { overlay->nodes, overlay->layout, overlay->hovered, std::nullopt };
-    painted = pintar_arbol(scene, tree, typesetter, area.x, area.y) || painted;
+    painted = pintar_arbol(out.scene, tree, typesetter, out.area.x, out.area.y) || painted;
   }
-  out.paint_us = micros_since(paint_start);
-  if (!painted) return out;
+  if (!painted) return std::nullopt;
+  return out;
+}
 
-  const Clock::time_point prepare_start = Clock::now();
-  const std::uint32_t sw = saturated(std::max(area.w, 1.0f));
-  const std::uint32_t sh = saturated(std::max(area.h, 1.0f));
-  const std::optional<std::uint64_t> fingerprint =
-      over_nocache() ? std::nullopt : std::optional<std::uint64_t>(quorvel_raster::huella_escena(scene));
-  const bool reused = state.over_scratch && state.over_scratch->width == sw && state.over_scratch->height == sh;
+OverScratchFit fit_over_scratch(OverLayerState& state, Presenter& presenter, const OverPainted& painted) {
+  OverScratchFit fit { .width = saturated(std::max(painted.area.w, 1.0f)),
+                       .height = saturated(std::max(painted.area.h, 1.0f)),
+                       .fingerprint = over_nocache() ? std::nullopt
+                                                     : std::optional<std::uint64_t>(quorvel_raster::huella_escena(painted.scene)) };
+  const bool reused = state.over_scratch && state.over_scratch->width == fit.width && state.over_scratch->height == fit.height;
   if (reused) {
-    out.hit = fingerprint && state.over_fingerprint && *fingerprint == *state.over_fingerprint;
+    fit.hit = fit.fingerprint && state.over_fingerprint && *fit.fingerprint == *state.over_fingerprint;
   } else {
-    presenter.new_over_scratch(sw, sh);
-    state.over_scratch = OverScratch { sw, sh };
+    presenter.new_over_scratch(fit.width, fit.height);
+    state.over_scratch = OverScratch { fit.width, fit.height };
     state.over_fingerprint.reset();
   }
-  if (!state.over_scratch) fatal::fail("scratch recién puesta");
   if (over_debug()) {
-    const std::string streams = tramos_cambiados(state.over_stream_hashes, quorvel_raster::huella_por_tramo(scene));
-    const std::string coords = coords_cambiadas(state.over_path_coords, quorvel_raster::coords_de_paths(scene.encoding()));
-    quorvel_hal::aviso::write_line(linea_scratch(out.hit, sw, sh, reused, streams, coords));
+    const std::string streams = tramos_cambiados(state.over_stream_hashes, quorvel_raster::huella_por_tramo(painted.scene));
+    const std::string coords =
+        coords_cambiadas(state.over_path_coords, quorvel_raster::coords_de_paths(painted.scene.encoding()));
+    quorvel_hal::aviso::write_line(linea_scratch(fit.hit, fit.width, fit.height, reused, streams, coords));
   }
-  out.prepare_us = micros_since(prepare_start);
+  return fit;
+}
 
-  const Clock::time_point render_start = Clock::now();
-  if (!out.hit) {
-    if (auto r = presenter.render_over(scene, sw, sh); r) {
-      state.over_fingerprint = fingerprint;
-    } else {
-      aviso_error(fmt::format("render over-layer error: {}", r.error()));
-      state.over_fingerprint.reset();
-    }
+void render_over_scratch(OverLayerState& state, Presenter& presenter, const OverPainted& painted,
+                         const OverScratchFit& fit) {
+  if (fit.hit) return;
+  if (auto r = presenter.render_over(painted.scene, fit.width, fit.height); r) {
+    state.over_fingerprint = fit.fingerprint;
+  } else {
+    aviso_error(fmt::format("render over-layer error: {}", r.error()));
+    state.over_fingerprint.reset();
   }
-  out.render_us = micros_since(render_start);
-  // Hits, misses and failed renders alike: a stale scratch beats no over content.
-  presenter.composite_over(encoder, area.x, area.y, area.w, area.h);
-  out.gpu_work = true;
-  return out;
 }
 
 }  // namespace quorvel_ui

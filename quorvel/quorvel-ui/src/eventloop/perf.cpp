@@ -1,4 +1,5 @@
-#include "quorvel_ui/eventloop/perf.hpp"
+#include "quorvel_ui/eventloop/detail/perf.hpp"
+#include "eventloop/perf_report.hpp"
 
 #include <quorvel_hal/aviso.hpp>
 #include <quorvel_hal/entorno.hpp>

@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/puntero.hpp"
+#include "quorvel_ui/eventloop/detail/pointer.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/redraw.hpp"
+#include "quorvel_ui/eventloop/detail/redraw.hpp"
 
 namespace quorvel_ui {
 

@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/runtime.hpp"
+#include "quorvel_ui/eventloop/detail/runtime.hpp"
 
 namespace quorvel_ui {
 

@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/state.hpp"
+#include "quorvel_ui/eventloop/detail/state.hpp"
 
 #include <utility>
 

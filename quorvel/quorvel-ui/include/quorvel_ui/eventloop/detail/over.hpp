@@ -9,25 +9,20 @@
 // in every frame, QUORVEL_DEBUG_OVER writes two "[over] …" lines per frame. UI thread only.
 #pragma once
 
-#include "quorvel_ui/eventloop/presenter.hpp"
-#include "quorvel_ui/eventloop/recorte.hpp"
+#include "quorvel_ui/eventloop/detail/presenter.hpp"
+#include "quorvel_ui/eventloop/detail/crop.hpp"
 
 #include <quorvel_compositor/mounted.hpp>
 #include <quorvel_raster/huella.hpp>
 #include <quorvel_text/typesetter.hpp>
+#include <vector/scene.hpp>
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace quorvel_ui {
-
-[[nodiscard]] bool over_off();
-[[nodiscard]] bool over_fullframe();
-[[nodiscard]] bool over_nocache();
-[[nodiscard]] bool over_debug();
 
 // The size of the presenter's scratch target.
 struct OverScratch {
@@ -57,6 +52,35 @@ struct OverTree {
   std::optional<std::size_t> drop_target {};
 };
 
+// Whether either tree has over content to draw (none while QUORVEL_OVER_OFF is set).
+[[nodiscard]] bool over_present(const OverTree& main, const std::optional<OverTree>& overlay);
+
+// The over content of a W × H frame, painted relative to the corner of its crop.
+struct OverPainted {
+  vector::Scene scene {};
+  Recorte area {};
+};
+// Paints the over content into a scene of its own; none when nothing was painted.
+[[nodiscard]] std::optional<OverPainted> paint_over(quorvel_text::Typesetter& typesetter, const OverTree& main,
+                                                    const std::optional<OverTree>& overlay, std::uint32_t width,
+                                                    std::uint32_t height);
+
+// The scratch target sized for the painted content, and whether it already holds that scene.
+struct OverScratchFit {
+  std::uint32_t width { 1 };
+  std::uint32_t height { 1 };
+  std::optional<std::uint64_t> fingerprint {};  // none under QUORVEL_OVER_NOCACHE
+  bool hit { false };
+};
+[[nodiscard]] OverScratchFit fit_over_scratch(OverLayerState& state, Presenter& presenter, const OverPainted& painted);
+
+// Renders the scene into the scratch unless it already holds it; a failed render is written and
+// the scratch counts as holding nothing. The caller composites the scratch either way: a stale
+// scratch beats no over content.
+void render_over_scratch(OverLayerState& state, Presenter& presenter, const OverPainted& painted,
+                         const OverScratchFit& fit);
+
+// What the step did in one frame, with the time of each of its stages.
 struct OverOutcome {
   bool gpu_work { false };  // a composite was recorded
   bool hit { false };       // the scratch already held this scene
@@ -64,23 +88,5 @@ struct OverOutcome {
   double prepare_us { 0 };
   double render_us { 0 };
 };
-
-// Paints, renders (unless cached) and composites the over content of a W × H frame. The
-// composite is recorded into `encoder` (none where the presenter has no GPU).
-OverOutcome paso_over(OverLayerState& state, Presenter& presenter, gpu::CommandEncoder* encoder,
-                      quorvel_text::Typesetter& typesetter, const OverTree& main, const std::optional<OverTree>& overlay,
-                      std::uint32_t width, std::uint32_t height);
-
-// The diagnostic pieces.
-[[nodiscard]] std::string linea_recorte(const Recorte& crop, std::uint32_t width, std::uint32_t height);
-// The names of the streams whose fingerprint changed, joined with ",", or "nada"; `last` takes
-// the new fingerprints.
-[[nodiscard]] std::string tramos_cambiados(std::array<std::uint64_t, 6>& last,
-                                           const std::array<quorvel_raster::StreamFingerprint, 6>& now);
-// The first six positions (up to the shorter list) whose coordinates differ, "[i] old→new"
-// joined with " "; `last` takes the new list.
-[[nodiscard]] std::string coords_cambiadas(std::vector<float>& last, std::vector<float> now);
-[[nodiscard]] std::string linea_scratch(bool hit, std::uint32_t width, std::uint32_t height, bool reused,
-                                        std::string_view streams, std::string_view coords);
 
 }  // namespace quorvel_ui

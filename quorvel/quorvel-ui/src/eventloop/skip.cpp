@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/salto.hpp"
+#include "quorvel_ui/eventloop/detail/skip.hpp"
 
 #include <quorvel_hal/entorno.hpp>
 

@@ -1,4 +1,5 @@
-#include "quorvel_ui/eventloop/teclado.hpp"
+#include "quorvel_ui/eventloop/detail/keyboard.hpp"
+#include "eventloop/keyboard_lines.hpp"
 
 #include "quorvel_ui/timing.hpp"
 

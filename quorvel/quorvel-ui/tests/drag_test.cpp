@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/arrastre.hpp"
+#include "quorvel_ui/eventloop/detail/drag.hpp"
 
 #include <gtest/gtest.h>
 

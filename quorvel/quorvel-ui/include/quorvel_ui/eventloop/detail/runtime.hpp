@@ -6,13 +6,13 @@
 
 #include "quorvel_ui/a11y.hpp"
 #include "quorvel_ui/app.hpp"
-#include "quorvel_ui/eventloop/perf.hpp"
-#include "quorvel_ui/eventloop/puntero.hpp"
-#include "quorvel_ui/eventloop/redraw.hpp"
-#include "quorvel_ui/eventloop/secondary.hpp"
-#include "quorvel_ui/eventloop/state.hpp"
-#include "quorvel_ui/eventloop/teclado.hpp"
-#include "quorvel_ui/eventloop/vigia.hpp"
+#include "quorvel_ui/eventloop/detail/perf.hpp"
+#include "quorvel_ui/eventloop/detail/pointer.hpp"
+#include "quorvel_ui/eventloop/detail/redraw.hpp"
+#include "quorvel_ui/eventloop/detail/secondary.hpp"
+#include "quorvel_ui/eventloop/detail/state.hpp"
+#include "quorvel_ui/eventloop/detail/keyboard.hpp"
+#include "quorvel_ui/eventloop/detail/vigia.hpp"
 #include "quorvel_ui/timing.hpp"
 
 #include <fatal/fatal.hpp>

@@ -2,7 +2,7 @@
 // extending and finishing a selection with the pointer.
 #pragma once
 
-#include "quorvel_ui/eventloop/state.hpp"
+#include "quorvel_ui/eventloop/detail/state.hpp"
 #include "quorvel_ui/seleccion.hpp"
 
 #include <quorvel_compositor/render/hit.hpp>

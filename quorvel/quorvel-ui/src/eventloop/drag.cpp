@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/arrastre.hpp"
+#include "quorvel_ui/eventloop/detail/drag.hpp"
 
 namespace quorvel_ui {
 

@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -24,41 +23,15 @@ namespace quorvel_ui::vigia {
 inline constexpr double UMBRAL_POR_DEFECTO_MS = 100.0;
 inline constexpr double UMBRAL_VIEW_POR_DEFECTO_MS = 1000.0 / 60.0;
 
-// The threshold a variable's value gives: none, empty or not a number (whole value, no
-// trimming) gives the default; a NaN gives the default too, since it would compare as
-// "never slow" or "always slow" depending on the test's direction.
-[[nodiscard]] double umbral_desde(std::optional<std::string_view> raw, double por_defecto);
 [[nodiscard]] double umbral_ms();
 [[nodiscard]] double umbral_view_ms();
 
-struct Peor {
-  double ms { 0.0 };
-  std::uint32_t veces { 0 };
-};
-
-class Vigia {
- public:
-  // The line to write for a slow `update` at `label`, or none.
-  [[nodiscard]] std::optional<std::string> registrar(const std::string& label, double ms, double umbral);
-  // The same for a view label ("view()", "view_overlay()").
-  [[nodiscard]] std::optional<std::string> registrar_vista(const std::string& label, double ms, double umbral);
-  [[nodiscard]] const std::map<std::string, Peor>& peores() const { return peores_; }
-
- private:
-  // Counts the call; true with the record when it is the first or a new worst.
-  Peor* contar(const std::string& label, double ms, double umbral);
-  std::map<std::string, Peor> peores_ {};
-};
-
-// The part of a path after its last "quorvel-ui/", or the whole path.
-[[nodiscard]] std::string nombre_corto(std::string_view path);
 // "file:line" of a call site.
 [[nodiscard]] std::string etiqueta_de(const std::source_location& site);
 
 // Through this thread's record, writing the line when there is one.
 void avisar(const std::string& label, double ms, double umbral);
 void avisar_vista(const std::string& label, double ms, double umbral);
-void avisar_vista_primera(const std::string& label, double ms);
 // A slow `view()` on this thread: the first one gets the first-view line, later ones register.
 void reportar_view(double ms, double umbral);
 // The start-up check after `init`.

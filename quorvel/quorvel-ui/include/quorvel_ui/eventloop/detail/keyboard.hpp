@@ -46,11 +46,7 @@ enum class RepeatStep : std::uint8_t { Nothing, Prime, Deliver };
 [[nodiscard]] quorvel_entrada::KeyEvent key_event_de(const window::KeyboardInput& ev,
                                                      const quorvel_entrada::Modifiers& mods);
 
-// The key diagnostic line, with the text replaced by its length when `masked`.
-[[nodiscard]] std::string linea_tecla(std::uint64_t epoch_ms, const window::KeyboardInput& ev,
-                                      const quorvel_entrada::Modifiers& mods, bool masked);
-[[nodiscard]] bool sonda_teclas_desde(std::optional<std::string_view> raw);
-// Writes the line when QUORVEL_DEBUG_KEY is on (read once).
+// Writes the key diagnostic line when QUORVEL_DEBUG_KEY is on (read once).
 void depurar_tecla(const window::KeyboardInput& ev, const quorvel_entrada::Modifiers& mods, bool masked);
 
 // How the loop waits given the deadlines still pending (none: without a deadline).

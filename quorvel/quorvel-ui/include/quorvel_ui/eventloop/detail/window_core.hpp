@@ -3,7 +3,7 @@
 // frame. UI thread only.
 #pragma once
 
-#include "quorvel_ui/eventloop/arrastre.hpp"
+#include "quorvel_ui/eventloop/detail/drag.hpp"
 
 #include <quorvel_compositor/frame.hpp>
 #include <quorvel_entrada/entrada.hpp>

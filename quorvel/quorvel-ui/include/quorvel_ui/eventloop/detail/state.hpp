@@ -6,13 +6,13 @@
 #pragma once
 
 #include "quorvel_ui/app.hpp"
-#include "quorvel_ui/eventloop/arrastre.hpp"
-#include "quorvel_ui/eventloop/over.hpp"
-#include "quorvel_ui/eventloop/presenter.hpp"
-#include "quorvel_ui/eventloop/salto.hpp"
+#include "quorvel_ui/eventloop/detail/drag.hpp"
+#include "quorvel_ui/eventloop/detail/over.hpp"
+#include "quorvel_ui/eventloop/detail/presenter.hpp"
+#include "quorvel_ui/eventloop/detail/skip.hpp"
 #include "quorvel_ui/seleccion.hpp"
-#include "quorvel_ui/eventloop/teclado.hpp"
-#include "quorvel_ui/eventloop/window_core.hpp"
+#include "quorvel_ui/eventloop/detail/keyboard.hpp"
+#include "quorvel_ui/eventloop/detail/window_core.hpp"
 
 #include <accessibility/adapter.hpp>
 #include <quorvel_compositor/anim.hpp>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "quorvel_ui/app.hpp"
-#include "quorvel_ui/eventloop/vigia.hpp"
+#include "quorvel_ui/eventloop/detail/vigia.hpp"
 
 #include <quorvel_compositor/frame.hpp>
 

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "quorvel_ui/a11y.hpp"
-#include "quorvel_ui/eventloop/acquire.hpp"
-#include "quorvel_ui/eventloop/contadores.hpp"
-#include "quorvel_ui/eventloop/frame.hpp"
-#include "quorvel_ui/eventloop/perf.hpp"
-#include "quorvel_ui/eventloop/state.hpp"
-#include "quorvel_ui/eventloop/vigia.hpp"
+#include "quorvel_ui/eventloop/detail/acquire.hpp"
+#include "quorvel_ui/eventloop/detail/counters.hpp"
+#include "quorvel_ui/eventloop/detail/frame.hpp"
+#include "quorvel_ui/eventloop/detail/perf.hpp"
+#include "quorvel_ui/eventloop/detail/state.hpp"
+#include "quorvel_ui/eventloop/detail/vigia.hpp"
 #include "quorvel_ui/timing.hpp"
 
 #include <fatal/fatal.hpp>
@@ -186,8 +186,22 @@ GpuRecording gpu_phase(RuntimeState<A>& st, const quorvel_compositor::Mounted<ty
   std::optional<OverTree> over_overlay;
   if (overlay) over_overlay.emplace(OverTree { overlay->mounted.list(), overlay->layout, overlay->hover, std::nullopt });
   const OverTree over_main { mounted.list(), layout, hovered, drop_target };
-  rec.over = paso_over(st.over, *st.gpu, rec.encoder ? &*rec.encoder : nullptr, *st.typesetter, over_main, over_overlay,
-                       width, height);
+  if (over_present(over_main, over_overlay)) {
+    // Each stage of the over layers is timed here, around its call.
+    perf::PhaseClock clock(perf::interval().has_value());
+    std::optional<OverPainted> painted = paint_over(*st.typesetter, over_main, over_overlay, width, height);
+    rec.over.paint_us = clock.lap();
+    if (painted) {
+      const OverScratchFit fit = fit_over_scratch(st.over, *st.gpu, *painted);
+      rec.over.prepare_us = clock.lap();
+      render_over_scratch(st.over, *st.gpu, *painted, fit);
+      rec.over.render_us = clock.lap();
+      st.gpu->composite_over(rec.encoder ? &*rec.encoder : nullptr, painted->area.x, painted->area.y, painted->area.w,
+                             painted->area.h);
+      rec.over.hit = fit.hit;
+      rec.over.gpu_work = true;
+    }
+  }
   rec.work = rec.over.gpu_work || rec.work;
   if (rec.frame && overlay_apart) {
     GpuFrame& g = *rec.frame;

@@ -7,14 +7,14 @@
 // Every handler reads the pointer position from the window core; UI thread only.
 #pragma once
 
-#include "quorvel_ui/eventloop/arrastre.hpp"
-#include "quorvel_ui/eventloop/click_diag.hpp"
-#include "quorvel_ui/eventloop/click_hit.hpp"
-#include "quorvel_ui/eventloop/gestos.hpp"
-#include "quorvel_ui/eventloop/redraw.hpp"
-#include "quorvel_ui/eventloop/seleccion_cache.hpp"
-#include "quorvel_ui/eventloop/state.hpp"
-#include "quorvel_ui/eventloop/window_core.hpp"
+#include "quorvel_ui/eventloop/detail/drag.hpp"
+#include "quorvel_ui/eventloop/detail/click_diag.hpp"
+#include "quorvel_ui/eventloop/detail/click_hit.hpp"
+#include "quorvel_ui/eventloop/detail/gestures.hpp"
+#include "quorvel_ui/eventloop/detail/redraw.hpp"
+#include "quorvel_ui/eventloop/detail/hit_selection.hpp"
+#include "quorvel_ui/eventloop/detail/state.hpp"
+#include "quorvel_ui/eventloop/detail/window_core.hpp"
 
 #include <quorvel_compositor/render/hit.hpp>
 

@@ -10,7 +10,7 @@
 // may be bumped from anywhere.
 #pragma once
 
-#include "quorvel_ui/eventloop/contadores.hpp"
+#include "quorvel_ui/eventloop/detail/counters.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -65,39 +65,16 @@ inline constexpr std::string_view VAR_BOUNDARY_HINT = "QUORVEL_BOUNDARY_HINT";
 inline constexpr std::uint64_t DEFAULT_PERF_INTERVAL = 60;
 inline constexpr std::uint64_t DEFAULT_HINT_INTERVAL = 120;
 
-// The interval a variable's value asks for: none (off) when unset, empty or exactly "0"; N for
-// an unsigned decimal N ≥ 2 with an optional leading "+"; `fallback` for anything else ("1",
-// "00", "abc", "-3", a number past 64 bits).
-[[nodiscard]] std::optional<std::uint64_t> parse_interval(std::optional<std::string_view> raw, std::uint64_t fallback);
-
 // The two intervals, read from the environment once per process.
 [[nodiscard]] std::optional<std::uint64_t> interval();
 [[nodiscard]] std::optional<std::uint64_t> boundary_hint();
 
-// The frame pipeline bumps `RETENIDOS` and `OCLUIDOS` (contadores.hpp); the view census runs
+// The frame pipeline bumps `RETENIDOS` and `OCLUIDOS` (counters.hpp); the view census runs
 // once per process, on the first sampled frame that swaps this to true.
 extern std::atomic<bool> CENSO_HECHO;
 
 void set_tam_view(std::uint64_t bytes);
 void set_censo(std::uint64_t views, std::uint64_t rare);
-
-// What a report reads besides the batch: the view size, the census and the two counters'
-// growth since the previous report, and the allocation counter.
-struct ReportContext {
-  std::uint64_t tam_view { 0 };
-  std::uint64_t censo_views { 0 };
-  std::uint64_t censo_rare { 0 };
-  std::uint64_t retenidos { 0 };      // growth since the previous report
-  std::uint64_t tapados { 0 };        // growth of the occluded count since the previous report
-  std::uint64_t asignaciones { 0 };   // 0: no counting allocator installed
-};
-
-// The summary line of a batch of at least two samples (without the line feed).
-[[nodiscard]] std::string summary_line(std::span<const FrameSample> batch, const ReportContext& context);
-
-// Writes the summary line of `batch` through the toolkit's diagnostic writer, reading the
-// process-wide values and moving the previous-report marks on.
-void report(std::span<const FrameSample> batch);
 
 // Adds one sample to the batch and reports when the batch is full; nothing when off.
 void submit(const FrameSample& sample);
@@ -125,11 +102,6 @@ struct BoundaryHint {
   std::string descripcion {};    // the advisor's one-line description
 };
 
-// The hint counter's step: counts one frame against `every`; when the count reaches it, resets
-// it and returns the lines to print (none for an empty list).
-[[nodiscard]] std::vector<std::string> hint_lines(std::uint64_t& count, std::uint64_t every,
-                                                  std::span<const BoundaryHint> hints);
-
 // Prints the suggestions on standard output every N-th frame while the hints are on.
 void reportar_boundaries(std::span<const BoundaryHint> hints);
 
@@ -141,15 +113,6 @@ struct AllocCounts {
   std::uint64_t bytes { 0 };
 };
 [[nodiscard]] AllocCounts alloc_counts();         // process-wide
-[[nodiscard]] AllocCounts thread_alloc_counts();  // this thread's
-
-// The counting allocator: counts each request, then forwards it to the system allocator.
-namespace contador_alloc {
-[[nodiscard]] void* allocate(std::size_t size);
-[[nodiscard]] void* allocate_zeroed(std::size_t size);
-[[nodiscard]] void* reallocate(void* p, std::size_t old_size, std::size_t new_size);
-void free(void* p);
-}  // namespace contador_alloc
 
 // Times the consecutive phases of one frame and counts their allocations; every reading is 0
 // while the statistics are off, and then no clock is read.

@@ -2,7 +2,7 @@
 // stopping at the first node of a subtree that yields one.
 #include "boxed_style.hpp"
 
-#include "quorvel_ui/eventloop/redraw.hpp"
+#include "quorvel_ui/eventloop/detail/redraw.hpp"
 
 #include <quorvel_compositor/testing/test_mount.hpp>
 

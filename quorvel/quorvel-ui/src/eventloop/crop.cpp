@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/recorte.hpp"
+#include "quorvel_ui/eventloop/detail/crop.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "quorvel_ui/eventloop/gestos.hpp"
+#include "quorvel_ui/eventloop/detail/gestures.hpp"
 
 #include <gtest/gtest.h>
 
