@@ -63,6 +63,19 @@ bool fits(const InputEdit& e, std::size_t bytes) noexcept {
          e.old_end_byte <= bytes && e.new_end_byte <= std::numeric_limits<std::uint32_t>::max();
 }
 
+// Puts `count` copies of `value` in place of the rows [from, to) of `rows`. What fits is
+// overwritten in place, so an edit within a row, the usual keystroke, moves none of the tens
+// of thousands of rows after it.
+template <class T>
+void replace_rows(std::vector<T>& rows, std::size_t from, std::size_t to, std::size_t count, const T& value) {
+  const std::size_t old_count = to - from;
+  std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(from), std::min(old_count, count), value);
+  if (count < old_count)
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from + count), rows.begin() + static_cast<std::ptrdiff_t>(to));
+  else
+    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(to), count - old_count, value);
+}
+
 // Replaces the rows the edit touched by stale rows, as many as the new text has there.
 void shift_rows(Kept& kept, const InputEdit& e) {
   if (!kept.rows_valid) return;
@@ -76,11 +89,9 @@ void shift_rows(Kept& kept, const InputEdit& e) {
     kept.rows_valid = false;
     return;
   }
-  const auto from = static_cast<std::ptrdiff_t>(first);
-  const auto to = static_cast<std::ptrdiff_t>(old_last + 1);
   const std::size_t count = new_last - first + 1;
-  kept.rows.insert(kept.rows.erase(kept.rows.begin() + from, kept.rows.begin() + to), count, RowMemo{});
-  spans.insert(spans.erase(spans.begin() + from, spans.begin() + to), count, std::vector<Span>{});
+  replace_rows(kept.rows, first, old_last + 1, count, RowMemo{});
+  replace_rows(spans, first, old_last + 1, count, std::vector<Span>{});
 }
 
 // Told to start from no saved state (at the start of every parse, and wherever no token of its
