@@ -301,6 +301,27 @@ TEST_F(Pointer, TabCyclesFocusAndAPressFocuses) {
   EXPECT_EQ(focus[0], std::optional<std::uint64_t>(2));
 }
 
+// Tab and Shift+Tab step through the focus order without a press to set the focus at the end:
+// forward twice from none, then back once, ends on the first node.
+TEST_F(Pointer, TabAndShiftTabStepThroughTheFocusOrder) {
+  journal().view = [](int) {
+    return root({ View<PMsg> {}.style(boxed(0, 0, 50, 50)).focus(1), View<PMsg> {}.style(boxed(100, 0, 50, 50)).focus(2),
+                  View<PMsg> {}.style(boxed(200, 0, 50, 50)).focus(3) });
+  };
+  auto tab = [&](bool shift) {
+    script().event(window::ModifiersChanged { { .shift = shift } });
+    script().event(window::KeyboardInput { .logical_key = window::NamedKey { "Tab" } });
+    script().pass();
+  };
+  tab(false);
+  tab(false);
+  tab(true);
+  std::optional<std::uint64_t> focus;
+  inspect = [&](auto& rt) { focus = rt.state()->focus; };
+  run();
+  EXPECT_EQ(focus, std::optional<std::uint64_t>(1));
+}
+
 // Slow updates that different pointer handlers caused are reported at their own call sites,
 // each the first time at its site.
 TEST_F(Pointer, EachHandlersUpdateReportsItsOwnCallSite) {
