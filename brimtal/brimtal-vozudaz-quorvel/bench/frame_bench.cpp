@@ -488,4 +488,21 @@ void BM_CpuRasterizado(benchmark::State& state) {
 }
 BENCHMARK(BM_CpuRasterizado)->Unit(benchmark::kMillisecond);
 
+// The same in horizontal bands at once (argument: how many), as the window's renderer draws it.
+void BM_CpuRasterizadoEnFranjas(benchmark::State& state) {
+  Pintado p(modelo_sin_ventana());
+  vector::Scene scene;
+  p.pintar(scene);
+  vector::Rasterizer rasterizer;
+  rasterizer.set_bands(static_cast<unsigned>(state.range(0)));
+  vector::Pixmap pixmap;
+  const vector::RenderParams params{.base_color = {0, 0, 0, 1}, .width = 1080, .height = 760};
+  for (auto _ : state) {
+    if (!rasterizer.render(scene, params, pixmap)) return state.SkipWithError("render failed");
+    benchmark::DoNotOptimize(pixmap.data.data());
+  }
+  state.counters["bands"] = static_cast<double>(rasterizer.last_bands());
+}
+BENCHMARK(BM_CpuRasterizadoEnFranjas)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

@@ -99,6 +99,31 @@ void BM_RasteriseMainScreen(benchmark::State& state) {
 BENCHMARK(BM_RasteriseMainScreen)->Arg(kAll)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RasteriseMainScreen)->Arg(0)->Arg(kShadows)->Arg(kBoard)->Arg(kPanels)->Arg(kLabels)->Unit(benchmark::kMillisecond);
 
+// The same frame drawn in horizontal bands at once. Arguments: the parts (as above) and the
+// band count; the counter says how many bands the frame was drawn in.
+void BM_RasteriseMainScreenInBands(benchmark::State& state) {
+  const Scene scene = main_screen(static_cast<unsigned>(state.range(0)));
+  Rasterizer r;
+  r.set_bands(static_cast<unsigned>(state.range(1)));
+  Pixmap out;
+  const RenderParams params { Color { 0, 0, 0, 1 }, 1080, 760 };
+  (void)r.render(scene, params, out);
+  for (auto _ : state) {
+    auto ok = r.render(scene, params, out);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(out.data.data());
+  }
+  state.counters["bands"] = double(r.last_bands());
+}
+BENCHMARK(BM_RasteriseMainScreenInBands)
+    ->Args({ kAll, 2 })
+    ->Args({ kAll, 4 })
+    ->Args({ kBoard | kPanels | kLabels, 4 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 // The peer: plain Cairo drawing the same shapes as main_screen(kBoard | kPanels | kLabels)
 // straight into one image, the panels under a plain clip. It has no blurred shadows, so the
 // rasteriser's figure to set beside it is BM_RasteriseMainScreen/14.

@@ -1,6 +1,7 @@
 #include "quorvel_raster/renderer.hpp"
 
 #include <algorithm>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -41,6 +42,12 @@ void clear_outside(std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, 
   }
 }
 
+// Bands the CPU rasteriser draws a frame in: one for each pair of cores, up to four, so a
+// frame takes spare cores without crowding out the rest of the program.
+unsigned raster_bands() {
+  return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+}
+
 // The line that says what the renderer runs on, written whenever it is set up on a device.
 void write_banner(const quorvel_hal::Hal& hal) {
   const gpu::AdapterInfo info = hal.adapter.info();
@@ -60,6 +67,7 @@ tl::expected<VectorRenderer, std::string> VectorRenderer::create(const gpu::Devi
   }
   device.push_error_scope(gpu::ErrorFilter::Validation);
   VectorRenderer r;
+  r.raster_.set_bands(raster_bands());
   r.blitter_ = gpu::TextureBlitter::create(device, gpu::TextureFormat::Rgba8Unorm);
   if (auto err = device.pop_error_scope()) {
     return tl::unexpected(gpu::display(*err));

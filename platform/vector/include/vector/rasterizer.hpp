@@ -4,6 +4,10 @@
 // A Rasterizer keeps caches between frames (font faces by font identity and variation coords,
 // converted images by image identity), both bounded. One Rasterizer must not be used by two
 // threads at once; separate Rasterizers may run in parallel.
+//
+// It may draw a frame in horizontal bands at once, one band on the calling thread and each
+// other on a worker thread of its own, with caches of its own: every pixel comes out exactly as
+// drawing the frame in one pass makes it.
 
 #include <cstdint>
 #include <memory>
@@ -52,6 +56,9 @@ enum class RenderError : std::uint8_t { InvalidSize, OutOfMemory, MalformedScene
 [[nodiscard]] std::string_view message(RenderError e);
 
 inline constexpr std::uint32_t kMaxRenderSide = 16384;
+inline constexpr unsigned kMaxBands = 16;
+// A frame gets no more bands than it has this many rows for each.
+inline constexpr std::uint32_t kMinBandRows = 8;
 
 class Rasterizer {
 public:
@@ -79,6 +86,15 @@ public:
   // Drops any converted copy of the image with this identity, so its pixels are read afresh.
   void mark_image_dirty(std::uint64_t image_id);
 
+  // How many bands a frame is drawn in (1 to kMaxBands; 1, the default, draws on the calling
+  // thread alone). Threads are started or ended here, never during a rendering.
+  void set_bands(unsigned bands);
+  [[nodiscard]] unsigned bands() const;
+  // How many bands the last rendering was drawn in: fewer for a short frame, and 1 for a
+  // scene holding a draw that a band's offset would change (a radial gradient, an image, a
+  // stroke of turned curves or of a wide reach, outlined or emboldened text).
+  [[nodiscard]] unsigned last_bands() const { return last_bands_; }
+
   [[nodiscard]] std::size_t cached_faces() const;
   [[nodiscard]] std::size_t cached_images() const;
 
@@ -88,7 +104,12 @@ private:
       std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, const std::vector<PixelBox>* only);
 
   struct Impl;
+  struct Bands;
   std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Bands> bands_;  // the other bands' state and workers; null for one band
+  // The whole-frame scratch pixels a rendering of a region draws into.
+  std::vector<std::uint32_t> frame_;
+  unsigned last_bands_ { 1 };
 };
 
 }  // namespace vector

@@ -186,9 +186,10 @@ void draw_blurred_rounded_rect(const PixelTarget& target, const Affine& to_targe
     return;
   }
   const int x0 = std::max(0, static_cast<int>(std::floor(std::max(box.x0, -1.0))));
-  const int y0 = std::max(0, static_cast<int>(std::floor(std::max(box.y0, -1.0))));
+  const int y0 = std::max(target.row0, static_cast<int>(std::floor(std::max(box.y0, -1.0))));
   const int x1 = std::min(target.width, static_cast<int>(std::ceil(std::min(box.x1, double(target.width)))));
-  const int y1 = std::min(target.height, static_cast<int>(std::ceil(std::min(box.y1, double(target.height)))));
+  const int rows_end = target.row0 + target.height;
+  const int y1 = std::min(rows_end, static_cast<int>(std::ceil(std::min(box.y1, double(rows_end)))));
   if (x0 >= x1 || y0 >= y1) {
     return;
   }
@@ -258,12 +259,12 @@ void draw_blurred_rounded_rect(const PixelTarget& target, const Affine& to_targe
           cov[i] = static_cast<std::uint8_t>(v);
         }
       }
-      over8_row(target.pixels + std::ptrdiff_t(y) * target.stride + x0, src, cov.data(), w);
+      over8_row(target.row(y) + x0, src, cov.data(), w);
     }
     return;
   }
   for (int y = y0; y < y1; ++y) {
-    std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.stride;
+    std::uint32_t* row = target.row(y);
     for (int x = x0; x < x1; ++x) {
       const Point p = inv.apply(Point { x + 0.5, y + 0.5 });
       const double c = m.at(std::abs(p.x - m.cx), std::abs(p.y - m.cy));

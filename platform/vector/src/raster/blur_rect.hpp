@@ -4,6 +4,7 @@
 // convolution splits into error functions along each axis and needs numeric integration only
 // near the corners.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "raster/pixels.hpp"
@@ -11,11 +12,15 @@
 
 namespace vector::raster {
 
+// `height` rows of `width` pixels; the first is row `row0` of the coordinates the drawing
+// functions take (a band of a taller image).
 struct PixelTarget {
   std::uint32_t* pixels { nullptr };
   int stride { 0 };  // in pixels
   int width { 0 };
   int height { 0 };
+  int row0 { 0 };
+  [[nodiscard]] std::uint32_t* row(int y) const { return pixels + std::ptrdiff_t(y - row0) * stride; }
 };
 
 // `to_target` maps the rectangle's space to target pixels; `sigma` and `radius` are in the

@@ -59,7 +59,7 @@ void paint_sweep(const PixelTarget& target, int x0, int y0, int x1, int y1, cons
   constexpr double kTau = 6.283185307179586;
   const double span = g.end_angle - g.start_angle;
   for (int y = y0; y < y1; ++y) {
-    std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.stride;
+    std::uint32_t* row = target.row(y);
     for (int x = x0; x < x1; ++x) {
       const Point p = target_to_gradient.apply(Point { x + 0.5, y + 0.5 });
       double angle = std::atan2(p.y - g.center.y, p.x - g.center.x);
@@ -84,7 +84,7 @@ void paint_linear(const PixelTarget& target, int x0, int y0, int x1, int y1, con
   const Point origin = m.apply(Point { 0.5, 0.5 });
   const double t00 = len2 > 0 ? ((origin.x - g.start.x) * d.x + (origin.y - g.start.y) * d.y) / len2 : 0;
   for (int y = y0; y < y1; ++y) {
-    std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.stride;
+    std::uint32_t* row = target.row(y);
     const double t_row = t00 + ty * y;
     if (extend == Extend::Pad) {
       for (int x = x0; x < x1; ++x) {

@@ -20,6 +20,7 @@ bool Rasterizer::Impl::glyph_run(Replay& r, BrushKind kind) {
   if (drawing_discarded()) return true;
   Canvas& c = top();
   const Affine m = c.base() * to_affine(run.transform);
+  const Affine full = c.full_base() * to_affine(run.transform);
   if (!invertible(m) || !(run.font_size > 0) || !std::isfinite(run.font_size)) return true;
   const std::span<const std::int16_t> coords { res.normalized_coords.data() + run.coords_begin,
     res.normalized_coords.data() + run.coords_end };
@@ -31,7 +32,7 @@ bool Rasterizer::Impl::glyph_run(Replay& r, BrushKind kind) {
   const bool upright = m.m[1] == 0 && m.m[2] == 0 && m.m[0] > 0 && m.m[0] == m.m[3];
   const bool embolden = run.embolden > 0 && !style_is_stroke(run.style);
   if (upright && brush->kind == BrushKind::Solid && !style_is_stroke(run.style) && !embolden) {
-    draw_glyph_masks(c, r.e.resources, run, *face, m, glyph_xf, premul(brush->solid));
+    draw_glyph_masks(c, r.e.resources, run, *face, full, glyph_xf, premul(brush->solid));
     return true;
   }
   cairo_t* cr = c.cr();
@@ -51,7 +52,7 @@ bool Rasterizer::Impl::glyph_run(Replay& r, BrushKind kind) {
           at * Affine::translate(img.bitmap_left, img.bitmap_top) * Affine::scale(img.bitmap_scale) });
     }
   }
-  Rect box { 0, 0, double(c.w), double(c.h) };
+  Rect box { 0, 0, double(c.fw), double(c.fh) };
   double x0, y0, x1, y1;
   cairo_path_extents(cr, &x0, &y0, &x1, &y1);
   const PathPtr path(cairo_copy_path(cr));
@@ -60,12 +61,12 @@ bool Rasterizer::Impl::glyph_run(Replay& r, BrushKind kind) {
                                             Seg { PathTag::MoveTo, { float(x1), float(y0) } },
                                             Seg { PathTag::MoveTo, { float(x0), float(y1) } },
                                             Seg { PathTag::MoveTo, { float(x1), float(y1) } } },
-        m);
-    const double grow = embolden ? run.embolden * size * stretch(m) / 2 : 0;
+        full);
+    const double grow = embolden ? run.embolden * size * stretch(full) / 2 : 0;
     box = Rect { ext.x0 - grow, ext.y0 - grow, ext.x1 + grow, ext.y1 + grow }.intersect(box);
   }
   SurfacePtr temp;
-  if (set_source(c, *brush, m, { box.x0 - 2, box.y0 - 2, box.x1 + 2, box.y1 + 2 }, temp)) {
+  if (set_source(c, *brush, full, { box.x0 - 2, box.y0 - 2, box.x1 + 2, box.y1 + 2 }, temp)) {
     cairo_new_path(cr);
     cairo_append_path(cr, path.get());
     if (embolden) {
@@ -125,11 +126,11 @@ void Rasterizer::Impl::draw_glyph_masks(Canvas& c, const Resources& res, const G
     const int ix = int(std::floor(qx / 4)), iy = int(std::floor(qy / 4));
     const raster::GlyphMask& mask = faces.mask(face,
         { g.id, pixel_size, shape, std::uint8_t(int(qx) - ix * 4), std::uint8_t(int(qy) - iy * 4) }, img);
-    const int gx0 = std::max(ix + mask.left, 0), gy0 = std::max(iy + mask.top, 0);
-    const int gx1 = std::min(ix + mask.left + mask.w, t.width), gy1 = std::min(iy + mask.top + mask.h, t.height);
+    const int gx0 = std::max(ix + mask.left, 0), gy0 = std::max(iy + mask.top, t.row0);
+    const int gx1 = std::min(ix + mask.left + mask.w, t.width), gy1 = std::min(iy + mask.top + mask.h, t.row0 + t.height);
     for (int y = gy0; y < gy1; ++y) {
       const std::uint8_t* row = mask.coverage.data() + std::size_t(y - iy - mask.top) * mask.w + (gx0 - ix - mask.left);
-      raster::over8_row(t.pixels + std::ptrdiff_t(y) * t.stride + gx0, src, row, gx1 - gx0);
+      raster::over8_row(t.row(y) + gx0, src, row, gx1 - gx0);
     }
   }
   cairo_surface_mark_dirty(c.image());
@@ -138,6 +139,8 @@ void Rasterizer::Impl::draw_glyph_masks(Canvas& c, const Resources& res, const G
 
 void Rasterizer::Impl::draw_bitmaps(cairo_t* cr, const std::vector<Bitmap>& bitmaps, const Affine& run_transform,
     const Affine& base, float alpha) {
+  // Scaled images: Cairo fits their sampling to the drawn extents.
+  if (!bitmaps.empty()) offset_sensitive = offset_sensitive || banded;
   for (const Bitmap& b : bitmaps) {
     const Affine full = base * run_transform * b.at;
     if (!invertible(full)) continue;

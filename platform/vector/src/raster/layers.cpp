@@ -18,46 +18,63 @@ bool Rasterizer::Impl::begin_layer(Replay& r, LayerKind kind) {
   const Canvas& parent = top();
   // A layer whose clip reaches no pixel this rendering writes changes nothing that is kept.
   const bool unseen = !drawing_discarded() && !segs.empty() && invertible(layer.clip_transform) &&
-                      !reaches(parent, raster::segs_bounds(segs, parent.base() * layer.clip_transform));
+                      !reaches(parent, raster::segs_bounds(segs, parent.full_base() * layer.clip_transform));
+  // Where the layer lies in its parent's whole canvas, and which of those rows the parent holds.
+  bool held = true;
   if (kind == LayerKind::Normal && !unseen && layer.alpha == 1.0f && layer.blend == BlendMode {} &&
       layer.clip_rule == CAIRO_FILL_RULE_WINDING && !drawing_discarded() && invertible(layer.clip_transform)) {
-    if (const auto px = raster::pixel_rect(segs, parent.base() * layer.clip_transform); px && no_layer_inside()) {
-      const Rect in = px->intersect({ 0, 0, double(parent.w), double(parent.h) });
+    if (const auto px = raster::pixel_rect(segs, parent.full_base() * layer.clip_transform); px && no_layer_inside()) {
+      const Rect in = px->intersect({ 0, 0, double(parent.fw), double(parent.fh) });
       if (!in.is_empty()) {
         const int x = int(in.x0), y = int(in.y0);
         const int w = int(in.x1) - x, h = int(in.y1) - y;
-        const int stride = cairo_image_surface_get_stride(parent.image());
-        cairo_surface_flush(parent.image());
-        unsigned char* origin = cairo_image_surface_get_data(parent.image()) + std::ptrdiff_t(y) * stride + std::ptrdiff_t(x) * 4;
-        layer.canvas.surface.reset(cairo_image_surface_create_for_data(origin, CAIRO_FORMAT_ARGB32, w, h, stride));
-        if (cairo_surface_status(layer.canvas.image()) != CAIRO_STATUS_SUCCESS) return false;
-        layer.canvas.ox = parent.ox + x;
-        layer.canvas.oy = parent.oy + y;
-        layer.canvas.w = w;
-        layer.canvas.h = h;
-        layer.window = true;
-        layer.canvas.in_target = parent.in_target;
-        if (!layer.canvas.open()) return false;
-        layers.push_back(std::move(layer));
-        return true;
+        const int rows0 = std::max(y, parent.row0()), rows1 = std::min(y + h, parent.row0() + parent.h);
+        held = rows1 > rows0;
+        if (held) {
+          const int stride = cairo_image_surface_get_stride(parent.image());
+          cairo_surface_flush(parent.image());
+          unsigned char* origin = cairo_image_surface_get_data(parent.image()) +
+                                  std::ptrdiff_t(rows0 - parent.row0()) * stride + std::ptrdiff_t(x) * 4;
+          layer.canvas.surface.reset(cairo_image_surface_create_for_data(origin, CAIRO_FORMAT_ARGB32, w, rows1 - rows0, stride));
+          if (cairo_surface_status(layer.canvas.image()) != CAIRO_STATUS_SUCCESS) return false;
+          layer.canvas.place(parent.fx + x, parent.fy + y, w, h);
+          layer.canvas.oy = parent.fy + rows0;
+          layer.canvas.h = rows1 - rows0;
+          layer.window = true;
+          layer.canvas.in_target = parent.in_target;
+          if (!layer.canvas.open()) return false;
+          layers.push_back(std::move(layer));
+          return true;
+        }
       }
     }
   }
   Rect box { 0, 0, 0, 0 };
-  if (!drawing_discarded() && !segs.empty() && invertible(layer.clip_transform)) {
+  if (held && !drawing_discarded() && !segs.empty() && invertible(layer.clip_transform)) {
     box = raster::segs_bounds(segs, layer.clip_transform)
-              .intersect({ double(parent.ox), double(parent.oy), double(parent.ox + parent.w), double(parent.oy + parent.h) });
+              .intersect({ double(parent.fx), double(parent.fy), double(parent.fx + parent.fw), double(parent.fy + parent.fh) });
   }
-  int x0 = 0, y0 = 0, w = 1, h = 1;
-  if (unseen || box.is_empty() || !std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1)) {
-    layer.empty = true;
-  } else {
+  bool drawn = !unseen && !box.is_empty() && std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) &&
+               std::isfinite(box.y1);
+  int x0 = 0, y0 = 0, w = 1, h = 1, rows0 = 0, rows1 = 1;
+  if (drawn) {
     x0 = int(std::floor(box.x0));
     y0 = int(std::floor(box.y0));
     w = int(std::ceil(box.x1)) - x0;
     h = int(std::ceil(box.y1)) - y0;
+    rows0 = std::max(y0, parent.oy);
+    rows1 = std::min(y0 + h, parent.oy + parent.h);
+    drawn = rows1 > rows0;
   }
-  if (!open_layer_canvas(layer, x0, y0, w, h)) return false;
+  if (!drawn) {
+    // Nothing of it lands in the pixels this rendering holds: a scrap canvas takes the drawing.
+    layer.empty = true;
+    if (!open_layer_canvas(layer, 0, 0, 1, 1)) return false;
+  } else {
+    if (!open_layer_canvas(layer, x0, rows0, w, rows1 - rows0)) return false;
+    layer.canvas.fy = y0;
+    layer.canvas.fh = h;
+  }
   layers.push_back(std::move(layer));
   return true;
 }
@@ -97,10 +114,7 @@ bool Rasterizer::Impl::open_layer_canvas(OpenLayer& layer, int x0, int y0, int w
   layer.canvas.surface.reset(cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(layer.memory.data()), CAIRO_FORMAT_ARGB32, w, h, stride));
   if (cairo_surface_status(layer.canvas.image()) != CAIRO_STATUS_SUCCESS) return false;
-  layer.canvas.ox = x0;
-  layer.canvas.oy = y0;
-  layer.canvas.w = w;
-  layer.canvas.h = h;
+  layer.canvas.place(x0, y0, w, h);
   return layer.canvas.open();
 }
 

@@ -2,6 +2,11 @@
 // and glyph runs are in their sibling files.
 #include "raster/rasterizer_state.hpp"
 
+#include <array>
+#include <functional>
+
+#include "raster/band_workers.hpp"
+
 namespace vector {
 
 using namespace raster;
@@ -144,35 +149,38 @@ bool Rasterizer::Impl::set_source(Canvas& c, const BrushDesc& b, const Affine& s
   case BrushKind::Sweep: {
     // Painted per pixel into a scratch image over what the shape can touch: for linear ramps
     // this beats Cairo's gradient walker several times over, and Cairo has no sweep at all.
+    // Laid out over the whole canvas, as a single pass lays it out, and painted only over the
+    // rows this canvas holds.
     const Affine to_gradient = (shape_to_canvas * b.transform);
     if (!invertible(to_gradient)) return false;
-    const Rect box = device_box.intersect({ 0, 0, double(c.w), double(c.h) });
+    const Rect box = device_box.intersect({ 0, 0, double(c.fw), double(c.fh) });
     if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1)) return false;
     const int x0 = int(std::floor(box.x0)), y0 = int(std::floor(box.y0));
     const int x1 = int(std::ceil(box.x1)), y1 = int(std::ceil(box.y1));
-    if (x1 <= x0 || y1 <= y0) return false;
-    const int w = x1 - x0, h = y1 - y0;
+    const int rows0 = std::max(y0, c.row0()), rows1 = std::min(y1, c.row0() + c.h);
+    if (x1 <= x0 || rows1 <= rows0) return false;
+    const int w = x1 - x0, h = rows1 - rows0;
     temp = make_image_surface(CAIRO_FORMAT_ARGB32, w, h);
     if (!temp) return false;
     cairo_surface_flush(temp.get());
     const raster::PixelTarget t { reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(temp.get())),
-      cairo_image_surface_get_stride(temp.get()) / 4, w, h };
+      cairo_image_surface_get_stride(temp.get()) / 4, w, h, rows0 - y0 };
     const std::span<const ColorStop> stops { resources_->color_stops.data() + b.patch->stops_begin,
       resources_->color_stops.data() + b.patch->stops_end };
     const raster::Ramp ramp = raster::build_ramp(stops, b.alpha);
     const Affine to_local = to_gradient.inverse() * Affine::translate(x0, y0);
     if (b.kind == BrushKind::Linear) {
-      raster::paint_linear(t, 0, 0, w, h, to_local, LinearGradient { { b.geom[0], b.geom[1] }, { b.geom[2], b.geom[3] } },
-          b.patch->extend, ramp);
+      raster::paint_linear(t, 0, t.row0, w, t.row0 + h, to_local,
+          LinearGradient { { b.geom[0], b.geom[1] }, { b.geom[2], b.geom[3] } }, b.patch->extend, ramp);
     } else {
-      raster::paint_sweep(t, 0, 0, w, h, to_local, SweepGradient { { b.geom[0], b.geom[1] }, b.geom[2], b.geom[3] },
-          b.patch->extend, ramp);
+      raster::paint_sweep(t, 0, t.row0, w, t.row0 + h, to_local,
+          SweepGradient { { b.geom[0], b.geom[1] }, b.geom[2], b.geom[3] }, b.patch->extend, ramp);
     }
     cairo_surface_mark_dirty(temp.get());
     cairo_matrix_t keep;
     cairo_get_matrix(cr, &keep);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, temp.get(), x0, y0);
+    cairo_set_source_surface(cr, temp.get(), x0 + c.fx - c.ox, rows0 + c.fy - c.oy);
     cairo_set_matrix(cr, &keep);
     return true;
   }
@@ -227,17 +235,18 @@ bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
   Canvas& c = top();
   const Affine m = c.base() * xf;
   if (!invertible(m)) return true;
-  cairo_t* cr = c.cr();
-  const cairo_matrix_t cm = raster::to_cairo(m);
-  cairo_set_matrix(cr, &cm);
-  Rect box = raster::segs_bounds(segs, m);
+  const Affine full = c.full_base() * xf;
+  Rect box = raster::segs_bounds(segs, full);
   if (stroke) {
-    const double reach = style_line_width(st) / 2 * std::max(style_miter_limit(st), 1.0) * stretch(m) + 2;
+    const double reach = style_line_width(st) / 2 * std::max(style_miter_limit(st), 1.0) * stretch(full) + 2;
     box = { box.x0 - reach, box.y0 - reach, box.x1 + reach, box.y1 + reach };
   }
   if (!reaches(c, box)) return true;
+  cairo_t* cr = c.cr();
+  const cairo_matrix_t cm = raster::to_cairo(m);
+  cairo_set_matrix(cr, &cm);
   SurfacePtr temp;
-  if (!set_source(c, *brush, m, box, temp)) {
+  if (!set_source(c, *brush, full, box, temp)) {
     finish_source(cr, temp);
     return true;
   }
@@ -297,15 +306,16 @@ bool Rasterizer::Impl::blur_rect(Replay& r) {
     cairo_new_path(c.cr());
     return true;
   }
+  const Affine full = c.full_base() * r.transform();
   if (!reaches(c, raster::segs_bounds({ Seg { PathTag::MoveTo, { float(rect.x0 - 3 * sigma), float(rect.y0 - 3 * sigma) } },
                                         Seg { PathTag::MoveTo, { float(rect.x1 + 3 * sigma), float(rect.y0 - 3 * sigma) } },
                                         Seg { PathTag::MoveTo, { float(rect.x0 - 3 * sigma), float(rect.y1 + 3 * sigma) } },
                                         Seg { PathTag::MoveTo, { float(rect.x1 + 3 * sigma), float(rect.y1 + 3 * sigma) } } },
-          m))) {
+          full))) {
     return true;
   }
   cairo_surface_flush(c.image());
-  raster::draw_blurred_rounded_rect(c.pixels(), m, rect, radius, sigma, premul(color));
+  raster::draw_blurred_rounded_rect(c.pixels(), full, rect, radius, sigma, premul(color));
   cairo_surface_mark_dirty(c.image());
   return true;
 }
@@ -314,8 +324,8 @@ bool Rasterizer::Impl::reaches(const Canvas& c, const Rect& box) const {
   if (!limited || !c.in_target) return true;
   if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1)) return true;
   // A pixel that the shape's bounds only touch still gets antialiased coverage.
-  const double x0 = std::floor(box.x0) - 1 + c.ox, y0 = std::floor(box.y0) - 1 + c.oy;
-  const double x1 = std::ceil(box.x1) + 1 + c.ox, y1 = std::ceil(box.y1) + 1 + c.oy;
+  const double x0 = std::floor(box.x0) - 1 + c.fx, y0 = std::floor(box.y0) - 1 + c.fy;
+  const double x1 = std::ceil(box.x1) + 1 + c.fx, y1 = std::ceil(box.y1) + 1 + c.fy;
   for (const PixelBox& b : limits) {
     if (x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1) return true;
   }
@@ -347,6 +357,14 @@ bool Rasterizer::Impl::replay(const Encoding& e) {
   return true;
 }
 
+struct Rasterizer::Bands {
+  std::vector<std::unique_ptr<Impl>> others;  // bands 1 … n − 1
+  raster::BandWorkers workers;
+  explicit Bands(unsigned n) : workers(n - 1) {
+    for (unsigned i = 1; i < n; ++i) others.push_back(std::make_unique<Impl>());
+  }
+};
+
 Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
 Rasterizer::~Rasterizer() = default;
 Rasterizer::Rasterizer(Rasterizer&&) noexcept = default;
@@ -357,7 +375,19 @@ std::size_t Rasterizer::cached_images() const { return impl_->images.size(); }
 
 void Rasterizer::mark_image_dirty(std::uint64_t image_id) {
   impl_->images.erase(image_id);
+  if (bands_) {
+    for (auto& b : bands_->others) b->images.erase(image_id);
+  }
 }
+
+void Rasterizer::set_bands(unsigned bands) {
+  bands = std::clamp(bands, 1u, kMaxBands);
+  if (bands == this->bands()) return;
+  bands_.reset();
+  if (bands > 1) bands_ = std::make_unique<Bands>(bands);
+}
+
+unsigned Rasterizer::bands() const { return bands_ ? unsigned(bands_->others.size()) + 1 : 1; }
 
 tl::expected<void, RenderError> Rasterizer::render(const Scene& scene, const RenderParams& params, Pixmap& out) {
   if (params.width == 0 || params.height == 0 || params.width > kMaxRenderSide || params.height > kMaxRenderSide) {
@@ -406,6 +436,64 @@ tl::expected<void, RenderError> Rasterizer::render_region_into(const Scene& scen
   return render_boxes(scene, params, memory, bytes_per_row, &boxes);
 }
 
+namespace {
+
+// Rows a band's surface reaches past the band on either side. Cairo draws a stroke a little
+// differently next to the edge of its surface; this many rows away the band's own pixels are
+// those of one pass.
+constexpr int kBandMargin = 16;
+
+// Whether every draw of the scene comes out the same on a surface that starts at another row,
+// as the seeded band tests find for Cairo: fills, and strokes of straight segments or of
+// curves under no turn or scale, of a reach well inside the band margin, do; Cairo fits the
+// sampling of radial gradients and images to the drawn extents, and strokes turned curves
+// through the inverse of the whole matrix, so the band's offset moves their rounding. A
+// malformed scene is drawn in one pass, which reports it.
+// `segs` is scratch memory.
+bool bands_draw_alike(const Encoding& e, std::vector<Seg>& segs) {
+  Replay r { e };
+  std::size_t next_run = 0;  // glyph runs take their GlyphRun patches in order
+  const auto run_patch = [&]() -> const Patch* {
+    while (next_run < e.resources.patches.size() && e.resources.patches[next_run].kind != PatchKind::GlyphRun) ++next_run;
+    return next_run < e.resources.patches.size() ? &e.resources.patches[next_run++] : nullptr;
+  };
+  for (const std::uint32_t tag : e.draw_tags) {
+    if (!r.read_path(segs)) return false;
+    const DrawKind k = draw_kind(tag);
+    if (k != DrawKind::Fill && k != DrawKind::Stroke && k != DrawKind::GlyphRun) continue;
+    const auto brush = static_cast<BrushKind>(draw_sub(tag));
+    if (brush == BrushKind::Radial || brush >= BrushKind::Image) return false;
+    if (k == DrawKind::Stroke) {
+      const Affine xf = r.transform();
+      const Style st = r.style();
+      const bool plain = xf.m[0] == 1 && xf.m[1] == 0 && xf.m[2] == 0 && xf.m[3] == 1;
+      const bool curved = std::any_of(segs.begin(), segs.end(),
+          [](const Seg& s) { return s.tag == PathTag::QuadTo || s.tag == PathTag::CubicTo; });
+      if (curved && !plain) return false;
+      const double joins = style_join(st) == Join::Miter ? std::max(style_miter_limit(st), 1.0) : 1.0;
+      const double reach = style_line_width(st) / 2 * joins * stretch(xf);
+      if (!(reach <= kBandMargin / 2.0)) return false;
+    } else if (k == DrawKind::GlyphRun) {
+      const Patch* p = run_patch();
+      if (!p || p->glyph_run >= e.resources.glyph_runs.size()) return false;
+      const GlyphRunRecord& run = e.resources.glyph_runs[p->glyph_run];
+      if (style_is_stroke(run.style) || run.embolden > 0) return false;
+    }
+  }
+  return true;
+}
+
+// R, G, B, A from Cairo's B, G, R, A words; `to` may be `from`. The bounds are locals, so the
+// loop vectorises.
+void swap_red_blue(const std::uint32_t* from, std::uint32_t* to, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t p = from[i];
+    to[i] = (p >> 16 & 0xffu) | (p & 0xff00ff00u) | (p & 0xffu) << 16;
+  }
+}
+
+}  // namespace
+
 tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, const RenderParams& params,
     std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, const std::vector<PixelBox>* only) {
   if (params.width == 0 || params.height == 0 || params.width > kMaxRenderSide || params.height > kMaxRenderSide ||
@@ -414,71 +502,133 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
       reinterpret_cast<std::uintptr_t>(memory.data()) % 4 != 0) {
     return tl::unexpected(RenderError::InvalidSize);
   }
-  Impl& im = *impl_;
   if (only != nullptr && only->empty()) return {};
-  // A region is drawn whole-frame into scratch memory, leaving out the draws that reach none of
-  // its boxes, and only the boxes are copied out: clipping the drawing itself would change how
-  // Cairo composes the edges inside them.
-  std::span<std::uint8_t> target = memory;
+  const std::vector<PixelBox> whole { PixelBox { 0, 0, std::int32_t(params.width), std::int32_t(params.height) } };
+  const std::vector<PixelBox>& written = only != nullptr ? *only : whole;
+  const Encoding& e = scene.encoding();
+  const unsigned n = std::min<unsigned>(bands(), std::max(1u, params.height / kMinBandRows));
+  last_bands_ = 1;
+  if (n > 1 && bands_draw_alike(e, impl_->segs)) {
+    // Each band draws into memory of its own, reaching kBandMargin rows past its band, and
+    // copies out only its band. The job holds one reference, so making it allocates nothing.
+    struct Frame {
+      Rasterizer& self;
+      const Encoding& e;
+      const RenderParams& params;
+      const std::vector<PixelBox>& written;
+      std::uint8_t* out;
+      std::uint32_t out_row;
+      unsigned n;
+      std::array<tl::expected<void, RenderError>, kMaxBands> results {};
+      std::array<bool, kMaxBands> alike {};
+    } f { *this, e, params, written, memory.data(), bytes_per_row, n };
+    f.alike.fill(true);
+    std::array<tl::expected<void, RenderError>, kMaxBands>& results = f.results;
+    std::array<bool, kMaxBands>& alike = f.alike;
+    const std::function<void(unsigned)> job = [&f](unsigned i) {
+      const std::uint32_t height = f.params.height;
+      const int y0 = int(std::uint64_t(height) * i / f.n), y1 = int(std::uint64_t(height) * (i + 1) / f.n);
+      Impl& im = i == 0 ? *f.self.impl_ : *f.self.bands_->others[i - 1];
+      try {
+        im.band_boxes.clear();
+        for (const PixelBox& b : f.written) {
+          const PixelBox in { b.x0, std::max(b.y0, y0), b.x1, std::min(b.y1, y1) };
+          if (!in.empty()) im.band_boxes.push_back(in);
+        }
+        if (im.band_boxes.empty()) return;
+        const int rows0 = std::max(0, y0 - kBandMargin), rows1 = std::min(int(height), y1 + kBandMargin);
+        im.band_pixels.resize(std::size_t(f.params.width) * std::size_t(rows1 - rows0));
+        im.banded = true;
+        im.offset_sensitive = false;
+        f.results[i] = im.render_band(f.e, f.params, reinterpret_cast<std::uint8_t*>(im.band_pixels.data()),
+            f.params.width * 4, rows0, rows1, f.out, f.out_row, im.band_boxes);
+        f.alike[i] = !im.offset_sensitive;
+      } catch (const std::bad_alloc&) {
+        f.results[i] = tl::unexpected(RenderError::OutOfMemory);
+      }
+      im.banded = false;
+    };
+    bands_->workers.run(n, job);
+    // A malformed scene fails every band alike; short memory is told first.
+    for (unsigned i = 0; i < n; ++i) {
+      if (!results[i] && results[i].error() == RenderError::OutOfMemory) return results[i];
+    }
+    for (unsigned i = 0; i < n; ++i) {
+      if (!results[i]) return results[i];
+    }
+    if (std::all_of(alike.begin(), alike.begin() + n, [](bool a) { return a; })) {
+      last_bands_ = n;
+      return {};
+    }
+    // A band met a draw that its offset would change (a scaled colour glyph): the frame is
+    // drawn again in one pass.
+  }
+  // In one pass: straight into the memory, or, for a region, into whole-frame scratch memory,
+  // leaving out the draws that reach none of its boxes, and only the boxes are copied out:
+  // clipping the drawing itself would change how Cairo composes the edges inside them.
+  std::uint8_t* target = memory.data();
   std::uint32_t target_row = bytes_per_row;
   if (only != nullptr) {
     try {
-      im.frame.resize(std::size_t(params.width) * params.height);
+      frame_.resize(std::size_t(params.width) * params.height);
     } catch (const std::bad_alloc&) {
       return tl::unexpected(RenderError::OutOfMemory);
     }
-    target = { reinterpret_cast<std::uint8_t*>(im.frame.data()), im.frame.size() * 4 };
+    target = reinterpret_cast<std::uint8_t*>(frame_.data());
     target_row = params.width * 4;
   }
-  const std::vector<PixelBox> whole { PixelBox { 0, 0, std::int32_t(params.width), std::int32_t(params.height) } };
-  const std::vector<PixelBox>& written = only != nullptr ? *only : whole;
-  im.limited = only != nullptr;
-  im.limits = written;
-  const std::size_t words_per_row = target_row / 4;
-  auto* words = reinterpret_cast<std::uint32_t*>(target.data());
+  return impl_->render_band(e, params, target, target_row, 0, int(params.height), memory.data(), bytes_per_row, written);
+}
+
+tl::expected<void, RenderError> Rasterizer::Impl::render_band(const Encoding& e, const RenderParams& params,
+    std::uint8_t* drawn, std::uint32_t drawn_row, int rows0, int rows1, std::uint8_t* out_memory, std::uint32_t out_row,
+    const std::vector<PixelBox>& written) {
+  limited = true;
+  limits = written;
+  const std::size_t words_per_row = drawn_row / 4;
+  auto* words = reinterpret_cast<std::uint32_t*>(drawn);
+  const auto drawn_at = [&](std::int32_t y) { return words + std::size_t(y - rows0) * words_per_row; };
   const std::uint32_t base = raster::pack(premul(params.base_color));
   for (const PixelBox& b : written) {
     for (std::int32_t y = b.y0; y < b.y1; ++y) {
-      std::fill_n(words + std::size_t(y) * words_per_row + b.x0, b.x1 - b.x0, base);
+      std::fill_n(drawn_at(y) + b.x0, b.x1 - b.x0, base);
     }
   }
-  im.root.surface.reset(cairo_image_surface_create_for_data(target.data(), CAIRO_FORMAT_ARGB32, int(params.width),
-      int(params.height), int(target_row)));
-  im.root.ox = im.root.oy = 0;
-  im.root.w = int(params.width);
-  im.root.h = int(params.height);
-  im.root.in_target = true;
-  if (!im.root.open()) {
-    im.root.release();
-    im.limited = false;
+  root.surface.reset(cairo_image_surface_create_for_data(drawn, CAIRO_FORMAT_ARGB32, int(params.width), rows1 - rows0,
+      int(drawn_row)));
+  root.place(0, 0, int(params.width), int(params.height));
+  root.oy = rows0;
+  root.h = rows1 - rows0;
+  root.in_target = true;
+  if (!root.open()) {
+    root.release();
+    limited = false;
     return tl::unexpected(RenderError::OutOfMemory);
   }
-  for (auto& [id, e] : im.images) e.used = false;
-  const bool ok = im.replay(scene.encoding());
-  while (!im.layers.empty()) im.end_layer();
-  cairo_surface_flush(im.root.image());
-  im.root.release();
-  im.limited = false;
+  for (auto& [id, entry] : images) entry.used = false;
+  const bool ok = replay(e);
+  while (!layers.empty()) end_layer();
+  cairo_surface_flush(root.image());
+  root.release();
+  limited = false;
   // Images this frame did not use are let go, so the cache follows the scenes.
-  std::erase_if(im.images, [](const auto& kv) { return !kv.second.used; });
+  std::erase_if(images, [](const auto& kv) { return !kv.second.used; });
   if (!ok) {
     return tl::unexpected(RenderError::MalformedScene);
   }
   // Cairo's native-endian ARGB words are B, G, R, A bytes here; RGBA swaps R and B.
   static_assert(std::endian::native == std::endian::little);
-  auto* out = reinterpret_cast<std::uint32_t*>(memory.data());
-  const std::size_t out_per_row = bytes_per_row / 4;
+  auto* out = reinterpret_cast<std::uint32_t*>(out_memory);
+  const std::size_t out_per_row = out_row / 4;
   for (const PixelBox& b : written) {
+    const std::size_t x0 = std::size_t(b.x0), n = std::size_t(b.x1 - b.x0);
     for (std::int32_t y = b.y0; y < b.y1; ++y) {
-      const std::uint32_t* from = words + std::size_t(y) * words_per_row;
-      std::uint32_t* row = out + std::size_t(y) * out_per_row;
+      const std::uint32_t* from = drawn_at(y) + x0;
+      std::uint32_t* row = out + std::size_t(y) * out_per_row + x0;
       if (params.order == PixelOrder::Bgra) {
-        if (row != from) std::copy(from + b.x0, from + b.x1, row + b.x0);
-        continue;
-      }
-      for (std::int32_t x = b.x0; x < b.x1; ++x) {
-        const std::uint32_t p = from[x];
-        row[x] = (p >> 16 & 0xffu) | (p & 0xff00ff00u) | (p & 0xffu) << 16;
+        if (row != from) std::copy(from, from + n, row);
+      } else {
+        swap_red_blue(from, row, n);
       }
     }
   }

@@ -38,7 +38,12 @@ inline double stretch(const Affine& a) {
   return std::sqrt(a.m[0] * a.m[0] + a.m[1] * a.m[1] + a.m[2] * a.m[2] + a.m[3] * a.m[3]);
 }
 
-// One drawing surface: the target image or an open layer; (ox, oy) is its place in the target.
+// One drawing surface: the target image or an open layer. When the target is drawn in bands,
+// a canvas holds only the rows of its band: (ox, oy) and w × h are the pixels it holds, in
+// target pixels, and (fx, fy) with fw × fh the canvas it is part of, the one a rendering in a
+// single pass would make. Cairo draws with the held pixels' offset (whole pixels, which moves no
+// edge); our own per-pixel code computes in the whole canvas's coordinates, so each pixel gets
+// the very value of a single pass. Bands split rows only: ox == fx and w == fw.
 struct Canvas {
   SurfacePtr surface {};
   ContextPtr context {};
@@ -46,16 +51,32 @@ struct Canvas {
   int oy { 0 };
   int w { 0 };
   int h { 0 };
+  int fx { 0 };
+  int fy { 0 };
+  int fw { 0 };
+  int fh { 0 };
   // Whether these pixels are the target's own (the target, or a window onto them), where a
   // rendering of a region leaves out the draws that cannot reach it.
   bool in_target { false };
 
+  // Target to held pixels, for Cairo.
   [[nodiscard]] Affine base() const { return Affine::translate(-ox, -oy); }
+  // Target to the whole canvas's pixels, for our own per-pixel code.
+  [[nodiscard]] Affine full_base() const { return Affine::translate(-fx, -fy); }
+  // The whole canvas's row held first.
+  [[nodiscard]] int row0() const { return oy - fy; }
   [[nodiscard]] cairo_t* cr() const { return context.get(); }
   [[nodiscard]] cairo_surface_t* image() const { return surface.get(); }
+  // The held pixels, addressed in the whole canvas's coordinates.
   [[nodiscard]] PixelTarget pixels() const {
     return { reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image())),
-      cairo_image_surface_get_stride(image()) / 4, w, h };
+      cairo_image_surface_get_stride(image()) / 4, w, h, row0() };
+  }
+  void place(int x, int y, int width, int height) {
+    ox = fx = x;
+    oy = fy = y;
+    w = fw = width;
+    h = fh = height;
   }
   // Makes a context on `surface`; false when Cairo could not.
   [[nodiscard]] bool open() {
@@ -183,14 +204,29 @@ struct Rasterizer::Impl {
   std::vector<raster::Seg> segs;
   std::vector<std::uint32_t> scratch;
 
-  // A rendering of a region needs right only the target's pixels inside these boxes (target
-  // pixels): a draw on the target that reaches none of them is left out.
+  // A rendering needs right only the target's pixels inside these boxes (target pixels): its
+  // band, or the parts of a region in it. A draw on the target that reaches none of them is
+  // left out.
   bool limited { false };
   std::vector<PixelBox> limits;
-  // The whole-frame scratch pixels a rendering of a region draws into.
-  std::vector<std::uint32_t> frame;
 
-  // Whether drawing inside `box` (pixels of `c`) can change a pixel this rendering may write.
+  // Draws a rendering over the frame's rows rows0 ≤ y < rows1, which `drawn` holds
+  // `drawn_row` bytes apart: the pixels inside `written` (boxes within those rows) are filled
+  // with the base colour, drawn, and copied into `out` (the whole frame's memory) in the asked
+  // byte order. MalformedScene or OutOfMemory on failure.
+  [[nodiscard]] tl::expected<void, RenderError> render_band(const Encoding& e, const RenderParams& params,
+      std::uint8_t* drawn, std::uint32_t drawn_row, int rows0, int rows1, std::uint8_t* out, std::uint32_t out_row,
+      const std::vector<PixelBox>& written);
+  // A band's own pixels and the boxes it writes, when a frame is drawn in bands.
+  std::vector<std::uint32_t> band_pixels;
+  std::vector<PixelBox> band_boxes;
+  // Whether this draws one band of several, and whether it met a draw that comes out
+  // differently on a surface that starts at another row.
+  bool banded { false };
+  bool offset_sensitive { false };
+
+  // Whether drawing inside `box` (pixels of `c`'s whole canvas) can change a pixel this
+  // rendering may write.
   [[nodiscard]] bool reaches(const Canvas& c, const Rect& box) const;
   Canvas& top() { return layers.empty() ? root : layers.back().canvas; }
   [[nodiscard]] bool drawing_discarded() const { return !layers.empty() && layers.back().empty; }
@@ -210,7 +246,8 @@ struct Rasterizer::Impl {
   cairo_surface_t* image_surface(const ImageData& img);
 
   // Sets the brush as the context's source; the context's matrix must already be the shape's.
-  // `device_box` bounds what will be painted (canvas pixels), for brushes computed per pixel.
+  // `shape_to_canvas` maps the shape into the whole canvas's pixels and `device_box` bounds
+  // what will be painted there, for brushes computed per pixel.
   // `temp` receives a scratch surface the source paints from, if any; false when nothing
   // should be painted.
   bool set_source(Canvas& c, const BrushDesc& b, const Affine& shape_to_canvas, const Rect& device_box,
@@ -245,11 +282,12 @@ struct Rasterizer::Impl {
 
   bool glyph_run(Replay& r, BrushKind kind);
 
+  // `m` maps run space into the whole canvas.
   void draw_glyph_masks(Canvas& c, const Resources& res, const GlyphRunRecord& run, raster::FaceCache::Face& face,
       const Affine& m, const Affine& glyph_xf, const raster::PremulF& color);
 
   // Colour bitmaps keep their own colours; only the brush's opacity applies.
-  static void draw_bitmaps(cairo_t* cr, const std::vector<Bitmap>& bitmaps, const Affine& run_transform,
+  void draw_bitmaps(cairo_t* cr, const std::vector<Bitmap>& bitmaps, const Affine& run_transform,
       const Affine& base, float alpha);
 
   bool replay(const Encoding& e);

@@ -4,7 +4,8 @@
 // default a frame's intermediate A).
 //
 // The vector renderer rasterises a scene on the CPU straight into persistently mapped upload
-// memory and copies that once into the target view, so a frame allocates nothing. It keeps its
+// memory (in bands on a few worker threads where the machine has the cores) and copies that
+// once into the target view, so a frame allocates nothing. It keeps its
 // caches (faces, converted images, the upload buffers) between frames; one renderer is used by
 // one thread at a time.
 

@@ -1,0 +1,106 @@
+// Drawing a frame in bands on several threads must give exactly the pixels of drawing it in one
+// pass: checked over seeded random scenes of every kind of draw, whole and by region.
+#include <gtest/gtest.h>
+
+#include "random_scene.hpp"
+#include "vector/damage.hpp"
+
+namespace vector {
+
+using namespace random_scene;
+
+namespace {
+
+// Three random scenes stacked in a frame three times as tall, so bands start at many rows.
+// `bandable`: without the draws that send a frame to one pass (radial gradients, images,
+// strokes of turned curves or of a wide reach), so that most of them are drawn in bands.
+constexpr std::uint32_t kTall = 3 * kH;
+
+Scene stacked(Random& r, const FontData* text, bool bandable) {
+  Scene frame;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<Op> ops;
+    for (int n = 4 + r.below(16); n > 0; --n) {
+      Op o = random_op(r, true);
+      if (bandable) {
+        if (o.kind == 5) o.kind = 0;
+        if (o.brush == 2) o.brush = 1;
+        if (o.kind == 1) {
+          o.span = 1;
+          if (o.shape == 1 || o.shape == 2) o.turn = 0;
+        }
+      }
+      ops.push_back(o);
+    }
+    Scene part;
+    build(part, ops, text);
+    frame.append(part, Affine::translate(0, double(k * kH) + r.below(8) - 4));
+  }
+  return frame;
+}
+
+}  // namespace
+
+TEST(Bands, EveryBandCountGivesTheOnePassPixels) {
+  const auto bytes = font_bytes();
+  const FontData font = bytes ? FontData::from_shared(bytes, new_resource_id()) : FontData {};
+  const FontData* text = bytes ? &font : nullptr;
+  const Color base { 0.1f, 0.1f, 0.12f, 1 };
+  Rasterizer one;
+  Rasterizer banded;  // kept across scenes and band counts, as a window keeps it
+  int drawn_in_bands = 0;
+  for (std::uint64_t seed = 1; seed <= 500; ++seed) {
+    Random r { seed * 0xD1B54A32D192ED03ULL };
+    const Scene scene = stacked(r, text, seed % 3 != 0);
+    const unsigned bands = 2 + unsigned(r.below(7));
+    banded.set_bands(bands);
+    const PixelOrder order = r.below(2) == 0 ? PixelOrder::Rgba : PixelOrder::Bgra;
+    const RenderParams params { base, kW, kTall, order };
+    std::vector<std::uint8_t> want(kW * kTall * 4), got(kW * kTall * 4);
+    ASSERT_TRUE(one.render_into(scene, params, want, kW * 4)) << "seed " << seed;
+    ASSERT_TRUE(banded.render_into(scene, params, got, kW * 4)) << "seed " << seed;
+    drawn_in_bands += banded.last_bands() > 1;
+    ASSERT_TRUE(got == want) << "seed " << seed << ", " << bands << " bands: " << first_difference(got, want);
+    // A region over memory that holds another frame: only the boxes change, as in one pass.
+    std::vector<PixelBox> boxes;
+    for (int k = 1 + r.below(3); k > 0; --k) {
+      const int x = r.below(int(kW)), y = r.below(int(kTall));
+      boxes.push_back({ x, y, x + 1 + r.below(40), y + 1 + r.below(90) });
+    }
+    std::vector<std::uint8_t> kept_one(kW * kTall * 4, 0x5a), kept_banded(kW * kTall * 4, 0x5a);
+    ASSERT_TRUE(one.render_region_into(scene, params, kept_one, kW * 4, boxes));
+    ASSERT_TRUE(banded.render_region_into(scene, params, kept_banded, kW * 4, boxes));
+    ASSERT_TRUE(kept_banded == kept_one) << "seed " << seed << ", " << bands
+                                         << " bands, region: " << first_difference(kept_banded, kept_one);
+  }
+  // Scenes that must be drawn in one pass must not be all there is.
+  EXPECT_GT(drawn_in_bands, 250);
+}
+
+TEST(Bands, FramesTooShortForTheirBandsAndTheBandCount) {
+  Rasterizer r;
+  r.set_bands(4);
+  EXPECT_EQ(r.bands(), 4u);
+  Scene s;
+  s.fill(FillRule::NonZero, Affine::identity(), Color { 1, 0, 0, 1 }, std::nullopt, Circle { { 5, 12 }, 4 });
+  Rasterizer one;
+  for (const std::uint32_t h : { 10u, 16u, 24u, 40u }) {
+    Pixmap p, q;
+    ASSERT_TRUE(r.render(s, { .width = 10, .height = h }, p));
+    EXPECT_EQ(r.last_bands(), std::min(4u, h / kMinBandRows)) << h << " rows";
+    ASSERT_TRUE(one.render(s, { .width = 10, .height = h }, q));
+    EXPECT_EQ(p.data, q.data) << h << " rows";
+  }
+  // A draw that a band's offset would change: one pass.
+  s.fill(FillRule::NonZero, Affine::identity(), Gradient::radial({ 5, 5 }, 4, { { 0, Color { 1, 1, 1, 1 } } }),
+      std::nullopt, Rect { 0, 0, 10, 10 });
+  Pixmap p;
+  ASSERT_TRUE(r.render(s, { .width = 10, .height = 40 }, p));
+  EXPECT_EQ(r.last_bands(), 1u);
+  r.set_bands(1);
+  EXPECT_EQ(r.bands(), 1u);
+  r.set_bands(100);
+  EXPECT_EQ(r.bands(), kMaxBands);
+}
+
+}  // namespace vector
