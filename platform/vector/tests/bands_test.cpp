@@ -2,7 +2,10 @@
 // pass: checked over seeded random scenes of every kind of draw, whole and by region.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "random_scene.hpp"
+#include "raster/band_workers.hpp"
 #include "vector/damage.hpp"
 
 namespace vector {
@@ -75,6 +78,21 @@ TEST(Bands, EveryBandCountGivesTheOnePassPixels) {
   }
   // Scenes that must be drawn in one pass must not be all there is.
   EXPECT_GT(drawn_in_bands, 250);
+}
+
+// Every part of every round runs exactly once, whoever takes it, and a round ends only after
+// its parts: rounds follow each other at once, so a worker waking late meets the next round.
+TEST(Bands, WorkersRunEachPartOnceARound) {
+  raster::BandWorkers workers(3);
+  std::array<std::atomic<int>, 8> runs {};
+  for (int round = 0; round < 3000; ++round) {
+    const unsigned parts = 1 + unsigned(round % 8);
+    const std::function<void(unsigned)> job = [&](unsigned i) { runs[i].fetch_add(1); };
+    workers.run(parts, job);
+    for (unsigned i = 0; i < 8; ++i) {
+      ASSERT_EQ(runs[i].exchange(0), i < parts ? 1 : 0) << "round " << round << ", part " << i;
+    }
+  }
 }
 
 TEST(Bands, FramesTooShortForTheirBandsAndTheBandCount) {
