@@ -4,7 +4,7 @@
 
 #include "context.hpp"
 #include "quorvel_hal/aviso.hpp"
-#include "quorvel_hal/entorno.hpp"
+#include "quorvel_hal/environment.hpp"
 
 namespace quorvel_hal {
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "passes.hpp"
-#include "quorvel_hal/entorno.hpp"
+#include "quorvel_hal/environment.hpp"
 
 extern "C" const unsigned char quorvel_hal_shader_overlay_vert[];
 extern "C" const unsigned long quorvel_hal_shader_overlay_vert_size;

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "quorvel_hal/compositores.hpp"
+#include "quorvel_hal/compositors.hpp"
 
 namespace quorvel_hal::detail {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "capture.hpp"
-#include "quorvel_hal/compositores.hpp"
+#include "quorvel_hal/compositors.hpp"
 #include "quorvel_hal/hal.hpp"
 
 using namespace quorvel_hal;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "capture.hpp"
-#include "quorvel_hal/entorno.hpp"
+#include "quorvel_hal/environment.hpp"
 
 using namespace quorvel_hal;
 

@@ -19,7 +19,7 @@
 #include <tl/expected.hpp>
 
 #include "gpu/gpu.hpp"
-#include "quorvel_hal/entorno.hpp"
+#include "quorvel_hal/environment.hpp"
 #include "quorvel_hal/hal.hpp"
 
 namespace quorvel_hal {

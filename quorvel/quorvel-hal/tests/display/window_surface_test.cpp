@@ -11,7 +11,7 @@
 #include "capture.hpp"
 #include "display/pixel.hpp"
 #include "quorvel_hal/surface.hpp"
-#include "quorvel_hal/ventana_sdl.hpp"
+#include "quorvel_hal/sdl_window.hpp"
 
 using namespace quorvel_hal;
 

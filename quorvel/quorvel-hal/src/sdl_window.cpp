@@ -1,4 +1,4 @@
-#include "quorvel_hal/ventana_sdl.hpp"
+#include "quorvel_hal/sdl_window.hpp"
 
 #include <SDL.h>
 #include <SDL_vulkan.h>

@@ -1,4 +1,4 @@
-#include "quorvel_hal/entorno.hpp"
+#include "quorvel_hal/environment.hpp"
 
 #include <fmt/format.h>
 
