@@ -20,7 +20,7 @@
 #include <quorvel_compositor/frame.hpp>
 #include <quorvel_compositor/render/rango.hpp>
 #include <quorvel_hal/surface.hpp>
-#include <quorvel_hal/ventana_sdl.hpp>
+#include <quorvel_hal/sdl_window.hpp>
 #include <quorvel_ui/eventloop/detail/frame.hpp>
 #include <quorvel_ui/run.hpp>
 #include <vector/rasterizer.hpp>

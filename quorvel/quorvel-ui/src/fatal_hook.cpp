@@ -63,7 +63,7 @@ void on_fatal(std::string_view text) {
 
 }  // namespace
 
-void instalar_hook_fatal() {
+void install_fatal_hook() {
   fatal::Hook previous = fatal::set_hook(&on_fatal);
   if (previous != &on_fatal) g_previous.store(previous);
   std::set_terminate(&on_terminate);

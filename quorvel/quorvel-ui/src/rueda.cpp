@@ -2,7 +2,7 @@
 
 #include <pyrn_config/config.hpp>
 #include <pyrn_config/config_watcher.hpp>
-#include <quorvel_hal/entorno.hpp>
+#include <quorvel_hal/environment.hpp>
 #include <unicode/white_space.hpp>
 
 #include <memory>
@@ -11,7 +11,7 @@
 namespace quorvel_ui {
 namespace {
 
-bool iguala_sin_caso(std::string_view a, std::string_view b) {
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -33,7 +33,7 @@ bool la_sesion_ya_aplica_la_rueda(std::optional<std::string_view> desktop) {
   while (true) {
     std::size_t colon = rest.find(':');
     std::string_view entry = unicode::trim(rest.substr(0, colon));
-    if (!entry.empty() && iguala_sin_caso(entry, "tolsen")) return true;
+    if (!entry.empty() && equals_ignoring_case(entry, "tolsen")) return true;
     if (colon == std::string_view::npos) return false;
     rest.remove_prefix(colon + 1);
   }
@@ -52,8 +52,8 @@ quorvel_entrada::PoliticaRueda de_config(const pyrn_config::PyrnConfig& config) 
 }
 
 void sembrar_politica_rueda() {
-  static std::once_flag una_vez;
-  std::call_once(una_vez, [] {
+  static std::once_flag once;
+  std::call_once(once, [] {
     using quorvel_entrada::SentidoRueda;
     if (la_sesion_ya_aplica_la_rueda()) {
       quorvel_entrada::fijar_politica_rueda(SentidoRueda::Clasico, SentidoRueda::Clasico);

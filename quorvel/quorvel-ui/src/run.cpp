@@ -4,7 +4,7 @@
 
 namespace quorvel_ui {
 
-Platform plataforma_real() {
+Platform real_platform() {
   return Platform { &window::create_sdl_backend, gpu_presenter_factory(), a11y::desktop_adapter_factory() };
 }
 
@@ -14,7 +14,7 @@ void sin_event_loop(const std::string& error) {
   end_process(STATUS_NO_LOOP);
 }
 
-void event_loop_con_error(const std::string& error) {
+void event_loop_failed(const std::string& error) {
   quorvel_hal::aviso::escribir("quorvel-ui · el event loop terminó con error: {}", error);
   end_process(STATUS_NO_LOOP);
 }

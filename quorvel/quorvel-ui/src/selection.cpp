@@ -1,4 +1,4 @@
-#include "quorvel_ui/seleccion.hpp"
+#include "quorvel_ui/selection.hpp"
 
 #include <unicode/utf8.hpp>
 
@@ -8,7 +8,7 @@ namespace quorvel_ui {
 namespace {
 
 std::mutex g_mutex;
-std::optional<std::string> g_texto;
+std::optional<std::string> g_text;
 
 }  // namespace
 
@@ -26,9 +26,9 @@ quorvel_text::PlainLayout build_selectable_layout(quorvel_text::Typesetter& type
                                    spec.width, lines, spec.ellipsis);
 }
 
-bool texto_plano(const std::optional<quorvel_compositor::TextSpec>& spec) { return spec && !spec->runs && !spec->spans; }
+bool is_plain_text(const std::optional<quorvel_compositor::TextSpec>& spec) { return spec && !spec->runs && !spec->spans; }
 
-std::optional<std::string> texto_de_rango(const std::string& text, ::text::ByteRange range) {
+std::optional<std::string> text_of_range(const std::string& text, ::text::ByteRange range) {
   if (range.end < range.start || range.end > text.size()) return std::nullopt;
   if (!unicode::utf8::is_boundary(text, range.start) || !unicode::utf8::is_boundary(text, range.end))
     return std::nullopt;
@@ -37,13 +37,13 @@ std::optional<std::string> texto_de_rango(const std::string& text, ::text::ByteR
 
 void publicar_seleccion(std::optional<std::string> text) {
   std::lock_guard lock(g_mutex);
-  g_texto = std::move(text);
+  g_text = std::move(text);
 }
 
 std::optional<std::string> texto_seleccionado() {
   std::lock_guard lock(g_mutex);
-  if (!g_texto || g_texto->empty()) return std::nullopt;
-  return g_texto;
+  if (!g_text || g_text->empty()) return std::nullopt;
+  return g_text;
 }
 
 }  // namespace quorvel_ui

@@ -1,7 +1,7 @@
 #include "quorvel_ui/timing.hpp"
 
 #include <quorvel_hal/aviso.hpp>
-#include <quorvel_hal/entorno.hpp>
+#include <quorvel_hal/environment.hpp>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,17 +23,17 @@ void timing_hito(std::string_view nombre) {
 
 void aviso_error(std::string_view texto) { quorvel_hal::aviso::write_line(texto); }
 
-bool modo_desde(std::optional<std::string_view> raw) {
+bool mode_from(std::optional<std::string_view> raw) {
   return !(raw && (*raw == "0" || *raw == "no" || *raw == "off"));
 }
 
 bool modo_vsync_activo() {
-  static const bool on = modo_desde(quorvel_hal::read_variable("QUORVEL_VSYNC_FRAMES"));
+  static const bool on = mode_from(quorvel_hal::read_variable("QUORVEL_VSYNC_FRAMES"));
   return on;
 }
 
 void notificar_present(window::Backend& backend, window::WindowId window) {
-  static const bool on = modo_desde(quorvel_hal::read_variable("QUORVEL_FRAME_CALLBACK"));
+  static const bool on = mode_from(quorvel_hal::read_variable("QUORVEL_FRAME_CALLBACK"));
   if (on) backend.pre_present_notify(window);
 }
 

@@ -26,7 +26,7 @@ struct Msg {
 using MNode = quorvel_compositor::MountedNode<Msg>;
 
 // A hand-built mounted list: node i has layout node i + 1; `rect` gives it a rectangle.
-struct Lista {
+struct MountedList {
   MountedNodes<Msg> nodes;
   quorvel_compositor::ComputedLayout layout;
 
@@ -40,8 +40,8 @@ struct Lista {
   [[nodiscard]] TreeUpdate tree(std::optional<std::size_t> runtime_focus = std::nullopt) const {
     return build_tree(nodes, layout, runtime_focus, "Ventana", 7);
   }
-  [[nodiscard]] AccionResultado<Msg> request(NodeId id, Action a) const {
-    return resolver_accion(nodes, layout, { .target = id, .action = a });
+  [[nodiscard]] ActionOutcome<Msg> request(NodeId id, Action a) const {
+    return resolve_action(nodes, layout, { .target = id, .action = a });
   }
 };
 
@@ -107,7 +107,7 @@ TEST(A11yRoles, MappingAndTextEntryRoles) {
 }
 
 TEST(A11yTree, EmptyListAndHiddenRoot) {
-  Lista empty;
+  MountedList empty;
   TreeUpdate t = empty.tree();
   EXPECT_EQ(ids(t), (std::vector<NodeId> { 1 }));
   EXPECT_TRUE(node(t, 1).children.empty());
@@ -116,7 +116,7 @@ TEST(A11yTree, EmptyListAndHiddenRoot) {
   EXPECT_EQ(t.focus, 1u);
   EXPECT_EQ(t.tree_id, 7u);
 
-  Lista h;
+  MountedList h;
   h.add(2).semantics = hidden();
   h.add(2);
   t = h.tree();
@@ -125,7 +125,7 @@ TEST(A11yTree, EmptyListAndHiddenRoot) {
 }
 
 TEST(A11yTree, HiddenNodeRemovesExactlyItsSubtree) {
-  Lista l;
+  MountedList l;
   l.add(5);                          // 0
   l.add(3).semantics = hidden();     // 1
   l.add(3);                          // 2, inside 1
@@ -141,7 +141,7 @@ TEST(A11yTree, HiddenNodeRemovesExactlyItsSubtree) {
 }
 
 TEST(A11yTree, NodeContentFromSemantics) {
-  Lista l;
+  MountedList l;
   MNode& n = l.add(1, std::nullopt);
   n.semantics = SemanticsSpec { .checked = false, .pressed = true, .disabled = true, .required = true,
                                 .label = std::make_shared<const std::string>("Sonido"),
@@ -172,7 +172,7 @@ TEST(A11yTree, NodeContentFromSemantics) {
 
 TEST(A11yTree, ClickThroughTheSinglePlainDescendant) {
   // A button without a handler whose one clickable descendant has no semantics.
-  Lista one;
+  MountedList one;
   one.add(3).semantics = with_role(quorvel_compositor::Role::Button);
   on_click(one.add(3), "jugar");
   one.add(3).semantics = with_role(quorvel_compositor::Role::Label);
@@ -180,7 +180,7 @@ TEST(A11yTree, ClickThroughTheSinglePlainDescendant) {
   EXPECT_EQ(one.request(1000, Action::Click).message, Msg { "jugar" });
 
   // A descendant with a role of its own does not count; two plain ones make none.
-  Lista two;
+  MountedList two;
   two.add(4).semantics = with_role(quorvel_compositor::Role::Button);
   on_click(two.add(2), "a");
   on_click(two.add(3), "b");
@@ -191,7 +191,7 @@ TEST(A11yTree, ClickThroughTheSinglePlainDescendant) {
   EXPECT_EQ(two.request(1003, Action::Click).message, Msg { "c" });
 
   // Without semantics the node never borrows a descendant's click.
-  Lista plain;
+  MountedList plain;
   plain.add(2);
   on_click(plain.add(2), "x");
   EXPECT_TRUE(node(plain.tree(), 1000).actions.empty());
@@ -199,7 +199,7 @@ TEST(A11yTree, ClickThroughTheSinglePlainDescendant) {
 }
 
 TEST(A11yActions, ExpandCollapseAndTheClickCallable) {
-  Lista l;
+  MountedList l;
   MNode& n = l.add(1, Rect { 100, 50, 40, 20 });
   n.semantics = SemanticsSpec { .expanded = false, .role = quorvel_compositor::Role::TreeItem };
   on_click_at(n, "fila");
@@ -211,7 +211,7 @@ TEST(A11yActions, ExpandCollapseAndTheClickCallable) {
   EXPECT_EQ(l.request(1000, Action::ScrollIntoView).message, std::nullopt);
 
   // A callable without a rectangle answers none, even beside a message.
-  Lista norect;
+  MountedList norect;
   MNode& m = norect.add(1, std::nullopt);
   on_click(m, "msg");
   on_click_at(m, "at");
@@ -224,7 +224,7 @@ TEST(A11yActions, ExpandCollapseAndTheClickCallable) {
 }
 
 TEST(A11yActions, FocusRequestsSetOrClearTheKeyboardFocus) {
-  Lista l;
+  MountedList l;
   l.add(2);
   l.add(2).rare_mut().focus = 42;
   EXPECT_EQ(node(l.tree(), 1001).actions, actions({ Action::Focus }));
@@ -253,7 +253,7 @@ TEST(A11yExternal, ReachabilityFollowsForwardReferencesOnly) {
   tree->nodos[2].clickable = true;
   tree->nodos[2].expanded = true;
   tree->nodos[3].role = 1;  // a text field can take the focus
-  Lista l;
+  MountedList l;
   l.add(2, Rect { 0, 0, 100, 100 });
   l.add(2, Rect { 100, 200, 50, 40 }).rare_mut().accessible_tree = tree;
   const TreeUpdate t = l.tree();
@@ -276,7 +276,7 @@ TEST(A11yExternal, ActionsGoThroughTheHost) {
   tree->nodos[1].clickable = true;
   tree->nodos[1].expanded = false;
   tree->nodos[2].clickable = true;
-  Lista l;
+  MountedList l;
   MNode& host = l.add(1, Rect { 10, 10, 40, 20 });
   host.rare_mut().accessible_tree = tree;
   on_click_at(host, "host");
@@ -323,7 +323,7 @@ TEST(A11yFocus, Precedence) {
     { "runtime on a hidden node gives way", 1, std::nullopt, false, true, 1 },
   };
   for (const Case& c : cases) {
-    Lista l;
+    MountedList l;
     l.add(4);
     MNode& one = l.add(2);
     if (c.semantic_focus_on_1) one.semantics = SemanticsSpec { .focused = true };
@@ -335,7 +335,7 @@ TEST(A11yFocus, Precedence) {
 }
 
 TEST(A11yPush, BuildsOnlyWhileAClientListens) {
-  Lista l;
+  MountedList l;
   l.add(1).rare_mut().focus = 9;
   accessibility::RecordingAdapter adapter({}, false);
   push_a11y_tree<Msg>(adapter, &l.nodes, &l.layout, 9, "Ventana", 1);
@@ -348,18 +348,18 @@ TEST(A11yPush, BuildsOnlyWhileAClientListens) {
   EXPECT_EQ(adapter.updates()[0].focus, 1000u);  // the node with the runtime's focus key
 }
 
-NodeList list_of(const Lista& l) { return NodeList(std::span<const MNode>(l.nodes)); }
+NodeList list_of(const MountedList& l) { return NodeList(std::span<const MNode>(l.nodes)); }
 
 // The snapshot is process-wide and the runtime's tests publish too, so this runs in a fresh
 // process where nothing has been published yet.
 void publishes_keyed_rectangles() {
   using namespace quorvel_ui::geometria;
-  Lista none;
+  MountedList none;
   none.add(1);
   publicar_de(list_of(none), none.layout);
   EXPECT_EQ(geometria(), nullptr);
 
-  Lista keyed;
+  MountedList keyed;
   keyed.add(4);
   keyed.add(2, Rect { 1, 2, 3, 4 }).rare_mut().geometry_key = 5;
   keyed.add(3, std::nullopt).rare_mut().geometry_key = 6;  // no rectangle: not measured

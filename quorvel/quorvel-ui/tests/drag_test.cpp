@@ -7,7 +7,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TEST(Arrastre, VelocityOverTheLast100ms) {
+TEST(Drag, VelocityOverTheLast100ms) {
   const window::Instant t0 {};
   std::deque<DragSample> samples { { t0, 10, 0 }, { t0 + 50ms, 10, 4 } };
   auto [vx, vy] = compute_drag_velocity(samples, t0 + 60ms);
@@ -24,14 +24,14 @@ TEST(Arrastre, VelocityOverTheLast100ms) {
   EXPECT_EQ(compute_drag_velocity({}, t0), (std::pair { 0.0f, 0.0f }));
 }
 
-TEST(Arrastre, AtMostEightSamples) {
+TEST(Drag, AtMostEightSamples) {
   DragState<int> d;
   for (int i = 0; i < 9; ++i) d.push_sample({ window::Instant {} + std::chrono::milliseconds(i), double(i), 0 });
   ASSERT_EQ(d.samples.size(), 8u);
   EXPECT_EQ(d.samples.front().dx, 1.0);
 }
 
-TEST(Arrastre, SpringFiresOncePerStayAfter550ms) {
+TEST(Drag, SpringFiresOncePerStayAfter550ms) {
   const window::Instant t0 {};
   Spring s;
   EXPECT_EQ(paso_del_resorte(nullptr, true, 3, t0), std::nullopt);

@@ -3,7 +3,7 @@
 // over layer taking presses first, and text selection with Ctrl+C.
 #include "pointer_fixture.hpp"
 
-#include "quorvel_ui/seleccion.hpp"
+#include "quorvel_ui/selection.hpp"
 
 namespace {
 

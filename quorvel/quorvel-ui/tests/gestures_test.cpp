@@ -11,7 +11,7 @@ using quorvel_entrada::SentidoRueda;
 
 namespace {
 
-TEST(Gestos, WheelDeltasInLinesWithThePolicy) {
+TEST(Gestures, WheelDeltasInLinesWithThePolicy) {
   const PoliticaRueda classic {};
   const PoliticaRueda natural_mouse { SentidoRueda::Natural, SentidoRueda::Clasico };
   struct Case {
@@ -27,33 +27,33 @@ TEST(Gestos, WheelDeltasInLinesWithThePolicy) {
     { { window::WheelUnit::Lines, 2, 0 }, classic, { 2, 0 } },
   };
   for (const Case& c : cases) {
-    auto got = delta_de_rueda(c.wheel, c.policy);
+    auto got = wheel_delta(c.wheel, c.policy);
     EXPECT_FLOAT_EQ(got.first, c.expected.first);
     EXPECT_FLOAT_EQ(got.second, c.expected.second);
   }
-  EXPECT_NEAR(factor_de_zoom(-1), 1.1f, 1e-6);
-  EXPECT_NEAR(factor_de_zoom(1), 1.0f / 1.1f, 1e-6);
+  EXPECT_NEAR(zoom_factor(-1), 1.1f, 1e-6);
+  EXPECT_NEAR(zoom_factor(1), 1.0f / 1.1f, 1e-6);
 }
 
-TEST(Gestos, PinchAndRotationSteps) {
+TEST(Gestures, PinchAndRotationSteps) {
   using quorvel_compositor::GesturePhase;
   using window::TouchPhase;
   const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(paso_pinch(TouchPhase::Started, 0.5).phase, GesturePhase::Start);
-  EXPECT_FLOAT_EQ(paso_pinch(TouchPhase::Started, 0.5).value, 1.0f);
-  EXPECT_FLOAT_EQ(paso_pinch(TouchPhase::Moved, 0.05).value, 1.05f);
-  EXPECT_FLOAT_EQ(paso_pinch(TouchPhase::Moved, inf).value, 1.0f);
-  EXPECT_FLOAT_EQ(paso_pinch(TouchPhase::Moved, std::nan("")).value, 1.0f);
-  EXPECT_EQ(paso_pinch(TouchPhase::Cancelled, 3).phase, GesturePhase::End);
+  EXPECT_EQ(pinch_step(TouchPhase::Started, 0.5).phase, GesturePhase::Start);
+  EXPECT_FLOAT_EQ(pinch_step(TouchPhase::Started, 0.5).value, 1.0f);
+  EXPECT_FLOAT_EQ(pinch_step(TouchPhase::Moved, 0.05).value, 1.05f);
+  EXPECT_FLOAT_EQ(pinch_step(TouchPhase::Moved, inf).value, 1.0f);
+  EXPECT_FLOAT_EQ(pinch_step(TouchPhase::Moved, std::nan("")).value, 1.0f);
+  EXPECT_EQ(pinch_step(TouchPhase::Cancelled, 3).phase, GesturePhase::End);
   // Never zero or negative.
   for (double d : { -1.0, -1.5, -0.999999 }) {
-    float f = paso_pinch(TouchPhase::Moved, d).value;
+    float f = pinch_step(TouchPhase::Moved, d).value;
     EXPECT_GT(f, 0.0f) << d;
     EXPECT_LT(f, 0.1f) << d;
   }
-  EXPECT_NEAR(paso_rotacion(TouchPhase::Moved, 90).value, 1.5708f, 1e-4);
-  EXPECT_FLOAT_EQ(paso_rotacion(TouchPhase::Moved, std::numeric_limits<float>::infinity()).value, 0.0f);
-  EXPECT_FLOAT_EQ(paso_rotacion(TouchPhase::Ended, 90).value, 0.0f);
+  EXPECT_NEAR(rotation_step(TouchPhase::Moved, 90).value, 1.5708f, 1e-4);
+  EXPECT_FLOAT_EQ(rotation_step(TouchPhase::Moved, std::numeric_limits<float>::infinity()).value, 0.0f);
+  EXPECT_FLOAT_EQ(rotation_step(TouchPhase::Ended, 90).value, 0.0f);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ View root(std::vector<View> children) {
   return View {}.style(s).children(std::move(children));
 }
 
-TEST(PasadasGpu, ABlurredNodeHidesTheBlursInsideItAndSiblingsEachGetOne) {
+TEST(GpuPasses, ABlurredNodeHidesTheBlursInsideItAndSiblingsEachGetOne) {
   std::vector<View> inner;
   inner.push_back(View {}.style(boxed(5, 5, 10, 10)).backdrop_blur(3));
   auto m = quorvel_compositor::testing::TestMount<Msg>(
@@ -40,7 +40,7 @@ TEST(PasadasGpu, ABlurredNodeHidesTheBlursInsideItAndSiblingsEachGetOne) {
   EXPECT_EQ(blurs[1].sigma, 2.0f);
 }
 
-TEST(PasadasGpu, FilterPassesKeepTheListOrderAndLeaveOutOtherKinds) {
+TEST(GpuPasses, FilterPassesKeepTheListOrderAndLeaveOutOtherKinds) {
   ColorMatrix grey;
   grey.m[0] = 0.5f;
   std::vector<View> inner;

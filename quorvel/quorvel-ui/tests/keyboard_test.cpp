@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TEST(Teclado, WindowKeysConvertToTheToolkitsKeys) {
+TEST(Keyboard, WindowKeysConvertToTheToolkitsKeys) {
   struct Case {
     window::LogicalKey in;
     quorvel_entrada::Key out;
@@ -31,10 +31,10 @@ TEST(Teclado, WindowKeysConvertToTheToolkitsKeys) {
   };
   for (const Case& c : cases) EXPECT_EQ(tecla_de_ventana(c.in), c.out) << window::debug(c.in);
   // The logo key sets meta.
-  EXPECT_TRUE(modificadores_de({ .logo = true }).meta);
+  EXPECT_TRUE(modifiers_from({ .logo = true }).meta);
 }
 
-TEST(Teclado, KeyIsChar) {
+TEST(Keyboard, KeyIsChar) {
   EXPECT_TRUE(key_is_char(Character { "c" }, 'c'));
   EXPECT_TRUE(key_is_char(Character { "C" }, 'c'));
   EXPECT_TRUE(key_is_char(Character { "cx" }, 'c'));
@@ -44,7 +44,7 @@ TEST(Teclado, KeyIsChar) {
   EXPECT_TRUE(key_is_char(Character { "+" }, '+'));
 }
 
-TEST(Teclado, RepeatBookkeeping) {
+TEST(Keyboard, RepeatBookkeeping) {
   const window::Instant t0 {};
   auto press = [](window::LogicalKey k, std::optional<std::string> text = std::nullopt) {
     return window::KeyboardInput { .logical_key = std::move(k), .text = std::move(text) };
@@ -56,51 +56,51 @@ TEST(Teclado, RepeatBookkeeping) {
   const quorvel_entrada::Modifiers ctrl { .ctrl = true };
 
   RepeatState s;
-  registrar_repeticion(s, press(window::CharacterKey { "a" }, "a"), none, t0);
+  record_repeat(s, press(window::CharacterKey { "a" }, "a"), none, t0);
   ASSERT_TRUE(s.key_repeat);
   EXPECT_EQ(s.key_repeat->deadline, t0 + 600ms);
   // Releasing another key leaves it; pressing Shift disarms it.
-  registrar_repeticion(s, release(window::CharacterKey { "b" }), none, t0);
+  record_repeat(s, release(window::CharacterKey { "b" }), none, t0);
   EXPECT_TRUE(s.key_repeat);
-  registrar_repeticion(s, press(window::NamedKey { "Shift" }), none, t0);
+  record_repeat(s, press(window::NamedKey { "Shift" }), none, t0);
   EXPECT_FALSE(s.key_repeat);
   // Text with Ctrl held does not repeat; Delete does.
-  registrar_repeticion(s, press(window::CharacterKey { "c" }, "c"), ctrl, t0);
+  record_repeat(s, press(window::CharacterKey { "c" }, "c"), ctrl, t0);
   EXPECT_FALSE(s.key_repeat);
-  registrar_repeticion(s, press(window::NamedKey { "Delete" }), ctrl, t0);
+  record_repeat(s, press(window::NamedKey { "Delete" }), ctrl, t0);
   EXPECT_TRUE(s.key_repeat);
-  registrar_repeticion(s, release(window::NamedKey { "Delete" }), none, t0);
+  record_repeat(s, release(window::NamedKey { "Delete" }), none, t0);
   EXPECT_FALSE(s.key_repeat);
 
   // Primed once, delivered on the next pass, then every 40 ms.
-  registrar_repeticion(s, press(window::NamedKey { "ArrowUp" }), none, t0);
-  EXPECT_EQ(paso_repeticion(s, t0 + 599ms), RepeatStep::Nothing);
-  EXPECT_EQ(paso_repeticion(s, t0 + 600ms), RepeatStep::Prime);
-  EXPECT_EQ(paso_repeticion(s, t0 + 601ms), RepeatStep::Deliver);
+  record_repeat(s, press(window::NamedKey { "ArrowUp" }), none, t0);
+  EXPECT_EQ(repeat_step(s, t0 + 599ms), RepeatStep::Nothing);
+  EXPECT_EQ(repeat_step(s, t0 + 600ms), RepeatStep::Prime);
+  EXPECT_EQ(repeat_step(s, t0 + 601ms), RepeatStep::Deliver);
   EXPECT_EQ(s.key_repeat->deadline, t0 + 641ms);
 }
 
-TEST(Teclado, IdleWaitChoosesTheEarliestDeadline) {
+TEST(Keyboard, IdleWaitChoosesTheEarliestDeadline) {
   const window::Instant t0 {};
-  EXPECT_TRUE(std::holds_alternative<window::Poll>(espera_de(true, t0, t0, t0)));
-  EXPECT_TRUE(std::holds_alternative<window::Wait>(espera_de(false, std::nullopt, std::nullopt, std::nullopt)));
-  auto until = std::get<window::WaitUntil>(espera_de(false, t0 + 50ms, t0 + 20ms, t0 + 30ms));
+  EXPECT_TRUE(std::holds_alternative<window::Poll>(control_flow_for(true, t0, t0, t0)));
+  EXPECT_TRUE(std::holds_alternative<window::Wait>(control_flow_for(false, std::nullopt, std::nullopt, std::nullopt)));
+  auto until = std::get<window::WaitUntil>(control_flow_for(false, t0 + 50ms, t0 + 20ms, t0 + 30ms));
   EXPECT_EQ(until.deadline, t0 + 20ms);
 }
 
-TEST(Teclado, DiagnosticLine) {
+TEST(Keyboard, DiagnosticLine) {
   window::KeyboardInput ev { .logical_key = window::CharacterKey { "g" }, .text = "g", .repeat = true };
-  EXPECT_EQ(linea_tecla(42, ev, { .shift = true }, false),
+  EXPECT_EQ(key_line(42, ev, { .shift = true }, false),
             "quorvel-key: t=42 state=Pressed repeat=true logical=Character(\"g\") text=Some(\"g\") text_all_mods=None "
             "mods=Some(Modifiers { shift: true, ctrl: false, alt: false, meta: false })");
   // A focused secret field: neither the text nor the character shows, only the length.
-  std::string masked = linea_tecla(42, ev, {}, true);
+  std::string masked = key_line(42, ev, {}, true);
   EXPECT_EQ(masked.find("\"g\""), std::string::npos) << masked;
   EXPECT_NE(masked.find("text=<1 bytes>"), std::string::npos) << masked;
-  EXPECT_TRUE(sonda_teclas_desde(""));
-  EXPECT_TRUE(sonda_teclas_desde("1"));
-  EXPECT_FALSE(sonda_teclas_desde("0"));
-  EXPECT_FALSE(sonda_teclas_desde(std::nullopt));
+  EXPECT_TRUE(key_probe_from(""));
+  EXPECT_TRUE(key_probe_from("1"));
+  EXPECT_FALSE(key_probe_from("0"));
+  EXPECT_FALSE(key_probe_from(std::nullopt));
 }
 
 }  // namespace

@@ -176,10 +176,10 @@ TEST_F(OverLayer, ARebuiltStackGetsANewScratch) {
 }
 
 TEST(OverLines, CropAndScratchLines) {
-  EXPECT_EQ(quorvel_ui::linea_recorte({ 32, 64, 96, 64 }, 1080, 760),
+  EXPECT_EQ(quorvel_ui::crop_line({ 32, 64, 96, 64 }, 1080, 760),
             "[over] recorte 96x64 en (32,64) — 0.7% del frame 1080x760");
-  EXPECT_EQ(quorvel_ui::linea_scratch(true, 96, 64, true, "nada", ""), "[over] ACIERTO scratch 96x64 reusa=true cambió: nada | ");
-  EXPECT_EQ(quorvel_ui::linea_scratch(false, 1, 1, false, "path_data", "[0] 1→2"),
+  EXPECT_EQ(quorvel_ui::scratch_line(true, 96, 64, true, "nada", ""), "[over] ACIERTO scratch 96x64 reusa=true cambió: nada | ");
+  EXPECT_EQ(quorvel_ui::scratch_line(false, 1, 1, false, "path_data", "[0] 1→2"),
             "[over] falla   scratch 1x1 reusa=false cambió: path_data | [0] 1→2");
 }
 
@@ -187,18 +187,18 @@ TEST(OverLines, ChangedStreamsAndCoordinates) {
   std::array<std::uint64_t, 6> last {};
   const std::array<quorvel_raster::StreamFingerprint, 6> now { { { "path_tags", 0 }, { "path_data", 5 }, { "draw_tags", 0 },
                                                            { "draw_data", 7 }, { "transforms", 0 }, { "resources", 0 } } };
-  EXPECT_EQ(quorvel_ui::tramos_cambiados(last, now), "path_data,draw_data");
-  EXPECT_EQ(quorvel_ui::tramos_cambiados(last, now), "nada");
+  EXPECT_EQ(quorvel_ui::changed_streams(last, now), "path_data,draw_data");
+  EXPECT_EQ(quorvel_ui::changed_streams(last, now), "nada");
 
   std::vector<float> coords;  // starts empty: nothing to compare
-  EXPECT_EQ(quorvel_ui::coords_cambiadas(coords, { 1, 2, 3 }), "");
+  EXPECT_EQ(quorvel_ui::changed_coords(coords, { 1, 2, 3 }), "");
   const float nan = std::nanf("");
   // Only up to the shorter list; a NaN always differs; at most six positions.
-  EXPECT_EQ(quorvel_ui::coords_cambiadas(coords, { 1, 2.5f, nan, 9 }), "[1] 2→2.5 [2] 3→nan");
-  EXPECT_EQ(quorvel_ui::coords_cambiadas(coords, { 0, 0, 0, 0 }), "[0] 1→0 [1] 2.5→0 [2] nan→0 [3] 9→0");
-  EXPECT_EQ(quorvel_ui::coords_cambiadas(coords, { 1, 1, 1, 1, 1, 1, 1, 1 }), "[0] 0→1 [1] 0→1 [2] 0→1 [3] 0→1");
+  EXPECT_EQ(quorvel_ui::changed_coords(coords, { 1, 2.5f, nan, 9 }), "[1] 2→2.5 [2] 3→nan");
+  EXPECT_EQ(quorvel_ui::changed_coords(coords, { 0, 0, 0, 0 }), "[0] 1→0 [1] 2.5→0 [2] nan→0 [3] 9→0");
+  EXPECT_EQ(quorvel_ui::changed_coords(coords, { 1, 1, 1, 1, 1, 1, 1, 1 }), "[0] 0→1 [1] 0→1 [2] 0→1 [3] 0→1");
   coords = std::vector<float>(8, 0);
-  EXPECT_EQ(quorvel_ui::coords_cambiadas(coords, std::vector<float>(8, 1)),
+  EXPECT_EQ(quorvel_ui::changed_coords(coords, std::vector<float>(8, 1)),
             "[0] 0→1 [1] 0→1 [2] 0→1 [3] 0→1 [4] 0→1 [5] 0→1");
 }
 

@@ -75,8 +75,8 @@ TEST(PerfReport, P95OfSixtyIsTheFiftyEighthSmallest) {
 }
 
 TEST(PerfHints, PrintEveryNthFrameAndRestartWhenTheListIsEmpty) {
-  const BoundaryHint hints[] = { { .nodos = 3, .descripcion = "  nodo 4 · 3 nodos" },
-                                 { .nodos = 5, .descripcion = "  nodo 9 · 5 nodos" } };
+  const BoundaryHint hints[] = { { .nodos = 3, .description = "  nodo 4 · 3 nodos" },
+                                 { .nodos = 5, .description = "  nodo 9 · 5 nodos" } };
   std::uint64_t count = 0;
   std::vector<int> printed;
   for (int frame = 1; frame <= 15; ++frame) {
@@ -102,13 +102,13 @@ TEST(PerfHints, PrintEveryNthFrameAndRestartWhenTheListIsEmpty) {
 
 TEST(PerfAlloc, CounterCountsGrowthAndFrees) {
   const AllocCounts before = thread_alloc_counts();
-  void* p = contador_alloc::allocate(100);
-  p = contador_alloc::reallocate(p, 100, 40);   // shrinking adds no bytes
-  p = contador_alloc::reallocate(p, 40, 140);   // growth of 100
-  void* z = contador_alloc::allocate_zeroed(16);
+  void* p = allocation_counter::allocate(100);
+  p = allocation_counter::reallocate(p, 100, 40);   // shrinking adds no bytes
+  p = allocation_counter::reallocate(p, 40, 140);   // growth of 100
+  void* z = allocation_counter::allocate_zeroed(16);
   EXPECT_EQ(static_cast<unsigned char*>(z)[15], 0);
-  contador_alloc::free(p);
-  contador_alloc::free(z);
+  allocation_counter::free(p);
+  allocation_counter::free(z);
   const AllocCounts after = thread_alloc_counts();
   EXPECT_EQ(after.asignaciones - before.asignaciones, 4u);
   EXPECT_EQ(after.bytes - before.bytes, 216u);

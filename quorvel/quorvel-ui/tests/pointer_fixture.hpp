@@ -51,7 +51,7 @@ struct PointerApp {
   static Model init(quorvel_ui::Handle<Msg>&) { return {}; }
   static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
     journal().got.push_back(msg.what);
-    if (journal().slow) std::this_thread::sleep_for(quorvel_ui::vigia::UMBRAL_POR_DEFECTO_MS * 1ms + 5ms);
+    if (journal().slow) std::this_thread::sleep_for(quorvel_ui::vigia::DEFAULT_THRESHOLD_MS * 1ms + 5ms);
     ++m.updates;
     return m;
   }

@@ -325,7 +325,7 @@ TEST_F(Pointer, TabAndShiftTabStepThroughTheFocusOrder) {
 // Slow updates that different pointer handlers caused are reported at their own call sites,
 // each the first time at its site.
 TEST_F(Pointer, EachHandlersUpdateReportsItsOwnCallSite) {
-  if (quorvel_ui::vigia::umbral_ms() != quorvel_ui::vigia::UMBRAL_POR_DEFECTO_MS) GTEST_SKIP() << "QUORVEL_UI_SLOW_MS set";
+  if (quorvel_ui::vigia::umbral_ms() != quorvel_ui::vigia::DEFAULT_THRESHOLD_MS) GTEST_SKIP() << "QUORVEL_UI_SLOW_MS set";
   journal().slow = true;
   journal().view = [](int) {
     return root({ View<PMsg> {}

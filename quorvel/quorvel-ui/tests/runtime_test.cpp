@@ -173,7 +173,7 @@ TEST(Acquire, FailurePolicyOverEightAttempts) {
   quorvel_hal::SurfaceError timeout { quorvel_hal::SurfaceErrorKind::Timeout, {} };
   std::uint32_t failures = 0;
   for (std::uint32_t n = 1; n <= 7; ++n) {
-    auto out = quorvel_ui::politica_acquire(timeout, failures);
+    auto out = quorvel_ui::acquire_policy(timeout, failures);
     EXPECT_EQ(failures, n);
     EXPECT_TRUE(out.redraw);
     EXPECT_FALSE(out.rebuild);
@@ -183,20 +183,20 @@ TEST(Acquire, FailurePolicyOverEightAttempts) {
       EXPECT_FALSE(out.line.has_value()) << n;
     }
   }
-  auto eighth = quorvel_ui::politica_acquire(timeout, failures);
+  auto eighth = quorvel_ui::acquire_policy(timeout, failures);
   EXPECT_EQ(eighth.line, "quorvel-ui: 8 acquire fallidos seguidos (último: Timeout) → rehago el stack GPU");
   EXPECT_TRUE(eighth.rebuild);
   EXPECT_FALSE(eighth.redraw);
   EXPECT_EQ(failures, 0u);
 
-  auto occluded = quorvel_ui::politica_acquire({ quorvel_hal::SurfaceErrorKind::Occluded, {} }, failures);
+  auto occluded = quorvel_ui::acquire_policy({ quorvel_hal::SurfaceErrorKind::Occluded, {} }, failures);
   EXPECT_TRUE(occluded.occluded);
   EXPECT_FALSE(occluded.redraw || occluded.rebuild || occluded.line);
-  auto lost = quorvel_ui::politica_acquire({ quorvel_hal::SurfaceErrorKind::DeviceLost, {} }, failures);
+  auto lost = quorvel_ui::acquire_policy({ quorvel_hal::SurfaceErrorKind::DeviceLost, {} }, failures);
   EXPECT_TRUE(lost.rebuild);
   EXPECT_FALSE(lost.line.has_value());
   EXPECT_EQ(failures, 0u);
-  auto other = quorvel_ui::politica_acquire({ quorvel_hal::SurfaceErrorKind::Other, "x" }, failures);
+  auto other = quorvel_ui::acquire_policy({ quorvel_hal::SurfaceErrorKind::Other, "x" }, failures);
   EXPECT_EQ(other.line, "quorvel-ui: acquire falló (Other(\"x\")), salteo el frame (1/8)");
 }
 
@@ -243,7 +243,7 @@ TEST_F(RuntimeStatus, TheRealPlatformWithoutADisplayEndsWithStatus3) {
       } else {
         ::unsetenv("SDL_VIDEODRIVER");
       }
-      quorvel_ui::run_on<test_app::TestApp>(quorvel_ui::plataforma_real());
+      quorvel_ui::run_on<test_app::TestApp>(quorvel_ui::real_platform());
     };
     EXPECT_EXIT(without_display(), ::testing::ExitedWithCode(3),
                 "quorvel-ui · no pude crear el event loop \\(.*\\): no hay compositor/display accesible\\.");

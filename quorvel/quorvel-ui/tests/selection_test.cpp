@@ -1,4 +1,4 @@
-#include "quorvel_ui/seleccion.hpp"
+#include "quorvel_ui/selection.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace {
 
 // A selected range gives its text only when it starts and ends between whole characters.
-TEST(Seleccion, RangesCutNoCharacter) {
+TEST(Selection, RangesCutNoCharacter) {
   const std::string text = "a\u00e9\U0001F600";  // characters at bytes 0, 1, 3; 7 in all
   struct Case {
     std::size_t start;
@@ -21,7 +21,7 @@ TEST(Seleccion, RangesCutNoCharacter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
-    EXPECT_EQ(quorvel_ui::texto_de_rango(text, text::ByteRange { c.start, c.end }), c.got);
+    EXPECT_EQ(quorvel_ui::text_of_range(text, text::ByteRange { c.start, c.end }), c.got);
   }
 }
 

@@ -10,7 +10,7 @@ using namespace quorvel_ui::vigia;
 
 namespace {
 
-TEST(Umbral, ParsedFromTheWholeValue) {
+TEST(Threshold, ParsedFromTheWholeValue) {
   struct Case {
     std::optional<std::string_view> raw;
     double expected;
@@ -21,10 +21,10 @@ TEST(Umbral, ParsedFromTheWholeValue) {
     { "NaN", 100.0 },        { "+-1", 100.0 }, { "1e2", 100.0 }, { "2e1", 20.0 },
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(umbral_desde(c.raw, 100.0), c.expected) << (c.raw ? *c.raw : "(unset)");
+    EXPECT_EQ(threshold_from(c.raw, 100.0), c.expected) << (c.raw ? *c.raw : "(unset)");
   }
-  EXPECT_TRUE(std::isinf(umbral_desde("inf", 100.0)));
-  EXPECT_TRUE(std::isinf(umbral_desde("infinity", 100.0)));
+  EXPECT_TRUE(std::isinf(threshold_from("inf", 100.0)));
+  EXPECT_TRUE(std::isinf(threshold_from("infinity", 100.0)));
 }
 
 TEST(Vigia, UpdateLinesAtASite) {
@@ -72,10 +72,10 @@ TEST(Vigia, ViewLinesCarryTheFrameRateCeiling) {
 TEST(Vigia, TheFirstSlowViewOfAThreadIsExemptFromTheRecord) {
   std::thread([] {
     ::testing::internal::CaptureStderr();
-    reportar_view(30.0, 16.0);
-    reportar_view(25.0, 16.0);
-    reportar_view(20.0, 16.0);
-    reportar_view(35.0, 16.0);
+    report_view(30.0, 16.0);
+    report_view(25.0, 16.0);
+    report_view(20.0, 16.0);
+    report_view(35.0, 16.0);
     std::string out = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("quorvel: el primer view() tardó 30.0 ms — incluye cachés frías"), std::string::npos) << out;
     EXPECT_NE(out.find("quorvel: view() tardó 25.0 ms y corre en CADA cuadro"), std::string::npos) << out;

@@ -3,7 +3,7 @@
 #include "quorvel_compositor/render/rango.hpp"
 
 #include "quorvel_hal/aviso.hpp"
-#include "quorvel_hal/entorno.hpp"
+#include "quorvel_hal/environment.hpp"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #include "quorvel_compositor/render/medicion.hpp"
 
 #include "quorvel_hal/aviso.hpp"
-#include "quorvel_hal/entorno.hpp"
+#include "quorvel_hal/environment.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -159,14 +159,14 @@ template <quorvel_compositor::Message Msg>
 // What an action request asks of the runtime: a new keyboard focus (the outer optional set;
 // the inner none clears the focus) and/or a message to apply.
 template <quorvel_compositor::Message Msg>
-struct AccionResultado {
+struct ActionOutcome {
   std::optional<std::optional<std::uint64_t>> focus {};
   std::optional<Msg> message {};
 };
 
 // Routes one request: the root, unknown identifiers and positions past the list are ignored.
 template <quorvel_compositor::Message Msg>
-[[nodiscard]] AccionResultado<Msg> resolver_accion(const MountedNodes<Msg>& nodes, const ComputedLayout& layout,
+[[nodiscard]] ActionOutcome<Msg> resolve_action(const MountedNodes<Msg>& nodes, const ComputedLayout& layout,
                                                    accessibility::ActionRequest request) {
   if (request.target >= EXTERNAL_BASE) return { .message = accion_externa(nodes, layout, request.target, request.action) };
   const std::optional<std::size_t> i = mounted_idx_for(request.target);
@@ -189,7 +189,7 @@ using AdapterFactory =
 [[nodiscard]] AdapterFactory desktop_adapter_factory();
 
 // The runtime's user events carry the adapter's actions under their own names.
-[[nodiscard]] constexpr AccessibilityAction accion_de(Action a) {
+[[nodiscard]] constexpr AccessibilityAction action_of(Action a) {
   switch (a) {
     case Action::Click: return AccessibilityAction::Click;
     case Action::Focus: return AccessibilityAction::Focus;
@@ -199,7 +199,7 @@ using AdapterFactory =
   }
   return AccessibilityAction::Click;
 }
-[[nodiscard]] constexpr Action accion_de(AccessibilityAction a) {
+[[nodiscard]] constexpr Action action_of(AccessibilityAction a) {
   switch (a) {
     case AccessibilityAction::Click: return Action::Click;
     case AccessibilityAction::Focus: return Action::Focus;
@@ -218,7 +218,7 @@ template <class Msg>
   return accessibility::Callbacks {
     .action =
         [sender, window](accessibility::ActionRequest r) {
-          const a11y_event::ActionRequested asked { .action = accion_de(r.action), .target = r.target };
+          const a11y_event::ActionRequested asked { .action = action_of(r.action), .target = r.target };
           (void)sender.send(user_event::Accessibility { AccessibilityEvent { .window = window, .request = asked } });
         },
     .tree_wanted =

@@ -8,26 +8,26 @@
 
 namespace quorvel_ui::fantasma {
 
-inline constexpr float ALTO = 26.0f;
+inline constexpr float GHOST_HEIGHT = 26.0f;
 
-struct Caja {
+struct GhostBox {
   float x { 0 };
   float y { 0 };
   float w { 0 };
-  float h { ALTO };
-  bool operator==(const Caja&) const = default;
+  float h { GHOST_HEIGHT };
+  bool operator==(const GhostBox&) const = default;
 };
 
 // The label's width at 12 px, plus the count's width at 11 px and 18 when there are two or
 // more items.
 [[nodiscard]] float ancho_contenido(const quorvel_compositor::CargaArrastre& carga);
 // Right of and below the pointer, flipped to the left or above where it would leave the window.
-[[nodiscard]] Caja caja(float cx, float cy, float ancho, float window_w, float window_h);
+[[nodiscard]] GhostBox caja(float cx, float cy, float ancho, float window_w, float window_h);
 
 // The ghost's view: a root covering the window with the box at its place, holding the label
 // (one line, ellipsis) and, from two items, the count pill.
 template <class Msg>
-quorvel_compositor::View<Msg> vista(const quorvel_compositor::CargaArrastre& carga, const Caja& c) {
+quorvel_compositor::View<Msg> vista(const quorvel_compositor::CargaArrastre& carga, const GhostBox& c) {
   using quorvel_compositor::View;
   using layout::Dimension;
   quorvel_layout::LayoutStyle label_style;

@@ -9,6 +9,6 @@ namespace quorvel_ui {
 inline constexpr int STATUS_FATAL = 101;
 
 // Installs the hook in place of the current one, which it runs first to write its report.
-void instalar_hook_fatal();
+void install_fatal_hook();
 
 }  // namespace quorvel_ui

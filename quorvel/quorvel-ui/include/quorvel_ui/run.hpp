@@ -28,12 +28,12 @@ struct Platform {
   a11y::AdapterFactory accessibility {};
 };
 // SDL2, the Vulkan stack and the desktop's accessibility bus.
-[[nodiscard]] Platform plataforma_real();
+[[nodiscard]] Platform real_platform();
 
 // Ends the process with status 3 after the line about the missing event loop.
 [[noreturn]] void sin_event_loop(const std::string& error);
 // Ends the process with status 3 after the line about the loop that ended in error.
-[[noreturn]] void event_loop_con_error(const std::string& error);
+[[noreturn]] void event_loop_failed(const std::string& error);
 
 // `run` on a given platform; `inspect`, when given, sees the runtime and the loop after the
 // loop ended and before they are destroyed (for tests).
@@ -41,7 +41,7 @@ template <App A>
 void run_on(Platform platform, const std::function<void(Runtime<A>&, window::EventLoop&)>& inspect = {}) {
   timing_hito("run:entrada");
   sembrar_politica_rueda();
-  instalar_hook_fatal();
+  install_fatal_hook();
   auto backend = platform.backend();
   if (!backend) sin_event_loop(backend.error());
   window::EventLoop loop(std::move(*backend));
@@ -51,14 +51,14 @@ void run_on(Platform platform, const std::function<void(Runtime<A>&, window::Eve
     auto ran = loop.run(runtime);
     // Timer threads still holding senders learn that the loop is gone at their next post.
     queue.close();
-    if (!ran) event_loop_con_error(ran.error());
+    if (!ran) event_loop_failed(ran.error());
     if (inspect) inspect(runtime, loop);
   }
 }
 
 template <App A>
 void run() {
-  run_on<A>(plataforma_real());
+  run_on<A>(real_platform());
 }
 
 }  // namespace quorvel_ui

@@ -26,10 +26,10 @@ struct TextSelection {
                                                                 const quorvel_compositor::TextSpec& spec,
                                                                 float max_width);
 // Whether a node with this text can be selected: plain text without colour runs or spans.
-[[nodiscard]] bool texto_plano(const std::optional<quorvel_compositor::TextSpec>& spec);
+[[nodiscard]] bool is_plain_text(const std::optional<quorvel_compositor::TextSpec>& spec);
 // The selected part of `text`: none when the range is reversed, leaves the text or cuts a
 // character.
-[[nodiscard]] std::optional<std::string> texto_de_rango(const std::string& text, text::ByteRange range);
+[[nodiscard]] std::optional<std::string> text_of_range(const std::string& text, text::ByteRange range);
 
 void publicar_seleccion(std::optional<std::string> text);
 // The published text; none when there is none or it is empty.

@@ -18,7 +18,7 @@ void timing_hito(std::string_view nombre);
 void aviso_error(std::string_view texto);
 
 // Whether a mode variable's value leaves its mode on.
-[[nodiscard]] bool modo_desde(std::optional<std::string_view> raw);
+[[nodiscard]] bool mode_from(std::optional<std::string_view> raw);
 [[nodiscard]] bool modo_vsync_activo();
 // Tells the window system a frame is about to be presented, when the frame-callback mode is on.
 void notificar_present(window::Backend& backend, window::WindowId window);

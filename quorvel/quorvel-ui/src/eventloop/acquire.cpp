@@ -4,7 +4,7 @@
 
 namespace quorvel_ui {
 
-AcquireOutcome politica_acquire(const quorvel_hal::SurfaceError& error, std::uint32_t& failures) {
+AcquireOutcome acquire_policy(const quorvel_hal::SurfaceError& error, std::uint32_t& failures) {
   using quorvel_hal::SurfaceErrorKind;
   if (error.kind == SurfaceErrorKind::Occluded) return { .occluded = true };
   if (error.kind == SurfaceErrorKind::DeviceLost) return { .rebuild = true };

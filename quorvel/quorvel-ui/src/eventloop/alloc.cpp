@@ -9,17 +9,17 @@
 #include <cstdlib>
 #include <new>
 
-namespace cuenta = quorvel_ui::perf::contador_alloc;
+namespace counter = quorvel_ui::perf::allocation_counter;
 
 void* operator new(std::size_t size) {
-  if (void* p = cuenta::allocate(size == 0 ? 1 : size)) return p;
+  if (void* p = counter::allocate(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return cuenta::allocate(size == 0 ? 1 : size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return cuenta::allocate(size == 0 ? 1 : size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counter::allocate(size == 0 ? 1 : size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counter::allocate(size == 0 ? 1 : size); }
 void operator delete(void* p) noexcept {
-  if (p != nullptr) cuenta::free(p);
+  if (p != nullptr) counter::free(p);
 }
 void operator delete[](void* p) noexcept { ::operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }

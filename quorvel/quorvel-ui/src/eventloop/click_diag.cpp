@@ -1,6 +1,6 @@
 #include "quorvel_ui/eventloop/detail/click_diag.hpp"
 
-#include <quorvel_hal/entorno.hpp>
+#include <quorvel_hal/environment.hpp>
 
 #include <fmt/format.h>
 
@@ -37,7 +37,7 @@ bool click_diag_enabled() {
 
 void override_click_diag(std::optional<bool> on) { overridden = on; }
 
-std::vector<std::string> lineas_click_diag(quorvel_compositor::NodeList nodes,
+std::vector<std::string> click_diagnosis_lines(quorvel_compositor::NodeList nodes,
                                            const quorvel_compositor::ComputedLayout& layout, double x, double y,
                                            bool cache_existed, const std::optional<ClickDiagWinner>& winner) {
   std::vector<std::string> lines;

@@ -20,7 +20,7 @@ GesturePhase phase_of(window::TouchPhase p) {
 
 }  // namespace
 
-std::pair<float, float> delta_de_rueda(const window::MouseWheel& wheel, const quorvel_entrada::PoliticaRueda& policy) {
+std::pair<float, float> wheel_delta(const window::MouseWheel& wheel, const quorvel_entrada::PoliticaRueda& policy) {
   using quorvel_entrada::SentidoRueda;
   float dx = 0;
   float dy = 0;
@@ -37,9 +37,9 @@ std::pair<float, float> delta_de_rueda(const window::MouseWheel& wheel, const qu
   return { dx, dy };
 }
 
-float factor_de_zoom(float dy) { return std::pow(1.1f, -dy); }
+float zoom_factor(float dy) { return std::pow(1.1f, -dy); }
 
-GestureStep paso_pinch(window::TouchPhase phase, double delta) {
+GestureStep pinch_step(window::TouchPhase phase, double delta) {
   GestureStep step { phase_of(phase), 1.0f };
   if (step.phase != GesturePhase::Update) return step;
   const float d = static_cast<float>(delta);
@@ -48,7 +48,7 @@ GestureStep paso_pinch(window::TouchPhase phase, double delta) {
   return step;
 }
 
-GestureStep paso_rotacion(window::TouchPhase phase, float degrees) {
+GestureStep rotation_step(window::TouchPhase phase, float degrees) {
   GestureStep step { phase_of(phase), 0.0f };
   if (step.phase != GesturePhase::Update || !std::isfinite(degrees)) return step;
   step.value = degrees * 0.017453292f;

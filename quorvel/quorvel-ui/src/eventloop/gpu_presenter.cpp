@@ -4,7 +4,7 @@
 
 #include <quorvel_hal/aviso.hpp>
 
-#include <quorvel_hal/ventana_sdl.hpp>
+#include <quorvel_hal/sdl_window.hpp>
 #include <quorvel_raster/huella.hpp>
 #include <quorvel_raster/renderer.hpp>
 

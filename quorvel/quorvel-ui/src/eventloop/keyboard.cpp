@@ -4,7 +4,7 @@
 #include "quorvel_ui/timing.hpp"
 
 #include <quorvel_hal/aviso.hpp>
-#include <quorvel_hal/entorno.hpp>
+#include <quorvel_hal/environment.hpp>
 
 #include <fmt/format.h>
 
@@ -66,11 +66,11 @@ Key tecla_de_ventana(const window::LogicalKey& key) {
   return NamedKey::Other;
 }
 
-quorvel_entrada::Modifiers modificadores_de(const window::Modifiers& m) {
+quorvel_entrada::Modifiers modifiers_from(const window::Modifiers& m) {
   return { .shift = m.shift, .ctrl = m.ctrl, .alt = m.alt, .meta = m.logo };
 }
 
-quorvel_entrada::ImeEvent ime_de_ventana(const window::ImeEvent& e) {
+quorvel_entrada::ImeEvent ime_from_window(const window::ImeEvent& e) {
   namespace ime = quorvel_entrada::ime;
   if (std::holds_alternative<window::ImeEnabled>(e)) return ime::Enabled {};
   if (const auto* p = std::get_if<window::ImePreedit>(&e)) return ime::Preedit { p->text, p->cursor };
@@ -88,7 +88,7 @@ bool key_is_char(const Key& key, char c) {
   return letter ? lower(first) == lower(c) : first == c;
 }
 
-void registrar_repeticion(RepeatState& state, const window::KeyboardInput& ev, const quorvel_entrada::Modifiers& mods,
+void record_repeat(RepeatState& state, const window::KeyboardInput& ev, const quorvel_entrada::Modifiers& mods,
                           window::Instant now) {
   if (ev.repeat) {
     state.os_repeat_seen = true;
@@ -110,7 +110,7 @@ void registrar_repeticion(RepeatState& state, const window::KeyboardInput& ev, c
   }
 }
 
-RepeatStep paso_repeticion(RepeatState& state, window::Instant now) {
+RepeatStep repeat_step(RepeatState& state, window::Instant now) {
   if (state.os_repeat_seen || !state.key_repeat || now < state.key_repeat->deadline) return RepeatStep::Nothing;
   if (!state.key_repeat_primed) {
     state.key_repeat_primed = true;
@@ -121,7 +121,7 @@ RepeatStep paso_repeticion(RepeatState& state, window::Instant now) {
   return RepeatStep::Deliver;
 }
 
-quorvel_entrada::KeyEvent key_event_de(const window::KeyboardInput& ev, const quorvel_entrada::Modifiers& mods) {
+quorvel_entrada::KeyEvent key_event_from(const window::KeyboardInput& ev, const quorvel_entrada::Modifiers& mods) {
   return quorvel_entrada::KeyEvent {
     .key = tecla_de_ventana(ev.logical_key),
     .text = ev.text,
@@ -132,7 +132,7 @@ quorvel_entrada::KeyEvent key_event_de(const window::KeyboardInput& ev, const qu
   };
 }
 
-std::string linea_tecla(std::uint64_t epoch, const window::KeyboardInput& ev, const quorvel_entrada::Modifiers& m,
+std::string key_line(std::uint64_t epoch, const window::KeyboardInput& ev, const quorvel_entrada::Modifiers& m,
                         bool masked) {
   std::string text = masked ? (ev.text ? fmt::format("<{} bytes>", ev.text->size()) : "None") : debug_text(ev.text);
   std::string logical = window::debug(ev.logical_key);
@@ -144,14 +144,14 @@ std::string linea_tecla(std::uint64_t epoch, const window::KeyboardInput& ev, co
       text, m.shift, m.ctrl, m.alt, m.meta);
 }
 
-bool sonda_teclas_desde(std::optional<std::string_view> raw) { return raw && *raw != "0"; }
+bool key_probe_from(std::optional<std::string_view> raw) { return raw && *raw != "0"; }
 
 void depurar_tecla(const window::KeyboardInput& ev, const quorvel_entrada::Modifiers& mods, bool masked) {
-  static const bool on = sonda_teclas_desde(quorvel_hal::read_variable("QUORVEL_DEBUG_KEY"));
-  if (on) quorvel_hal::aviso::write_line(linea_tecla(epoch_ms(), ev, mods, masked));
+  static const bool on = key_probe_from(quorvel_hal::read_variable("QUORVEL_DEBUG_KEY"));
+  if (on) quorvel_hal::aviso::write_line(key_line(epoch_ms(), ev, mods, masked));
 }
 
-window::ControlFlow espera_de(bool poll, std::optional<window::Instant> first_deferred,
+window::ControlFlow control_flow_for(bool poll, std::optional<window::Instant> first_deferred,
                               std::optional<window::Instant> repeat, std::optional<window::Instant> second_deferred) {
   if (poll) return window::Poll {};
   std::optional<window::Instant> earliest;

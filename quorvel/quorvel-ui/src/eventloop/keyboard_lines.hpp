@@ -12,8 +12,8 @@
 namespace quorvel_ui {
 
 // The key diagnostic line, with the text replaced by its length when `masked`.
-[[nodiscard]] std::string linea_tecla(std::uint64_t epoch_ms, const window::KeyboardInput& ev,
+[[nodiscard]] std::string key_line(std::uint64_t epoch_ms, const window::KeyboardInput& ev,
                                       const quorvel_entrada::Modifiers& mods, bool masked);
-[[nodiscard]] bool sonda_teclas_desde(std::optional<std::string_view> raw);
+[[nodiscard]] bool key_probe_from(std::optional<std::string_view> raw);
 
 }  // namespace quorvel_ui

@@ -6,7 +6,7 @@
 
 #include <quorvel_compositor/render/capas.hpp>
 #include <quorvel_hal/aviso.hpp>
-#include <quorvel_hal/entorno.hpp>
+#include <quorvel_hal/environment.hpp>
 
 #include <fmt/format.h>
 
@@ -27,7 +27,7 @@ std::uint32_t saturated(float v) {
 }
 
 // Over painters, then over subtrees, of one tree; whether anything was painted.
-bool pintar_arbol(vector::Scene& scene, const OverTree& tree, quorvel_text::Typesetter& typesetter, float x0, float y0) {
+bool paint_tree(vector::Scene& scene, const OverTree& tree, quorvel_text::Typesetter& typesetter, float x0, float y0) {
   bool painted = capas::paint_over_at(scene, tree.nodes, tree.layout, typesetter, x0, y0);
   painted = capas::paint_over_layers_at(scene, tree.nodes, tree.layout, typesetter, tree.hovered, tree.drop_target, x0,
                                         y0) ||
@@ -54,13 +54,13 @@ bool over_debug() {
   return on;
 }
 
-std::string linea_recorte(const Recorte& crop, std::uint32_t width, std::uint32_t height) {
+std::string crop_line(const Crop& crop, std::uint32_t width, std::uint32_t height) {
   const double share = static_cast<double>(crop.w) * crop.h / (static_cast<double>(width) * height) * 100.0;
   return fmt::format("[over] recorte {}x{} en ({},{}) — {:.1f}% del frame {}x{}", crop.w, crop.h, crop.x, crop.y, share,
                      width, height);
 }
 
-std::string tramos_cambiados(std::array<std::uint64_t, 6>& last, const std::array<quorvel_raster::StreamFingerprint, 6>& now) {
+std::string changed_streams(std::array<std::uint64_t, 6>& last, const std::array<quorvel_raster::StreamFingerprint, 6>& now) {
   std::string out;
   for (std::size_t i = 0; i < now.size(); ++i) {
     if (now[i].second != last[i]) {
@@ -72,7 +72,7 @@ std::string tramos_cambiados(std::array<std::uint64_t, 6>& last, const std::arra
   return out.empty() ? std::string("nada") : out;
 }
 
-std::string coords_cambiadas(std::vector<float>& last, std::vector<float> now) {
+std::string changed_coords(std::vector<float>& last, std::vector<float> now) {
   std::string out;
   int listed = 0;
   const std::size_t n = std::min(last.size(), now.size());
@@ -86,7 +86,7 @@ std::string coords_cambiadas(std::vector<float>& last, std::vector<float> now) {
   return out;
 }
 
-std::string linea_scratch(bool hit, std::uint32_t width, std::uint32_t height, bool reused, std::string_view streams,
+std::string scratch_line(bool hit, std::uint32_t width, std::uint32_t height, bool reused, std::string_view streams,
                           std::string_view coords) {
   return fmt::format("[over] {} scratch {}x{} reusa={} cambió: {} | {}", hit ? "ACIERTO" : "falla  ", width, height,
                      reused, streams, coords);
@@ -109,16 +109,16 @@ std::optional<OverPainted> paint_over(quorvel_text::Typesetter& typesetter, cons
                 : *b;
     }
   }
-  std::optional<Recorte> crop;
-  if (!over_fullframe() && box) crop = recorte_over(box->x0, box->y0, box->x1, box->y1, width, height);
-  OverPainted out { .area = crop.value_or(Recorte { 0, 0, static_cast<float>(width), static_cast<float>(height) }) };
-  if (over_debug() && crop) quorvel_hal::aviso::write_line(linea_recorte(*crop, width, height));
+  std::optional<Crop> crop;
+  if (!over_fullframe() && box) crop = over_crop(box->x0, box->y0, box->x1, box->y1, width, height);
+  OverPainted out { .area = crop.value_or(Crop { 0, 0, static_cast<float>(width), static_cast<float>(height) }) };
+  if (over_debug() && crop) quorvel_hal::aviso::write_line(crop_line(*crop, width, height));
 
   // Painted relative to the crop's corner, so the same content elsewhere on the grid matches.
-  bool painted = pintar_arbol(out.scene, main, typesetter, out.area.x, out.area.y);
+  bool painted = paint_tree(out.scene, main, typesetter, out.area.x, out.area.y);
   if (overlay) {
     const OverTree tree { overlay->nodes, overlay->layout, overlay->hovered, std::nullopt };
-    painted = pintar_arbol(out.scene, tree, typesetter, out.area.x, out.area.y) || painted;
+    painted = paint_tree(out.scene, tree, typesetter, out.area.x, out.area.y) || painted;
   }
   if (!painted) return std::nullopt;
   return out;
@@ -138,10 +138,10 @@ OverScratchFit fit_over_scratch(OverLayerState& state, Presenter& presenter, con
     state.over_fingerprint.reset();
   }
   if (over_debug()) {
-    const std::string streams = tramos_cambiados(state.over_stream_hashes, quorvel_raster::huella_por_tramo(painted.scene));
+    const std::string streams = changed_streams(state.over_stream_hashes, quorvel_raster::huella_por_tramo(painted.scene));
     const std::string coords =
-        coords_cambiadas(state.over_path_coords, quorvel_raster::coords_de_paths(painted.scene.encoding()));
-    quorvel_hal::aviso::write_line(linea_scratch(fit.hit, fit.width, fit.height, reused, streams, coords));
+        changed_coords(state.over_path_coords, quorvel_raster::coords_de_paths(painted.scene.encoding()));
+    quorvel_hal::aviso::write_line(scratch_line(fit.hit, fit.width, fit.height, reused, streams, coords));
   }
   return fit;
 }

@@ -18,15 +18,15 @@ namespace quorvel_ui {
 [[nodiscard]] bool over_nocache();
 [[nodiscard]] bool over_debug();
 
-[[nodiscard]] std::string linea_recorte(const Recorte& crop, std::uint32_t width, std::uint32_t height);
+[[nodiscard]] std::string crop_line(const Crop& crop, std::uint32_t width, std::uint32_t height);
 // The names of the streams whose fingerprint changed, joined with ",", or "nada"; `last` takes
 // the new fingerprints.
-[[nodiscard]] std::string tramos_cambiados(std::array<std::uint64_t, 6>& last,
+[[nodiscard]] std::string changed_streams(std::array<std::uint64_t, 6>& last,
                                            const std::array<quorvel_raster::StreamFingerprint, 6>& now);
 // The first six positions (up to the shorter list) whose coordinates differ, "[i] old→new"
 // joined with " "; `last` takes the new list.
-[[nodiscard]] std::string coords_cambiadas(std::vector<float>& last, std::vector<float> now);
-[[nodiscard]] std::string linea_scratch(bool hit, std::uint32_t width, std::uint32_t height, bool reused,
+[[nodiscard]] std::string changed_coords(std::vector<float>& last, std::vector<float> now);
+[[nodiscard]] std::string scratch_line(bool hit, std::uint32_t width, std::uint32_t height, bool reused,
                                         std::string_view streams, std::string_view coords);
 
 }  // namespace quorvel_ui

@@ -2,7 +2,7 @@
 #include "eventloop/perf_report.hpp"
 
 #include <quorvel_hal/aviso.hpp>
-#include <quorvel_hal/entorno.hpp>
+#include <quorvel_hal/environment.hpp>
 
 #include <fmt/format.h>
 
@@ -21,8 +21,8 @@ namespace {
 std::atomic<std::uint64_t> TAM_VIEW { 0 };
 std::atomic<std::uint64_t> CENSO_VIEWS { 0 };
 std::atomic<std::uint64_t> CENSO_RARE { 0 };
-std::atomic<std::uint64_t> PREVIO_RETENIDOS { 0 };
-std::atomic<std::uint64_t> PREVIO_OCLUIDOS { 0 };
+std::atomic<std::uint64_t> PREVIOUS_RETENIDOS { 0 };
+std::atomic<std::uint64_t> PREVIOUS_OCLUIDOS { 0 };
 
 std::atomic<std::uint64_t> ASIGNACIONES { 0 };
 std::atomic<std::uint64_t> LIBERACIONES { 0 };
@@ -213,8 +213,8 @@ void report(std::span<const FrameSample> batch) {
     .tam_view = TAM_VIEW.load(std::memory_order_relaxed),
     .censo_views = CENSO_VIEWS.load(std::memory_order_relaxed),
     .censo_rare = CENSO_RARE.load(std::memory_order_relaxed),
-    .retenidos = growth(retenidos, PREVIO_RETENIDOS.exchange(retenidos, std::memory_order_relaxed)),
-    .tapados = growth(ocluidos, PREVIO_OCLUIDOS.exchange(ocluidos, std::memory_order_relaxed)),
+    .retenidos = growth(retenidos, PREVIOUS_RETENIDOS.exchange(retenidos, std::memory_order_relaxed)),
+    .tapados = growth(ocluidos, PREVIOUS_OCLUIDOS.exchange(ocluidos, std::memory_order_relaxed)),
     .asignaciones = ASIGNACIONES.load(std::memory_order_relaxed),
   };
   quorvel_hal::aviso::write_line(summary_line(batch, context));
@@ -232,7 +232,7 @@ void submit(const FrameSample& sample) {
 
 double take_otros() { return std::exchange(OTROS, 0.0); }
 
-std::optional<std::chrono::steady_clock::time_point>& fin_previo() { return FIN_PREVIO; }
+std::optional<std::chrono::steady_clock::time_point>& previous_frame_end() { return FIN_PREVIO; }
 
 CronometroOtros::~CronometroOtros() {
   OTROS += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start_).count();
@@ -248,7 +248,7 @@ std::vector<std::string> hint_lines(std::uint64_t& count, std::uint64_t every, s
   lines.push_back(fmt::format(
       "[quorvel] {} subárbol(es) quieto(s), {} nodos que se repintan de gusto — poneles .repaint_boundary(clave):",
       hints.size(), nodos));
-  for (const BoundaryHint& h : hints) lines.push_back(h.descripcion);
+  for (const BoundaryHint& h : hints) lines.push_back(h.description);
   return lines;
 }
 
@@ -269,7 +269,7 @@ AllocCounts thread_alloc_counts() {
   return { .asignaciones = HILO_ASIGNACIONES, .liberaciones = HILO_LIBERACIONES, .bytes = HILO_BYTES };
 }
 
-namespace contador_alloc {
+namespace allocation_counter {
 
 void* allocate(std::size_t size) {
   count_allocation(size);

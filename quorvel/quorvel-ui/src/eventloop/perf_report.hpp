@@ -44,7 +44,7 @@ void report(std::span<const FrameSample> batch);
 [[nodiscard]] AllocCounts thread_alloc_counts();  // this thread's
 
 // The counting allocator: counts each request, then forwards it to the system allocator.
-namespace contador_alloc {
+namespace allocation_counter {
 [[nodiscard]] void* allocate(std::size_t size);
 [[nodiscard]] void* allocate_zeroed(std::size_t size);
 [[nodiscard]] void* reallocate(void* p, std::size_t old_size, std::size_t new_size);

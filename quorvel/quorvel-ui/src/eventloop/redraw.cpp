@@ -7,7 +7,7 @@ std::vector<perf::BoundaryHint> boundary_hints(
   std::vector<perf::BoundaryHint> hints;
   hints.reserve(suggestions.size());
   for (const auto& s : suggestions) {
-    hints.push_back({ .nodos = s.nodes, .descripcion = quorvel_compositor::sugerencia::describir(s) });
+    hints.push_back({ .nodos = s.nodes, .description = quorvel_compositor::sugerencia::describir(s) });
   }
   return hints;
 }

@@ -1,6 +1,6 @@
 #include "quorvel_ui/eventloop/detail/skip.hpp"
 
-#include <quorvel_hal/entorno.hpp>
+#include <quorvel_hal/environment.hpp>
 
 namespace quorvel_ui {
 

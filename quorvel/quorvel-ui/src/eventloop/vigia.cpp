@@ -2,7 +2,7 @@
 #include "eventloop/vigia_record.hpp"
 
 #include <quorvel_hal/aviso.hpp>
-#include <quorvel_hal/entorno.hpp>
+#include <quorvel_hal/environment.hpp>
 
 #include <fmt/format.h>
 
@@ -14,40 +14,40 @@ namespace quorvel_ui::vigia {
 namespace {
 
 thread_local Vigia t_vigia;
-thread_local bool t_primer_view = true;
+thread_local bool t_first_view = true;
 
-double techo_fps(double ms) { return 1000.0 / std::max(ms, 1e-9); }
+double fps_ceiling(double ms) { return 1000.0 / std::max(ms, 1e-9); }
 
 }  // namespace
 
-double umbral_desde(std::optional<std::string_view> raw, double por_defecto) {
-  if (!raw || raw->empty()) return por_defecto;
+double threshold_from(std::optional<std::string_view> raw, double fallback) {
+  if (!raw || raw->empty()) return fallback;
   const char* first = raw->data();
   const char* last = raw->data() + raw->size();
   // A leading "+" is part of the number's syntax, but only one sign is.
   if (*first == '+') {
     ++first;
-    if (first == last || *first == '-' || *first == '+') return por_defecto;
+    if (first == last || *first == '-' || *first == '+') return fallback;
   }
   double value = 0.0;
   auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc {} || end != last) return por_defecto;
-  if (std::isnan(value)) return por_defecto;
+  if (ec != std::errc {} || end != last) return fallback;
+  if (std::isnan(value)) return fallback;
   return value;
 }
 
 double umbral_ms() {
-  static const double value = umbral_desde(quorvel_hal::read_variable("QUORVEL_UI_SLOW_MS"), UMBRAL_POR_DEFECTO_MS);
+  static const double value = threshold_from(quorvel_hal::read_variable("QUORVEL_UI_SLOW_MS"), DEFAULT_THRESHOLD_MS);
   return value;
 }
 
 double umbral_view_ms() {
   static const double value =
-      umbral_desde(quorvel_hal::read_variable("QUORVEL_UI_SLOW_VIEW_MS"), UMBRAL_VIEW_POR_DEFECTO_MS);
+      threshold_from(quorvel_hal::read_variable("QUORVEL_UI_SLOW_VIEW_MS"), DEFAULT_VIEW_THRESHOLD_MS);
   return value;
 }
 
-Peor* Vigia::contar(const std::string& label, double ms, double umbral) {
+Peor* Vigia::count(const std::string& label, double ms, double umbral) {
   if (!(umbral > 0.0) || ms < umbral) return nullptr;
   Peor& peor = peores_[label];
   ++peor.veces;
@@ -59,7 +59,7 @@ Peor* Vigia::contar(const std::string& label, double ms, double umbral) {
 }
 
 std::optional<std::string> Vigia::registrar(const std::string& label, double ms, double umbral) {
-  Peor* peor = contar(label, ms, umbral);
+  Peor* peor = count(label, ms, umbral);
   if (peor == nullptr) return std::nullopt;
   if (peor->veces == 1) {
     return fmt::format(
@@ -72,15 +72,15 @@ std::optional<std::string> Vigia::registrar(const std::string& label, double ms,
 }
 
 std::optional<std::string> Vigia::registrar_vista(const std::string& label, double ms, double umbral) {
-  Peor* peor = contar(label, ms, umbral);
+  Peor* peor = count(label, ms, umbral);
   if (peor == nullptr) return std::nullopt;
   if (peor->veces == 1) {
     return fmt::format(
         "quorvel: {} tardó {:.1f} ms y corre en CADA cuadro — si la ventana repinta en continuo, eso es un techo de "
         "{:.0f} fps; el trabajo pesado se precomputa en `update` o va a un worker (ver COMPUTO-FUERA-DEL-HILO-UI.md)",
-        label, ms, techo_fps(ms));
+        label, ms, fps_ceiling(ms));
   }
-  return fmt::format("quorvel: {} tardó {:.1f} ms (techo {:.0f} fps) — peor de {} cuadros", label, ms, techo_fps(ms),
+  return fmt::format("quorvel: {} tardó {:.1f} ms (techo {:.0f} fps) — peor de {} cuadros", label, ms, fps_ceiling(ms),
                      peor->veces);
 }
 
@@ -91,7 +91,7 @@ std::string nombre_corto(std::string_view path) {
   return std::string(path.substr(at + marca.size()));
 }
 
-std::string etiqueta_de(const std::source_location& site) {
+std::string label_of(const std::source_location& site) {
   return fmt::format("{}:{}", nombre_corto(site.file_name()), site.line());
 }
 
@@ -110,16 +110,16 @@ void avisar_vista_primera(const std::string& label, double ms) {
       label, ms);
 }
 
-void reportar_view(double ms, double umbral) {
-  bool primero = std::exchange(t_primer_view, false);
-  if (primero) {
+void report_view(double ms, double umbral) {
+  bool first_view = std::exchange(t_first_view, false);
+  if (first_view) {
     avisar_vista_primera("view()", ms);
   } else {
     avisar_vista("view()", ms, umbral);
   }
 }
 
-void reportar_init(double ms) {
+void report_init(double ms) {
   double umbral = umbral_ms();
   if (umbral > 0.0 && ms >= umbral) {
     quorvel_hal::aviso::escribir(

@@ -12,7 +12,7 @@ namespace quorvel_ui::vigia {
 // The threshold a variable's value gives: none, empty or not a number (whole value, no
 // trimming) gives the default; a NaN gives the default too, since it would compare as
 // "never slow" or "always slow" depending on the test's direction.
-[[nodiscard]] double umbral_desde(std::optional<std::string_view> raw, double por_defecto);
+[[nodiscard]] double threshold_from(std::optional<std::string_view> raw, double fallback);
 
 struct Peor {
   double ms { 0.0 };
@@ -29,7 +29,7 @@ class Vigia {
 
  private:
   // Counts the call; true with the record when it is the first or a new worst.
-  Peor* contar(const std::string& label, double ms, double umbral);
+  Peor* count(const std::string& label, double ms, double umbral);
   std::map<std::string, Peor> peores_ {};
 };
 

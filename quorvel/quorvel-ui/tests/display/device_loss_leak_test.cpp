@@ -108,7 +108,7 @@ TEST(DeviceLossLeak, TenLossesInARowLeaveTheGpuObjectsAsTheyWere) {
   test_app::journal().on_update = [](const test_app::Msg&, quorvel_ui::Handle<test_app::Msg>& h) {
     if (g_done.load() || test_app::journal().updates >= 3000) h.quit();
   };
-  quorvel_ui::Platform platform = quorvel_ui::plataforma_real();
+  quorvel_ui::Platform platform = quorvel_ui::real_platform();
   quorvel_ui::PresenterFactory real = std::move(platform.presenter);
   platform.presenter = [real](window::Backend& backend, window::WindowId id)
       -> tl::expected<std::unique_ptr<quorvel_ui::Presenter>, quorvel_ui::PresenterError> {

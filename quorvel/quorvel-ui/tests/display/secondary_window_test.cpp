@@ -124,7 +124,7 @@ void open_show_and_close(Closing closing) {
   });
   std::size_t left_open = 99;
   bool main_window = false;
-  quorvel_ui::run_on<AppWithWindow>(quorvel_ui::plataforma_real(), [&](auto& rt, window::EventLoop&) {
+  quorvel_ui::run_on<AppWithWindow>(quorvel_ui::real_platform(), [&](auto& rt, window::EventLoop&) {
     left_open = rt.secondaries().size();
     main_window = rt.state().has_value();
   });

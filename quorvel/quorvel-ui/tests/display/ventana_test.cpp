@@ -32,10 +32,10 @@ struct Rgb {
 };
 
 // A second connection to the display, driving the window as a user would.
-class Usuario {
+class DesktopUser {
  public:
-  Usuario() : d_(XOpenDisplay(nullptr)) {}
-  ~Usuario() {
+  DesktopUser() : d_(XOpenDisplay(nullptr)) {}
+  ~DesktopUser() {
     if (d_ != nullptr) XCloseDisplay(d_);
   }
   [[nodiscard]] bool ok() const { return d_ != nullptr; }
@@ -111,7 +111,7 @@ TEST(VentanaDeLaApp, ShowsItsBackgroundAndAnArrowKeyGivesANewFrame) {
   std::atomic<bool> closed { false };
   std::atomic<int> last_r { -1 }, last_g { -1 }, last_b { -1 };
   std::thread user([&] {
-    Usuario u;
+    DesktopUser u;
     if (!u.ok()) return;
     auto deadline = std::chrono::steady_clock::now() + 60s;
     std::optional<::Window> w;
@@ -144,7 +144,7 @@ TEST(VentanaDeLaApp, ShowsItsBackgroundAndAnArrowKeyGivesANewFrame) {
     closed = true;
   });
   std::uint64_t full_frames = 0;
-  quorvel_ui::run_on<test_app::TestApp>(quorvel_ui::plataforma_real(), [&](auto& rt, window::EventLoop&) {
+  quorvel_ui::run_on<test_app::TestApp>(quorvel_ui::real_platform(), [&](auto& rt, window::EventLoop&) {
     if (rt.state()) full_frames = rt.state()->frames_full;
   });
   user.join();
@@ -166,7 +166,7 @@ TEST(VentanaDeLaApp, OverContentIsCompositedOverTheFrame) {
   std::atomic<bool> seen { false };
   std::atomic<int> inside { -1 }, outside { -1 };
   std::thread user([&] {
-    Usuario u;
+    DesktopUser u;
     if (!u.ok()) return;
     auto deadline = std::chrono::steady_clock::now() + 60s;
     std::optional<::Window> w;
@@ -184,7 +184,7 @@ TEST(VentanaDeLaApp, OverContentIsCompositedOverTheFrame) {
     }
     if (w) u.close(*w);
   });
-  quorvel_ui::run_on<test_app::TestApp>(quorvel_ui::plataforma_real(), [](auto&, window::EventLoop&) {});
+  quorvel_ui::run_on<test_app::TestApp>(quorvel_ui::real_platform(), [](auto&, window::EventLoop&) {});
   user.join();
   EXPECT_TRUE(seen) << "red inside " << inside << ", outside " << outside;
 }
@@ -210,7 +210,7 @@ TEST(VentanaDeLaApp, SurvivesRepeatedDeviceLossesByRebuildingOnTheSameWindow) {
   ::testing::internal::CaptureStderr();
   std::uint64_t full_frames = 0;
   std::size_t windows = 0;
-  quorvel_ui::run_on<test_app::TestApp>(quorvel_ui::plataforma_real(), [&](auto& rt, window::EventLoop&) {
+  quorvel_ui::run_on<test_app::TestApp>(quorvel_ui::real_platform(), [&](auto& rt, window::EventLoop&) {
     if (rt.state()) full_frames = rt.state()->frames_full;
     windows = rt.state() ? 1 : 0;
   });

@@ -20,6 +20,6 @@ struct AcquireOutcome {
 
 // Applies one failed acquisition to the count of consecutive failures (Occluded and
 // DeviceLost leave it alone; the eighth failure resets it and asks for a rebuild).
-[[nodiscard]] AcquireOutcome politica_acquire(const quorvel_hal::SurfaceError& error, std::uint32_t& failures);
+[[nodiscard]] AcquireOutcome acquire_policy(const quorvel_hal::SurfaceError& error, std::uint32_t& failures);
 
 }  // namespace quorvel_ui

@@ -26,7 +26,7 @@ struct ClickDiagWinner {
 };
 
 // The lines of one press on the hit tree `nodes`.
-[[nodiscard]] std::vector<std::string> lineas_click_diag(quorvel_compositor::NodeList nodes,
+[[nodiscard]] std::vector<std::string> click_diagnosis_lines(quorvel_compositor::NodeList nodes,
                                                          const quorvel_compositor::ComputedLayout& layout, double x,
                                                          double y, bool cache_existed,
                                                          const std::optional<ClickDiagWinner>& winner);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "quorvel_ui/eventloop/detail/state.hpp"
-#include "quorvel_ui/seleccion.hpp"
+#include "quorvel_ui/selection.hpp"
 
 #include <quorvel_compositor/render/hit.hpp>
 
@@ -20,7 +20,7 @@ std::optional<SelectableNode> selectable_node_in(const quorvel_compositor::Mount
   for (const auto& node : mounted.nodes) {
     if (node.rare_props().selectable != key) continue;
     // Only the first node with the key counts.
-    if (!texto_plano(node.text)) return std::nullopt;
+    if (!is_plain_text(node.text)) return std::nullopt;
     auto r = layout.get(node.layout);
     if (!r) return std::nullopt;
     return SelectableNode { *node.text, *r };
@@ -41,7 +41,7 @@ template <class Msg>
 std::optional<std::string> texto_de_seleccion(const RenderCache<Msg>& cache, const TextSelection& sel) {
   auto node = selectable_by_key(cache, sel.key);
   if (!node) return std::nullopt;
-  return texto_de_rango(node->spec.text, sel.range.byte_range());
+  return text_of_range(node->spec.text, sel.range.byte_range());
 }
 
 // Left press: starts a selection on selectable text under the pointer; true when it did.
@@ -59,7 +59,7 @@ bool start_selection(RuntimeState<A>& st) {
   const auto& node = mounted.nodes[*i];
   auto key = node.rare_props().selectable;
   auto rect = layout.get(node.layout);
-  if (!key || !rect || !texto_plano(node.text)) return false;
+  if (!key || !rect || !is_plain_text(node.text)) return false;
   auto laid = build_selectable_layout(*st.typesetter, *node.text, rect->w);
   auto at = ::text::select_at_point(*laid, px - rect->x, py - rect->y);
   st.selection = TextSelection { at, *key, true };

@@ -58,7 +58,7 @@ struct OverTree {
 // The over content of a W × H frame, painted relative to the corner of its crop.
 struct OverPainted {
   vector::Scene scene {};
-  Recorte area {};
+  Crop area {};
 };
 // Paints the over content into a scene of its own; none when nothing was painted.
 [[nodiscard]] std::optional<OverPainted> paint_over(quorvel_text::Typesetter& typesetter, const OverTree& main,

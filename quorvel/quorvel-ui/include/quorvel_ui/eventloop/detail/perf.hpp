@@ -82,7 +82,7 @@ void submit(const FrameSample& sample);
 // The per-thread event time: accumulated by `CronometroOtros`, read and reset by the frame.
 [[nodiscard]] double take_otros();
 // The instant the previous frame ended on this thread, kept by the frame pipeline.
-[[nodiscard]] std::optional<std::chrono::steady_clock::time_point>& fin_previo();
+[[nodiscard]] std::optional<std::chrono::steady_clock::time_point>& previous_frame_end();
 
 // Adds the time from its creation to its end to the thread's event time.
 class CronometroOtros {
@@ -99,7 +99,7 @@ class CronometroOtros {
 // One repaint-boundary suggestion as the hints print it.
 struct BoundaryHint {
   std::uint64_t nodos { 0 };     // nodes in the suggested subtree
-  std::string descripcion {};    // the advisor's one-line description
+  std::string description {};    // the advisor's one-line description
 };
 
 // Prints the suggestions on standard output every N-th frame while the hints are on.

@@ -416,7 +416,7 @@ void process_wheel(W& w, float dx, float dy) {
   const float py = static_cast<float>(core.cursor_y);
   if (core.modifiers.ctrl && core.frame.current()) {
     if (auto s = scale_hit_from_cache(*core.frame.current(), px, py, false)) {
-      if (auto msg = (*s->handler)(quorvel_compositor::GesturePhase::Update, factor_de_zoom(dy), s->x, s->y)) {
+      if (auto msg = (*s->handler)(quorvel_compositor::GesturePhase::Update, zoom_factor(dy), s->x, s->y)) {
         w.deliver(std::move(*msg));
       }
       return;
@@ -435,7 +435,7 @@ void process_wheel(W& w, float dx, float dy) {
 // A wheel step before the window has a hit cache waits for it where the window keeps one.
 template <PointerWindow W>
 void handle_wheel(W& w, const window::MouseWheel& wheel) {
-  auto [dx, dy] = delta_de_rueda(wheel, quorvel_entrada::politica_rueda());
+  auto [dx, dy] = wheel_delta(wheel, quorvel_entrada::politica_rueda());
   if (!w.core().frame.current()) return w.defer_wheel(dx, dy);
   process_wheel(w, dx, dy);
 }
@@ -497,7 +497,7 @@ struct Applier {
 
 // The click diagnostic's lines for this press, on the hit tree.
 template <App A>
-void diagnosticar_click(const RuntimeState<A>& st, bool cache_existed) {
+void diagnose_click(const RuntimeState<A>& st, bool cache_existed) {
   namespace hit = quorvel_compositor::render::hit;
   HitTree<typename A::Msg> tree = hit_tree(*st.core.frame.current());
   std::optional<ClickDiagWinner> winner;
@@ -507,7 +507,7 @@ void diagnosticar_click(const RuntimeState<A>& st, bool cache_existed) {
     winner = ClickDiagWinner { *i, node.on_click.has_value(), static_cast<bool>(node.rare().on_click_screen) };
   }
   for (const std::string& line :
-       lineas_click_diag(tree.mounted.list(), tree.layout, st.core.cursor_x, st.core.cursor_y, cache_existed, winner)) {
+       click_diagnosis_lines(tree.mounted.list(), tree.layout, st.core.cursor_x, st.core.cursor_y, cache_existed, winner)) {
     quorvel_hal::aviso::write_line(line);
   }
 }
@@ -562,7 +562,7 @@ class MainPointer {
   // ends here; focus, selection, double tap, long press and ripple.
   std::optional<PressGestures> press_gestures(bool cache_existed) {
     namespace hit = quorvel_compositor::render::hit;
-    if (click_diag_enabled()) diagnosticar_click(st_, cache_existed);
+    if (click_diag_enabled()) diagnose_click(st_, cache_existed);
     WindowCore<Msg>& core = st_.core;
     const float px = static_cast<float>(core.cursor_x);
     const float py = static_cast<float>(core.cursor_y);

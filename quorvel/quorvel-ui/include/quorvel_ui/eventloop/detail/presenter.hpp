@@ -8,7 +8,7 @@
 // GPU work needs it in the intermediate.
 #pragma once
 
-#include <quorvel_hal/compositores.hpp>
+#include <quorvel_hal/compositors.hpp>
 #include <quorvel_hal/hal.hpp>
 #include <quorvel_hal/surface.hpp>
 #include <vector/scene.hpp>

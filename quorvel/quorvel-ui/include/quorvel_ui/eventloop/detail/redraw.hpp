@@ -15,7 +15,7 @@
 #include <fatal/fatal.hpp>
 #include "quorvel_ui/fantasma.hpp"
 #include "quorvel_ui/geometria.hpp"
-#include "quorvel_ui/seleccion.hpp"
+#include "quorvel_ui/selection.hpp"
 
 #include <quorvel_compositor/layout_builder.hpp>
 #include <quorvel_compositor/render/cache.hpp>
@@ -31,8 +31,8 @@
 
 namespace quorvel_ui {
 
-inline constexpr vector::Color BASE_OPACA { 0, 0, 0, 1 };
-inline constexpr vector::Color BASE_TRANSPARENTE { 0, 0, 0, 0 };
+inline constexpr vector::Color OPAQUE_BASE { 0, 0, 0, 1 };
+inline constexpr vector::Color TRANSPARENT_BASE { 0, 0, 0, 0 };
 
 // Marks the stored frame stale: the next frame is full, but mounts against the old node list
 // and lays out into the old layout's storage.
@@ -51,13 +51,13 @@ std::optional<LastFrameNodes<typename A::Msg>> last_frame_nodes(const RuntimeSta
 
 // The selection highlight over the first node with the selection's key, when it is plain text.
 template <App A>
-void pintar_seleccion(RuntimeState<A>& st, const quorvel_compositor::Mounted<typename A::Msg>& mounted,
+void paint_selection(RuntimeState<A>& st, const quorvel_compositor::Mounted<typename A::Msg>& mounted,
                       const quorvel_compositor::ComputedLayout& layout) {
   if (!st.selection) return;
   for (const auto& node : mounted.nodes) {
     if (node.rare_props().selectable != st.selection->key) continue;
     auto rect = layout.get(node.layout);
-    if (!texto_plano(node.text) || !rect) return;
+    if (!is_plain_text(node.text) || !rect) return;
     auto laid = build_selectable_layout(*st.typesetter, *node.text, rect->w);
     const vector::Brush brush { vector::Color { 0.337f, 0.580f, 0.965f, 0.314f } };
     for (const auto& r : ::text::selection_rects(*laid, st.selection->range.byte_range())) {
@@ -70,10 +70,10 @@ void pintar_seleccion(RuntimeState<A>& st, const quorvel_compositor::Mounted<typ
 
 // The drag ghost beside the pointer.
 template <App A>
-void pintar_fantasma(RuntimeState<A>& st, const quorvel_compositor::CargaArrastre& carga, float w, float h) {
+void paint_ghost(RuntimeState<A>& st, const quorvel_compositor::CargaArrastre& carga, float w, float h) {
   namespace frame = quorvel_compositor::frame;
   using Msg = typename A::Msg;
-  const fantasma::Caja caja = fantasma::caja(static_cast<float>(st.core.cursor_x), static_cast<float>(st.core.cursor_y),
+  const fantasma::GhostBox caja = fantasma::caja(static_cast<float>(st.core.cursor_x), static_cast<float>(st.core.cursor_y),
                                              fantasma::ancho_contenido(carga), w, h);
   quorvel_layout::LayoutTree tree;
   quorvel_layout::LayoutTree overlay_tree;
@@ -89,7 +89,7 @@ void pintar_fantasma(RuntimeState<A>& st, const quorvel_compositor::CargaArrastr
 // Nodes whose exit is captured live: a fresh snapshot of each one's subtree (without the
 // underlay drawn beneath it) is kept for the ghost its removal or content change leaves.
 template <App A>
-void capturar_salidas(RuntimeState<A>& st, quorvel_compositor::Mounted<typename A::Msg>& mounted,
+void capture_exits(RuntimeState<A>& st, quorvel_compositor::Mounted<typename A::Msg>& mounted,
                       const quorvel_compositor::ComputedLayout& layout, window::Instant now) {
   for (const auto& live : st.anims.live_exit_nodes(mounted.list(), now)) {
     auto& node = mounted.nodes[live.index];
@@ -132,7 +132,7 @@ struct FilterPass {
 // Backdrop blurs, filters and GPU painters, recorded into the frame's encoder; whether any
 // GPU work was recorded.
 template <class Msg>
-bool pasadas_gpu(GpuFrame& g, gpu::CommandEncoder& encoder, const quorvel_compositor::Mounted<Msg>& mounted,
+bool record_gpu_passes(GpuFrame& g, gpu::CommandEncoder& encoder, const quorvel_compositor::Mounted<Msg>& mounted,
                  const quorvel_compositor::ComputedLayout& layout, const OverlayCache<Msg>* overlay, bool overlay_apart) {
   namespace capas = quorvel_compositor::render::capas;
   const gpu::Device& device = g.hal.device;
@@ -181,7 +181,7 @@ GpuRecording gpu_phase(RuntimeState<A>& st, const quorvel_compositor::Mounted<ty
   if (rec.frame) {
     rec.encoder.emplace(rec.frame->hal.device.create_command_encoder("quorvel-ui-gpu-paint"));
     st.gpu->begin_gpu_work(*rec.encoder);
-    rec.work = pasadas_gpu(*rec.frame, *rec.encoder, mounted, layout, overlay, overlay_apart);
+    rec.work = record_gpu_passes(*rec.frame, *rec.encoder, mounted, layout, overlay, overlay_apart);
   }
   std::optional<OverTree> over_overlay;
   if (overlay) over_overlay.emplace(OverTree { overlay->mounted.list(), overlay->layout, overlay->hover, std::nullopt });
@@ -230,7 +230,7 @@ void push_a11y_tree(RuntimeState<A>& st) {
 }
 
 template <App A>
-[[nodiscard]] bool frame_retenible(const RuntimeState<A>& st) {
+[[nodiscard]] bool can_retain_frame(const RuntimeState<A>& st) {
   const std::optional<LastFrame>& summary = st.core.frame.summary();
   if (!st.core.frame.current() || !summary || st.pending_long_press || st.core.drag) return false;
   const LastFrame& last = *summary;
@@ -241,7 +241,7 @@ template <App A>
 
 // The retained frame; false when a full frame must follow.
 template <App A>
-bool frame_retenido(RuntimeState<A>& st, window::Backend& backend) {
+bool present_retained_frame(RuntimeState<A>& st, window::Backend& backend) {
   st.core.frame.shown.reset();
   perf::RETENIDOS.fetch_add(1);
   auto acquired = st.gpu->acquire();
@@ -252,14 +252,14 @@ bool frame_retenido(RuntimeState<A>& st, window::Backend& backend) {
     }
     return false;
   }
-  if (!st.gpu->render(st.scene, BASE_OPACA)) {
+  if (!st.gpu->render(st.scene, OPAQUE_BASE)) {
     st.gpu->drop_frame();
     return false;
   }
   timing_primer_present();
   notificar_present(backend, st.window.id());
   st.gpu->present();
-  if (perf::interval()) perf::fin_previo() = std::chrono::steady_clock::now();
+  if (perf::interval()) perf::previous_frame_end() = std::chrono::steady_clock::now();
   ++st.frames_retained;
   if (modo_vsync_activo() && !st.model) fatal::fail("model");
   return true;
@@ -270,20 +270,20 @@ bool frame_retenido(RuntimeState<A>& st, window::Backend& backend) {
     const std::vector<quorvel_compositor::sugerencia::SugerenciaBoundary>& suggestions);
 
 template <App A>
-void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
+void full_frame(RuntimeState<A>& st, window::EventLoop& loop) {
   using Msg = typename A::Msg;
   if (!st.model) fatal::fail("model");
   // Statistics: the idle time since the previous frame ended, then each phase in turn.
   perf::PhaseClock clock(perf::interval().has_value());
   perf::FrameSample sample;
-  if (clock.on() && perf::fin_previo()) {
+  if (clock.on() && perf::previous_frame_end()) {
     sample.entre_us =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - *perf::fin_previo()).count();
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - *perf::previous_frame_end()).count();
   }
   clock.lap();
   auto acquired = st.gpu->acquire();
   if (!acquired) {
-    AcquireOutcome outcome = politica_acquire(acquired.error(), st.acquire_failures);
+    AcquireOutcome outcome = acquire_policy(acquired.error(), st.acquire_failures);
     if (outcome.occluded) perf::OCLUIDOS.fetch_add(1);
     if (outcome.line) aviso_error(*outcome.line);
     if (outcome.rebuild) st.gpu_rebuild_requested = true;
@@ -362,11 +362,11 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   if (st.boundaries) {
     perf::reportar_boundaries(boundary_hints(st.boundaries->observar(mounted, layout, hovered, drop_target)));
   }
-  capturar_salidas(st, mounted, layout, now);
+  capture_exits(st, mounted, layout, now);
   st.anims.replay_ghosts(st.scene, now, w, h);
-  pintar_seleccion(st, mounted, layout);
+  paint_selection(st, mounted, layout);
   const bool ripples_running = st.ripples.paint(st.scene, mounted, layout, now);
-  if (st.core.drag && st.core.drag->payload) pintar_fantasma<A>(st, *st.core.drag->payload, w, h);
+  if (st.core.drag && st.core.drag->payload) paint_ghost<A>(st, *st.core.drag->payload, w, h);
   if (overlay && !overlay_apart) {
     render::rango::paint_range(st.scene, overlay->mounted, overlay->layout, *st.typesetter, overlay->hover,
                                std::nullopt, 0, overlay->mounted.nodes.size());
@@ -379,7 +379,7 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
   const bool same_as_shown = st.skip && st.core.frame.shown == fingerprint;
   if (same_as_shown && !st.model) fatal::fail("model");
   st.core.frame.shown = fingerprint;
-  if (auto rendered = st.gpu->render(st.scene, BASE_OPACA); !rendered) {
+  if (auto rendered = st.gpu->render(st.scene, OPAQUE_BASE); !rendered) {
     aviso_error(fmt::format("render error: {}", rendered.error()));
     st.core.frame.shown.reset();
   }
@@ -389,7 +389,7 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
     st.scene.reset();
     render::rango::paint_range(st.scene, overlay->mounted, overlay->layout, *st.typesetter, overlay->hover,
                                std::nullopt, 0, overlay->mounted.nodes.size());
-    if (auto r = st.gpu->render_second(st.scene, BASE_TRANSPARENTE); !r) {
+    if (auto r = st.gpu->render_second(st.scene, TRANSPARENT_BASE); !r) {
       aviso_error(fmt::format("render overlay error: {}", r.error()));
     }
   }
@@ -425,7 +425,7 @@ void frame_completo(RuntimeState<A>& st, window::EventLoop& loop) {
     sample.total_us = whole.lap();
     whole.alloc_lap(sample.allocs, sample.bytes);
     sample.eventos_us = perf::take_otros();
-    perf::fin_previo() = std::chrono::steady_clock::now();
+    perf::previous_frame_end() = std::chrono::steady_clock::now();
     sample.nodos = mounted.nodes.size();
     sample.cache_hits = st.repaint_cache.hits();
     sample.cache_misses = st.repaint_cache.misses();
@@ -448,8 +448,8 @@ template <App A>
 void handle_redraw(RuntimeState<A>& st, window::EventLoop& loop) {
   // Exposed contents may be gone: what the window showed is no longer known.
   if (loop.take_exposed(st.window.id())) st.core.frame.shown.reset();
-  if (frame_retenible(st) && frame_retenido(st, loop.backend())) return;
-  frame_completo(st, loop);
+  if (can_retain_frame(st) && present_retained_frame(st, loop.backend())) return;
+  full_frame(st, loop);
 }
 
 }  // namespace quorvel_ui

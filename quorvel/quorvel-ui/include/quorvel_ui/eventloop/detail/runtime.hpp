@@ -91,7 +91,7 @@ class Runtime final : public window::Handler {
     } else {
       auto start = std::chrono::steady_clock::now();
       model.emplace(A::init(handle_));
-      vigia::reportar_init(vigia::ms_desde(start));
+      vigia::report_init(vigia::ms_since(start));
     }
     state_.emplace(std::move(guard), std::move(*gpu), std::move(typesetter));
     state_->model = std::move(model);
@@ -141,7 +141,7 @@ class Runtime final : public window::Handler {
     const window::Instant now = loop.now();
     // 1. The runtime's own key repeat.
     bool poll = false;
-    switch (paso_repeticion(st.repeat, now)) {
+    switch (repeat_step(st.repeat, now)) {
       case RepeatStep::Nothing: break;
       case RepeatStep::Prime: poll = true; break;
       case RepeatStep::Deliver: {
@@ -180,7 +180,7 @@ class Runtime final : public window::Handler {
     if (!st.repeat.os_repeat_seen && st.repeat.key_repeat) repeat = st.repeat.key_repeat->deadline;
     std::optional<window::Instant> click;
     if (st.core.pending_click && st.core.pending_click->armed) click = st.core.pending_click->deadline;
-    loop.set_control_flow(espera_de(poll, long_press, repeat, click));
+    loop.set_control_flow(control_flow_for(poll, long_press, repeat, click));
   }
 
  private:
@@ -264,8 +264,8 @@ class Runtime final : public window::Handler {
     if (asked == nullptr) return;
     auto last = last_frame_nodes(st);
     if (!last) return;
-    auto outcome = a11y::resolver_accion(last->mounted.nodes, last->layout,
-                                         { .target = asked->target, .action = a11y::accion_de(asked->action) });
+    auto outcome = a11y::resolve_action(last->mounted.nodes, last->layout,
+                                         { .target = asked->target, .action = a11y::action_of(asked->action) });
     if (outcome.focus) {
       st.focus = *outcome.focus;
       invalidar_render(st);
@@ -320,13 +320,13 @@ class Runtime final : public window::Handler {
             // Assistive tools read node extents in screen coordinates.
             if (st.a11y) st.a11y->set_window_origin(e.x, e.y);
           } else if constexpr (std::is_same_v<E, window::ModifiersChanged>) {
-            st.core.modifiers = modificadores_de(e.modifiers);
+            st.core.modifiers = modifiers_from(e.modifiers);
           } else if constexpr (std::is_same_v<E, window::CloseRequested>) {
             loop.exit();
           } else if constexpr (std::is_same_v<E, window::DroppedFile>) {
             aplicar_file_drop(loop, e.path);
           } else if constexpr (std::is_same_v<E, window::Ime>) {
-            if (auto msg = A::on_ime(*st.model, ime_de_ventana(e.event))) apply(st, std::move(*msg), loop);
+            if (auto msg = A::on_ime(*st.model, ime_from_window(e.event))) apply(st, std::move(*msg), loop);
           } else if constexpr (std::is_same_v<E, window::KeyboardInput>) {
             handle_keyboard_input(loop, e);
           } else if constexpr (std::is_same_v<E, window::RedrawRequested>) {
@@ -352,10 +352,10 @@ class Runtime final : public window::Handler {
             handle_wheel(main, e);
           } else if constexpr (std::is_same_v<E, window::PinchGesture>) {
             MainPointer<A> main = pointer(loop);
-            handle_gesture(main, paso_pinch(e.phase, e.delta), false);
+            handle_gesture(main, pinch_step(e.phase, e.delta), false);
           } else if constexpr (std::is_same_v<E, window::RotationGesture>) {
             MainPointer<A> main = pointer(loop);
-            handle_gesture(main, paso_rotacion(e.phase, e.delta), true);
+            handle_gesture(main, rotation_step(e.phase, e.delta), true);
           }
         },
         event);
@@ -428,7 +428,7 @@ class Runtime final : public window::Handler {
   void handle_keyboard_input(window::EventLoop& loop, const window::KeyboardInput& ev) {
     RuntimeState<A>& st = *state_;
     depurar_tecla(ev, st.core.modifiers, focus_masked(st));
-    registrar_repeticion(st.repeat, ev, st.core.modifiers, loop.now());
+    record_repeat(st.repeat, ev, st.core.modifiers, loop.now());
     if (ev.state == window::ElementState::Pressed) {
       const quorvel_entrada::Key key = tecla_de_ventana(ev.logical_key);
       // Tab cycles the focus through the main tree's focusable nodes.
@@ -450,7 +450,7 @@ class Runtime final : public window::Handler {
         }
       }
     }
-    if (auto msg = A::on_key(*st.model, key_event_de(ev, st.core.modifiers))) apply(st, std::move(*msg), loop);
+    if (auto msg = A::on_key(*st.model, key_event_from(ev, st.core.modifiers))) apply(st, std::move(*msg), loop);
   }
 
   // Field order: the handle, the main window's state, the secondary windows (destroyed before

@@ -162,11 +162,11 @@ class SecondaryWindows {
           } else if constexpr (std::is_same_v<E, window::CloseRequested>) {
             close_at(index);
           } else if constexpr (std::is_same_v<E, window::KeyboardInput>) {
-            if (auto msg = A::on_key(model(ctx), key_event_de(e, sec.core.modifiers))) {
+            if (auto msg = A::on_key(model(ctx), key_event_from(e, sec.core.modifiers))) {
               dispatch_and_render_secondary(index, std::move(*msg), loop, ctx);
             }
           } else if constexpr (std::is_same_v<E, window::ModifiersChanged>) {
-            sec.core.modifiers = modificadores_de(e.modifiers);
+            sec.core.modifiers = modifiers_from(e.modifiers);
           } else if constexpr (std::is_same_v<E, window::CursorMoved>) {
             Pointer pointer(*this, index, loop, ctx);
             handle_cursor_moved(pointer, e.x, e.y);
@@ -218,7 +218,7 @@ class SecondaryWindows {
     sec.scene.reset();
     render::rango::paint_range(sec.scene, built.mounted, built.layout, *sec.typesetter, built.hovered,
                                built.drop_target, 0, built.mounted.nodes.size());
-    if (auto r = sec.surface->render(sec.scene, BASE_OPACA); !r) {
+    if (auto r = sec.surface->render(sec.scene, OPAQUE_BASE); !r) {
       quorvel_hal::aviso::escribir("render secundario error: {}", r.error());
     }
     if (render::capas::has_gpu_painter(list)) {

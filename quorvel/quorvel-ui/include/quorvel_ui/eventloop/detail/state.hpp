@@ -10,7 +10,7 @@
 #include "quorvel_ui/eventloop/detail/over.hpp"
 #include "quorvel_ui/eventloop/detail/presenter.hpp"
 #include "quorvel_ui/eventloop/detail/skip.hpp"
-#include "quorvel_ui/seleccion.hpp"
+#include "quorvel_ui/selection.hpp"
 #include "quorvel_ui/eventloop/detail/keyboard.hpp"
 #include "quorvel_ui/eventloop/detail/window_core.hpp"
 

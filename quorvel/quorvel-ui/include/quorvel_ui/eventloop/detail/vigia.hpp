@@ -20,25 +20,25 @@
 
 namespace quorvel_ui::vigia {
 
-inline constexpr double UMBRAL_POR_DEFECTO_MS = 100.0;
-inline constexpr double UMBRAL_VIEW_POR_DEFECTO_MS = 1000.0 / 60.0;
+inline constexpr double DEFAULT_THRESHOLD_MS = 100.0;
+inline constexpr double DEFAULT_VIEW_THRESHOLD_MS = 1000.0 / 60.0;
 
 [[nodiscard]] double umbral_ms();
 [[nodiscard]] double umbral_view_ms();
 
 // "file:line" of a call site.
-[[nodiscard]] std::string etiqueta_de(const std::source_location& site);
+[[nodiscard]] std::string label_of(const std::source_location& site);
 
 // Through this thread's record, writing the line when there is one.
 void avisar(const std::string& label, double ms, double umbral);
 void avisar_vista(const std::string& label, double ms, double umbral);
 // A slow `view()` on this thread: the first one gets the first-view line, later ones register.
-void reportar_view(double ms, double umbral);
+void report_view(double ms, double umbral);
 // The start-up check after `init`.
-void reportar_init(double ms);
+void report_init(double ms);
 
 // Milliseconds since `start` on the monotonic clock.
-[[nodiscard]] inline double ms_desde(std::chrono::steady_clock::time_point start) {
+[[nodiscard]] inline double ms_since(std::chrono::steady_clock::time_point start) {
   auto elapsed = std::chrono::steady_clock::now() - start;
   return std::chrono::duration<double, std::milli>(elapsed).count();
 }
@@ -54,8 +54,8 @@ typename A::Model aplicar_update(typename A::Model model, typename A::Msg msg, H
   if (!(umbral > 0.0)) return A::update(std::move(model), std::move(msg), handle);
   auto start = std::chrono::steady_clock::now();
   typename A::Model next = A::update(std::move(model), std::move(msg), handle);
-  double ms = vigia::ms_desde(start);
-  if (ms >= umbral) vigia::avisar(vigia::etiqueta_de(site), ms, umbral);
+  double ms = vigia::ms_since(start);
+  if (ms >= umbral) vigia::avisar(vigia::label_of(site), ms, umbral);
   return next;
 }
 
@@ -65,8 +65,8 @@ quorvel_compositor::View<typename A::Msg> aplicar_view(const typename A::Model& 
   if (!(umbral > 0.0)) return A::view(model);
   auto start = std::chrono::steady_clock::now();
   quorvel_compositor::View<typename A::Msg> view = A::view(model);
-  double ms = vigia::ms_desde(start);
-  if (ms >= umbral) vigia::reportar_view(ms, umbral);
+  double ms = vigia::ms_since(start);
+  if (ms >= umbral) vigia::report_view(ms, umbral);
   return view;
 }
 
@@ -77,7 +77,7 @@ std::optional<quorvel_compositor::View<typename A::Msg>> aplicar_view_overlay(co
   if (!(umbral > 0.0)) return A::view_overlay(model, width, height);
   auto start = std::chrono::steady_clock::now();
   auto view = A::view_overlay(model, width, height);
-  double ms = vigia::ms_desde(start);
+  double ms = vigia::ms_since(start);
   if (ms >= umbral) vigia::avisar_vista("view_overlay()", ms, umbral);
   return view;
 }
