@@ -3,6 +3,7 @@
 #include "raster/rasterizer_state.hpp"
 
 #include <array>
+#include <cmath>
 #include <functional>
 
 #include "raster/band_workers.hpp"
@@ -272,7 +273,9 @@ bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
     }
   }
   cairo_new_path(cr);
-  finish_source(cr, temp);
+  // A solid source holds nothing, and every paint sets its own: dropping it would only make
+  // and free another pattern.
+  if (brush->kind != BrushKind::Solid) finish_source(cr, temp);
   return true;
 }
 
@@ -449,9 +452,23 @@ constexpr int kBandMargin = 16;
 // sampling of radial gradients and images to the drawn extents, and strokes turned curves
 // through the inverse of the whole matrix, so the band's offset moves their rounding. A
 // malformed scene is drawn in one pass, which reports it.
-// `segs` is scratch memory.
-bool bands_draw_alike(const Encoding& e, std::vector<Seg>& segs) {
+// While at it, adds each draw's estimated cost to the rows it covers in `cost` (one entry per
+// frame row, and one past the end; see band_cuts). `segs` is scratch memory.
+bool bands_draw_alike(const Encoding& e, std::vector<Seg>& segs, std::vector<double>& cost) {
   Replay r { e };
+  const int rows = int(cost.size()) - 1;
+  // A draw costs about as much as this many pixels before it paints any, in every band it
+  // reaches, then about one unit per pixel.
+  constexpr double kDrawCost = 6000;
+  const auto add = [&](double y0, double y1, double width) {
+    if (!(y1 >= y0) || !std::isfinite(y0) || !std::isfinite(y1) || !std::isfinite(width)) return;
+    const int a = std::clamp(int(std::floor(y0)), 0, rows), b = std::clamp(int(std::ceil(y1)) + 1, 0, rows);
+    if (b <= a) return;
+    // Spread as a difference array: the per-row cost is added from row a up to row b.
+    const double per_row = kDrawCost / (b - a) + std::clamp(width, 0.0, 1e5);
+    cost[std::size_t(a)] += per_row;
+    cost[std::size_t(b)] -= per_row;
+  };
   std::size_t next_run = 0;  // glyph runs take their GlyphRun patches in order
   const auto run_patch = [&]() -> const Patch* {
     while (next_run < e.resources.patches.size() && e.resources.patches[next_run].kind != PatchKind::GlyphRun) ++next_run;
@@ -463,6 +480,10 @@ bool bands_draw_alike(const Encoding& e, std::vector<Seg>& segs) {
     if (k != DrawKind::Fill && k != DrawKind::Stroke && k != DrawKind::GlyphRun) continue;
     const auto brush = static_cast<BrushKind>(draw_sub(tag));
     if (brush == BrushKind::Radial || brush >= BrushKind::Image) return false;
+    if (k != DrawKind::GlyphRun && !segs.empty()) {
+      const Rect box = raster::segs_bounds(segs, r.transform());
+      add(box.y0 - 1, box.y1 + 1, box.x1 - box.x0 + 2);
+    }
     if (k == DrawKind::Stroke) {
       const Affine xf = r.transform();
       const Style st = r.style();
@@ -478,9 +499,41 @@ bool bands_draw_alike(const Encoding& e, std::vector<Seg>& segs) {
       if (!p || p->glyph_run >= e.resources.glyph_runs.size()) return false;
       const GlyphRunRecord& run = e.resources.glyph_runs[p->glyph_run];
       if (style_is_stroke(run.style) || run.embolden > 0) return false;
+      if (run.glyphs_begin < run.glyphs_end && run.glyphs_end <= e.resources.glyphs.size()) {
+        // Where the run starts and how far its glyphs reach, roughly: a line of text.
+        const Affine xf = to_affine(run.transform);
+        const Glyph& g = e.resources.glyphs[run.glyphs_begin];
+        const Point at = xf.apply(Point { g.x, g.y });
+        const double size = run.font_size * stretch(xf);
+        add(at.y - size, at.y + size / 2, size * 0.6 * (run.glyphs_end - run.glyphs_begin));
+      }
     }
   }
   return true;
+}
+
+// The first row of each of `n` bands and the end of the last, cut where the estimated cost
+// (per row, as bands_draw_alike left it) is shared evenly: the board is far busier than the
+// rows above and below it.
+void band_cuts(std::vector<double>& cost, std::uint32_t width, unsigned n, std::array<int, kMaxBands + 1>& cuts) {
+  const int rows = int(cost.size()) - 1;
+  double total = 0, running = 0;
+  for (int y = 0; y < rows; ++y) {
+    running += cost[std::size_t(y)];
+    cost[std::size_t(y)] = running + width;  // the base colour and the copy out: every pixel
+    total += cost[std::size_t(y)];
+  }
+  cuts[0] = 0;
+  double sum = 0;
+  int y = 0;
+  for (unsigned k = 1; k < n; ++k) {
+    const double goal = total * k / n;
+    while (y < rows && sum + cost[std::size_t(y)] <= goal) sum += cost[std::size_t(y++)];
+    // Every band keeps at least one row.
+    cuts[k] = std::clamp(y, cuts[k - 1] + 1, rows - int(n - k));
+    while (y < cuts[k]) sum += cost[std::size_t(y++)];
+  }
+  cuts[n] = rows;
 }
 
 // R, G, B, A from Cairo's B, G, R, A words; `to` may be `from`. The bounds are locals, so the
@@ -508,7 +561,14 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
   const Encoding& e = scene.encoding();
   const unsigned n = std::min<unsigned>(bands(), std::max(1u, params.height / kMinBandRows));
   last_bands_ = 1;
-  if (n > 1 && bands_draw_alike(e, impl_->segs)) {
+  std::array<int, kMaxBands + 1> cuts {};
+  bool alike_everywhere = false;
+  if (n > 1) {
+    impl_->row_cost.assign(std::size_t(params.height) + 1, 0.0);
+    alike_everywhere = bands_draw_alike(e, impl_->segs, impl_->row_cost);
+    if (alike_everywhere) band_cuts(impl_->row_cost, params.width, n, cuts);
+  }
+  if (alike_everywhere) {
     // Each band draws into memory of its own, reaching kBandMargin rows past its band, and
     // copies out only its band. The job holds one reference, so making it allocates nothing.
     struct Frame {
@@ -519,15 +579,16 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
       std::uint8_t* out;
       std::uint32_t out_row;
       unsigned n;
+      const std::array<int, kMaxBands + 1>& cuts;
       std::array<tl::expected<void, RenderError>, kMaxBands> results {};
       std::array<bool, kMaxBands> alike {};
-    } f { *this, e, params, written, memory.data(), bytes_per_row, n };
+    } f { *this, e, params, written, memory.data(), bytes_per_row, n, cuts };
     f.alike.fill(true);
     std::array<tl::expected<void, RenderError>, kMaxBands>& results = f.results;
     std::array<bool, kMaxBands>& alike = f.alike;
     const std::function<void(unsigned)> job = [&f](unsigned i) {
       const std::uint32_t height = f.params.height;
-      const int y0 = int(std::uint64_t(height) * i / f.n), y1 = int(std::uint64_t(height) * (i + 1) / f.n);
+      const int y0 = f.cuts[i], y1 = f.cuts[i + 1];
       Impl& im = i == 0 ? *f.self.impl_ : *f.self.bands_->others[i - 1];
       try {
         im.band_boxes.clear();

@@ -220,6 +220,8 @@ struct Rasterizer::Impl {
   // A band's own pixels and the boxes it writes, when a frame is drawn in bands.
   std::vector<std::uint32_t> band_pixels;
   std::vector<PixelBox> band_boxes;
+  // Scratch for cutting a frame into bands of even cost.
+  std::vector<double> row_cost;
   // Whether this draws one band of several, and whether it met a draw that comes out
   // differently on a surface that starts at another row.
   bool banded { false };
