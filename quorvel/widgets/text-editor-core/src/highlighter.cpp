@@ -2,7 +2,7 @@
 
 #include "text_editor_core/highlight/lines.hpp"
 
-#include "text_editor_core/sintaxis/formatos.hpp"
+#include "text_editor_core/sintaxis/formats.hpp"
 #include "text_editor_core/sintaxis/lexico.hpp"
 
 #include "syntax_tree.hpp"

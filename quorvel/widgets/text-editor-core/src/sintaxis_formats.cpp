@@ -1,6 +1,6 @@
 // The format lexers: JSON and RON over the table lexer, TOML/INI, YAML, Markdown, HTML/XML, CSS
 // and Diff.
-#include "text_editor_core/sintaxis/formatos.hpp"
+#include "text_editor_core/sintaxis/formats.hpp"
 
 #include "text_editor_core/highlight/lines.hpp"
 

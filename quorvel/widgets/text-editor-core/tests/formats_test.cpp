@@ -1,4 +1,4 @@
-#include "text_editor_core/sintaxis/formatos.hpp"
+#include "text_editor_core/sintaxis/formats.hpp"
 
 #include "span_checks.hpp"
 
