@@ -27,7 +27,7 @@ TEST(PerfInterval, ValuesTable) {
   }
 }
 
-const std::string kAllocNa = " | alloc n/a (build quorvel-ui with its perf-alloc option, -DQUORVEL_UI_PERF_ALLOC=ON, to count)";
+const std::string ALLOC_NA = " | alloc n/a (build quorvel-ui with its perf-alloc option, -DQUORVEL_UI_PERF_ALLOC=ON, to count)";
 
 TEST(PerfReport, LineWithBoundaryPartOnly) {
   FrameSample a { .view_us = 10, .mount_us = 20, .layout_us = 30, .paint_us = 40, .raster_us = 50, .gpu_us = 60,
@@ -42,7 +42,7 @@ TEST(PerfReport, LineWithBoundaryPartOnly) {
             "raster 60/70 gpu 70/80 present 80/90 µs (media/p95) | pared 2210 = entre 2000/3000 (eventos 300 + ocio "
             "1700) + acquire 10/15 + total 200 ⇒ 452.5 fps | layout-reuso 1/2 mount-reciclo 1/2 layout-reciclo 0/2"
             " | boundary 7 hits / 0 miss" +
-                kAllocNa);
+                ALLOC_NA);
 }
 
 TEST(PerfReport, LineWithEveryPartZeroWallAndNoIdle) {
