@@ -216,7 +216,7 @@ BENCHMARK(BM_RasteriseMainScreen)->Arg(kBoard | kPanels | kLabels)->Unit(benchma
 // A move's frame: the main screen with one board cell and one panel row changed, over memory
 // that holds the frame before. The summaries of both scenes, the changed boxes and drawing
 // only those boxes, beside the whole rasterisation of the same scene (BM_RasteriseMainScreen/15).
-void BM_RedrawChangedMainScreen(benchmark::State& state) {
+void redraw_changed_main_screen(benchmark::State& state, unsigned bands) {
   const Scene before = main_screen();
   Scene after = main_screen();
   after.fill(FillRule::NonZero, Affine::identity(), Color { 0.9f, 0.8f, 0.2f, 1 }, std::nullopt,
@@ -224,6 +224,7 @@ void BM_RedrawChangedMainScreen(benchmark::State& state) {
   after.fill(FillRule::NonZero, Affine::identity(), Color { 0.3f, 0.9f, 0.4f, 1 }, std::nullopt,
       RoundedRect::create(Rect::from_origin_size({ 716, 56 + 5 * 34 }, { 148, 28 }), 6));
   Rasterizer r;
+  r.set_bands(bands);
   const RenderParams params { Color { 0, 0, 0, 1 }, 1080, 760 };
   std::vector<std::uint8_t> memory(1080 * 760 * 4);
   (void)r.render_into(before, params, memory, 1080 * 4);
@@ -240,7 +241,18 @@ void BM_RedrawChangedMainScreen(benchmark::State& state) {
   }
   state.counters["boxes"] = double(boxes);
 }
+void BM_RedrawChangedMainScreen(benchmark::State& state) { redraw_changed_main_screen(state, 1); }
 BENCHMARK(BM_RedrawChangedMainScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// The same in bands (argument: how many), as the window's renderer draws a move's frame.
+void BM_RedrawChangedMainScreenInBands(benchmark::State& state) {
+  redraw_changed_main_screen(state, static_cast<unsigned>(state.range(0)));
+}
+BENCHMARK(BM_RedrawChangedMainScreenInBands)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_EncodeMainScreen(benchmark::State& state) {
   for (auto _ : state) {
