@@ -75,10 +75,25 @@ std::uint64_t GuardadoEnFondo::pedir(std::vector<std::uint8_t> bytes, std::size_
   {
     const std::lock_guard lock(mutex_);
     numero = ++pedidos_;
-    pendiente_ = Pedido{numero, std::move(bytes), entradas};
+    Pedido pedido{.numero = numero, .bytes = std::move(bytes), .entradas = entradas, .destino = nullptr, .tramo = tramos_};
+    if (!pendientes_.empty() && !pendientes_.back().destino) {
+      pendientes_.back() = std::move(pedido);
+    } else {
+      pendientes_.push_back(std::move(pedido));
+    }
   }
   cambio_.notify_all();
   return numero;
+}
+
+void GuardadoEnFondo::pasar_a(std::unique_ptr<Destino> destino) {
+  {
+    const std::lock_guard lock(mutex_);
+    ++tramos_;
+    pendientes_.push_back(Pedido{.numero = 0, .bytes = {}, .entradas = 0, .destino = std::move(destino), .tramo = tramos_});
+    hecho_.reset();
+  }
+  cambio_.notify_all();
 }
 
 std::uint64_t GuardadoEnFondo::siguiente() const {
@@ -93,7 +108,7 @@ std::optional<GuardadoEnFondo::Hecho> GuardadoEnFondo::recoger() {
 
 std::optional<GuardadoEnFondo::Hecho> GuardadoEnFondo::esperar() {
   std::unique_lock lock(mutex_);
-  cambio_.wait(lock, [this] { return !pendiente_ && !escribiendo_; });
+  cambio_.wait(lock, [this] { return pendientes_.empty() && !escribiendo_; });
   return std::exchange(hecho_, std::nullopt);
 }
 
@@ -101,22 +116,28 @@ void GuardadoEnFondo::trabajar() {
   std::unique_lock lock(mutex_);
   while (true) {
     // Whatever is still asked is written before the thread stops.
-    cambio_.wait(lock, [this] { return pendiente_ || fin_; });
-    if (!pendiente_) return;
-    Pedido pedido = std::move(*pendiente_);
-    pendiente_.reset();
+    cambio_.wait(lock, [this] { return !pendientes_.empty() || fin_; });
+    if (pendientes_.empty()) return;
+    Pedido pedido = std::move(pendientes_.front());
+    pendientes_.pop_front();
     escribiendo_ = true;
     lock.unlock();
 
-    Escrito escrito = destino_->escribir(pedido.bytes);
-    Hecho hecho{.numero = pedido.numero,
-                .ruta = std::move(escrito.ruta),
-                .entradas = pedido.entradas,
-                .bytes = pedido.bytes.size(),
-                .fallo = std::move(escrito.fallo)};
+    std::optional<Hecho> hecho;
+    if (pedido.destino) {
+      // The old destination goes here, after its last write and before the new one's first.
+      destino_ = std::move(pedido.destino);
+    } else {
+      Escrito escrito = destino_->escribir(pedido.bytes);
+      hecho = Hecho{.numero = pedido.numero,
+                    .ruta = std::move(escrito.ruta),
+                    .entradas = pedido.entradas,
+                    .bytes = pedido.bytes.size(),
+                    .fallo = std::move(escrito.fallo)};
+    }
 
     lock.lock();
-    hecho_ = std::move(hecho);
+    if (hecho && pedido.tramo == tramos_) hecho_ = std::move(hecho);
     escribiendo_ = false;
     cambio_.notify_all();
   }

@@ -189,6 +189,12 @@ struct Actualizar {
         escrita.tipo == SemillaEscrita::Tipo::Vacia ? vozudaz_derivada(m.sesion.vozudaz) : escrita.vozudaz;
     Modelo nuevo = Modelo::con_vozudaz(m.fecha, m.identidad, semilla);
     conservar(nuevo, m);
+    // The old match's writer goes on to the new match's file: its pending write still lands
+    // first, and the move's frame does not wait for it.
+    if (m.guardado) {
+      m.guardado->pasar_a(destino_de_score(nuevo.salida));
+      nuevo.guardado = std::move(m.guardado);
+    }
     nuevo.historial.empezar(semilla, m.fecha, nuevo.motor().piso);
     nuevo.anotar_mundos();
     m = std::move(nuevo);

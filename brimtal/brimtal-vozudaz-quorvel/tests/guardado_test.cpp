@@ -12,7 +12,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -215,6 +219,140 @@ TEST_F(Guardado, AFailedHistoryWriteBehindTheFrameIsReported) {
               "score firmado en s.obj · 1 jugadas · 147 bytes\n"
               "verificalo con: brimtal-vozudaz-verify s.obj\n");
   }
+}
+
+// Moves, undos and other worlds (some of them visited again) back to back, then the quit: no
+// world's last write is lost behind the change of world. Each state of the run that saved has
+// a file of its own (a world visited again finds its file holding moves and writes beside it),
+// so once the game has quit the folder's score files hold exactly the last record of each, and
+// the report names the file of the last one.
+TEST_F(Guardado, EveryWorldsLastWriteLandsAfterTheQuit) {
+  const std::regex firmado(R"(score firmado en (\S+) · )");
+  for (std::uint64_t semilla = 1; semilla <= 6; ++semilla) {
+    SCOPED_TRACE(fmt::format("seed {}", semilla));
+    for (const auto& e : fs::directory_iterator(".")) {
+      if (e.path().extension() == ".obj") fs::remove(e.path());
+    }
+    SplitMix64 rng(semilla);
+    const std::uint64_t mundos[] = {vozudaz_del_dia(FECHA), 77, 5000000011};
+    Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
+    std::vector<std::vector<std::uint8_t>> ultimos;  // the last record of each state that saved
+    std::optional<std::vector<std::uint8_t>> actual;
+    const auto pedidos = [](const Modelo& x) { return x.guardado ? x.guardado->siguiente() : 1; };
+    const auto mensajes = 20 + rng.indice(40);
+    for (std::uint64_t i = 0; i < mensajes; ++i) {
+      const auto tirada = rng.indice(20);
+      const auto antes = pedidos(m);
+      if (tirada < 13) {
+        m = sin_esperar(std::move(m), msg::Jugar{static_cast<std::uint8_t>(tirada % 6)});
+      } else if (tirada < 15) {
+        m = sin_esperar(std::move(m), msg::Deshacer{});
+      } else {
+        if (actual) ultimos.push_back(*std::exchange(actual, std::nullopt));
+        if (tirada < 18) {
+          m = sin_esperar(std::move(m), msg::ElegirVozudaz{mundos[rng.indice(3)]});
+        } else {
+          m = sin_esperar(std::move(m), msg::Siguiente{});
+        }
+      }
+      if (pedidos(m) != antes) actual = format::encode(m.sesion.partida()).value();
+    }
+    m = sin_esperar(std::move(m), msg::Jugar{4});
+    if (pedidos(m) != 1) actual = format::encode(m.sesion.partida()).value();
+    const Informe informe = salir(m);
+    ASSERT_EQ(informe.status, 0) << informe.err;
+    std::smatch visto;
+    ASSERT_TRUE(std::regex_search(informe.out, visto, firmado)) << informe.out;
+    ASSERT_TRUE(actual);
+    EXPECT_EQ(read_bytes(visto[1].str()), *actual);
+    ultimos.push_back(*actual);
+    std::vector<std::vector<std::uint8_t>> en_disco;
+    for (const auto& e : fs::directory_iterator(".")) {
+      if (e.path().extension() == ".obj") en_disco.push_back(read_bytes(e.path()));
+    }
+    std::sort(ultimos.begin(), ultimos.end());
+    std::sort(en_disco.begin(), en_disco.end());
+    EXPECT_EQ(en_disco, ultimos);
+  }
+}
+
+// A destination that notes what it is given and when it goes, and whose writes can be held
+// back until the test lets them through.
+struct Bitacora {
+  std::mutex mutex;
+  std::condition_variable cambio;
+  std::vector<std::string> eventos;
+  int empezados{0};
+  void anotar(std::string e) {
+    const std::lock_guard lock(mutex);
+    eventos.push_back(std::move(e));
+  }
+  void empieza() {
+    {
+      const std::lock_guard lock(mutex);
+      ++empezados;
+    }
+    cambio.notify_all();
+  }
+  bool esperar_empezado() {
+    std::unique_lock lock(mutex);
+    return cambio.wait_for(lock, std::chrono::seconds(30), [this] { return empezados > 0; });
+  }
+};
+
+class Anotado final : public GuardadoEnFondo::Destino {
+ public:
+  Anotado(std::string nombre, Bitacora& bitacora, std::shared_future<void> paso)
+      : nombre_(std::move(nombre)), bitacora_(bitacora), paso_(std::move(paso)) {}
+  ~Anotado() override { bitacora_.anotar(nombre_ + " se va"); }
+  GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes) override {
+    bitacora_.empieza();
+    paso_.wait();
+    bitacora_.anotar(fmt::format("{} {}", nombre_, bytes.empty() ? 0 : bytes[0]));
+    return {.ruta = nombre_, .fallo = std::nullopt};
+  }
+
+ private:
+  std::string nombre_;
+  Bitacora& bitacora_;
+  std::shared_future<void> paso_;
+};
+
+// The writer handed to another destination while a write to the old one is held up: the
+// handover and the next requests return at once; the old destination still gets its newest
+// content, then goes, and only then does the new one see its own newest content. Only the new
+// destination's outcome is collected.
+TEST_F(Guardado, AHandedOverWriterKeepsItsWritesInOrderWithoutWaiting) {
+  Bitacora bitacora;
+  std::promise<void> abrir;
+  const std::shared_future<void> paso = abrir.get_future().share();
+  std::promise<void> libre;
+  libre.set_value();
+  {
+    GuardadoEnFondo escritor(std::make_unique<Anotado>("A", bitacora, paso));
+    (void)escritor.pedir({1}, 1);
+    if (!bitacora.esperar_empezado()) {
+      abrir.set_value();
+      FAIL() << "the first write never started";
+    }
+    (void)escritor.pedir({2}, 2);
+    (void)escritor.pedir({3}, 3);
+    auto entregado = std::async(std::launch::async, [&] {
+      escritor.pasar_a(std::make_unique<Anotado>("B", bitacora, libre.get_future().share()));
+      (void)escritor.pedir({4}, 4);
+      return escritor.pedir({5}, 5);
+    });
+    const bool a_tiempo = entregado.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    abrir.set_value();
+    ASSERT_TRUE(a_tiempo) << "the handover waited for the old destination's write";
+    EXPECT_EQ(entregado.get(), 5u);
+    const auto hecho = escritor.esperar();
+    ASSERT_TRUE(hecho);
+    EXPECT_EQ(hecho->numero, 5u);
+    EXPECT_EQ(hecho->ruta, "B");
+    EXPECT_FALSE(escritor.recoger());
+  }
+  EXPECT_EQ(bitacora.eventos, (std::vector<std::string>{"A 1", "A 3", "A se va", "B 5", "B se va"}));
 }
 
 // The writer alone: requests queued behind a running write are replaced by newer ones, the

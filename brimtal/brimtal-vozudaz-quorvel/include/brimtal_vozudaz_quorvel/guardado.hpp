@@ -10,11 +10,17 @@
 // The destination is the writer thread's alone: it is called there, one write at a time, so
 // what it keeps from one write to the next (the score file's path and hold) needs no lock. The
 // outcome of the newest finished write waits to be collected.
+//
+// A writer can be handed to another destination (another world's score file) without waiting:
+// what was asked for the old one is still written there first, then the old destination is
+// released on the writer thread (its hold with it), and only then does the new one see a write.
+// Writes never overtake one another, across destinations too.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -58,6 +64,10 @@ class GuardadoEnFondo {
   // Asks for `bytes`, a content of `entradas` entries, to become the file's content; returns the
   // request's number, 1 for the first and one more for each later one.
   std::uint64_t pedir(std::vector<std::uint8_t> bytes, std::size_t entradas);
+  // Sends every later request to `destino`; requests asked before still go to the old
+  // destination, ahead of them. Returns at once. Outcomes of the old destination's writes are no
+  // longer collected: they described a file the caller has left.
+  void pasar_a(std::unique_ptr<Destino> destino);
   // The number the next request will get.
   [[nodiscard]] std::uint64_t siguiente() const;
   // The newest finished write not collected yet; none when no write finished since.
@@ -66,17 +76,24 @@ class GuardadoEnFondo {
   [[nodiscard]] std::optional<Hecho> esperar();
 
  private:
+  // One step of the writer's queue: a content to write, or (with `destino`) the switch to
+  // another destination.
   struct Pedido {
     std::uint64_t numero{0};
     std::vector<std::uint8_t> bytes;
     std::size_t entradas{0};
+    std::unique_ptr<Destino> destino;
+    std::uint64_t tramo{0};  // how many switches were asked before it
   };
 
   void trabajar();
 
   mutable std::mutex mutex_;
   std::condition_variable cambio_;
-  std::optional<Pedido> pendiente_;  // asked, not started
+  // Asked, not started, in order: at most one content per destination, since the newest
+  // replaces a waiting one for the same destination.
+  std::deque<Pedido> pendientes_;
+  std::uint64_t tramos_{0};          // switches asked
   bool escribiendo_{false};          // a write runs outside the lock
   bool fin_{false};
   std::uint64_t pedidos_{0};

@@ -87,7 +87,8 @@ struct Modelo {
   std::optional<std::string> fallo_guardado;
   // The writer of the score file, from the first save on; it holds the file (see
   // archivo_score.hpp). Undo keeps it: the rebuilt match is the same run and goes on writing the
-  // same file.
+  // same file. Another world takes it over for its own file, so the old file's last write needs
+  // no wait and lands before the new file's first.
   std::unique_ptr<GuardadoEnFondo> guardado;
   // The writer of the history file at `ruta_historial`, from its first write on. It goes with the
   // history into every state that replaces this one, so the history's writes stay in order.
