@@ -289,9 +289,10 @@ namespace {
 
 enum class CopyDirection : std::uint8_t { TextureToBuffer, BufferToTexture };
 
-// Mip 0 of the whole texture to or from a buffer from offset 0, rows `bytes_per_row` apart.
+// Mip 0 of the whole texture to or from a buffer from offset 0, rows `bytes_per_row` apart;
+// with `rects`, only those parts of it, each at the same place in the buffer.
 void copy_between(detail::EncoderCore* e, CopyDirection direction, const Texture& texture, const Buffer& buffer,
-                  std::uint32_t bytes_per_row) {
+                  std::uint32_t bytes_per_row, std::optional<std::span<const TexelRect>> rects = std::nullopt) {
   const bool to_buffer = direction == CopyDirection::TextureToBuffer;
   const char* what = to_buffer ? "copy_texture_to_buffer" : "copy_buffer_to_texture";
   if (!usable(e, false, what)) {
@@ -313,21 +314,40 @@ void copy_between(detail::EncoderCore* e, CopyDirection direction, const Texture
     spoil(*e, fmt::format("{}: rows of {} bytes do not fit, or a usage is missing", what, bytes_per_row));
     return;
   }
-  VkBufferImageCopy region { .bufferOffset = 0,
-                             .bufferRowLength = bytes_per_row / bpp,
-                             .bufferImageHeight = 0,
-                             .imageSubresource = { VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1 },
-                             .imageOffset = { 0, 0, 0 },
-                             .imageExtent = { size.width, size.height, 1 } };
+  std::vector<VkBufferImageCopy> regions;
+  const auto region_of = [&](const TexelRect& r) {
+    return VkBufferImageCopy { .bufferOffset = static_cast<VkDeviceSize>(r.y) * bytes_per_row +
+                                               static_cast<VkDeviceSize>(r.x) * bpp,
+                               .bufferRowLength = bytes_per_row / bpp,
+                               .bufferImageHeight = 0,
+                               .imageSubresource = { VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1 },
+                               .imageOffset = { static_cast<std::int32_t>(r.x), static_cast<std::int32_t>(r.y), 0 },
+                               .imageExtent = { r.width, r.height, 1 } };
+  };
+  if (rects) {
+    for (const TexelRect& r : *rects) {
+      if (r.x > size.width || r.y > size.height || r.width > size.width - r.x || r.height > size.height - r.y) {
+        spoil(*e, fmt::format("{}: a rectangle lies outside the {}x{} texture", what, size.width, size.height));
+        return;
+      }
+      if (r.width != 0 && r.height != 0) regions.push_back(region_of(r));
+    }
+    if (regions.empty()) {
+      return;
+    }
+  } else {
+    regions.push_back(region_of(TexelRect { 0, 0, size.width, size.height }));
+  }
+  const auto count = static_cast<std::uint32_t>(regions.size());
   if (!to_buffer) {
     use_swapchain_image(*e, texture.impl);
   }
   if (to_buffer) {
-    vkCmdCopyImageToBuffer(e->command_buffer, texture.impl->image, VK_IMAGE_LAYOUT_GENERAL, buffer.impl->buffer, 1,
-                           &region);
+    vkCmdCopyImageToBuffer(e->command_buffer, texture.impl->image, VK_IMAGE_LAYOUT_GENERAL, buffer.impl->buffer, count,
+                           regions.data());
   } else {
-    vkCmdCopyBufferToImage(e->command_buffer, buffer.impl->buffer, texture.impl->image, VK_IMAGE_LAYOUT_GENERAL, 1,
-                           &region);
+    vkCmdCopyBufferToImage(e->command_buffer, buffer.impl->buffer, texture.impl->image, VK_IMAGE_LAYOUT_GENERAL, count,
+                           regions.data());
   }
   detail::full_barrier(e->command_buffer);
   e->retained.objects.push_back(texture.impl);
@@ -344,6 +364,11 @@ void CommandEncoder::copy_texture_to_buffer(const Texture& source, const Buffer&
 void CommandEncoder::copy_buffer_to_texture(const Buffer& source, std::uint32_t bytes_per_row,
                                             const Texture& destination) {
   copy_between(impl.get(), CopyDirection::BufferToTexture, destination, source, bytes_per_row);
+}
+
+void CommandEncoder::copy_buffer_to_texture(const Buffer& source, std::uint32_t bytes_per_row,
+                                            const Texture& destination, std::span<const TexelRect> rects) {
+  copy_between(impl.get(), CopyDirection::BufferToTexture, destination, source, bytes_per_row, rects);
 }
 
 void CommandEncoder::copy_texture_to_texture(const Texture& source, const Texture& destination) {

@@ -240,10 +240,21 @@ std::optional<gpu::TextureFormat> WindowSurface::copy_format(const Frame& frame)
 
 std::uint64_t WindowSurface::present_pixels(Frame frame, const Hal& hal, const gpu::Buffer& pixels,
                                             std::uint32_t bytes_per_row, std::uint64_t tag) {
+  return present_changed_pixels(std::move(frame), hal, pixels, bytes_per_row, tag, 0, {});
+}
+
+std::uint64_t WindowSurface::present_changed_pixels(Frame frame, const Hal& hal, const gpu::Buffer& pixels,
+                                                    std::uint32_t bytes_per_row, std::uint64_t tag, std::uint64_t held,
+                                                    std::span<const gpu::TexelRect> changed) {
   std::uint64_t submission = 0;
-  if (tag == 0 || frame.texture.content_tag() != tag) {
+  const std::uint64_t holds = frame.texture.content_tag();
+  if (tag == 0 || holds != tag) {
     gpu::CommandEncoder encoder = hal.device.create_command_encoder("quorvel-copy-present");
-    encoder.copy_buffer_to_texture(pixels, bytes_per_row, frame.texture.texture);
+    if (tag != 0 && held != 0 && holds == held) {
+      encoder.copy_buffer_to_texture(pixels, bytes_per_row, frame.texture.texture, changed);
+    } else {
+      encoder.copy_buffer_to_texture(pixels, bytes_per_row, frame.texture.texture);
+    }
     frame.texture.set_content_tag(tag);
     submission = hal.queue.submit({ encoder.finish() });
   }

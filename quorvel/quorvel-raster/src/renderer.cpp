@@ -91,6 +91,7 @@ tl::expected<void, std::string> VectorRenderer::move_to(const gpu::Device& devic
     return tl::unexpected(std::string("upload pipeline could not be created"));
   }
   blitter_ = std::move(blitter);
+  forget_recent();
   uploads_ = {};
   next_upload_ = 0;
   upload_bytes_per_row_ = 0;
@@ -176,12 +177,47 @@ tl::expected<Staged, std::string> VectorRenderer::stage(const gpu::Device& devic
   up.drawn_base = params.base_color;
   up.drawn_order = order;
   up.serial = ++last_serial_;
+  Drawn& noted = recent_[next_recent_];
+  next_recent_ = (next_recent_ + 1) % recent_.size();
+  noted.serial = summarised ? up.serial : 0;
+  noted.width = params.width;
+  noted.height = params.height;
+  noted.base = params.base_color;
+  noted.order = order;
+  if (summarised) noted.draws.assign(up.drawn_draws.begin(), up.drawn_draws.end());
   return Staged { .slot = slot, .serial = up.serial, .order = order };
 }
 
 void VectorRenderer::mark_image_dirty(std::uint64_t image_id) {
   raster_.mark_image_dirty(image_id);
   for (UploadBuffer& up : uploads_) up.drawn_known = false;
+  forget_recent();
+}
+
+void VectorRenderer::forget_recent() {
+  for (Drawn& d : recent_) d.serial = 0;
+}
+
+std::optional<std::vector<gpu::TexelRect>> VectorRenderer::changed_since(std::uint64_t serial,
+    const Staged& staged) const {
+  if (serial == 0 || !holds(staged)) return std::nullopt;
+  const Drawn* before = nullptr;
+  const Drawn* after = nullptr;
+  for (const Drawn& d : recent_) {
+    if (d.serial == serial) before = &d;
+    if (d.serial == staged.serial) after = &d;
+  }
+  if (before == nullptr || after == nullptr || before->width != after->width || before->height != after->height ||
+      !(before->base == after->base) || before->order != after->order) {
+    return std::nullopt;
+  }
+  const vector::PixelBox frame { 0, 0, std::int32_t(after->width), std::int32_t(after->height) };
+  std::vector<gpu::TexelRect> rects;
+  for (const vector::PixelBox& b : vector::changed_boxes(before->draws, after->draws, frame, REDRAWN_BOXES)) {
+    rects.push_back(gpu::TexelRect { std::uint32_t(b.x0), std::uint32_t(b.y0), std::uint32_t(b.x1 - b.x0),
+        std::uint32_t(b.y1 - b.y0) });
+  }
+  return rects;
 }
 
 bool VectorRenderer::holds(const Staged& staged) const {
@@ -229,6 +265,7 @@ void VectorRenderer::prepare_uploads(const gpu::Device& device, gpu::Extent size
   if (upload_device_ == device.id() && upload_size_ == size && uploads_[0].buffer.valid()) {
     return;
   }
+  forget_recent();
   upload_bytes_per_row_ = (size.width * 4 + COPY_ROW_ALIGNMENT - 1) / COPY_ROW_ALIGNMENT * COPY_ROW_ALIGNMENT;
   upload_size_ = size;
   upload_device_ = device.id();

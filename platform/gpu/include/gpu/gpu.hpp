@@ -259,6 +259,13 @@ class CommandBuffer {
   std::shared_ptr<detail::EncoderCore> impl {};
 };
 
+struct TexelRect {
+  std::uint32_t x { 0 };
+  std::uint32_t y { 0 };
+  std::uint32_t width { 0 };
+  std::uint32_t height { 0 };
+};
+
 class CommandEncoder {
  public:
   [[nodiscard]] bool valid() const { return impl != nullptr; }
@@ -273,18 +280,15 @@ class CommandEncoder {
   // The buffer from offset 0, rows `bytes_per_row` apart (a multiple of 256), into mip 0 of the
   // whole texture.
   void copy_buffer_to_texture(const Buffer& source, std::uint32_t bytes_per_row, const Texture& destination);
+  // The same copy limited to `rects` of the texture, each taken from the same place in the
+  // buffer; the rest of the texture keeps what it holds. Rects must lie inside the texture.
+  void copy_buffer_to_texture(const Buffer& source, std::uint32_t bytes_per_row, const Texture& destination,
+                              std::span<const TexelRect> rects);
   // Copies between two textures of the same format and size (mip 0, whole texture).
   void copy_texture_to_texture(const Texture& source, const Texture& destination);
   [[nodiscard]] CommandBuffer finish();
 
   std::shared_ptr<detail::EncoderCore> impl {};
-};
-
-struct TexelRect {
-  std::uint32_t x { 0 };
-  std::uint32_t y { 0 };
-  std::uint32_t width { 0 };
-  std::uint32_t height { 0 };
 };
 
 class Device {

@@ -12,6 +12,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,12 @@ class WindowSurface {
   // (not 0) that the image already holds from an earlier copy are not copied again.
   std::uint64_t present_pixels(Frame frame, const Hal& hal, const gpu::Buffer& pixels, std::uint32_t bytes_per_row,
                                std::uint64_t tag = 0);
+  // The same for an image that still holds the pixels tagged `held` (its content tag), which
+  // differ from the new ones only inside `changed`: only those rectangles are copied. An image
+  // that holds anything else takes every pixel.
+  std::uint64_t present_changed_pixels(Frame frame, const Hal& hal, const gpu::Buffer& pixels,
+                                       std::uint32_t bytes_per_row, std::uint64_t tag, std::uint64_t held,
+                                       std::span<const gpu::TexelRect> changed);
 
   [[nodiscard]] const gpu::SurfaceConfiguration& config() const { return config_; }
   [[nodiscard]] bool has_surface() const { return surface_.has_value(); }

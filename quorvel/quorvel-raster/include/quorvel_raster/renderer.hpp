@@ -110,6 +110,12 @@ public:
   [[nodiscard]] std::uint32_t bytes_per_row() const { return upload_bytes_per_row_; }
   // A submitted copy reads the staged memory: it is not drawn into again before that completes.
   void read_by(const Staged& staged, std::uint64_t submission);
+  // Where a staged rasterisation can differ from an earlier one of this renderer (`serial`), as
+  // rectangles of the target, so that a copy into an image holding the earlier one need take
+  // only those; none when the earlier one is no longer remembered or was drawn at another size,
+  // base colour or byte order, and every pixel must be taken.
+  [[nodiscard]] std::optional<std::vector<gpu::TexelRect>> changed_since(std::uint64_t serial,
+      const Staged& staged) const;
 
 private:
   // Mapped memory of the target's size that one frame is rendered into. Two take turns, so the
@@ -128,7 +134,18 @@ private:
     vector::PixelOrder drawn_order { vector::PixelOrder::Rgba };
   };
 
+  // The draws of one of the last rasterisations, for `changed_since`; serial 0: none.
+  struct Drawn {
+    std::uint64_t serial { 0 };
+    std::uint32_t width { 0 };
+    std::uint32_t height { 0 };
+    vector::Color base {};
+    vector::PixelOrder order { vector::PixelOrder::Rgba };
+    std::vector<vector::DrawSummary> draws {};
+  };
+
   void prepare_uploads(const gpu::Device& device, gpu::Extent size);
+  void forget_recent();
 
   vector::Rasterizer raster_;
   std::vector<vector::DrawSummary> summaries_ {};  // the scene being staged
@@ -139,6 +156,9 @@ private:
   gpu::Extent upload_size_ {};
   std::uint64_t upload_device_ { 0 };
   std::uint64_t last_serial_ { 0 };
+  // Enough for every image of a swap chain to hold one of them.
+  std::array<Drawn, 6> recent_ {};
+  std::size_t next_recent_ { 0 };
   // For targets that take no copies, and for BGRA pixels: the copy lands here (in the pixels'
   // own format) and a draw takes it on.
   gpu::Texture staging_ {};

@@ -124,7 +124,9 @@ TEST(RendererGpu, OutsideASmallerSceneStaysTransparentEveryFrame) {
 
 // Upload memory that still holds an earlier frame gets only the changed boxes drawn again; it
 // must hold exactly what a whole rasterisation gives, frame after frame, in both byte orders
-// and after a base colour changes.
+// and after a base colour changes. So must images that take the staged pixels only where
+// `changed_since` says they differ from the earlier frame the image holds (three images in
+// turn, as a swap chain hands them out).
 TEST(RendererGpu, StagedFramesEqualWholeRasterisations) {
   const quorvel_hal::Hal hal = headless();
   ASSERT_TRUE(hal.device.valid());
@@ -148,6 +150,12 @@ TEST(RendererGpu, StagedFramesEqualWholeRasterisations) {
   }
   static constexpr Color COLOURS[] = { { 1, 0, 0, 1 }, { 0, 1, 0, 0.6f }, { 0, 0, 1, 1 }, { 1, 1, 1, 0.5f } };
   Rasterizer fresh;
+  struct Image {
+    std::uint64_t serial { 0 };
+    std::vector<std::uint8_t> pixels {};
+  };
+  std::array<Image, 3> images {};
+  int partial_copies = 0;
   for (int frame = 0; frame < 40; ++frame) {
     Box& b = boxes[std::size_t(below(int(boxes.size())))];
     if (below(3) == 0) {
@@ -173,7 +181,28 @@ TEST(RendererGpu, StagedFramesEqualWholeRasterisations) {
       ASSERT_TRUE(std::equal(whole.begin() + y * row, whole.begin() + y * row + WIDTH * 4, kept.begin() + y * row))
           << "frame " << frame << " row " << y;
     }
+    Image& image = images[std::size_t(frame) % images.size()];
+    const auto changed = renderer->renderer.changed_since(image.serial, *staged);
+    if (!changed) {
+      image.pixels.assign(kept.begin(), kept.end());
+    } else {
+      ++partial_copies;
+      for (const gpu::TexelRect& r : *changed) {
+        ASSERT_LE(r.x + r.width, kW);
+        ASSERT_LE(r.y + r.height, kH);
+        for (std::uint32_t y = r.y; y < r.y + r.height; ++y) {
+          const std::size_t at = std::size_t(y) * row + std::size_t(r.x) * 4;
+          std::copy_n(kept.begin() + std::ptrdiff_t(at), std::size_t(r.width) * 4, image.pixels.begin() + std::ptrdiff_t(at));
+        }
+      }
+    }
+    image.serial = staged->serial;
+    for (std::uint32_t y = 0; y < kH; ++y) {
+      ASSERT_TRUE(std::equal(whole.begin() + y * row, whole.begin() + y * row + kW * 4, image.pixels.begin() + y * row))
+          << "frame " << frame << " row " << y << " of an image updated in its changed rectangles";
+    }
   }
+  EXPECT_GT(partial_copies, 20);
 }
 
 // A rebuild after a device loss carries the renderer over to the new device: it draws there,

@@ -217,9 +217,14 @@ class GpuPresenter final : public Presenter {
     quorvel_raster::VectorRenderer& vr = renderer->renderer;
     if (staged && vr.holds(*staged)) {
       // The rasterisation's serial tags the image, so an image that already holds it is shown
-      // again without a copy.
-      vr.read_by(*staged,
-                 surface->present_pixels(std::move(f), hal, vr.memory(*staged), vr.bytes_per_row(), staged->serial));
+      // again without a copy, and one that holds an earlier rasterisation takes only the boxes
+      // where the two differ.
+      const std::uint64_t held = f.texture.content_tag();
+      const std::optional<std::vector<gpu::TexelRect>> changed = vr.changed_since(held, *staged);
+      vr.read_by(*staged, changed ? surface->present_changed_pixels(std::move(f), hal, vr.memory(*staged),
+                                                                    vr.bytes_per_row(), staged->serial, held, *changed)
+                                  : surface->present_pixels(std::move(f), hal, vr.memory(*staged), vr.bytes_per_row(),
+                                                            staged->serial));
       return;
     }
     surface->present(std::move(f), hal);
