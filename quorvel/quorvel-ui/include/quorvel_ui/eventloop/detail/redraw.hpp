@@ -281,23 +281,16 @@ void full_frame(RuntimeState<A>& st, window::EventLoop& loop) {
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - *perf::previous_frame_end()).count();
   }
   clock.lap();
-  auto acquired = st.gpu->acquire();
-  if (!acquired) {
-    AcquireOutcome outcome = acquire_policy(acquired.error(), st.acquire_failures);
-    if (outcome.occluded) perf::OCLUIDOS.fetch_add(1);
-    if (outcome.line) aviso_error(*outcome.line);
-    if (outcome.rebuild) st.gpu_rebuild_requested = true;
-    if (outcome.redraw) loop.request_redraw(st.window.id());
-    return;
-  }
-  st.acquire_failures = 0;
-  sample.acquire_us = clock.lap();
   if (clock.on()) perf::set_tam_view(sizeof(quorvel_compositor::View<Msg>));
   perf::PhaseClock whole(clock.on());  // the frame from here to presentation
   std::uint64_t ignored = 0;
   clock.alloc_lap(ignored, ignored);
-  const std::uint32_t width = acquired->width;
-  const std::uint32_t height = acquired->height;
+  // The frame is built and painted for the surface's size before its image is asked for:
+  // asking waits until the display server has taken the last frame's pixels, and that wait
+  // then runs beside the view, layout and painting rather than ahead of them.
+  const window::PhysicalSize surface_size = st.gpu->size();
+  const std::uint32_t width = surface_size.width;
+  const std::uint32_t height = surface_size.height;
 
   namespace render = quorvel_compositor::render;
   const float w = static_cast<float>(width);
@@ -373,6 +366,27 @@ void full_frame(RuntimeState<A>& st, window::EventLoop& loop) {
   }
   sample.paint_us = clock.lap();
   clock.alloc_lap(sample.allocs_paint, sample.bytes_paint);
+  auto acquired = st.gpu->acquire();
+  if (!acquired || acquired->width != width || acquired->height != height) {
+    // Nothing is shown: the built frame is kept for the nodes' sake, stale, so the next frame
+    // is full again and mounts against it.
+    AcquireOutcome outcome { .redraw = true };
+    if (!acquired) {
+      outcome = acquire_policy(acquired.error(), st.acquire_failures);
+    } else {
+      st.gpu->drop_frame();  // the surface changed size since it was asked
+    }
+    if (outcome.occluded) perf::OCLUIDOS.fetch_add(1);
+    if (outcome.line) aviso_error(*outcome.line);
+    if (outcome.rebuild) st.gpu_rebuild_requested = true;
+    if (outcome.redraw) loop.request_redraw(st.window.id());
+    st.core.frame.shown.reset();
+    st.core.frame.set(std::move(built), LastFrame { .width = width, .height = height });
+    st.core.frame.invalidate();
+    return;
+  }
+  st.acquire_failures = 0;
+  sample.acquire_us = clock.lap();
   const FrameFingerprint fingerprint { quorvel_raster::huella_escena(st.scene), width, height };
   // Under QUORVEL_SKIP, the same scene at the same size as the last painted one (which the
   // window shows: retained frames, failed renders and exposures forget it).
