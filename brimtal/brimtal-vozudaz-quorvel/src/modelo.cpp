@@ -62,19 +62,24 @@ Sesion sesion_de(std::uint32_t fecha, const Seed& identidad, std::uint64_t vozud
 }
 
 Modelo Modelo::con_sesion(Sesion sesion, std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida) {
+  Modelo m = sin_historial(std::move(sesion), fecha, identidad, std::move(salida));
+  m.ruta_historial = Historial::ruta();
+  m.historial = Historial::cargar_de(m.ruta_historial);
+  return m;
+}
+
+Modelo Modelo::sin_historial(Sesion sesion, std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida) {
   const auto partida = sesion.partida();
   std::string autor = brimtal_vozudaz_cli::hex(partida.autor).substr(0, 16);
   TextInputState campo;
   campo.set_text(std::to_string(sesion.vozudaz));
-  auto ruta = Historial::ruta();
-  auto historial = Historial::cargar_de(ruta);
   return Modelo{
       .campo = std::move(campo),
       .sesion = std::move(sesion),
       .salida = std::move(salida),
       .autor = std::move(autor),
-      .historial = std::move(historial),
-      .ruta_historial = std::move(ruta),
+      .historial = Historial{},
+      .ruta_historial = {},
       .jugadas = {},
       .ultimo_ganado = std::nullopt,
       .estado = std::nullopt,
@@ -106,9 +111,12 @@ Modelo Modelo::con_sesion(Sesion sesion, std::uint32_t fecha, const Seed& identi
   };
 }
 
+std::filesystem::path Modelo::salida_de(std::uint32_t fecha, std::uint64_t vozudaz) {
+  return fmt::format("brimtal-vozudaz-{}-{}.obj", fecha, vozudaz);
+}
+
 Modelo Modelo::con_vozudaz(std::uint32_t fecha, const Seed& identidad, std::uint64_t vozudaz) {
-  return con_sesion(sesion_de(fecha, identidad, vozudaz), fecha, identidad,
-                    fmt::format("brimtal-vozudaz-{}-{}.obj", fecha, vozudaz));
+  return con_sesion(sesion_de(fecha, identidad, vozudaz), fecha, identidad, salida_de(fecha, vozudaz));
 }
 
 Modelo Modelo::nuevo(std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida) {

@@ -187,7 +187,9 @@ struct Actualizar {
     if (escrita.tipo == SemillaEscrita::Tipo::Invalida) return;
     const std::uint64_t semilla =
         escrita.tipo == SemillaEscrita::Tipo::Vacia ? vozudaz_derivada(m.sesion.vozudaz) : escrita.vozudaz;
-    Modelo nuevo = Modelo::con_vozudaz(m.fecha, m.identidad, semilla);
+    // The history comes from the state it replaces (`conservar`), not from the file again.
+    Modelo nuevo = Modelo::sin_historial(sesion_de(m.fecha, m.identidad, semilla), m.fecha, m.identidad,
+                                         Modelo::salida_de(m.fecha, semilla));
     conservar(nuevo, m);
     // The old match's writer goes on to the new match's file: its pending write still lands
     // first, and the move's frame does not wait for it.
@@ -212,7 +214,7 @@ struct Actualizar {
       m.error = textos::SIN_JUGADAS;
       return;
     }
-    Modelo nuevo = Modelo::con_sesion(sesion_de(m.fecha, m.identidad, m.sesion.vozudaz), m.fecha, m.identidad, m.salida);
+    Modelo nuevo = Modelo::sin_historial(sesion_de(m.fecha, m.identidad, m.sesion.vozudaz), m.fecha, m.identidad, m.salida);
     m.jugadas.pop_back();
     for (std::uint8_t j : m.jugadas) (void)nuevo.sesion.jugar(j);
     nuevo.jugadas = std::move(m.jugadas);
