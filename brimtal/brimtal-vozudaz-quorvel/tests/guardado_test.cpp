@@ -270,9 +270,13 @@ TEST_F(Guardado, EveryWorldsLastWriteLandsAfterTheQuit) {
     for (const auto& e : fs::directory_iterator(".")) {
       if (e.path().extension() == ".obj") en_disco.push_back(read_bytes(e.path()));
     }
-    std::sort(ultimos.begin(), ultimos.end());
-    std::sort(en_disco.begin(), en_disco.end());
-    EXPECT_EQ(en_disco, ultimos);
+    // The same records, each once, in any order.
+    EXPECT_EQ(en_disco.size(), ultimos.size());
+    for (const auto& esperado : ultimos) {
+      const auto visto_en = std::find(en_disco.begin(), en_disco.end(), esperado);
+      ASSERT_NE(visto_en, en_disco.end()) << "a world's last record is on no file";
+      en_disco.erase(visto_en);
+    }
   }
 }
 

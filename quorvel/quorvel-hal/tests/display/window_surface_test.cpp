@@ -198,39 +198,34 @@ TEST_F(VentanaReal, TaggedPixelsAreCopiedIntoEachImageOnce) {
 // alone, and the rest of the image keeps its earlier pixels; an image that holds anything else
 // takes every pixel.
 TEST_F(VentanaReal, ChangedPixelsAreCopiedOnlyInsideTheirRectangles) {
-  const gpu::Buffer antes = pixels_of({ 120, 120, 120, 255 });
-  const gpu::Buffer despues = pixels_of({ 200, 200, 200, 255 });
-  ASSERT_TRUE(antes.valid() && despues.valid());
-  const auto todas_con = [&](std::uint64_t tag) {
-    return mostrar_hasta_ver(
-        [&](Frame frame) { (void)surface_->present_pixels(std::move(frame), hal_, antes, kPixelRow, tag); },
-        { { 150, 150 }, { 500, 500 } }, { 120, 120, 120 });
-  };
-  ASSERT_TRUE(todas_con(7).front().has_value());
+  const gpu::Buffer before = pixels_of({ 120, 120, 120, 255 });
+  const gpu::Buffer after = pixels_of({ 200, 200, 200, 255 });
+  ASSERT_TRUE(before.valid() && after.valid());
+  const auto shown_before = show_until_seen(
+      [&](Frame frame) { (void)surface_->present_pixels(std::move(frame), hal_, before, PIXEL_ROW, 7); },
+      { { 150, 150 }, { 500, 500 } }, { 120, 120, 120 });
+  ASSERT_TRUE(shown_before.front().has_value());
   for (int i = 0; i < 8; ++i) {  // every image of the swap chain holds tag 7
     auto frame = surface_->acquire();
     ASSERT_TRUE(frame.has_value()) << debug(frame.error());
-    (void)surface_->present_pixels(std::move(*frame), hal_, antes, kPixelRow, 7);
+    (void)surface_->present_pixels(std::move(*frame), hal_, before, PIXEL_ROW, 7);
     pump();
   }
-  const std::vector<gpu::TexelRect> caja { { 100, 100, 200, 100 } };
-  const auto cambiar = [&](std::uint64_t tag, std::uint64_t held) {
+  const std::vector<gpu::TexelRect> box { { 100, 100, 200, 100 } };
+  const auto change = [&](std::uint64_t tag, std::uint64_t held) {
     return [&, tag, held](Frame frame) {
-      (void)surface_->present_changed_pixels(std::move(frame), hal_, despues, kPixelRow, tag, held, caja);
+      (void)surface_->present_changed_pixels(std::move(frame), hal_, after, PIXEL_ROW, tag, held, box);
     };
   };
-  const auto dentro = mostrar_hasta_ver(cambiar(8, 7), { { 150, 150 }, { 299, 199 } }, { 200, 200, 200 });
-  for (const auto& p : dentro) {
+  for (const auto& p : show_until_seen(change(8, 7), { { 150, 150 }, { 299, 199 } }, { 200, 200, 200 })) {
     ASSERT_TRUE(p.has_value());
     EXPECT_NEAR(p->r, 200, 2);
   }
-  const auto fuera = mostrar_hasta_ver(cambiar(8, 7), { { 500, 500 }, { 99, 150 }, { 150, 200 } }, { 120, 120, 120 });
-  for (const auto& p : fuera) {
+  for (const auto& p : show_until_seen(change(8, 7), { { 500, 500 }, { 99, 150 }, { 150, 200 } }, { 120, 120, 120 })) {
     ASSERT_TRUE(p.has_value());
     EXPECT_NEAR(p->r, 120, 2) << "a pixel outside the changed rectangle was copied";
   }
-  const auto entera = mostrar_hasta_ver(cambiar(9, 5), { { 500, 500 }, { 150, 150 } }, { 200, 200, 200 });
-  for (const auto& p : entera) {
+  for (const auto& p : show_until_seen(change(9, 5), { { 500, 500 }, { 150, 150 } }, { 200, 200, 200 })) {
     ASSERT_TRUE(p.has_value());
     EXPECT_NEAR(p->r, 200, 2) << "an image holding other pixels was not copied whole";
   }

@@ -188,8 +188,8 @@ TEST(RendererGpu, StagedFramesEqualWholeRasterisations) {
     } else {
       ++partial_copies;
       for (const gpu::TexelRect& r : *changed) {
-        ASSERT_LE(r.x + r.width, kW);
-        ASSERT_LE(r.y + r.height, kH);
+        ASSERT_LE(r.x + r.width, WIDTH);
+        ASSERT_LE(r.y + r.height, HEIGHT);
         for (std::uint32_t y = r.y; y < r.y + r.height; ++y) {
           const std::size_t at = std::size_t(y) * row + std::size_t(r.x) * 4;
           std::copy_n(kept.begin() + std::ptrdiff_t(at), std::size_t(r.width) * 4, image.pixels.begin() + std::ptrdiff_t(at));
@@ -197,8 +197,8 @@ TEST(RendererGpu, StagedFramesEqualWholeRasterisations) {
       }
     }
     image.serial = staged->serial;
-    for (std::uint32_t y = 0; y < kH; ++y) {
-      ASSERT_TRUE(std::equal(whole.begin() + y * row, whole.begin() + y * row + kW * 4, image.pixels.begin() + y * row))
+    for (std::uint32_t y = 0; y < HEIGHT; ++y) {
+      ASSERT_TRUE(std::equal(whole.begin() + y * row, whole.begin() + y * row + WIDTH * 4, image.pixels.begin() + y * row))
           << "frame " << frame << " row " << y << " of an image updated in its changed rectangles";
     }
   }
