@@ -254,6 +254,18 @@ BENCHMARK(BM_RedrawChangedMainScreenInBands)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The summaries alone, which the window's renderer makes on every frame before drawing it.
+void BM_SummariseMainScreen(benchmark::State& state) {
+  const Scene s = main_screen();
+  std::vector<DrawSummary> out;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(summarise_draws(s.encoding(), out));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["draws"] = double(out.size());
+}
+BENCHMARK(BM_SummariseMainScreen)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 void BM_EncodeMainScreen(benchmark::State& state) {
   for (auto _ : state) {
     Scene s = main_screen();

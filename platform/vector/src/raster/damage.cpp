@@ -22,6 +22,9 @@ struct Fingerprint {
     h ^= h >> 33;
   }
   void add_float(float f) { add(std::bit_cast<std::uint32_t>(f)); }
+  void add_point(float x, float y) {
+    add(std::uint64_t(std::bit_cast<std::uint32_t>(x)) | std::uint64_t(std::bit_cast<std::uint32_t>(y)) << 32);
+  }
   void add_transform(const Transform& t) {
     for (float f : t.m) add_float(f);
   }
@@ -138,9 +141,11 @@ bool summarise_draws(const Encoding& e, std::vector<DrawSummary>& out) {
     f.add(tag);
     f.add(context);
     f.add(segs.size());
+    // The tag says how many points follow, so its points alone, one word each, name the
+    // segment: the fingerprint is a chain of multiplies, and most segments are lines.
     for (const Seg& s : segs) {
       f.add(std::uint64_t(s.tag));
-      for (float v : s.p) f.add_float(v);
+      for (int k = 0; k < raster::point_count(s.tag); ++k) f.add_point(s.p[2 * k], s.p[2 * k + 1]);
     }
     f.add_transform(r.xf < 0 ? Transform {} : e.transforms[r.xf]);
     f.add(st.flags_and_miter);

@@ -1,5 +1,6 @@
 #include "raster/path.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vector::raster {
@@ -10,7 +11,6 @@ cairo_matrix_t to_cairo(const Affine& a) {
   return m;
 }
 
-namespace {
 int point_count(PathTag t) {
   switch (t) {
   case PathTag::MoveTo:
@@ -20,7 +20,6 @@ int point_count(PathTag t) {
   default: return 0;
   }
 }
-}  // namespace
 
 bool emit_path(cairo_t* cr, const std::vector<Seg>& segs, const Affine& pre) {
   cairo_new_path(cr);
@@ -91,8 +90,10 @@ Rect segs_bounds(const std::vector<Seg>& segs, const Affine& xf) {
     const int n = point_count(s.tag);
     for (int i = 0; i < n; ++i) {
       const Point p = xf.apply(Point { s.p[2 * i], s.p[2 * i + 1] });
-      const Rect r { p.x, p.y, p.x, p.y };
-      box = any ? box.union_with(r) : r;
+      // Rect::union_with with the point, spelled out so that it inlines: every draw of every
+      // frame comes through here, some more than once.
+      box = any ? Rect { std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y) }
+                : Rect { p.x, p.y, p.x, p.y };
       any = true;
     }
   }

@@ -14,8 +14,11 @@ namespace vector::raster {
 
 struct Seg {
   PathTag tag { PathTag::MoveTo };
-  float p[6] {};
+  float p[6] {};  // the first 2 * point_count(tag) are the segment's points
 };
+
+// How many points a segment with this tag carries in Seg::p.
+[[nodiscard]] int point_count(PathTag t);
 
 // Emits the segments as Cairo's current path, each point mapped by `pre` first (before the
 // context's matrix). Quadratic curves become cubics. Returns false when a point is not finite.
