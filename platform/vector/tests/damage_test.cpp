@@ -71,4 +71,46 @@ TEST(Damage, ADrawThatChangesLayersIsChanged) {
   EXPECT_TRUE(changed_boxes(sa, sa, { 0, 0, 40, 40 }, 4).empty());
 }
 
+// Every coordinate of every segment reaches the fingerprint: a path whose points differ in one
+// coordinate, or swap x and y, or trade a line for a curve through the same end, is changed.
+TEST(Damage, EveryPointOfAPathIsFingerprinted) {
+  const auto path = [](Point second, bool curved) {
+    BezPath p;
+    p.move_to({ 4, 6 });
+    if (curved) {
+      p.curve_to({ 20, 6 }, { 30, 12 }, second);
+    } else {
+      p.line_to(second);
+    }
+    p.line_to({ 8, 30 });
+    p.close_path();
+    return p;
+  };
+  struct Case {
+    const char* what;
+    Point second;
+    bool curved;
+    bool changed;
+  };
+  const Point kept { 30, 20 };
+  const Case cases[] = {
+    { "the same path", kept, false, false },
+    { "x moved", { 31, 20 }, false, true },
+    { "y moved", { 30, 21 }, false, true },
+    { "x and y swapped", { 20, 30 }, false, true },
+    { "a curve to the same end", kept, true, true },
+  };
+  Scene before;
+  before.fill(FillRule::NonZero, Affine::identity(), Color { 1, 0, 0, 1 }, std::nullopt, path(kept, false));
+  std::vector<DrawSummary> was;
+  ASSERT_TRUE(summarise_draws(before.encoding(), was));
+  for (const Case& c : cases) {
+    Scene after;
+    after.fill(FillRule::NonZero, Affine::identity(), Color { 1, 0, 0, 1 }, std::nullopt, path(c.second, c.curved));
+    std::vector<DrawSummary> is;
+    ASSERT_TRUE(summarise_draws(after.encoding(), is)) << c.what;
+    EXPECT_EQ(!changed_boxes(was, is, { 0, 0, 40, 40 }, 4).empty(), c.changed) << c.what;
+  }
+}
+
 }  // namespace vector
