@@ -9,6 +9,7 @@
 // other on a worker thread of its own, with caches of its own: every pixel comes out exactly as
 // drawing the frame in one pass makes it.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -49,6 +50,15 @@ struct PixelBox {
   std::int32_t y1 { 0 };
   [[nodiscard]] bool empty() const { return x1 <= x0 || y1 <= y0; }
   [[nodiscard]] std::int64_t area() const { return empty() ? 0 : std::int64_t(x1 - x0) * (y1 - y0); }
+  [[nodiscard]] bool overlaps(const PixelBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  // The pixels in both; empty when they do not overlap.
+  [[nodiscard]] PixelBox intersect(const PixelBox& o) const {
+    return { std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1) };
+  }
+  // The smallest box holding both.
+  [[nodiscard]] PixelBox union_with(const PixelBox& o) const {
+    return { std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1) };
+  }
   friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 

@@ -240,20 +240,12 @@ bool summarise_draws(const Encoding& e, std::vector<DrawSummary>& out) {
 
 namespace {
 
-PixelBox cover(const PixelBox& a, const PixelBox& b) {
-  return { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1) };
-}
-
-bool overlap(const PixelBox& a, const PixelBox& b) {
-  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
-
 // Adds `b` to disjoint `boxes`, merging whatever it overlaps, then merges the pair that grows
 // least while there are more than `max` boxes.
 void add_box(std::vector<PixelBox>& boxes, PixelBox b, std::size_t max) {
   for (std::size_t i = 0; i < boxes.size();) {
-    if (overlap(boxes[i], b)) {
-      b = cover(boxes[i], b);
+    if (boxes[i].overlaps(b)) {
+      b = boxes[i].union_with(b);
       boxes.erase(boxes.begin() + std::ptrdiff_t(i));
       i = 0;  // the grown box may now reach one already passed
     } else {
@@ -266,7 +258,7 @@ void add_box(std::vector<PixelBox>& boxes, PixelBox b, std::size_t max) {
   std::int64_t best = std::numeric_limits<std::int64_t>::max();
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-      const std::int64_t growth = cover(boxes[i], boxes[j]).area() - boxes[i].area() - boxes[j].area();
+      const std::int64_t growth = boxes[i].union_with(boxes[j]).area() - boxes[i].area() - boxes[j].area();
       if (growth < best) {
         best = growth;
         best_i = i;
@@ -274,7 +266,7 @@ void add_box(std::vector<PixelBox>& boxes, PixelBox b, std::size_t max) {
       }
     }
   }
-  const PixelBox merged = cover(boxes[best_i], boxes[best_j]);
+  const PixelBox merged = boxes[best_i].union_with(boxes[best_j]);
   boxes.erase(boxes.begin() + std::ptrdiff_t(best_j));
   boxes.erase(boxes.begin() + std::ptrdiff_t(best_i));
   add_box(boxes, merged, max);
@@ -287,8 +279,7 @@ std::vector<PixelBox> changed_boxes(std::span<const DrawSummary> before, std::sp
   max_boxes = std::max<std::size_t>(max_boxes, 1);
   std::vector<PixelBox> boxes;
   const auto add = [&](const PixelBox& b) {
-    const PixelBox in { std::max(b.x0, frame.x0), std::max(b.y0, frame.y0), std::min(b.x1, frame.x1),
-      std::min(b.y1, frame.y1) };
+    const PixelBox in = b.intersect(frame);
     if (!in.empty()) add_box(boxes, in, max_boxes);
   };
   if (before.size() == after.size()) {

@@ -418,18 +418,15 @@ tl::expected<void, RenderError> Rasterizer::render_region_into(const Scene& scen
   // Cut to the target and made disjoint: a pixel inside two boxes must still be drawn once.
   std::vector<PixelBox> boxes;
   for (const PixelBox& b : only) {
-    const PixelBox in { std::max(b.x0, 0), std::max(b.y0, 0), std::min<std::int32_t>(b.x1, std::int32_t(params.width)),
-      std::min<std::int32_t>(b.y1, std::int32_t(params.height)) };
+    const PixelBox in = b.intersect({ 0, 0, std::int32_t(params.width), std::int32_t(params.height) });
     if (!in.empty()) boxes.push_back(in);
   }
   for (bool merged = true; merged;) {
     merged = false;
     for (std::size_t i = 0; i < boxes.size() && !merged; ++i) {
       for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j) {
-        const PixelBox& a = boxes[i];
-        const PixelBox& b = boxes[j];
-        if (a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) {
-          boxes[i] = { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1) };
+        if (boxes[i].overlaps(boxes[j])) {
+          boxes[i] = boxes[i].union_with(boxes[j]);
           boxes.erase(boxes.begin() + std::ptrdiff_t(j));
           merged = true;
         }
