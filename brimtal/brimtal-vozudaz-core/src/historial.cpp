@@ -64,10 +64,14 @@ Historial Historial::cargar_de(const fs::path& ruta) {
   return std::move(*h);
 }
 
-tl::expected<void, std::error_code> Historial::guardar_en(const fs::path& ruta) const {
+tl::expected<std::vector<std::uint8_t>, std::error_code> Historial::codificar() const {
   auto bytes = format::encode(*this);
   if (!bytes) return tl::unexpected(std::make_error_code(std::errc::invalid_argument));
-  return escribir_en(ruta, *bytes);
+  return std::move(*bytes);
+}
+
+tl::expected<void, std::error_code> Historial::guardar_en(const fs::path& ruta) const {
+  return codificar().and_then([&](const std::vector<std::uint8_t>& bytes) { return escribir_en(ruta, bytes); });
 }
 
 tl::expected<void, std::error_code> Historial::escribir_en(const fs::path& ruta, std::span<const std::uint8_t> bytes) {

@@ -11,7 +11,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <system_error>
 
 namespace brimtal_vozudaz_quorvel {
 
@@ -190,10 +189,9 @@ void Modelo::esperar_guardado() {
 }
 
 void Modelo::anotar_mundos() {
-  auto bytes = format::encode(historial);
+  auto bytes = historial.codificar();
   if (!bytes) {
-    // What writing the history in one call reported for a history it could not encode.
-    historial_no_anotado(*this, ruta_historial, std::make_error_code(std::errc::invalid_argument).message());
+    historial_no_anotado(*this, ruta_historial, bytes.error().message());
     return;
   }
   if (!guardado_historial) {

@@ -53,6 +53,8 @@ struct Historial {
   [[nodiscard]] static Historial cargar();
   [[nodiscard]] static Historial cargar_de(const std::filesystem::path& ruta);
   [[nodiscard]] tl::expected<void, std::error_code> guardar_en(const std::filesystem::path& ruta) const;
+  // The bytes `guardar_en` writes, or the error it reports for a history it cannot encode.
+  [[nodiscard]] tl::expected<std::vector<std::uint8_t>, std::error_code> codificar() const;
   // Replaces the file at `ruta` with `bytes`, a history already encoded, the way `guardar_en`
   // does; lets the encoding and the write run in different places (the write off the frame).
   [[nodiscard]] static tl::expected<void, std::error_code> escribir_en(const std::filesystem::path& ruta,
