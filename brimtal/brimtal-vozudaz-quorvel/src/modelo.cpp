@@ -114,10 +114,6 @@ std::filesystem::path Modelo::salida_de(std::uint32_t fecha, std::uint64_t vozud
   return fmt::format("brimtal-vozudaz-{}-{}.obj", fecha, vozudaz);
 }
 
-Modelo Modelo::con_vozudaz(std::uint32_t fecha, const Seed& identidad, std::uint64_t vozudaz) {
-  return con_sesion(sesion_de(fecha, identidad, vozudaz), fecha, identidad, salida_de(fecha, vozudaz));
-}
-
 Modelo Modelo::nuevo(std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida) {
   return con_sesion(sesion_de(fecha, identidad, vozudaz_del_dia(fecha)), fecha, identidad, std::move(salida));
 }

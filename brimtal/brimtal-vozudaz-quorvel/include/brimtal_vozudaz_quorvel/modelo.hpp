@@ -107,9 +107,7 @@ struct Modelo {
   // it replaces: an empty history and no path to it until then.
   [[nodiscard]] static Modelo sin_historial(Sesion sesion, std::uint32_t fecha, const Seed& identidad,
                                             std::filesystem::path salida);
-  // A new match for another seed, saved to "brimtal-vozudaz-{fecha}-{vozudaz}.obj".
-  [[nodiscard]] static Modelo con_vozudaz(std::uint32_t fecha, const Seed& identidad, std::uint64_t vozudaz);
-  // Where a match for another seed is saved.
+  // Where a match for another seed is saved: "brimtal-vozudaz-{fecha}-{vozudaz}.obj".
   [[nodiscard]] static std::filesystem::path salida_de(std::uint32_t fecha, std::uint64_t vozudaz);
   // The match of the seed of the day of `fecha`.
   [[nodiscard]] static Modelo nuevo(std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida);
