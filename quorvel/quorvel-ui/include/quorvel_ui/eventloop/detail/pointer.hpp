@@ -34,10 +34,7 @@ inline constexpr double LONG_PRESS_SLOP = 8.0;
 
 // The node list and layout that button presses hit: the overlay's while one exists.
 template <class Msg>
-struct HitTree {
-  const quorvel_compositor::Mounted<Msg>& mounted;
-  const quorvel_compositor::ComputedLayout& layout;
-};
+using HitTree = LastFrameNodes<Msg>;
 template <class Msg>
 HitTree<Msg> hit_tree(const RenderCache<Msg>& cache) {
   if (cache.overlay) return { cache.overlay->mounted, cache.overlay->layout };
@@ -479,20 +476,15 @@ void build_hit_cache(RuntimeState<A>& st) {
   st.core.frame.set(std::move(hits), std::nullopt);
 }
 
-// How the main window's pointer handlers hand a message on: `apply` runs `update`, invalidates
-// the render caches and asks for a redraw; `apply_keeping_cache` does the same without
-// invalidating (drag moves, so the drop targets of the drag's start stay in use).
+// How the main window's pointer handlers hand a message on: `apply_at` runs `update`,
+// invalidates the render caches and asks for a redraw; `apply_keeping_cache_at` does the same
+// without invalidating (drag moves, so the drop targets of the drag's start stay in use).
 // Each call passes on its own source location, so the watchdog tells the handlers' update
 // sites apart.
 template <class Msg>
 struct Applier {
   std::function<void(Msg, std::source_location)> apply_at;
   std::function<void(Msg, std::source_location)> apply_keeping_cache_at;
-
-  void apply(Msg m, std::source_location site = std::source_location::current()) const { apply_at(std::move(m), site); }
-  void apply_keeping_cache(Msg m, std::source_location site = std::source_location::current()) const {
-    apply_keeping_cache_at(std::move(m), site);
-  }
 };
 
 // The click diagnostic's lines for this press, on the hit tree.
