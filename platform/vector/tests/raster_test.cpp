@@ -6,6 +6,8 @@
 #include <iterator>
 #include <numbers>
 
+#include <cairo.h>
+
 #include "raster/blur_rect.hpp"
 #include "vector/rasterizer.hpp"
 
@@ -640,6 +642,58 @@ TEST(Raster, AppendedSceneDrawsUnderItsTransform) {
   EXPECT_EQ(channel(p, 11, 11, 1), 1.0);
   EXPECT_EQ(alpha(p, 9, 9), 0.0);
   EXPECT_EQ(channel(p, 1, 21, 2), 1.0);
+}
+
+}  // namespace
+}  // namespace vector
+
+namespace vector {
+namespace {
+
+// Solid colours are set from sources the rasteriser keeps between draws and frames; the
+// pixels must stay those of Cairo setting each colour afresh, also once more colours have
+// been drawn than are kept (the kept ones are then let go in the middle of a frame).
+TEST(Raster, KeptSolidSourcesDrawAsFreshColours) {
+  constexpr int kSide = 64;
+  constexpr int kDraws = 2600;
+  const auto colour = [](int i) {
+    return Color { float(i % 13) / 12, float(i % 7) / 6, float(i % 29) / 28, 0.15f + float(i % 17) / 20 };
+  };
+  const auto box = [](int i) {
+    const double x = (i * 37) % 53, y = (i * 11) % 47;
+    return Rect { x + 0.25 * (i % 4), y + 0.3, x + 3.5 + i % 9, y + 2.75 + i % 13 };
+  };
+  Scene s;
+  for (int i = 0; i < kDraws; ++i) s.fill(FillRule::NonZero, Affine::identity(), colour(i), std::nullopt, box(i));
+  Rasterizer r;
+  std::vector<std::uint8_t> got(kSide * kSide * 4);
+  const RenderParams params { { 0, 0, 0, 1 }, kSide, kSide, PixelOrder::Bgra };
+  // Twice: the second frame starts with the sources the first one left.
+  for (int frame = 0; frame < 2; ++frame) ASSERT_TRUE(r.render_into(s, params, got, kSide * 4));
+
+  std::vector<std::uint8_t> want(kSide * kSide * 4);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(want.data(), CAIRO_FORMAT_ARGB32, kSide, kSide, kSide * 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  cairo_paint(cr);
+  for (int i = 0; i < kDraws; ++i) {
+    const Color c = colour(i);
+    const Rect b = box(i);
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+    cairo_move_to(cr, b.x0, b.y0);
+    cairo_line_to(cr, b.x1, b.y0);
+    cairo_line_to(cr, b.x1, b.y1);
+    cairo_line_to(cr, b.x0, b.y1);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  for (int i = 0; i < kSide * kSide; ++i) {
+    ASSERT_TRUE(std::equal(want.begin() + 4 * i, want.begin() + 4 * i + 4, got.begin() + 4 * i))
+        << "pixel " << i % kSide << ", " << i / kSide;
+  }
 }
 
 }  // namespace

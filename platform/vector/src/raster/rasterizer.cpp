@@ -131,7 +131,7 @@ bool Rasterizer::Impl::set_source(Canvas& c, const BrushDesc& b, const Affine& s
   temp.reset();
   switch (b.kind) {
   case BrushKind::Solid:
-    cairo_set_source_rgba(cr, b.solid.r, b.solid.g, b.solid.b, std::clamp(b.solid.a, 0.0f, 1.0f));
+    set_solid_source(cr, b.solid.r, b.solid.g, b.solid.b, b.solid.a);
     return b.solid.a > 0;
   case BrushKind::Radial: {
     if (!invertible(b.transform)) return false;
@@ -213,8 +213,30 @@ void Rasterizer::Impl::paint_path(cairo_t* cr, bool stroke, float alpha) {
 }
 
 void Rasterizer::Impl::finish_source(cairo_t* cr, SurfacePtr& temp) {
-  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  set_solid_source(cr, 0, 0, 0, 0);
   temp.reset();
+}
+
+namespace {
+// Enough for every colour of a busy screen; past it the sources are made again.
+constexpr std::size_t kMaxSolids = 1024;
+}  // namespace
+
+void Rasterizer::Impl::set_solid_source(cairo_t* cr, float r, float g, float b, float a) {
+  a = std::clamp(a, 0.0f, 1.0f);
+  const SolidKey key { std::bit_cast<std::uint32_t>(r), std::bit_cast<std::uint32_t>(g), std::bit_cast<std::uint32_t>(b),
+    std::bit_cast<std::uint32_t>(a) };
+  auto it = solids.find(key);
+  if (it == solids.end()) {
+    raster::PatternPtr p(cairo_pattern_create_rgba(r, g, b, a));
+    if (cairo_pattern_status(p.get()) != CAIRO_STATUS_SUCCESS) {
+      cairo_set_source_rgba(cr, r, g, b, a);
+      return;
+    }
+    if (solids.size() >= kMaxSolids) solids.clear();
+    it = solids.emplace(key, std::move(p)).first;
+  }
+  cairo_set_source(cr, it->second.get());
 }
 
 bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
@@ -304,7 +326,7 @@ bool Rasterizer::Impl::blur_rect(Replay& r) {
       }
       tmp.push_back(s);
     }
-    cairo_set_source_rgba(c.cr(), color.r, color.g, color.b, std::clamp(color.a, 0.0f, 1.0f));
+    set_solid_source(c.cr(), color.r, color.g, color.b, color.a);
     if (raster::emit_path(c.cr(), tmp)) cairo_fill(c.cr());
     cairo_new_path(c.cr());
     return true;

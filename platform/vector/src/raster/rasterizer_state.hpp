@@ -201,6 +201,25 @@ struct Rasterizer::Impl {
   // at the same sizes, and fresh memory of that size is mapped and faulted in page by page.
   std::vector<std::vector<std::uint32_t>> spare_layers;
   Canvas root;
+  // Solid sources by colour, made once each. Cairo hands out a fresh solid pattern from a pool
+  // that every thread of the process shares, and takes it back, for each colour set; with bands
+  // drawing at once on several threads that shared memory moves between cores on every draw.
+  // A source of our own is only referenced. Emptied when it grows past kMaxSolids.
+  struct SolidKey {
+    std::uint32_t r, g, b, a;
+    friend bool operator==(const SolidKey&, const SolidKey&) = default;
+  };
+  struct SolidKeyHash {
+    std::size_t operator()(const SolidKey& k) const noexcept {
+      const std::uint64_t lo = std::uint64_t(k.r) | std::uint64_t(k.g) << 32;
+      const std::uint64_t hi = std::uint64_t(k.b) | std::uint64_t(k.a) << 32;
+      std::uint64_t h = lo * 0x9e3779b97f4a7c15ull ^ (hi + 0x632be59bd9b4e019ull) * 0xbf58476d1ce4e5b9ull;
+      return std::size_t(h ^ h >> 31);
+    }
+  };
+  std::unordered_map<SolidKey, raster::PatternPtr, SolidKeyHash> solids;
+  // Sets the colour (alpha clamped to [0, 1] as Cairo would) as the context's source.
+  void set_solid_source(cairo_t* cr, float r, float g, float b, float a);
   std::vector<raster::Seg> segs;
   std::vector<std::uint32_t> scratch;
 
@@ -260,7 +279,7 @@ struct Rasterizer::Impl {
   static void paint_path(cairo_t* cr, bool stroke, float alpha);
 
   // Drops the source (and with it any scratch surface it painted from).
-  static void finish_source(cairo_t* cr, SurfacePtr& temp);
+  void finish_source(cairo_t* cr, SurfacePtr& temp);
 
   bool draw_shape(Replay& r, bool stroke, BrushKind kind);
 
