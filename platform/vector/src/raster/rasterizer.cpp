@@ -471,20 +471,38 @@ constexpr int kBandMargin = 16;
 // sampling of radial gradients and images to the drawn extents, and strokes turned curves
 // through the inverse of the whole matrix, so the band's offset moves their rounding. A
 // malformed scene is drawn in one pass, which reports it.
-// While at it, adds each draw's estimated cost to the rows it covers in `cost` (one entry per
-// frame row, and one past the end; see band_cuts). `segs` is scratch memory.
-bool bands_draw_alike(const Encoding& e, std::vector<Seg>& segs, std::vector<double>& cost) {
+// While at it, adds the estimated cost of each draw that reaches the pixels to be written (the
+// disjoint `written` boxes, every one of them inside the frame) to the rows it covers there, in
+// `cost` (one entry per frame row, and one past the end; see band_cuts): a draw that reaches
+// none of them is left out of every band, and rows that hold none of them are not drawn.
+// `segs` is scratch memory.
+bool bands_draw_alike(const Encoding& e, const std::vector<PixelBox>& written, std::vector<Seg>& segs,
+    std::vector<double>& cost) {
   Replay r { e };
   const int rows = int(cost.size()) - 1;
+  int written_y0 = rows, written_y1 = 0;
+  for (const PixelBox& b : written) {
+    written_y0 = std::min(written_y0, b.y0);
+    written_y1 = std::max(written_y1, b.y1);
+  }
   // A draw costs about as much as this many pixels before it paints any, in every band it
-  // reaches, then about one unit per pixel.
+  // reaches, then about one unit per pixel of its band's rows, inside the boxes or not.
   constexpr double kDrawCost = 6000;
-  const auto add = [&](double y0, double y1, double width) {
-    if (!(y1 >= y0) || !std::isfinite(y0) || !std::isfinite(y1) || !std::isfinite(width)) return;
-    const int a = std::clamp(int(std::floor(y0)), 0, rows), b = std::clamp(int(std::ceil(y1)) + 1, 0, rows);
+  const auto add = [&](double x0, double y0, double x1, double y1) {
+    if (!(y1 >= y0) || !(x1 >= x0) || !std::isfinite(y0) || !std::isfinite(y1) || !std::isfinite(x0) ||
+        !std::isfinite(x1)) {
+      return;
+    }
+    // Grown by a pixel as Impl::reaches grows it: antialiasing touches the pixels around.
+    const bool seen = std::any_of(written.begin(), written.end(), [&](const PixelBox& b) {
+      return x0 - 1 < b.x1 && b.x0 < x1 + 1 && y0 - 1 < b.y1 && b.y0 < y1 + 1;
+    });
+    if (!seen) return;
+    const int a = std::clamp(int(std::floor(y0)), written_y0, written_y1);
+    const int b = std::clamp(int(std::ceil(y1)) + 1, written_y0, written_y1);
     if (b <= a) return;
     // Spread as a difference array: the per-row cost is added from row a up to row b.
-    const double per_row = kDrawCost / (b - a) + std::clamp(width, 0.0, 1e5);
+    const double per_row = kDrawCost / (b - a) + std::clamp(x1 - x0, 0.0, 1e5);
     cost[std::size_t(a)] += per_row;
     cost[std::size_t(b)] -= per_row;
   };
@@ -501,7 +519,7 @@ bool bands_draw_alike(const Encoding& e, std::vector<Seg>& segs, std::vector<dou
     if (brush == BrushKind::Radial || brush >= BrushKind::Image) return false;
     if (k != DrawKind::GlyphRun && !segs.empty()) {
       const Rect box = raster::segs_bounds(segs, r.transform());
-      add(box.y0 - 1, box.y1 + 1, box.x1 - box.x0 + 2);
+      add(box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1);
     }
     if (k == DrawKind::Stroke) {
       const Affine xf = r.transform();
@@ -524,7 +542,7 @@ bool bands_draw_alike(const Encoding& e, std::vector<Seg>& segs, std::vector<dou
         const Glyph& g = e.resources.glyphs[run.glyphs_begin];
         const Point at = xf.apply(Point { g.x, g.y });
         const double size = run.font_size * stretch(xf);
-        add(at.y - size, at.y + size / 2, size * 0.6 * (run.glyphs_end - run.glyphs_begin));
+        add(at.x, at.y - size, at.x + size * 0.6 * (run.glyphs_end - run.glyphs_begin), at.y + size / 2);
       }
     }
   }
@@ -534,13 +552,19 @@ bool bands_draw_alike(const Encoding& e, std::vector<Seg>& segs, std::vector<dou
 // The first row of each of `n` bands and the end of the last, cut where the estimated cost
 // (per row, as bands_draw_alike left it) is shared evenly: the board is far busier than the
 // rows above and below it.
-void band_cuts(std::vector<double>& cost, std::uint32_t width, unsigned n, std::array<int, kMaxBands + 1>& cuts) {
+void band_cuts(std::vector<double>& cost, const std::vector<PixelBox>& written, unsigned n,
+    std::array<int, kMaxBands + 1>& cuts) {
   const int rows = int(cost.size()) - 1;
+  // The base colour and the copy out: every written pixel.
+  for (const PixelBox& b : written) {
+    cost[std::size_t(b.y0)] += b.x1 - b.x0;
+    cost[std::size_t(b.y1)] -= b.x1 - b.x0;
+  }
   double total = 0, running = 0;
   for (int y = 0; y < rows; ++y) {
     running += cost[std::size_t(y)];
-    cost[std::size_t(y)] = running + width;  // the base colour and the copy out: every pixel
-    total += cost[std::size_t(y)];
+    cost[std::size_t(y)] = running;
+    total += running;
   }
   cuts[0] = 0;
   double sum = 0;
@@ -584,8 +608,8 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
   bool alike_everywhere = false;
   if (n > 1) {
     impl_->row_cost.assign(std::size_t(params.height) + 1, 0.0);
-    alike_everywhere = bands_draw_alike(e, impl_->segs, impl_->row_cost);
-    if (alike_everywhere) band_cuts(impl_->row_cost, params.width, n, cuts);
+    alike_everywhere = bands_draw_alike(e, written, impl_->segs, impl_->row_cost);
+    if (alike_everywhere) band_cuts(impl_->row_cost, written, n, cuts);
   }
   if (alike_everywhere) {
     // Each band draws into memory of its own, reaching kBandMargin rows past its band, and
