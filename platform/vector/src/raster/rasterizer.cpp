@@ -471,23 +471,19 @@ constexpr int kBandMargin = 16;
 // sampling of radial gradients and images to the drawn extents, and strokes turned curves
 // through the inverse of the whole matrix, so the band's offset moves their rounding. A
 // malformed scene is drawn in one pass, which reports it.
-// While at it, adds the estimated cost of each draw that reaches the pixels to be written (the
-// disjoint `written` boxes, every one of them inside the frame) to the rows it covers there, in
-// `cost` (one entry per frame row, and one past the end; see band_cuts): a draw that reaches
-// none of them is left out of every band, and rows that hold none of them are not drawn.
-// `segs` is scratch memory.
+// While at it, notes in `cost` the rows of each draw that reaches the pixels to be written (the
+// disjoint `written` boxes, every one of them inside the frame): a draw that reaches none of
+// them is left out of every band, and rows that hold none of them are not drawn. `segs` is
+// scratch memory.
 bool bands_draw_alike(const Encoding& e, const std::vector<PixelBox>& written, std::vector<Seg>& segs,
-    std::vector<double>& cost) {
+    BandCosts& cost) {
   Replay r { e };
-  const int rows = int(cost.size()) - 1;
+  const int rows = int(cost.begins.size()) - 1;
   int written_y0 = rows, written_y1 = 0;
   for (const PixelBox& b : written) {
     written_y0 = std::min(written_y0, b.y0);
     written_y1 = std::max(written_y1, b.y1);
   }
-  // A draw costs about as much as this many pixels before it paints any, in every band it
-  // reaches, then about one unit per pixel of its band's rows, inside the boxes or not.
-  constexpr double kDrawCost = 6000;
   const auto add = [&](double x0, double y0, double x1, double y1) {
     if (!(y1 >= y0) || !(x1 >= x0) || !std::isfinite(y0) || !std::isfinite(y1) || !std::isfinite(x0) ||
         !std::isfinite(x1)) {
@@ -501,10 +497,7 @@ bool bands_draw_alike(const Encoding& e, const std::vector<PixelBox>& written, s
     const int a = std::clamp(int(std::floor(y0)), written_y0, written_y1);
     const int b = std::clamp(int(std::ceil(y1)) + 1, written_y0, written_y1);
     if (b <= a) return;
-    // Spread as a difference array: the per-row cost is added from row a up to row b.
-    const double per_row = kDrawCost / (b - a) + std::clamp(x1 - x0, 0.0, 1e5);
-    cost[std::size_t(a)] += per_row;
-    cost[std::size_t(b)] -= per_row;
+    cost.add_draw(a, b, std::clamp(x1 - x0, 0.0, 1e5));
   };
   std::size_t next_run = 0;  // glyph runs take their GlyphRun patches in order
   const auto run_patch = [&]() -> const Patch* {
@@ -549,34 +542,34 @@ bool bands_draw_alike(const Encoding& e, const std::vector<PixelBox>& written, s
   return true;
 }
 
-// The first row of each of `n` bands and the end of the last, cut where the estimated cost
-// (per row, as bands_draw_alike left it) is shared evenly: the board is far busier than the
-// rows above and below it.
-void band_cuts(std::vector<double>& cost, const std::vector<PixelBox>& written, unsigned n,
-    std::array<int, kMaxBands + 1>& cuts) {
-  const int rows = int(cost.size()) - 1;
-  // The base colour and the copy out: every written pixel.
-  for (const PixelBox& b : written) {
-    cost[std::size_t(b.y0)] += b.x1 - b.x0;
-    cost[std::size_t(b.y1)] -= b.x1 - b.x0;
+// The first row of each of `n` bands and the end of the last, cut so that the dearest band
+// costs as little as it can, by the estimate of BandCosts: the board is far busier than the
+// rows above and below it, and its faces reach over many rows.
+void band_cuts(BandCosts& cost, const std::vector<PixelBox>& written, unsigned n, std::array<int, kMaxBands + 1>& cuts) {
+  const int rows = int(cost.begins.size()) - 1;
+  for (const PixelBox& b : written) cost.add_pixels(b.y0, b.y1, b.x1 - b.x0);  // the base colour and the copy out
+  cost.sum_up();
+  // The least cost T that n bands can each keep within, to within a hundredth of the whole:
+  // each band takes rows while it stays within T, leaving a row for each band after it.
+  const auto fit = [&](double limit, std::array<int, kMaxBands + 1>& at) {
+    at[0] = 0;
+    int y = 0;
+    for (unsigned k = 0; k + 1 < n; ++k) {
+      const int last = rows - int(n - k - 1);
+      int end = y + 1;
+      while (end < last && cost.band(y, end + 1) <= limit) ++end;
+      at[k + 1] = y = end;
+    }
+    at[n] = rows;
+    return cost.band(y, rows) <= limit;
+  };
+  double lo = 0, hi = cost.band(0, rows);
+  for (int step = 0; step < 12 && hi - lo > hi * 0.01; ++step) {
+    const double mid = (lo + hi) / 2;
+    std::array<int, kMaxBands + 1> at {};
+    (fit(mid, at) ? hi : lo) = mid;
   }
-  double total = 0, running = 0;
-  for (int y = 0; y < rows; ++y) {
-    running += cost[std::size_t(y)];
-    cost[std::size_t(y)] = running;
-    total += running;
-  }
-  cuts[0] = 0;
-  double sum = 0;
-  int y = 0;
-  for (unsigned k = 1; k < n; ++k) {
-    const double goal = total * k / n;
-    while (y < rows && sum + cost[std::size_t(y)] <= goal) sum += cost[std::size_t(y++)];
-    // Every band keeps at least one row.
-    cuts[k] = std::clamp(y, cuts[k - 1] + 1, rows - int(n - k));
-    while (y < cuts[k]) sum += cost[std::size_t(y++)];
-  }
-  cuts[n] = rows;
+  fit(hi, cuts);  // the whole frame's cost always fits: no band costs more than all rows
 }
 
 // R, G, B, A from Cairo's B, G, R, A words; `to` may be `from`. The bounds are locals, so the
@@ -607,9 +600,9 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
   std::array<int, kMaxBands + 1> cuts {};
   bool alike_everywhere = false;
   if (n > 1) {
-    impl_->row_cost.assign(std::size_t(params.height) + 1, 0.0);
-    alike_everywhere = bands_draw_alike(e, written, impl_->segs, impl_->row_cost);
-    if (alike_everywhere) band_cuts(impl_->row_cost, written, n, cuts);
+    impl_->band_costs.reset(params.height);
+    alike_everywhere = bands_draw_alike(e, written, impl_->segs, impl_->band_costs);
+    if (alike_everywhere) band_cuts(impl_->band_costs, written, n, cuts);
   }
   if (alike_everywhere) {
     // Each band draws into memory of its own, reaching kBandMargin rows past its band, and

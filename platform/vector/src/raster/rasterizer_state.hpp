@@ -107,6 +107,54 @@ struct OpenLayer {
   bool window { false };
 };
 
+// The estimated cost of drawing a band of rows: each draw that reaches the band costs about as
+// much as kDrawCost pixels there, however few of its rows the band holds (Cairo readies the whole
+// path in every band), then about one unit per pixel of its width on each of the band's rows.
+// Filled row by row as differences (add_draw, add_pixels), then summed once (sum_up) so that
+// band() answers for any rows at once.
+struct BandCosts {
+  static constexpr double kDrawCost = 6000;
+  std::vector<std::uint32_t> begins;  // draws starting at each row; then those starting before it
+  std::vector<std::uint32_t> ends;    // draws ending at each row; then those ending at or before it
+  std::vector<double> pixels;         // pixel cost changes at each row; then the cost of the rows before it
+
+  void reset(std::uint32_t rows) {
+    begins.assign(std::size_t(rows) + 1, 0);
+    ends.assign(std::size_t(rows) + 1, 0);
+    pixels.assign(std::size_t(rows) + 1, 0.0);
+  }
+  // A draw over rows y0 ≤ y < y1 (within the frame), `width` pixels wide.
+  void add_draw(int y0, int y1, double width) {
+    ++begins[std::size_t(y0)];
+    ++ends[std::size_t(y1)];
+    add_pixels(y0, y1, width);
+  }
+  void add_pixels(int y0, int y1, double width) {
+    pixels[std::size_t(y0)] += width;
+    pixels[std::size_t(y1)] -= width;
+  }
+  void sum_up() {
+    std::uint32_t started = 0, ended = 0;
+    double per_row = 0, running = 0;
+    for (std::size_t y = 0; y < begins.size(); ++y) {
+      const std::uint32_t b = begins[y];
+      begins[y] = started;  // draws with y0 < y
+      started += b;
+      ended += ends[y];
+      ends[y] = ended;  // draws with y1 ≤ y
+      const double d = pixels[y];
+      pixels[y] = running;  // rows before y
+      per_row += d;
+      running += per_row;
+    }
+  }
+  // Rows y0 ≤ y < y1, after sum_up: the draws that start before y1 and end after y0.
+  [[nodiscard]] double band(int y0, int y1) const {
+    const double draws = double(begins[std::size_t(y1)]) - double(ends[std::size_t(y0)]);
+    return kDrawCost * draws + pixels[std::size_t(y1)] - pixels[std::size_t(y0)];
+  }
+};
+
 struct BrushDesc {
   BrushKind kind { BrushKind::Solid };
   float alpha { 1 };
@@ -240,7 +288,7 @@ struct Rasterizer::Impl {
   std::vector<std::uint32_t> band_pixels;
   std::vector<PixelBox> band_boxes;
   // Scratch for cutting a frame into bands of even cost.
-  std::vector<double> row_cost;
+  raster::BandCosts band_costs;
   // Whether this draws one band of several, and whether it met a draw that comes out
   // differently on a surface that starts at another row.
   bool banded { false };
