@@ -2,6 +2,9 @@
 // the replay does (rasterizer_state.hpp), so a summary covers every word a draw consumes.
 #include "vector/damage.hpp"
 
+#include <xxhash.h>
+
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +16,8 @@ namespace {
 
 using raster::Seg;
 
+const Transform kIdentity {};
+
 // A 64-bit running fingerprint of words.
 struct Fingerprint {
   std::uint64_t h { 0x6a09e667f3bcc909ull };
@@ -22,21 +27,22 @@ struct Fingerprint {
     h ^= h >> 33;
   }
   void add_float(float f) { add(std::bit_cast<std::uint32_t>(f)); }
-  void add_point(float x, float y) {
-    add(std::uint64_t(std::bit_cast<std::uint32_t>(x)) | std::uint64_t(std::bit_cast<std::uint32_t>(y)) << 32);
-  }
   void add_transform(const Transform& t) {
     for (float f : t.m) add_float(f);
   }
 };
 
-// The corners of `local` under `xf`, grown by `grow` pixels; none when not finite.
+// The corners of `local` under `xf`, grown by `grow` pixels; none when not finite. The unions
+// are spelled out, and the identity (every shape's box comes here already in device pixels)
+// moves nothing: every draw of every frame comes through here.
 std::optional<Rect> device_bounds(const Rect& local, const Affine& xf, double grow) {
-  Rect box { 1e300, 1e300, -1e300, -1e300 };
-  for (Point c : { Point { local.x0, local.y0 }, Point { local.x1, local.y0 }, Point { local.x0, local.y1 },
-           Point { local.x1, local.y1 } }) {
-    const Point d = xf.apply(c);
-    box = box.union_with({ d.x, d.y, d.x, d.y });
+  Rect box { std::min(local.x0, local.x1), std::min(local.y0, local.y1), std::max(local.x0, local.x1),
+    std::max(local.y0, local.y1) };
+  if (xf != Affine::identity()) {
+    const Point a = xf.apply(Point { local.x0, local.y0 }), b = xf.apply(Point { local.x1, local.y0 });
+    const Point c = xf.apply(Point { local.x0, local.y1 }), d = xf.apply(Point { local.x1, local.y1 });
+    box = { std::min(std::min(a.x, b.x), std::min(c.x, d.x)), std::min(std::min(a.y, b.y), std::min(c.y, d.y)),
+      std::max(std::max(a.x, b.x), std::max(c.x, d.x)), std::max(std::max(a.y, b.y), std::max(c.y, d.y)) };
   }
   box = { box.x0 - grow, box.y0 - grow, box.x1 + grow, box.y1 + grow };
   if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1)) {
@@ -134,22 +140,26 @@ bool summarise_draws(const Encoding& e, std::vector<DrawSummary>& out) {
   std::uint64_t context = 0;  // the fingerprint of the innermost open layer
   for (std::size_t i = 0; i < e.draw_tags.size(); ++i) {
     const std::uint32_t tag = e.draw_tags[i];
+    const std::size_t tags_begin = r.pt, points_begin = r.pd;
     if (!r.read_path(segs)) return false;
     const Affine xf = r.transform();
     const Style st = r.style();
-    Fingerprint f;
-    f.add(tag);
-    f.add(context);
-    f.add(segs.size());
-    // The tag says how many points follow, so its points alone, one word each, name the
-    // segment: the fingerprint is a chain of multiplies, and most segments are lines.
-    for (const Seg& s : segs) {
-      f.add(std::uint64_t(s.tag));
-      for (int k = 0; k < raster::point_count(s.tag); ++k) f.add_point(s.p[2 * k], s.p[2 * k + 1]);
+    // The words a draw reads, each run of them hashed at once: the segments' tags (from the
+    // first, past any transform or style ahead of them, whose values are hashed below) and
+    // their points, which lie one after the other in the streams; then its draw data.
+    std::size_t first_tag = tags_begin;
+    while (first_tag < r.pt && (static_cast<PathTag>(e.path_tags[first_tag]) == PathTag::Transform ||
+                                   static_cast<PathTag>(e.path_tags[first_tag]) == PathTag::Style)) {
+      ++first_tag;
     }
-    f.add_transform(r.xf < 0 ? Transform {} : e.transforms[r.xf]);
-    f.add(st.flags_and_miter);
-    f.add(st.line_width);
+    const Transform& t = r.xf < 0 ? kIdentity : e.transforms[std::size_t(r.xf)];
+    const std::array<std::uint32_t, 12> head { tag, std::uint32_t(segs.size()), std::uint32_t(context),
+      std::uint32_t(context >> 32), std::bit_cast<std::uint32_t>(t.m[0]), std::bit_cast<std::uint32_t>(t.m[1]),
+      std::bit_cast<std::uint32_t>(t.m[2]), std::bit_cast<std::uint32_t>(t.m[3]), std::bit_cast<std::uint32_t>(t.m[4]),
+      std::bit_cast<std::uint32_t>(t.m[5]), st.flags_and_miter, st.line_width };
+    std::uint64_t h = XXH3_64bits(head.data(), sizeof head);
+    h = XXH3_64bits_withSeed(e.path_tags.data() + first_tag, r.pt - first_tag, h);
+    h = XXH3_64bits_withSeed(e.path_data.data() + points_begin, (r.pd - points_begin) * sizeof(std::uint32_t), h);
     const std::size_t data_begin = r.dd;
     const std::size_t patch_begin = r.patch;
     const auto sub = static_cast<BrushKind>(std::min<std::uint8_t>(draw_sub(tag), std::uint8_t(BrushKind::Image)));
@@ -218,10 +228,14 @@ bool summarise_draws(const Encoding& e, std::vector<DrawSummary>& out) {
     }
     default: return false;
     }
-    for (std::size_t k = data_begin; k < r.dd; ++k) f.add(e.draw_data[k]);
-    for (std::size_t k = patch_begin; k < r.patch; ++k) add_patch(f, e, e.resources.patches[k]);
+    h = XXH3_64bits_withSeed(e.draw_data.data() + data_begin, (r.dd - data_begin) * sizeof(std::uint32_t), h);
+    if (patch_begin < r.patch) {
+      Fingerprint f { h };
+      for (std::size_t k = patch_begin; k < r.patch; ++k) add_patch(f, e, e.resources.patches[k]);
+      h = f.h;
+    }
     if (!bounds) return false;
-    DrawSummary d { f.h, {} };
+    DrawSummary d { h, {} };
     if (ends) {
       d.reach = *ends;
     } else if (draws) {
@@ -231,7 +245,7 @@ bool summarise_draws(const Encoding& e, std::vector<DrawSummary>& out) {
     }
     if (begins) {
       open.push_back({ context, d.reach });
-      context = f.h;
+      context = h;
     }
     out.push_back(d);
   }

@@ -194,11 +194,14 @@ struct Replay {
       default: return false;
       }
       if (pd + words > e.path_data.size()) return false;
-      Seg s { tag, {} };
+      // Written in place: a segment built aside in small stores and then copied whole is read
+      // back before those stores can be forwarded, a stall on every segment.
+      Seg& s = segs.emplace_back();
+      s.tag = tag;
       for (int i = 0; i < words; ++i) {
         s.p[i] = std::bit_cast<float>(e.path_data[pd++]);
       }
-      segs.push_back(s);
+      for (int i = words; i < 6; ++i) s.p[i] = 0;
     }
     return false;
   }
