@@ -6,6 +6,7 @@
 
 #include "random_scene.hpp"
 #include "raster/band_workers.hpp"
+#include "raster/rasterizer_state.hpp"
 #include "vector/damage.hpp"
 
 namespace vector {
@@ -119,6 +120,45 @@ TEST(Bands, FramesTooShortForTheirBandsAndTheBandCount) {
   EXPECT_EQ(r.bands(), 1u);
   r.set_bands(100);
   EXPECT_EQ(r.bands(), kMaxBands);
+}
+
+}  // namespace vector
+
+namespace vector {
+
+// The cost of a band of rows, from the sums the cuts are made with, against counting the draws
+// that reach the band and adding up its pixels row by row, over seeded random draws.
+TEST(Bands, BandCostsFromSumsMatchCountingDraws) {
+  struct Draw {
+    int y0, y1;
+    double width;
+  };
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+    random_scene::Random r { seed * 0x9E3779B97F4A7C15ULL };
+    const int rows = 1 + r.below(120);
+    std::vector<Draw> draws;
+    raster::BandCosts cost;
+    cost.reset(std::uint32_t(rows));
+    for (int k = r.below(40); k > 0; --k) {
+      const int y0 = r.below(rows), y1 = y0 + 1 + r.below(rows - y0);
+      draws.push_back({ y0, y1, double(r.below(300)) });
+      cost.add_draw(y0, y1, draws.back().width);
+    }
+    const int filled0 = r.below(rows), filled1 = filled0 + 1 + r.below(rows - filled0);
+    const double filled = double(r.below(500));
+    cost.add_pixels(filled0, filled1, filled);
+    cost.sum_up();
+    for (int probe = 0; probe < 20; ++probe) {
+      const int a = r.below(rows), b = a + 1 + r.below(rows - a);
+      double want = 0;
+      for (const Draw& d : draws) {
+        if (d.y0 < b && a < d.y1) want += raster::BandCosts::kDrawCost;
+        for (int y = std::max(a, d.y0); y < std::min(b, d.y1); ++y) want += d.width;
+      }
+      for (int y = std::max(a, filled0); y < std::min(b, filled1); ++y) want += filled;
+      ASSERT_DOUBLE_EQ(cost.band(a, b), want) << "seed " << seed << ", rows " << a << " to " << b;
+    }
+  }
 }
 
 }  // namespace vector
