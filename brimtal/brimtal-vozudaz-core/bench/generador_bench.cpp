@@ -1,4 +1,5 @@
-// Floor generation over many seeds at every level, and the engine's winning move beside it. Besides the mean per floor, each run
+// Floor generation over many seeds at every level, in parallel as the game waits for it and serially
+// beside it, and the engine's winning move. Besides the mean per floor, each run
 // reports the median and the 99th percentile of single floors (milliseconds), since a floor is
 // generated between two frames, and the time of one attempt.
 #include "brimtal_vozudaz_core/anticipo.hpp"
@@ -17,7 +18,15 @@ using namespace brimtal_vozudaz_core;
 
 constexpr std::uint64_t SEMILLAS = 1000;
 
-void BM_GenerarPiso(benchmark::State& state) {
+using Generador = tl::expected<generador::Generado, generador::ErrorGenerador> (*)(std::uint64_t, std::uint32_t,
+                                                                                 const generador::Nivel&);
+
+tl::expected<generador::Generado, generador::ErrorGenerador> en_paralelo(std::uint64_t semilla, std::uint32_t largo,
+                                                                        const generador::Nivel& nivel) {
+  return generador::generar_piso_en_paralelo(semilla, largo, nivel);
+}
+
+void medir(benchmark::State& state, Generador generar) {
   const auto& nivel = generador::nivel_de(static_cast<std::uint32_t>(state.range(0)));
   std::vector<double> ms;
   ms.reserve(SEMILLAS);
@@ -27,7 +36,7 @@ void BM_GenerarPiso(benchmark::State& state) {
   for (auto _ : state) {
     const std::uint64_t semilla = generador::semilla_de_piso(0x5EED, static_cast<std::uint32_t>(s++ % SEMILLAS));
     const auto t0 = std::chrono::steady_clock::now();
-    auto g = generador::generar_piso(semilla, generador::LARGO_CAMINATA, nivel);
+    auto g = generar(semilla, generador::LARGO_CAMINATA, nivel);
     const auto t1 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(g);
     if (g) intentos += g->intentos;
@@ -40,11 +49,16 @@ void BM_GenerarPiso(benchmark::State& state) {
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     state.counters["max_ms"] = ms.back();
     state.counters["floors"] = static_cast<double>(ms.size());
-    // What one attempt costs, the figure the generator's own work decides.
+    // Wall time per attempt: for the serial form, the figure the generator's own work decides.
     if (intentos > 0) state.counters["us_per_attempt"] = total_ms * 1e3 / static_cast<double>(intentos);
   }
 }
+
+// The form the game waits on, and the serial reference beside it in the same run.
+void BM_GenerarPiso(benchmark::State& state) { medir(state, en_paralelo); }
+void BM_GenerarPisoEnSerie(benchmark::State& state) { medir(state, generador::generar_piso); }
 BENCHMARK(BM_GenerarPiso)->DenseRange(0, 4)->Iterations(SEMILLAS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerarPisoEnSerie)->DenseRange(0, 4)->Iterations(SEMILLAS)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -122,7 +122,7 @@ class Anticipador {
       const std::uint64_t vozudaz = siguiente->vozudaz;
       const std::uint32_t n = siguiente->n;
       lock.unlock();
-      const Piso generado = piso_de_juego(vozudaz, n);
+      const Piso generado = piso_de_juego(vozudaz, n, Espera::Nadie);
       lock.lock();
       terminar(vozudaz, n, generado);
     }

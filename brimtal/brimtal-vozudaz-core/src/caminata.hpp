@@ -51,6 +51,10 @@ struct Rango {
 };
 [[nodiscard]] Rango rango_de_enemigos(const Nivel& nivel);
 
+// The figure checks: its 4-connected pieces, and its cells in the inner 4 x 4 square.
+[[nodiscard]] std::uint32_t piezas(const Celdas& figura);
+[[nodiscard]] std::uint32_t interior(const Celdas& figura);
+
 // `sembrar`: the number of enemies, then the shuffled cells (player first, then the enemies).
 [[nodiscard]] Tablero sembrar(SplitMix64& rng, std::uint32_t lo, std::uint32_t span);
 

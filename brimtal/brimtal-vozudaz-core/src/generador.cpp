@@ -7,9 +7,6 @@
 
 namespace brimtal_vozudaz_core::generador {
 
-namespace {
-
-// 4-connected pieces of the figure.
 std::uint32_t piezas(const Celdas& figura) {
   Celdas visto{};
   std::uint32_t n = 0;
@@ -44,8 +41,6 @@ std::uint32_t interior(const Celdas& figura) {
   }
   return n;
 }
-
-}  // namespace
 
 Rango rango_de_enemigos(const Nivel& nivel) {
   const std::uint32_t lo = std::max<std::uint32_t>(nivel.enemigos_min, 6);

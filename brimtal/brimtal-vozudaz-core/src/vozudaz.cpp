@@ -6,9 +6,12 @@
 
 namespace brimtal_vozudaz_core {
 
-Piso piso_de_juego(std::uint64_t vozudaz, std::uint32_t n) {
-  auto g = generador::generar_piso(generador::semilla_de_piso(vozudaz, n), generador::LARGO_CAMINATA,
-                                   generador::nivel_de(generador::indice_de_nivel(vozudaz, n)));
+Piso piso_de_juego(std::uint64_t vozudaz, std::uint32_t n, Espera espera) {
+  const std::uint64_t semilla = generador::semilla_de_piso(vozudaz, n);
+  const Nivel& nivel = generador::nivel_de(generador::indice_de_nivel(vozudaz, n));
+  auto g = espera == Espera::Alguien
+               ? generador::generar_piso_en_paralelo(semilla, generador::LARGO_CAMINATA, nivel)
+               : generador::generar_piso(semilla, generador::LARGO_CAMINATA, nivel);
   if (!g) fatal::fail(generador::texto(g.error()));
   return std::move(g->piso);
 }

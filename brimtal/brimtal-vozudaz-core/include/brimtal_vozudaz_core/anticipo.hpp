@@ -17,7 +17,8 @@ namespace brimtal_vozudaz_core::anticipo {
 void pedir(std::uint64_t vozudaz, std::uint32_t n);
 
 // Floor `n` of game seed `vozudaz`: the one generated ahead when it is ready, waiting for the
-// worker when it is generating it right now, and generated on the calling thread otherwise.
+// worker when it is generating it right now, and generated at once otherwise (on the calling
+// thread, the generator's helper threads joining in).
 [[nodiscard]] Piso piso(std::uint64_t vozudaz, std::uint32_t n);
 
 }  // namespace brimtal_vozudaz_core::anticipo

@@ -83,6 +83,26 @@ std::ostream& operator<<(std::ostream& out, ErrorGenerador error);
 [[nodiscard]] tl::expected<Generado, ErrorGenerador> generar_piso(std::uint64_t semilla, std::uint32_t largo,
                                                                   const Nivel& nivel);
 
+// How `generar_piso_en_paralelo` shares out its work; the defaults suit the game.
+struct Reparto {
+  std::uint32_t hilos{0};     // threads at work, the calling one included; 0: every helper free
+  std::uint64_t ventana{0};   // draws of the stream per window; 0: the tuned default
+};
+
+// The same `Generado` as `generar_piso`, found sooner with helper threads.
+//
+// An attempt's draws and outcome depend only on where in the random stream it starts, and the
+// stream can be entered at any position. So helpers play chains of attempts from positions
+// further down the stream (one window each); two chains that ever start an attempt at the same
+// position agree from there on. The calling thread follows the true chain from the seed, takes
+// over a helper's recorded attempts wherever the true chain meets them and plays the attempts
+// itself where no record is ready, so the answer never depends on the helpers' timing.
+// The helpers are a persistent pool shared by all callers; safe to call from any thread.
+[[nodiscard]] tl::expected<Generado, ErrorGenerador> generar_piso_en_paralelo(std::uint64_t semilla,
+                                                                              std::uint32_t largo,
+                                                                              const Nivel& nivel,
+                                                                              Reparto reparto = {});
+
 // Generator seed and level index of floor `n` (0 for the first) of game seed `vozudaz`.
 [[nodiscard]] std::uint64_t semilla_de_piso(std::uint64_t vozudaz, std::uint32_t n);
 [[nodiscard]] std::uint32_t indice_de_nivel(std::uint64_t vozudaz, std::uint32_t n);

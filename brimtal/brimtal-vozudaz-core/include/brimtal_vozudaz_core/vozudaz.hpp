@@ -51,7 +51,12 @@ struct Vozudaz {
 
 static_assert(Motor<Vozudaz>);
 
-// Floor `n` of game seed `vozudaz`; generation failing is a broken invariant.
-[[nodiscard]] Piso piso_de_juego(std::uint64_t vozudaz, std::uint32_t n);
+// Whether someone waits for a floor: then the generator's helper threads join in; a floor made
+// ahead takes one thread, so that the work ahead never crowds a loaded machine.
+enum class Espera : std::uint8_t { Alguien, Nadie };
+
+// Floor `n` of game seed `vozudaz`, the same either way; generation failing is a broken
+// invariant.
+[[nodiscard]] Piso piso_de_juego(std::uint64_t vozudaz, std::uint32_t n, Espera espera = Espera::Alguien);
 
 }  // namespace brimtal_vozudaz_core

@@ -1,0 +1,431 @@
+// `generar_piso_en_paralelo`: the attempts of `generar_piso`, played by several threads.
+//
+// Positions in the random stream are counted in draws from the seed: the generator's state
+// after k draws is seed + k * GAMMA, so an attempt starting at k is played from that state.
+// The stream is cut into windows of `ventana` draws. A helper claims the next window, plays a
+// chain of attempts from the window's first position and records, for each attempt, where it
+// started, how many draws it took and what the step checks need. Past its window's end the
+// chain either claims the next window too (nobody started it) or looks for one of its own
+// starting positions among those recorded by the chain on its right; once one is found the two
+// chains agree from there on and this one stops, linked to it.
+//
+// The calling thread keeps the true count: from the seed it takes each attempt from the
+// records when the true chain's position is recorded and plays it itself otherwise, applying
+// the checks of the step the attempt's number falls in. So the result, counters included, is
+// the serial one whatever the helpers did or did not get to.
+#include "brimtal_vozudaz_core/generador.hpp"
+
+#include "caminata.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace brimtal_vozudaz_core::generador {
+
+namespace {
+
+// At most this many helpers: more would fight the game's own threads for the cores.
+constexpr std::uint32_t MAX_AYUDANTES = 7;
+// Windows per call; a chain in the last one records until it is full and the calling thread
+// plays whatever lies beyond.
+constexpr std::uint32_t MAX_VENTANAS = 512;
+// Draws per window: an attempt takes about 50 draws and two chains meet after about 60
+// attempts (a few hundred at worst). A round of windows, one per thread, costs a window and a
+// meeting; windows of about 240 attempts keep the meeting a small share of a round while a
+// floor of a few thousand attempts still spreads over every thread.
+constexpr std::uint64_t VENTANA = 12'000;
+// Records a chain may add past its window while it looks for the chain on its right.
+constexpr std::uint32_t COLA = 2048;
+// Every attempt draws at least this much: the enemy count and the shuffle of 36 cells.
+constexpr std::uint64_t SORTEOS_MINIMOS = 36;
+
+constexpr std::uint64_t inverso_impar(std::uint64_t a) {
+  std::uint64_t x = a;  // right in the lowest 3 bits; each step doubles the right bits
+  for (int i = 0; i < 5; ++i) x *= 2 - a * x;
+  return x;
+}
+constexpr std::uint64_t GAMMA_INVERSO = inverso_impar(GAMMA);
+static_assert(GAMMA * GAMMA_INVERSO == 1);
+
+constexpr std::uint64_t MASCARA_TABLERO = (std::uint64_t{1} << CELDAS) - 1;
+
+enum class Desenlace : std::uint8_t { Fallida, Completa, Ilegal };
+enum class Unica : std::uint8_t { SinSaber, Si, No };
+
+// One attempt and what the checks of any step need of it.
+struct Registro {
+  std::uint64_t inicio;   // stream position of its first draw
+  std::uint64_t figura;   // cells frozen by a complete walk, one bit each
+  std::uint32_t sorteos;  // draws it took
+  std::uint32_t movidas;
+  Desenlace desenlace;
+  std::uint8_t piezas;
+  std::uint8_t interior;
+  bool degeneradas;
+  Unica unica;  // worked out only where some step's bounds pass
+};
+
+Celdas celdas_de(std::uint64_t figura) {
+  Celdas c{};
+  for (std::size_t i = 0; i < CELDAS; ++i) c[i] = ((figura >> i) & 1U) != 0;
+  return c;
+}
+
+// The first check of `escalon` the attempt fails, in the order `generar_piso` runs them, the
+// uniqueness of the figure aside.
+enum class Rechazo : std::uint8_t { Ninguno, Fallida, Corta, Piezas, Interior, Degeneradas };
+
+Rechazo cotas(const Registro& r, const Escalon& escalon) {
+  if (r.desenlace != Desenlace::Completa) return Rechazo::Fallida;
+  if (r.movidas < escalon.movidas_min) return Rechazo::Corta;
+  if (r.piezas > escalon.componentes_max) return Rechazo::Piezas;
+  if (r.interior < escalon.interior_min || r.interior > escalon.interior_max) return Rechazo::Interior;
+  if (escalon.sin_degeneradas && r.degeneradas) return Rechazo::Degeneradas;
+  return Rechazo::Ninguno;
+}
+
+bool es_unica(const Registro& r) {
+  if (r.unica != Unica::SinSaber) return r.unica == Unica::Si;
+  return Pistas::de_figura(celdas_de(r.figura)).soluciones_hasta_dos() == 1;
+}
+
+enum class Final : std::uint8_t {
+  Corriendo,
+  Enlazada,  // the chain goes on in window `enlace`'s records
+  Meta,      // its last attempt ends every chain through it: accepted at any step, or illegal
+  Llena,
+  Parada,
+};
+
+// The records of one chain. Written by one thread; `publicados` and `final` publish them.
+struct Ventana {
+  std::unique_ptr<Registro[]> registros;
+  std::uint32_t capacidad{0};
+  std::uint32_t enlace{0};
+  std::atomic<std::uint32_t> publicados{0};
+  std::atomic<Final> final{Final::Corriendo};
+};
+
+struct Trabajo {
+  std::uint64_t semilla{0};
+  std::uint32_t largo{0};
+  Rango rango;
+  std::array<Escalon, 3> escalones{};
+  std::uint64_t ventana{VENTANA};
+  std::vector<Ventana> ventanas = std::vector<Ventana>(MAX_VENTANAS);
+  std::atomic<std::uint32_t> siguiente{1};  // the first window nobody claimed; 0 is the caller's
+  std::atomic<bool> listo{false};
+  // Where the calling thread has got to: records that start before it are never read.
+  std::atomic<std::uint64_t> verdad{0};
+  std::uint32_t plazas{0};  // helpers that may still join; under the pool's lock
+
+  [[nodiscard]] std::uint64_t comienzo(std::uint32_t w) const { return std::uint64_t{w} * ventana; }
+
+  Ventana& abrir(std::uint32_t w) {
+    Ventana& v = ventanas[w];
+    v.capacidad = static_cast<std::uint32_t>(ventana / SORTEOS_MINIMOS) + 1 + COLA;
+    v.registros = std::make_unique_for_overwrite<Registro[]>(v.capacidad);
+    return v;
+  }
+
+  // Whether the checks of step e let the attempt through to the uniqueness search.
+  [[nodiscard]] bool pasa(const Registro& r, std::size_t e) const { return cotas(r, escalones[e]) == Rechazo::Ninguno; }
+
+  Registro jugar(std::uint64_t inicio, std::vector<Jugada>& jugadas) const {
+    SplitMix64 rng(semilla + inicio * GAMMA);
+    const std::uint64_t antes = rng.estado;
+    Tablero tablero = sembrar(rng, rango.lo, rango.span);
+    const auto exito = caminar(tablero, largo, rng, jugadas);
+    Registro r{.inicio = inicio,
+               .figura = 0,
+               .sorteos = static_cast<std::uint32_t>((rng.estado - antes) * GAMMA_INVERSO),
+               .movidas = 0,
+               .desenlace = !exito ? Desenlace::Ilegal : *exito ? Desenlace::Completa : Desenlace::Fallida,
+               .piezas = 0,
+               .interior = 0,
+               .degeneradas = false,
+               .unica = Unica::SinSaber};
+    if (r.desenlace != Desenlace::Completa) return r;
+    const Celdas figura = tablero.figura();
+    r.figura = tablero.helado & MASCARA_TABLERO;
+    r.movidas = static_cast<std::uint32_t>(jugadas.size());
+    r.piezas = static_cast<std::uint8_t>(piezas(figura));
+    r.interior = static_cast<std::uint8_t>(interior(figura));
+    const Pistas pistas = Pistas::de_figura(figura);
+    r.degeneradas = pistas.degeneradas();
+    // The level's own steps are where floors are found; the last resort passes nearly every
+    // complete walk, so its rare searches are left to the calling thread.
+    if (pasa(r, 0) || pasa(r, 1)) r.unica = pistas.soluciones_hasta_dos() == 1 ? Unica::Si : Unica::No;
+    return r;
+  }
+
+  // Ends the chain at whatever attempt reaches it.
+  [[nodiscard]] bool es_meta(const Registro& r) const {
+    if (r.desenlace == Desenlace::Ilegal) return true;
+    return r.unica == Unica::Si && pasa(r, 0) && pasa(r, 1) && pasa(r, 2);
+  }
+};
+
+struct Lugar {
+  enum class Que : std::uint8_t { Encontrado, Pendiente, Ausente } que{Que::Ausente};
+  std::uint32_t ventana{0};
+  std::uint32_t indice{0};
+};
+
+// Where the chain recorded in window w has an attempt starting at `inicio`, following its
+// links: Pendiente while the chain is still short of it.
+Lugar localizar(const Trabajo& t, std::uint32_t w, std::uint64_t inicio) {
+  while (true) {
+    const Ventana& v = t.ventanas[w];
+    // The end first: once it is set, the count read after it is the final one.
+    const Final final = v.final.load(std::memory_order_acquire);
+    const std::uint32_t n = v.publicados.load(std::memory_order_acquire);
+    if (n > 0) {
+      const Registro* r = v.registros.get();
+      const Registro* it =
+          std::lower_bound(r, r + n, inicio, [](const Registro& a, std::uint64_t x) { return a.inicio < x; });
+      if (it != r + n) {
+        if (it->inicio != inicio) return {};
+        return {Lugar::Que::Encontrado, w, static_cast<std::uint32_t>(it - r)};
+      }
+    }
+    if (final == Final::Corriendo) return {Lugar::Que::Pendiente, w, 0};
+    if (final != Final::Enlazada) return {};
+    w = v.enlace;
+  }
+}
+
+void cerrar(Ventana& v, Final final) { v.final.store(final, std::memory_order_release); }
+
+// A helper's chain from position k of window w, until it meets the chain on its right, reaches
+// an attempt that ends every chain, fills up or the floor is found.
+void recorrer(Trabajo& t, std::uint32_t w, std::uint64_t k, std::vector<Jugada>& jugadas) {
+  Ventana* v = &t.abrir(w);
+  std::uint32_t derecha = w + 1;
+  bool buscando = false;     // looking for this chain's starts in the one on its right
+  std::uint32_t propio = 0;  // the first own record not yet looked for there
+  while (true) {
+    if (t.listo.load(std::memory_order_relaxed)) return cerrar(*v, Final::Parada);
+    // Behind the true chain: the calling thread plays on faster than a record could come from
+    // here, so this helper is of more use further down the stream.
+    if (k < t.verdad.load(std::memory_order_relaxed)) return cerrar(*v, Final::Parada);
+    while (!buscando && derecha < MAX_VENTANAS && k >= t.comienzo(derecha)) {
+      std::uint32_t libre = derecha;
+      if (t.siguiente.compare_exchange_strong(libre, derecha + 1)) {
+        // Nobody started the next window: this chain is its chain.
+        Ventana& otra = t.abrir(derecha);
+        v->enlace = derecha;
+        cerrar(*v, Final::Enlazada);
+        v = &otra;
+        ++derecha;
+      } else {
+        buscando = true;
+        propio = v->publicados.load(std::memory_order_relaxed);
+      }
+    }
+    const std::uint32_t n = v->publicados.load(std::memory_order_relaxed);
+    if (n == v->capacidad) return cerrar(*v, Final::Llena);
+    v->registros[n] = t.jugar(k, jugadas);
+    v->publicados.store(n + 1, std::memory_order_release);
+    const Registro& r = v->registros[n];
+    if (t.es_meta(r)) return cerrar(*v, Final::Meta);
+    k += r.sorteos;
+    for (; buscando && propio <= n; ++propio) {
+      const Lugar l = localizar(t, derecha, v->registros[propio].inicio);
+      if (l.que == Lugar::Que::Pendiente) break;
+      if (l.que == Lugar::Que::Encontrado) {
+        v->enlace = l.ventana;
+        return cerrar(*v, Final::Enlazada);
+      }
+    }
+  }
+}
+
+// Claims windows in order for as long as the floor is not found.
+void ayudar(Trabajo& t, std::vector<Jugada>& jugadas) {
+  while (!t.listo.load(std::memory_order_relaxed)) {
+    std::uint32_t w = t.siguiente.load(std::memory_order_relaxed);
+    do {
+      if (w >= MAX_VENTANAS) return;
+    } while (!t.siguiente.compare_exchange_weak(w, w + 1));
+    recorrer(t, w, t.comienzo(w), jugadas);
+  }
+}
+
+// The helper threads, started once and shared by every call.
+class Cuadrilla {
+ public:
+  static Cuadrilla& la() {
+    static Cuadrilla c;
+    return c;
+  }
+
+  ~Cuadrilla() {
+    {
+      const std::lock_guard lock(mutex_);
+      fin_ = true;
+    }
+    cambio_.notify_all();
+    for (std::thread& h : hilos_) h.join();
+  }
+
+  [[nodiscard]] std::uint32_t tamano() const { return static_cast<std::uint32_t>(hilos_.size()); }
+
+  void ofrecer(const std::shared_ptr<Trabajo>& t) {
+    if (t->plazas == 0) return;
+    {
+      const std::lock_guard lock(mutex_);
+      trabajos_.push_back(t);
+    }
+    cambio_.notify_all();
+  }
+
+  void retirar(const std::shared_ptr<Trabajo>& t) {
+    const std::lock_guard lock(mutex_);
+    std::erase(trabajos_, t);
+  }
+
+ private:
+  Cuadrilla() {
+    const std::uint32_t hw = std::thread::hardware_concurrency();
+    const std::uint32_t n = std::min(hw > 1 ? hw - 1 : 0, MAX_AYUDANTES);
+    for (std::uint32_t i = 0; i < n; ++i) hilos_.emplace_back([this] { trabajar(); });
+  }
+
+  void trabajar() {
+    std::vector<Jugada> jugadas;
+    std::unique_lock lock(mutex_);
+    while (true) {
+      std::shared_ptr<Trabajo> t;
+      cambio_.wait(lock, [&] {
+        for (const auto& o : trabajos_) {
+          if (o->plazas > 0) {
+            t = o;
+            return true;
+          }
+        }
+        return fin_;
+      });
+      if (fin_) return;
+      --t->plazas;
+      lock.unlock();
+      ayudar(*t, jugadas);
+      t.reset();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cambio_;
+  std::vector<std::shared_ptr<Trabajo>> trabajos_;
+  bool fin_{false};
+  std::vector<std::thread> hilos_;
+};
+
+// The step attempt number i (from 0) is judged by.
+std::size_t escalon_de(std::uint32_t i) {
+  return std::min<std::size_t>(i / INTENTOS_POR_ESCALON, 2);
+}
+
+}  // namespace
+
+tl::expected<Generado, ErrorGenerador> generar_piso_en_paralelo(std::uint64_t semilla, std::uint32_t largo,
+                                                                const Nivel& nivel, Reparto reparto) {
+  const Rango rango = rango_de_enemigos(nivel);
+  if (largo < rango.lo || rango.lo >= CELDAS) return tl::unexpected(ErrorGenerador::SinTecho);
+
+  Cuadrilla& cuadrilla = Cuadrilla::la();
+  auto t = std::make_shared<Trabajo>();
+  t->semilla = semilla;
+  t->largo = largo;
+  t->rango = rango;
+  t->escalones = {nivel.escalones[0], nivel.escalones[1], ESCALON_MINIMO};
+  if (reparto.ventana > 0) t->ventana = reparto.ventana;
+  t->plazas = reparto.hilos == 0 ? cuadrilla.tamano() : std::min(reparto.hilos - 1, cuadrilla.tamano());
+  cuadrilla.ofrecer(t);
+  // Whatever way this returns, the helpers stop at their next attempt.
+  struct Fin {
+    Cuadrilla& c;
+    std::shared_ptr<Trabajo>& t;
+    ~Fin() {
+      t->listo.store(true, std::memory_order_relaxed);
+      c.retirar(t);
+    }
+  } fin{cuadrilla, t};
+
+  std::vector<Jugada> jugadas;
+  jugadas.reserve(largo);
+  Generado g;
+  std::uint64_t k = 0;
+  // The window whose records the true chain follows, and the next record there.
+  bool siguiendo = false;
+  Lugar lugar;
+  while (true) {
+    Registro propio{};
+    const Registro* r = nullptr;
+    if (siguiendo) {
+      const Ventana& v = t->ventanas[lugar.ventana];
+      if (lugar.indice < v.publicados.load(std::memory_order_acquire) && v.registros[lugar.indice].inicio == k) {
+        r = &v.registros[lugar.indice];
+      } else {
+        const Lugar l = localizar(*t, lugar.ventana, k);
+        if (l.que == Lugar::Que::Ausente) siguiendo = false;
+        if (l.que != Lugar::Que::Ausente) lugar = l;
+        if (l.que == Lugar::Que::Encontrado) r = &t->ventanas[l.ventana].registros[l.indice];
+      }
+    }
+    if (!siguiendo) {
+      // The chain of the window the position lies in may have met the true one by now.
+      const auto w = static_cast<std::uint32_t>(std::min<std::uint64_t>(k / t->ventana, MAX_VENTANAS));
+      if (w > 0 && w < t->siguiente.load(std::memory_order_acquire)) {
+        const Lugar l = localizar(*t, w, k);
+        siguiendo = l.que != Lugar::Que::Ausente;
+        lugar = l;
+        if (l.que == Lugar::Que::Encontrado) r = &t->ventanas[l.ventana].registros[l.indice];
+      }
+    }
+    if (r != nullptr) {
+      ++lugar.indice;
+    } else {
+      // No record there yet: this thread plays the attempt itself.
+      propio = t->jugar(k, jugadas);
+      r = &propio;
+    }
+
+    t->verdad.store(r->inicio + r->sorteos, std::memory_order_relaxed);
+    const std::size_t e = escalon_de(g.intentos);
+    ++g.intentos;
+    if (r->desenlace == Desenlace::Ilegal) return tl::unexpected(ErrorGenerador::MovidaIlegal);
+    switch (cotas(*r, t->escalones[e])) {
+      case Rechazo::Fallida: ++g.caminatas_fallidas; break;
+      case Rechazo::Corta: ++g.caminatas_cortas; break;
+      case Rechazo::Piezas: ++g.demasiadas_piezas; break;
+      case Rechazo::Interior: ++g.interior_fuera; break;
+      case Rechazo::Degeneradas: ++g.pistas_degeneradas; break;
+      case Rechazo::Ninguno:
+        if (!es_unica(*r)) {
+          ++g.pistas_ambiguas;
+          break;
+        }
+        // Found: the accepted attempt is played once more for its board and walk.
+        SplitMix64 rng(semilla + r->inicio * GAMMA);
+        const Tablero inicio = sembrar(rng, rango.lo, rango.span);
+        Tablero tablero = inicio;
+        if (!caminar(tablero, largo, rng, jugadas)) return tl::unexpected(ErrorGenerador::MovidaIlegal);
+        const Celdas figura = tablero.figura();
+        g.piso = inicio.a_piso();
+        g.piso.pistas = Pistas::de_figura(figura);
+        g.piso.figura = figura;
+        g.jugadas = std::move(jugadas);
+        g.escalon = static_cast<std::uint8_t>(e);
+        return g;
+    }
+    k = r->inicio + r->sorteos;
+  }
+}
+
+}  // namespace brimtal_vozudaz_core::generador
