@@ -65,6 +65,16 @@ TEST(Bands, EveryBandCountGivesTheOnePassPixels) {
     ASSERT_TRUE(banded.render_into(scene, params, got, kW * 4)) << "seed " << seed;
     drawn_in_bands += banded.last_bands() > 1;
     ASSERT_TRUE(got == want) << "seed " << seed << ", " << bands << " bands: " << first_difference(got, want);
+    // Planned from the scene's summaries instead of a walk of its own: the same verdict on
+    // bands, the same pixels.
+    std::vector<DrawSummary> summaries;
+    ASSERT_TRUE(summarise_draws(scene.encoding(), summaries)) << "seed " << seed;
+    const unsigned walked = banded.last_bands();
+    std::vector<std::uint8_t> planned(kW * kTall * 4);
+    ASSERT_TRUE(banded.render_into(scene, params, planned, kW * 4, summaries)) << "seed " << seed;
+    EXPECT_EQ(banded.last_bands(), walked) << "seed " << seed;
+    ASSERT_TRUE(planned == want) << "seed " << seed << ", " << bands
+                                 << " bands from summaries: " << first_difference(planned, want);
     // A region over memory that holds another frame: only the boxes change, as in one pass.
     std::vector<PixelBox> boxes;
     for (int k = 1 + r.below(3); k > 0; --k) {
@@ -76,6 +86,10 @@ TEST(Bands, EveryBandCountGivesTheOnePassPixels) {
     ASSERT_TRUE(banded.render_region_into(scene, params, kept_banded, kW * 4, boxes));
     ASSERT_TRUE(kept_banded == kept_one) << "seed " << seed << ", " << bands
                                          << " bands, region: " << first_difference(kept_banded, kept_one);
+    std::vector<std::uint8_t> kept_planned(kW * kTall * 4, 0x5a);
+    ASSERT_TRUE(banded.render_region_into(scene, params, kept_planned, kW * 4, boxes, summaries));
+    ASSERT_TRUE(kept_planned == kept_one) << "seed " << seed << ", " << bands << " bands, region from summaries: "
+                                          << first_difference(kept_planned, kept_one);
   }
   // Scenes that must be drawn in one pass must not be all there is.
   EXPECT_GT(drawn_in_bands, 250);

@@ -19,6 +19,8 @@ namespace vector {
 struct DrawSummary {
   std::uint64_t fingerprint { 0 };
   PixelBox reach {};  // target pixels the draw can change; empty when it draws nothing
+  // Whether the draw comes out the same in a frame drawn in horizontal bands (Rasterizer).
+  bool same_in_bands { true };
 };
 
 // One summary per draw of the scene, in order, into `out` (its storage is reused). False when the

@@ -62,6 +62,8 @@ struct PixelBox {
   friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 
+struct DrawSummary;  // vector/damage.hpp
+
 enum class RenderError : std::uint8_t { InvalidSize, OutOfMemory, MalformedScene };
 [[nodiscard]] std::string_view message(RenderError e);
 
@@ -85,14 +87,18 @@ public:
   // Renders into memory the caller owns (a mapped upload buffer, say): params.height rows of
   // params.width pixels, `bytes_per_row` apart (a multiple of 4); bytes between rows are left
   // as they are. InvalidSize when the memory is too short or misaligned.
+  // `summaries`, when given, are the scene's draw summaries (summarise_draws of this very
+  // scene, vector/damage.hpp): a rendering in bands then plans its bands from them instead of
+  // walking the draws once more. Summaries of another scene can give other pixels.
   [[nodiscard]] tl::expected<void, RenderError> render_into(const Scene& scene, const RenderParams& params,
-      std::span<std::uint8_t> memory, std::uint32_t bytes_per_row);
+      std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, std::span<const DrawSummary> summaries = {});
   // The same, but only the pixels inside `only` are drawn (each box is cut to the target);
   // every other pixel of the memory is left as it is. Inside the boxes the pixels are exactly
   // those of a whole rendering, so memory that holds an earlier scene's pixels ends up holding
   // this scene's wherever the two differ only inside the boxes (see vector/damage.hpp).
   [[nodiscard]] tl::expected<void, RenderError> render_region_into(const Scene& scene, const RenderParams& params,
-      std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, std::span<const PixelBox> only);
+      std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, std::span<const PixelBox> only,
+      std::span<const DrawSummary> summaries = {});
   // Drops any converted copy of the image with this identity, so its pixels are read afresh.
   void mark_image_dirty(std::uint64_t image_id);
 
@@ -111,7 +117,8 @@ public:
 private:
   // `only` null: every pixel; otherwise the disjoint boxes inside the target to draw.
   [[nodiscard]] tl::expected<void, RenderError> render_boxes(const Scene& scene, const RenderParams& params,
-      std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, const std::vector<PixelBox>* only);
+      std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, const std::vector<PixelBox>* only,
+      std::span<const DrawSummary> summaries);
 
   struct Impl;
   struct Bands;

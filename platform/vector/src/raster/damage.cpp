@@ -167,6 +167,7 @@ bool summarise_draws(const Encoding& e, std::vector<DrawSummary>& out) {
     std::optional<Rect> bounds = Rect { 0, 0, 0, 0 };
     bool draws = false;
     bool begins = false;
+    bool same_in_bands = true;
     std::optional<PixelBox> ends {};
     switch (draw_kind(tag)) {
     case DrawKind::Fill:
@@ -180,6 +181,7 @@ bool summarise_draws(const Encoding& e, std::vector<DrawSummary>& out) {
         for (std::uint32_t k = 0; k < n; ++k) (void)r.f();
       }
       if (!raster::decode_brush(r, sub)) return false;
+      same_in_bands = raster::same_in_bands(draw_kind(tag), sub, segs, xf, st, nullptr);
       draws = !segs.empty() && raster::invertible(xf);
       if (draws) {
         const Rect box = raster::segs_bounds(segs, xf);
@@ -222,8 +224,10 @@ bool summarise_draws(const Encoding& e, std::vector<DrawSummary>& out) {
       const Patch* patch = r.next_patch(PatchKind::GlyphRun);
       if (!patch || patch->glyph_run >= e.resources.glyph_runs.size()) return false;
       if (!raster::decode_brush(r, sub)) return false;
+      const GlyphRunRecord& run = e.resources.glyph_runs[patch->glyph_run];
+      same_in_bands = raster::same_in_bands(DrawKind::GlyphRun, sub, segs, xf, st, &run);
       draws = true;
-      bounds = glyph_run_bounds(e, e.resources.glyph_runs[patch->glyph_run]);
+      bounds = glyph_run_bounds(e, run);
       break;
     }
     default: return false;
@@ -235,7 +239,7 @@ bool summarise_draws(const Encoding& e, std::vector<DrawSummary>& out) {
       h = f.h;
     }
     if (!bounds) return false;
-    DrawSummary d { h, {} };
+    DrawSummary d { h, {}, same_in_bands };
     if (ends) {
       d.reach = *ends;
     } else if (draws) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "raster/band_workers.hpp"
+#include "vector/damage.hpp"
 
 namespace vector {
 
@@ -431,12 +432,13 @@ tl::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Ren
 }
 
 tl::expected<void, RenderError> Rasterizer::render_into(const Scene& scene, const RenderParams& params,
-    std::span<std::uint8_t> memory, std::uint32_t bytes_per_row) {
-  return render_boxes(scene, params, memory, bytes_per_row, nullptr);
+    std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, std::span<const DrawSummary> summaries) {
+  return render_boxes(scene, params, memory, bytes_per_row, nullptr, summaries);
 }
 
 tl::expected<void, RenderError> Rasterizer::render_region_into(const Scene& scene, const RenderParams& params,
-    std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, std::span<const PixelBox> only) {
+    std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, std::span<const PixelBox> only,
+    std::span<const DrawSummary> summaries) {
   // Cut to the target and made disjoint: a pixel inside two boxes must still be drawn once.
   std::vector<PixelBox> boxes;
   for (const PixelBox& b : only) {
@@ -455,50 +457,69 @@ tl::expected<void, RenderError> Rasterizer::render_region_into(const Scene& scen
       }
     }
   }
-  return render_boxes(scene, params, memory, bytes_per_row, &boxes);
+  return render_boxes(scene, params, memory, bytes_per_row, &boxes, summaries);
 }
+
+namespace raster {
+
+bool same_in_bands(DrawKind k, BrushKind brush, const std::vector<Seg>& segs, const Affine& xf, const Style& st,
+    const GlyphRunRecord* run) {
+  if (k != DrawKind::Fill && k != DrawKind::Stroke && k != DrawKind::GlyphRun) return true;
+  if (brush == BrushKind::Radial || brush >= BrushKind::Image) return false;
+  if (k == DrawKind::Stroke) {
+    const bool plain = xf.m[0] == 1 && xf.m[1] == 0 && xf.m[2] == 0 && xf.m[3] == 1;
+    const bool curved = std::any_of(segs.begin(), segs.end(),
+        [](const Seg& s) { return s.tag == PathTag::QuadTo || s.tag == PathTag::CubicTo; });
+    if (curved && !plain) return false;
+    const double joins = style_join(st) == Join::Miter ? std::max(style_miter_limit(st), 1.0) : 1.0;
+    const double reach = style_line_width(st) / 2 * joins * stretch(xf);
+    return reach <= kBandMargin / 2.0;
+  }
+  if (k == DrawKind::GlyphRun) return run != nullptr && !style_is_stroke(run->style) && !(run->embolden > 0);
+  return true;
+}
+
+}  // namespace raster
 
 namespace {
 
-// Rows a band's surface reaches past the band on either side. Cairo draws a stroke a little
-// differently next to the edge of its surface; this many rows away the band's own pixels are
-// those of one pass.
-constexpr int kBandMargin = 16;
+// Notes in `cost` a draw that can change pixels inside (x0, y0)–(x1, y1), frame pixels, when it
+// reaches the pixels to be written (the disjoint `written` boxes, every one inside the frame,
+// between rows y0 and y1 of `rows`): a draw that reaches none of them is left out of every band,
+// and rows that hold none of them are not drawn.
+struct WrittenRows {
+  int y0, y1;
+  explicit WrittenRows(const std::vector<PixelBox>& written, int rows) : y0(rows), y1(0) {
+    for (const PixelBox& b : written) {
+      y0 = std::min(y0, b.y0);
+      y1 = std::max(y1, b.y1);
+    }
+  }
+};
+void note_draw(BandCosts& cost, const std::vector<PixelBox>& written, WrittenRows rows, double x0, double y0,
+    double x1, double y1) {
+  if (!(y1 >= y0) || !(x1 >= x0) || !std::isfinite(y0) || !std::isfinite(y1) || !std::isfinite(x0) ||
+      !std::isfinite(x1)) {
+    return;
+  }
+  // Grown by a pixel as Impl::reaches grows it: antialiasing touches the pixels around.
+  const bool seen = std::any_of(written.begin(), written.end(), [&](const PixelBox& b) {
+    return x0 - 1 < b.x1 && b.x0 < x1 + 1 && y0 - 1 < b.y1 && b.y0 < y1 + 1;
+  });
+  if (!seen) return;
+  const int a = std::clamp(int(std::floor(y0)), rows.y0, rows.y1);
+  const int b = std::clamp(int(std::ceil(y1)) + 1, rows.y0, rows.y1);
+  if (b <= a) return;
+  cost.add_draw(a, b, std::clamp(x1 - x0, 0.0, 1e5));
+}
 
-// Whether every draw of the scene comes out the same on a surface that starts at another row,
-// as the seeded band tests find for Cairo: fills, and strokes of straight segments or of
-// curves under no turn or scale, of a reach well inside the band margin, do; Cairo fits the
-// sampling of radial gradients and images to the drawn extents, and strokes turned curves
-// through the inverse of the whole matrix, so the band's offset moves their rounding. A
-// malformed scene is drawn in one pass, which reports it.
-// While at it, notes in `cost` the rows of each draw that reaches the pixels to be written (the
-// disjoint `written` boxes, every one of them inside the frame): a draw that reaches none of
-// them is left out of every band, and rows that hold none of them are not drawn. `segs` is
-// scratch memory.
+// Whether every draw of the scene comes out the same on a surface that starts at another row
+// (raster::same_in_bands); a malformed scene is drawn in one pass, which reports it. While at it,
+// notes each draw in `cost` (note_draw). `segs` is scratch memory.
 bool bands_draw_alike(const Encoding& e, const std::vector<PixelBox>& written, std::vector<Seg>& segs,
     BandCosts& cost) {
   Replay r { e };
-  const int rows = int(cost.begins.size()) - 1;
-  int written_y0 = rows, written_y1 = 0;
-  for (const PixelBox& b : written) {
-    written_y0 = std::min(written_y0, b.y0);
-    written_y1 = std::max(written_y1, b.y1);
-  }
-  const auto add = [&](double x0, double y0, double x1, double y1) {
-    if (!(y1 >= y0) || !(x1 >= x0) || !std::isfinite(y0) || !std::isfinite(y1) || !std::isfinite(x0) ||
-        !std::isfinite(x1)) {
-      return;
-    }
-    // Grown by a pixel as Impl::reaches grows it: antialiasing touches the pixels around.
-    const bool seen = std::any_of(written.begin(), written.end(), [&](const PixelBox& b) {
-      return x0 - 1 < b.x1 && b.x0 < x1 + 1 && y0 - 1 < b.y1 && b.y0 < y1 + 1;
-    });
-    if (!seen) return;
-    const int a = std::clamp(int(std::floor(y0)), written_y0, written_y1);
-    const int b = std::clamp(int(std::ceil(y1)) + 1, written_y0, written_y1);
-    if (b <= a) return;
-    cost.add_draw(a, b, std::clamp(x1 - x0, 0.0, 1e5));
-  };
+  const WrittenRows rows(written, int(cost.begins.size()) - 1);
   std::size_t next_run = 0;  // glyph runs take their GlyphRun patches in order
   const auto run_patch = [&]() -> const Patch* {
     while (next_run < e.resources.patches.size() && e.resources.patches[next_run].kind != PatchKind::GlyphRun) ++next_run;
@@ -508,36 +529,42 @@ bool bands_draw_alike(const Encoding& e, const std::vector<PixelBox>& written, s
     if (!r.read_path(segs)) return false;
     const DrawKind k = draw_kind(tag);
     if (k != DrawKind::Fill && k != DrawKind::Stroke && k != DrawKind::GlyphRun) continue;
-    const auto brush = static_cast<BrushKind>(draw_sub(tag));
-    if (brush == BrushKind::Radial || brush >= BrushKind::Image) return false;
-    if (k != DrawKind::GlyphRun && !segs.empty()) {
-      const Rect box = raster::segs_bounds(segs, r.transform());
-      add(box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1);
-    }
-    if (k == DrawKind::Stroke) {
-      const Affine xf = r.transform();
-      const Style st = r.style();
-      const bool plain = xf.m[0] == 1 && xf.m[1] == 0 && xf.m[2] == 0 && xf.m[3] == 1;
-      const bool curved = std::any_of(segs.begin(), segs.end(),
-          [](const Seg& s) { return s.tag == PathTag::QuadTo || s.tag == PathTag::CubicTo; });
-      if (curved && !plain) return false;
-      const double joins = style_join(st) == Join::Miter ? std::max(style_miter_limit(st), 1.0) : 1.0;
-      const double reach = style_line_width(st) / 2 * joins * stretch(xf);
-      if (!(reach <= kBandMargin / 2.0)) return false;
-    } else if (k == DrawKind::GlyphRun) {
+    const GlyphRunRecord* run = nullptr;
+    if (k == DrawKind::GlyphRun) {
       const Patch* p = run_patch();
       if (!p || p->glyph_run >= e.resources.glyph_runs.size()) return false;
-      const GlyphRunRecord& run = e.resources.glyph_runs[p->glyph_run];
-      if (style_is_stroke(run.style) || run.embolden > 0) return false;
-      if (run.glyphs_begin < run.glyphs_end && run.glyphs_end <= e.resources.glyphs.size()) {
-        // Where the run starts and how far its glyphs reach, roughly: a line of text.
-        const Affine xf = to_affine(run.transform);
-        const Glyph& g = e.resources.glyphs[run.glyphs_begin];
-        const Point at = xf.apply(Point { g.x, g.y });
-        const double size = run.font_size * stretch(xf);
-        add(at.x, at.y - size, at.x + size * 0.6 * (run.glyphs_end - run.glyphs_begin), at.y + size / 2);
-      }
+      run = &e.resources.glyph_runs[p->glyph_run];
     }
+    if (!raster::same_in_bands(k, static_cast<BrushKind>(draw_sub(tag)), segs, r.transform(), r.style(), run)) {
+      return false;
+    }
+    if (k != DrawKind::GlyphRun && !segs.empty()) {
+      const Rect box = raster::segs_bounds(segs, r.transform());
+      note_draw(cost, written, rows, box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1);
+    } else if (run != nullptr && run->glyphs_begin < run->glyphs_end && run->glyphs_end <= e.resources.glyphs.size()) {
+      // Where the run starts and how far its glyphs reach, roughly: a line of text.
+      const Affine xf = to_affine(run->transform);
+      const Glyph& g = e.resources.glyphs[run->glyphs_begin];
+      const Point at = xf.apply(Point { g.x, g.y });
+      const double size = run->font_size * stretch(xf);
+      note_draw(cost, written, rows, at.x, at.y - size, at.x + size * 0.6 * (run->glyphs_end - run->glyphs_begin),
+          at.y + size / 2);
+    }
+  }
+  return true;
+}
+
+// The same from the scene's draw summaries, without walking its draws: each draw is noted over
+// the pixels it can reach.
+bool bands_draw_alike(const Encoding& e, std::span<const DrawSummary> summaries, const std::vector<PixelBox>& written,
+    BandCosts& cost) {
+  const WrittenRows rows(written, int(cost.begins.size()) - 1);
+  for (std::size_t i = 0; i < summaries.size(); ++i) {
+    const DrawSummary& d = summaries[i];
+    if (!d.same_in_bands) return false;
+    const DrawKind k = draw_kind(e.draw_tags[i]);
+    if (k == DrawKind::BeginLayer || k == DrawKind::EndLayer || d.reach.empty()) continue;
+    note_draw(cost, written, rows, d.reach.x0, d.reach.y0, d.reach.x1, d.reach.y1);
   }
   return true;
 }
@@ -584,7 +611,8 @@ void swap_red_blue(const std::uint32_t* from, std::uint32_t* to, std::size_t n) 
 }  // namespace
 
 tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, const RenderParams& params,
-    std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, const std::vector<PixelBox>* only) {
+    std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, const std::vector<PixelBox>* only,
+    std::span<const DrawSummary> summaries) {
   if (params.width == 0 || params.height == 0 || params.width > kMaxRenderSide || params.height > kMaxRenderSide ||
       bytes_per_row % 4 != 0 || bytes_per_row / 4 < params.width ||
       memory.size() < std::size_t(bytes_per_row) * (params.height - 1) + std::size_t(params.width) * 4 ||
@@ -601,7 +629,9 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
   bool alike_everywhere = false;
   if (n > 1) {
     impl_->band_costs.reset(params.height);
-    alike_everywhere = bands_draw_alike(e, written, impl_->segs, impl_->band_costs);
+    alike_everywhere = summaries.size() == e.draw_tags.size()
+                           ? bands_draw_alike(e, summaries, written, impl_->band_costs)
+                           : bands_draw_alike(e, written, impl_->segs, impl_->band_costs);
     if (alike_everywhere) band_cuts(impl_->band_costs, written, n, cuts);
   }
   if (alike_everywhere) {

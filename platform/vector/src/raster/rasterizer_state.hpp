@@ -221,6 +221,20 @@ struct Replay {
   }
 };
 
+// Rows a band's surface reaches past the band on either side. Cairo draws a stroke a little
+// differently next to the edge of its surface; this many rows away the band's own pixels are
+// those of one pass.
+constexpr int kBandMargin = 16;
+
+// Whether a draw comes out the same on a surface that starts at another row, as the seeded band
+// tests find for Cairo: fills, and strokes of straight segments or of curves under no turn or
+// scale, of a reach well inside the band margin, do; Cairo fits the sampling of radial gradients
+// and images to the drawn extents, and strokes turned curves through the inverse of the whole
+// matrix, so the band's offset moves their rounding. `run` is a glyph run draw's record (null
+// when the scene has none for it); layers and blurred rectangles always come out the same.
+[[nodiscard]] bool same_in_bands(DrawKind k, BrushKind brush, const std::vector<Seg>& segs, const Affine& xf,
+    const Style& st, const GlyphRunRecord* run);
+
 // Reads a brush of the given kind from the draw data; none when the data does not hold one.
 [[nodiscard]] std::optional<BrushDesc> decode_brush(Replay& r, BrushKind kind);
 [[nodiscard]] cairo_extend_t cairo_extend(Extend e);
