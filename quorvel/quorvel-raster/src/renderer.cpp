@@ -167,8 +167,10 @@ tl::expected<Staged, std::string> VectorRenderer::stage(const gpu::Device& devic
   up.drawn_width = params.width;
   up.drawn_height = params.height;
   const vector::RenderParams raster_params { params.base_color, params.width, params.height, order };
-  if (auto ok = boxes ? raster_.render_region_into(scene, raster_params, memory, upload_bytes_per_row_, *boxes)
-                      : raster_.render_into(scene, raster_params, memory, upload_bytes_per_row_);
+  // The summaries just made plan the bands too, sparing the rasteriser a walk of its own.
+  const std::span<const vector::DrawSummary> planned = summarised ? std::span(summaries_) : std::span<const vector::DrawSummary> {};
+  if (auto ok = boxes ? raster_.render_region_into(scene, raster_params, memory, upload_bytes_per_row_, *boxes, planned)
+                      : raster_.render_into(scene, raster_params, memory, upload_bytes_per_row_, planned);
       !ok) {
     return tl::unexpected(std::string(vector::message(ok.error())));
   }
