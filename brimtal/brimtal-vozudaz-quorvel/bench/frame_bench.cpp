@@ -165,6 +165,7 @@ struct Suelo {
     std::uint64_t envio = 0;  // the submission that last read it
   };
   // Destroyed in reverse order: the buffers and the surface go before their context.
+  window::WindowId id{0};
   quorvel_hal::Window ventana;
   quorvel_hal::Hal hal;
   std::optional<quorvel_hal::WindowSurface> superficie;
@@ -216,6 +217,7 @@ tl::expected<Suelo*, std::string> crear_suelo() {
                                     .visible = false });
   if (!id) return tl::unexpected(id.error());
   auto s = std::make_unique<Suelo>();
+  s->id = *id;
   s->ventana = quorvel_hal::window_from_sdl(backend.native_window(*id));
   if (!s->ventana) return tl::unexpected(std::string("the window has no native handle"));
   auto hal = quorvel_hal::Hal::new_con_display(s->ventana, nullptr);
@@ -254,6 +256,15 @@ tl::expected<Suelo*, std::string>& suelo() {
 void presentar_en_bucle(benchmark::State& state, bool nueva) {
   auto& s = suelo();
   if (!s) return state.SkipWithError(s.error().c_str());
+  // The peer's window lies over the game's: it is shown only while a peer runs, so that the
+  // game's frames are measured in a window the display server really draws.
+  window::Backend& backend = escenario()->loop.backend();
+  backend.set_visible((*s)->id, true);
+  struct Ocultar {
+    window::Backend& backend;
+    window::WindowId id;
+    ~Ocultar() { backend.set_visible(id, false); }
+  } ocultar{backend, (*s)->id};
   std::vector<double> muestras;
   for (auto _ : state) {
     auto t = (*s)->presentar(nueva);
