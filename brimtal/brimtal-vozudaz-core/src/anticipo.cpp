@@ -2,6 +2,8 @@
 
 #include "brimtal_vozudaz_core/vozudaz.hpp"
 
+#include <thread_hints/thread_hints.hpp>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -106,6 +108,9 @@ class Anticipador {
   }
 
   void trabajar() {
+    // Generating ahead must not take the processor from a frame: the winning move only
+    // needs the floor by the time it is played.
+    (void)thread_hints::background();
     std::unique_lock lock(mutex_);
     while (true) {
       Entrada* siguiente = nullptr;

@@ -4,6 +4,7 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <brimtal_vozudaz_core/historial.hpp>
+#include <thread_hints/thread_hints.hpp>
 
 #include <cstdio>
 #include <utility>
@@ -113,6 +114,8 @@ std::optional<GuardadoEnFondo::Hecho> GuardadoEnFondo::esperar() {
 }
 
 void GuardadoEnFondo::trabajar() {
+  // The writes are off the frames: they must not take the processor from one either.
+  (void)thread_hints::background();
   std::unique_lock lock(mutex_);
   while (true) {
     // Whatever is still asked is written before the thread stops.

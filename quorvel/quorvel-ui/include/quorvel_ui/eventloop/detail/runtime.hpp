@@ -16,6 +16,7 @@
 #include "quorvel_ui/timing.hpp"
 
 #include <fatal/fatal.hpp>
+#include <thread_hints/thread_hints.hpp>
 #include <window/user_queue.hpp>
 
 #include <fmt/format.h>
@@ -58,6 +59,10 @@ class Runtime final : public window::Handler {
   void resumed(window::EventLoop& loop) override {
     if (state_) return;
     timing_hito("resumed:entrada");
+    // Every frame runs on this thread and wakes on it many times (the display server, the GPU
+    // queue, the band workers); on a busy machine each wakeup would otherwise wait out another
+    // task's slice. Without the hint the frames are the same, only later there.
+    (void)thread_hints::short_slices();
     window::Backend& backend = loop.backend();
     auto id = backend.create_window({ .title = std::string(std::string_view(A::title)),
                                       .width = MAIN_WINDOW_WIDTH,

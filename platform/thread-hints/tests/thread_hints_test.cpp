@@ -1,0 +1,63 @@
+#include "thread_hints/thread_hints.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <thread>
+
+namespace {
+
+thread_hints::Scheduling now() {
+  auto s = thread_hints::current();
+  EXPECT_TRUE(s.has_value()) << s.error();
+  return s.value_or(thread_hints::Scheduling{});
+}
+
+// Each hint runs on a thread of its own, so the test's other threads keep their scheduling.
+template <typename F>
+void on_own_thread(F f) {
+  std::thread t(f);
+  t.join();
+}
+
+TEST(ThreadHints, BackgroundIsBatchWorkAtLowerPriorityOnTheCallingThreadOnly) {
+  const int policy_before = ::sched_getscheduler(0);
+  const int nice_before = ::getpriority(PRIO_PROCESS, 0);
+  on_own_thread([] {
+    ASSERT_TRUE(thread_hints::background().has_value());
+    EXPECT_EQ(::sched_getscheduler(0), SCHED_BATCH);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), thread_hints::BACKGROUND_NICE);
+    EXPECT_EQ(now().nice, thread_hints::BACKGROUND_NICE);
+  });
+  EXPECT_EQ(::sched_getscheduler(0), policy_before);
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), nice_before);
+}
+
+TEST(ThreadHints, ShortSlicesKeepTheNormalPolicyAndNiceness) {
+  on_own_thread([] {
+    const auto done = thread_hints::short_slices();
+    ASSERT_TRUE(done.has_value()) << done.error();
+    EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 0);
+    // Kernels that keep a slice per thread report it; older ones ignore it and say 0.
+    const std::uint64_t slice = now().slice_ns;
+    if (slice != 0) {
+      EXPECT_EQ(slice, thread_hints::SHORT_SLICE_NS);
+    }
+  });
+}
+
+TEST(ThreadHints, ANicenessTheThreadAlreadyHadStays) {
+  on_own_thread([] {
+    ASSERT_EQ(::setpriority(PRIO_PROCESS, 0, 12), 0);
+    ASSERT_TRUE(thread_hints::short_slices().has_value());
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 12);
+    ASSERT_TRUE(thread_hints::background().has_value());
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 12);
+    EXPECT_EQ(::sched_getscheduler(0), SCHED_BATCH);
+  });
+}
+
+}  // namespace
