@@ -698,3 +698,66 @@ TEST(Raster, KeptSolidSourcesDrawAsFreshColours) {
 
 }  // namespace
 }  // namespace vector
+
+namespace vector {
+namespace {
+
+// A scene that starts by filling an opaque colour over whole pixels is not first filled with the
+// base colour there: its pixels must still be those of a rendering that is (the same scene behind
+// a first draw that paints nothing), whatever the memory held, whole, by region and in bands.
+TEST(Raster, AFirstOpaqueRectangleStandsInForTheBaseColour) {
+  constexpr std::uint32_t kW = 40, kH = 64;
+  struct Case {
+    const char* what;
+    Rect rect;
+    Color colour;
+  };
+  const Case cases[] = {
+    { "the whole frame", { 0, 0, kW, kH }, { 0.2f, 0.3f, 0.4f, 1 } },
+    { "past the frame", { -5, -3, kW + 7, kH + 2 }, { 0.9f, 0.1f, 0.4f, 1 } },
+    { "part of the frame", { 6, 10, 30, 50 }, { 0.5f, 0.6f, 0.1f, 1 } },
+    { "translucent", { 0, 0, kW, kH }, { 0.2f, 0.3f, 0.4f, 0.5f } },
+    { "off whole pixels", { 0.5, 0, kW, kH - 0.25 }, { 0.2f, 0.8f, 0.4f, 1 } },
+  };
+  const Color base { 0.7f, 0.1f, 0.2f, 1 };
+  for (const Case& c : cases) {
+    const auto rest = [](Scene& s) {
+      s.fill(FillRule::NonZero, Affine::identity(), Color { 0, 0.5f, 1, 0.6f }, std::nullopt, Circle { { 20, 30 }, 13.3 });
+      s.stroke(Stroke { .width = 1.5 }, Affine::identity(), Color { 1, 1, 1, 0.8f }, std::nullopt,
+          Rect { 3.5, 5.25, 36.5, 60 });
+    };
+    Scene scene, reference;
+    reference.fill(FillRule::NonZero, Affine::identity(), Color { 0, 0, 0, 0 }, std::nullopt, Rect { 0, 0, 1, 1 });
+    for (Scene* s : { &scene, &reference }) {
+      s->fill(FillRule::NonZero, Affine::identity(), c.colour, std::nullopt, c.rect);
+      rest(*s);
+    }
+    Rasterizer plain;
+    std::vector<std::uint8_t> want(kW * kH * 4);
+    ASSERT_TRUE(plain.render_into(reference, { base, kW, kH, PixelOrder::Bgra }, want, kW * 4)) << c.what;
+    for (const unsigned bands : { 1u, 4u }) {
+      Rasterizer r;
+      r.set_bands(bands);
+      std::vector<std::uint8_t> got(kW * kH * 4, 0x5a);
+      ASSERT_TRUE(r.render_into(scene, { base, kW, kH, PixelOrder::Bgra }, got, kW * 4)) << c.what;
+      ASSERT_TRUE(got == want) << c.what << ", " << bands << " bands";
+      std::vector<std::uint8_t> region(kW * kH * 4, 0xa5);
+      const std::vector<PixelBox> boxes { { 2, 3, 20, 40 }, { 25, 45, 40, 64 } };
+      ASSERT_TRUE(r.render_region_into(scene, { base, kW, kH, PixelOrder::Bgra }, region, kW * 4, boxes)) << c.what;
+      for (std::uint32_t y = 0; y < kH; ++y) {
+        for (std::uint32_t x = 0; x < kW; ++x) {
+          const bool inside = std::any_of(boxes.begin(), boxes.end(), [&](const PixelBox& b) {
+            return int(x) >= b.x0 && int(x) < b.x1 && int(y) >= b.y0 && int(y) < b.y1;
+          });
+          const std::size_t at = (std::size_t(y) * kW + x) * 4;
+          for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(region[at + k], inside ? want[at + k] : 0xa5) << c.what << ", " << bands << " bands, at " << x << ", " << y;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vector

@@ -599,6 +599,30 @@ void band_cuts(BandCosts& cost, const std::vector<PixelBox>& written, unsigned n
   fit(hi, cuts);  // the whole frame's cost always fits: no band costs more than all rows
 }
 
+// The target pixels that the scene's first draw sets whatever they held: an opaque solid colour
+// filled over a rectangle of whole pixels (Cairo writes the colour into every pixel it covers
+// whole), where filling the base colour first would be undone. None for any other first draw.
+std::optional<PixelBox> first_draw_paints(const Encoding& e, std::vector<Seg>& segs) {
+  if (e.draw_tags.empty() || draw_kind(e.draw_tags[0]) != DrawKind::Fill ||
+      static_cast<BrushKind>(draw_sub(e.draw_tags[0])) != BrushKind::Solid) {
+    return std::nullopt;
+  }
+  Replay r { e };
+  if (!r.read_path(segs)) return std::nullopt;
+  const std::optional<BrushDesc> brush = decode_brush(r, BrushKind::Solid);
+  if (!brush || !(brush->solid.a >= 1) || !(brush->solid.r >= 0 && brush->solid.r <= 1) ||
+      !(brush->solid.g >= 0 && brush->solid.g <= 1) || !(brush->solid.b >= 0 && brush->solid.b <= 1)) {
+    return std::nullopt;
+  }
+  const std::optional<Rect> rect = raster::pixel_rect(segs, r.transform());
+  constexpr double kLimit = 1 << 30;
+  if (!rect || !(std::abs(rect->x0) < kLimit && std::abs(rect->y0) < kLimit && std::abs(rect->x1) < kLimit &&
+                 std::abs(rect->y1) < kLimit)) {
+    return std::nullopt;
+  }
+  return PixelBox { std::int32_t(rect->x0), std::int32_t(rect->y0), std::int32_t(rect->x1), std::int32_t(rect->y1) };
+}
+
 // R, G, B, A from Cairo's B, G, R, A words; `to` may be `from`. The bounds are locals, so the
 // loop vectorises.
 void swap_red_blue(const std::uint32_t* from, std::uint32_t* to, std::size_t n) {
@@ -716,7 +740,9 @@ tl::expected<void, RenderError> Rasterizer::Impl::render_band(const Encoding& e,
   auto* words = reinterpret_cast<std::uint32_t*>(drawn);
   const auto drawn_at = [&](std::int32_t y) { return words + std::size_t(y - rows0) * words_per_row; };
   const std::uint32_t base = raster::pack(premul(params.base_color));
+  const std::optional<PixelBox> painted = first_draw_paints(e, segs);
   for (const PixelBox& b : written) {
+    if (painted && painted->intersect(b) == b) continue;
     for (std::int32_t y = b.y0; y < b.y1; ++y) {
       std::fill_n(drawn_at(y) + b.x0, b.x1 - b.x0, base);
     }
