@@ -341,11 +341,28 @@ std::optional<PrimerPiso> primer_piso(benchmark::State& state) {
 // Times one message from a board that `preparar` sets up afresh, untimed, before every
 // iteration, and then `despues` (inside the time); `hecho` tells whether the message did what
 // the benchmark is about.
+// Every game of the program saves its score as "bench.obj" in the working folder. A score file
+// holding moves is another match's, so each game left behind would send the next one's first save
+// looking one name further (bench.2.obj, bench.3.obj, …), reading every file on the way, inside the
+// timed frame. The game on screen has finished writing and its files go, so that every timed
+// game saves its first move under the same free name.
+void sin_partidas_anteriores(Escenario& e) {
+  e.modelo().esperar_guardado();
+  const std::filesystem::path aqui = std::filesystem::current_path();
+  std::vector<std::filesystem::path> viejas;
+  for (const auto& entrada : std::filesystem::directory_iterator(aqui)) {
+    const std::string nombre = entrada.path().filename().string();
+    if (nombre.starts_with("bench.") && nombre.ends_with(".obj")) viejas.push_back(entrada.path());
+  }
+  for (const auto& ruta : viejas) std::filesystem::remove(ruta);
+}
+
 template <typename Preparar, typename Hecho, typename Despues>
 void medir_desde(benchmark::State& state, Escenario& e, Preparar preparar, const Msg& mensaje, Hecho hecho,
                  const char* fallo, Despues despues) {
   std::vector<double> muestras;
   for (auto _ : state) {
+    sin_partidas_anteriores(e);
     e.poner(en_reposo(preparar()));
     const auto t0 = Reloj::now();
     (void)e.medir(mensaje);
