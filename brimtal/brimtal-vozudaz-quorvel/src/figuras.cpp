@@ -4,7 +4,9 @@
 #include <quorvel_text/draw.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace brimtal_vozudaz_quorvel::figuras {
@@ -48,21 +50,49 @@ void caja_con(const Proyeccion& p, Punto3 base, Punto3 t, Color color, Color som
   const double x0 = base.x - t.x / 2, x1 = base.x + t.x / 2;
   const double y0 = base.y, y1 = base.y + t.y;
   const double z0 = base.z - t.z / 2, z1 = base.z + t.z / 2;
+  // The eight corners, numbered x | y << 1 | z << 2 (0 the low end, 1 the high end), are
+  // projected once: each face takes four of them in the order that faces its normal.
+  std::array<vector::Point, 8> en_pantalla;
+  std::array<double, 8> profundidad;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const Punto3 q{(i & 1) != 0 ? x1 : x0, (i & 2) != 0 ? y1 : y0, (i & 4) != 0 ? z1 : z0};
+    en_pantalla[i] = p.punto(q);
+    profundidad[i] = p.profundidad(q);
+  }
   struct Lado {
-    std::array<Punto3, 4> esquinas;
+    std::array<std::uint8_t, 4> esquinas;
     double nx, ny, nz;
   };
-  const std::array<Lado, 6> lados{{
-      {{{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, 0, 1, 0},
-      {{{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, 0, -1, 0},
-      {{{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}, 0, 0, 1},
-      {{{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}}, 0, 0, -1},
-      {{{{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}}}, 1, 0, 0},
-      {{{{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}}}, -1, 0, 0},
+  static constexpr std::array<Lado, 6> LADOS{{
+      {{2, 3, 7, 6}, 0, 1, 0},
+      {{0, 1, 5, 4}, 0, -1, 0},
+      {{4, 5, 7, 6}, 0, 0, 1},
+      {{0, 1, 3, 2}, 0, 0, -1},
+      {{1, 5, 7, 3}, 1, 0, 0},
+      {{0, 4, 6, 2}, -1, 0, 0},
   }};
-  for (const Lado& lado : lados) {
-    const Color relleno = hacia(sombra, color, luz(lado.nx, lado.ny, lado.nz), sombra.a);
-    caras.push_back(cara_proyectada(p, lado.esquinas, relleno));
+  static const std::array<double, 6> LUCES = [] {
+    std::array<double, 6> l{};
+    for (std::size_t i = 0; i < LADOS.size(); ++i) l[i] = luz(LADOS[i].nx, LADOS[i].ny, LADOS[i].nz);
+    return l;
+  }();
+  for (std::size_t i = 0; i < LADOS.size(); ++i) {
+    const auto& e = LADOS[i].esquinas;
+    Cara c;
+    c.camino.reserve(e.size() + 1);  // the corners and the closing element
+    double suma = 0;
+    for (std::size_t j = 0; j < e.size(); ++j) {
+      if (j == 0) {
+        c.camino.move_to(en_pantalla[e[j]]);
+      } else {
+        c.camino.line_to(en_pantalla[e[j]]);
+      }
+      suma += profundidad[e[j]];
+    }
+    c.camino.close_path();
+    c.profundidad = suma / static_cast<double>(e.size());
+    c.relleno = hacia(sombra, color, LUCES[i], sombra.a);
+    caras.push_back(std::move(c));
   }
 }
 

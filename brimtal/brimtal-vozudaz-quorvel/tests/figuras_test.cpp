@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -72,6 +73,48 @@ bool iguales(const std::vector<Cara>& a, const std::vector<Cara>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Cara& x, const Cara& y) {
     return x.camino == y.camino && x.profundidad == y.profundidad && x.relleno == y.relleno && x.borde == y.borde;
   });
+}
+
+// A box projects each of its eight corners once; its faces are exactly those built one by one
+// from their four corners, over random boxes and cameras.
+TEST(Figuras, BoxFacesEqualFacesBuiltCornerByCorner) {
+  const std::uint64_t semilla = 0x5eed0b0c5;
+  std::mt19937_64 rng(semilla);
+  std::uniform_real_distribution<double> u(-3, 3);
+  for (int vuelta = 0; vuelta < 500; ++vuelta) {
+    const Camara camara{u(rng) * 2, 0.2 + std::abs(u(rng)) / 3, 0.5 + std::abs(u(rng)) / 2, 20 + 30 * std::abs(u(rng))};
+    const double cx = 300 + 40 * u(rng), cy = 300 + 40 * u(rng);
+    const Punto3 base{u(rng), std::abs(u(rng)) / 4, u(rng)};
+    const Punto3 t{std::abs(u(rng)) / 3, std::abs(u(rng)) / 3 + 0.01, std::abs(u(rng)) / 3};
+    const Color color{static_cast<float>(std::abs(u(rng)) / 3), 0.4f, 0.7f, 1};
+    const Color sombra{0.1f, 0.05f, static_cast<float>(std::abs(u(rng)) / 3), 0.8f};
+    std::vector<Cara> caja_hecha;
+    caja(camara, cx, cy, base, t, color, sombra, caja_hecha);
+
+    const double x0 = base.x - t.x / 2, x1 = base.x + t.x / 2;
+    const double y0 = base.y, y1 = base.y + t.y;
+    const double z0 = base.z - t.z / 2, z1 = base.z + t.z / 2;
+    struct Lado {
+      std::array<Punto3, 4> esquinas;
+      double nx, ny, nz;
+    };
+    const std::array<Lado, 6> lados{{
+        {{{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, 0, 1, 0},
+        {{{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, 0, -1, 0},
+        {{{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}, 0, 0, 1},
+        {{{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}}, 0, 0, -1},
+        {{{{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}}}, 1, 0, 0},
+        {{{{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}}}, -1, 0, 0},
+    }};
+    std::vector<Cara> una_a_una;
+    for (const Lado& lado : lados) {
+      const double l = luz(lado.nx, lado.ny, lado.nz);
+      const auto m = [l](float p, float q) { return static_cast<float>(p + l * (q - p)); };
+      const Color relleno{m(sombra.r, color.r), m(sombra.g, color.g), m(sombra.b, color.b), sombra.a};
+      una_a_una.push_back(cara(camara, cx, cy, lado.esquinas, relleno, std::nullopt));
+    }
+    ASSERT_TRUE(iguales(caja_hecha, una_a_una)) << "seed " << semilla << ", round " << vuelta;
+  }
 }
 
 TEST(Figuras, FleeceLooksDependOnlyOnWhereItStands) {
