@@ -483,32 +483,17 @@ bool same_in_bands(DrawKind k, BrushKind brush, const std::vector<Seg>& segs, co
 
 namespace {
 
-// Notes in `cost` a draw that can change pixels inside (x0, y0)–(x1, y1), frame pixels, when it
-// reaches the pixels to be written (the disjoint `written` boxes, every one inside the frame,
-// between rows y0 and y1 of `rows`): a draw that reaches none of them is left out of every band,
-// and rows that hold none of them are not drawn.
-struct WrittenRows {
-  int y0, y1;
-  explicit WrittenRows(const std::vector<PixelBox>& written, int rows) : y0(rows), y1(0) {
-    for (const PixelBox& b : written) {
-      y0 = std::min(y0, b.y0);
-      y1 = std::max(y1, b.y1);
-    }
-  }
-};
-void note_draw(BandCosts& cost, const std::vector<PixelBox>& written, WrittenRows rows, double x0, double y0,
-    double x1, double y1) {
+// Notes in `cost` a draw that can change pixels inside (x0, y0)–(x1, y1), frame pixels. Every
+// draw counts, also when a region is drawn and the draw reaches none of its boxes: cutting by the
+// boxes' draws alone splits a small box between bands, each of which then readies all of its
+// draws and draws the layers and shadows under it over all of the band's rows.
+void note_draw(BandCosts& cost, double x0, double y0, double x1, double y1) {
   if (!(y1 >= y0) || !(x1 >= x0) || !std::isfinite(y0) || !std::isfinite(y1) || !std::isfinite(x0) ||
       !std::isfinite(x1)) {
     return;
   }
-  // Grown by a pixel as Impl::reaches grows it: antialiasing touches the pixels around.
-  const bool seen = std::any_of(written.begin(), written.end(), [&](const PixelBox& b) {
-    return x0 - 1 < b.x1 && b.x0 < x1 + 1 && y0 - 1 < b.y1 && b.y0 < y1 + 1;
-  });
-  if (!seen) return;
-  const int a = std::clamp(int(std::floor(y0)), rows.y0, rows.y1);
-  const int b = std::clamp(int(std::ceil(y1)) + 1, rows.y0, rows.y1);
+  const int rows = int(cost.begins.size()) - 1;
+  const int a = std::clamp(int(std::floor(y0)), 0, rows), b = std::clamp(int(std::ceil(y1)) + 1, 0, rows);
   if (b <= a) return;
   cost.add_draw(a, b, std::clamp(x1 - x0, 0.0, 1e5));
 }
@@ -516,10 +501,8 @@ void note_draw(BandCosts& cost, const std::vector<PixelBox>& written, WrittenRow
 // Whether every draw of the scene comes out the same on a surface that starts at another row
 // (raster::same_in_bands); a malformed scene is drawn in one pass, which reports it. While at it,
 // notes each draw in `cost` (note_draw). `segs` is scratch memory.
-bool bands_draw_alike(const Encoding& e, const std::vector<PixelBox>& written, std::vector<Seg>& segs,
-    BandCosts& cost) {
+bool bands_draw_alike(const Encoding& e, std::vector<Seg>& segs, BandCosts& cost) {
   Replay r { e };
-  const WrittenRows rows(written, int(cost.begins.size()) - 1);
   std::size_t next_run = 0;  // glyph runs take their GlyphRun patches in order
   const auto run_patch = [&]() -> const Patch* {
     while (next_run < e.resources.patches.size() && e.resources.patches[next_run].kind != PatchKind::GlyphRun) ++next_run;
@@ -540,15 +523,14 @@ bool bands_draw_alike(const Encoding& e, const std::vector<PixelBox>& written, s
     }
     if (k != DrawKind::GlyphRun && !segs.empty()) {
       const Rect box = raster::segs_bounds(segs, r.transform());
-      note_draw(cost, written, rows, box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1);
+      note_draw(cost, box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1);
     } else if (run != nullptr && run->glyphs_begin < run->glyphs_end && run->glyphs_end <= e.resources.glyphs.size()) {
       // Where the run starts and how far its glyphs reach, roughly: a line of text.
       const Affine xf = to_affine(run->transform);
       const Glyph& g = e.resources.glyphs[run->glyphs_begin];
       const Point at = xf.apply(Point { g.x, g.y });
       const double size = run->font_size * stretch(xf);
-      note_draw(cost, written, rows, at.x, at.y - size, at.x + size * 0.6 * (run->glyphs_end - run->glyphs_begin),
-          at.y + size / 2);
+      note_draw(cost, at.x, at.y - size, at.x + size * 0.6 * (run->glyphs_end - run->glyphs_begin), at.y + size / 2);
     }
   }
   return true;
@@ -556,15 +538,13 @@ bool bands_draw_alike(const Encoding& e, const std::vector<PixelBox>& written, s
 
 // The same from the scene's draw summaries, without walking its draws: each draw is noted over
 // the pixels it can reach.
-bool bands_draw_alike(const Encoding& e, std::span<const DrawSummary> summaries, const std::vector<PixelBox>& written,
-    BandCosts& cost) {
-  const WrittenRows rows(written, int(cost.begins.size()) - 1);
+bool bands_draw_alike(const Encoding& e, std::span<const DrawSummary> summaries, BandCosts& cost) {
   for (std::size_t i = 0; i < summaries.size(); ++i) {
     const DrawSummary& d = summaries[i];
     if (!d.same_in_bands) return false;
     const DrawKind k = draw_kind(e.draw_tags[i]);
     if (k == DrawKind::BeginLayer || k == DrawKind::EndLayer || d.reach.empty()) continue;
-    note_draw(cost, written, rows, d.reach.x0, d.reach.y0, d.reach.x1, d.reach.y1);
+    note_draw(cost, d.reach.x0, d.reach.y0, d.reach.x1, d.reach.y1);
   }
   return true;
 }
@@ -654,8 +634,8 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
   if (n > 1) {
     impl_->band_costs.reset(params.height);
     alike_everywhere = summaries.size() == e.draw_tags.size()
-                           ? bands_draw_alike(e, summaries, written, impl_->band_costs)
-                           : bands_draw_alike(e, written, impl_->segs, impl_->band_costs);
+                           ? bands_draw_alike(e, summaries, impl_->band_costs)
+                           : bands_draw_alike(e, impl_->segs, impl_->band_costs);
     if (alike_everywhere) band_cuts(impl_->band_costs, written, n, cuts);
   }
   if (alike_everywhere) {
