@@ -49,6 +49,22 @@ struct Rotulado {
   bool resuena;
 };
 
+// Where the player's figure is drawn, in board cells.
+turno::Punto donde_jugador(const Instantanea& f) {
+  if (f.paseo) return f.paseo->donde();
+  if (f.turno) return f.turno->jugador();
+  return {static_cast<double>(f.reposo.x), static_cast<double>(f.reposo.y)};
+}
+
+// Where enemy j is drawn, in board cells, and how far it has frozen.
+turno::EnemigoEnTurno donde_enemigo(const Instantanea& f, std::size_t j) {
+  if (f.turno) {
+    if (const auto e = f.turno->enemigo(j)) return *e;
+  }
+  return {static_cast<double>(f.enemigos[j].pos.x), static_cast<double>(f.enemigos[j].pos.y),
+          f.enemigos[j].congelado ? 1.0f : 0.0f};
+}
+
 }  // namespace
 
 Instantanea Instantanea::de(const Modelo& m) {
@@ -122,29 +138,16 @@ Escena escena_del_tablero(const Instantanea& f, PaintRect rect) {
   }
 
   // 5. Where the player's figure stands, centred on the board.
-  turno::Punto p{static_cast<double>(f.reposo.x), static_cast<double>(f.reposo.y)};
-  if (f.paseo) {
-    p = f.paseo->donde();
-  } else if (f.turno) {
-    p = f.turno->jugador();
-  }
+  const turno::Punto p = donde_jugador(f);
   const double px = p.x - 2.5, pz = p.y - 2.5;
 
   // 6. Enemies: beasts facing the player, or fleece blocks (growing while they freeze).
   const double tamano = 0.86 - 0.01 * f.desorden;
   const double dispersion = 0.6 + 0.2 * f.desorden;
   for (std::size_t j = 0; j < f.enemigos.size(); ++j) {
-    double ex = f.enemigos[j].pos.x, ez = f.enemigos[j].pos.y;
-    double congelado = f.enemigos[j].congelado ? 1 : 0;
-    if (f.turno) {
-      if (const auto e = f.turno->enemigo(j)) {
-        ex = e->x;
-        ez = e->y;
-        congelado = e->congelado;
-      }
-    }
-    ex -= 2.5;
-    ez -= 2.5;
+    const turno::EnemigoEnTurno e = donde_enemigo(f, j);
+    const double ex = e.x - 2.5, ez = e.y - 2.5;
+    const double congelado = e.congelado;
     if (congelado > 0) {
       figuras::vellon(camara, cx, cy, ex, ez, tamano, congelado, dispersion, f.bg_app, caras);
     } else {
@@ -240,16 +243,11 @@ class Palabras {
     u32(static_cast<std::uint32_t>(v >> 32));
   }
   void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
-  void pos(brimtal_vozudaz_core::Pos p) { u32(std::uint32_t{p.x} | std::uint32_t{p.y} << 8); }
   void color(Color c) {
     f32(c.r);
     f32(c.g);
     f32(c.b);
     f32(c.a);
-  }
-  void enemigos(const std::vector<brimtal_vozudaz_core::Enemigo>& es) {
-    u32(static_cast<std::uint32_t>(es.size()));
-    for (const auto& e : es) u32(std::uint32_t{e.pos.x} | std::uint32_t{e.pos.y} << 8 | std::uint32_t{e.congelado} << 16);
   }
   void pistas(const std::vector<Pista>& ps) {
     u32(static_cast<std::uint32_t>(ps.size()));
@@ -264,13 +262,6 @@ class Palabras {
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < N; ++i) bits |= std::uint64_t{b[i]} << i;
     u64(bits);
-  }
-  void piso(const brimtal_vozudaz_core::Piso& p) {
-    pos(p.jugador);
-    enemigos(p.enemigos);
-    pistas(p.pistas.filas);
-    pistas(p.pistas.columnas);
-    banderas(p.figura);
   }
   [[nodiscard]] std::uint64_t valor() const { return XXH3_64bits(w_.data(), w_.size() * sizeof(std::uint32_t)); }
 
@@ -288,18 +279,22 @@ struct Dibujo {
 
 std::uint64_t huella(const Instantanea& f) {
   Palabras h;
-  h.enemigos(f.enemigos);
+  // The figures as drawn: a move's first frame, whose turn has not started moving anything,
+  // keeps the drawing of the board at rest.
+  h.u32(static_cast<std::uint32_t>(f.enemigos.size()));
+  for (std::size_t j = 0; j < f.enemigos.size(); ++j) {
+    const turno::EnemigoEnTurno e = donde_enemigo(f, j);
+    h.f64(e.x);
+    h.f64(e.y);
+    h.f32(e.congelado);
+  }
+  const turno::Punto p = donde_jugador(f);
+  h.f64(p.x);
+  h.f64(p.y);
   h.pistas(f.pistas_filas);
   h.pistas(f.pistas_columnas);
   h.banderas(f.resonancia.filas);
   h.banderas(f.resonancia.columnas);
-  h.u32(f.turno.has_value());
-  if (f.turno) {
-    h.piso(f.turno->antes);
-    h.piso(f.turno->medio);
-    h.piso(f.turno->despues);
-    h.f32(f.turno->t);
-  }
   h.u64(f.mosaico.vozudaz);
   h.u32(std::uint32_t{f.mosaico.motivo} | std::uint32_t{f.mosaico.simetria} << 8);
   h.f64(f.camara.theta);
@@ -310,17 +305,10 @@ std::uint64_t huella(const Instantanea& f) {
     h.color(c);
   }
   h.f64(f.desorden);
-  h.u32(f.paseo.has_value());
-  if (f.paseo) {
-    h.f32(f.paseo->t);
-    h.pos(f.paseo->desde);
-    h.pos(f.paseo->hasta);
-  }
   h.f32(f.salto);
   h.f32(f.festejo);
   h.f32(f.sentado);
   h.f32(f.fundido);
-  h.pos(f.reposo);
   return h.valor();
 }
 

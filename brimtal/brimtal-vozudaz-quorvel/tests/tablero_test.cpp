@@ -90,6 +90,26 @@ TEST_F(Tablero, CelebrationAndEndVeil) {
   EXPECT_EQ(std::get<iso::Rotulo>(e.encima.back()).texto, "se acabaron los turnos");
 }
 
+// A move's first frame draws every figure where it stood: the board keeps its fingerprint, so
+// the frame that answers the key reuses the drawing of the board at rest. The next tick moves
+// the figures and draws again.
+TEST_F(Tablero, AMovesFirstFrameKeepsTheBoardAtRest) {
+  const auto en_reposo = iso::Instantanea::de(m);
+  bool movio = false;
+  for (std::uint8_t jugada = 0; jugada < 4 && !movio; ++jugada) {
+    Modelo otro = Modelo::nuevo(20250101, apoyo::jugador(), "s.obj");
+    otro = enviar(std::move(otro), msg::Jugar{jugada});
+    if (!otro.turno || otro.motor().resonancia() != m.motor().resonancia()) continue;
+    movio = true;
+    const auto al_mover = iso::Instantanea::de(otro);
+    EXPECT_FALSE(al_mover == en_reposo);
+    EXPECT_EQ(iso::huella(al_mover), iso::huella(en_reposo)) << "move " << int(jugada);
+    otro = enviar(std::move(otro), msg::Tic{});
+    EXPECT_NE(iso::huella(iso::Instantanea::de(otro)), iso::huella(en_reposo)) << "move " << int(jugada);
+  }
+  EXPECT_TRUE(movio);
+}
+
 // The board node the memo builds.
 quorvel_compositor::View<Msg> nodo_del_tablero(const quorvel_compositor::View<Msg>& v) {
   const auto& hueco = v.children().at(0);
@@ -137,10 +157,17 @@ struct Ventana {
   }
 };
 
+// The picture a snapshot draws on its own at a rectangle.
+std::uint64_t dibujo_de(const iso::Instantanea& foto, PaintRect rect) {
+  vector::Scene scene;
+  iso::pintar(scene, quorvel_compositor::testing::shared_typesetter(), iso::escena_del_tablero(foto, rect));
+  return quorvel_raster::huella_escena(scene);
+}
+
 // The kept drawing against a fresh one, frame by frame over seeded random play (moves,
 // restarts, ticks, camera turns, zoom, drags, outfits) and window sizes: the window that
-// keeps its memo always shows what a first frame would, and the snapshot's fingerprint
-// changes exactly when the snapshot does.
+// keeps its memo always shows what a first frame would; equal snapshots share a fingerprint,
+// and snapshots that share one draw the same picture.
 TEST_F(Tablero, TheKeptDrawingIsAlwaysTheFreshDrawing) {
   for (const std::uint64_t semilla : {1u, 2u, 3u}) {
     Modelo juego = Modelo::nuevo(20250101, apoyo::jugador(), "s.obj");
@@ -166,7 +193,14 @@ TEST_F(Tablero, TheKeptDrawingIsAlwaysTheFreshDrawing) {
       ASSERT_EQ(ventana.pintar(iso::tablero_iso(juego), ancho, 600), fresca.pintar(iso::tablero_iso(juego), ancho, 600))
           << "seed " << semilla << " step " << paso;
       if (antes) {
-        EXPECT_EQ(*antes == foto, iso::huella(*antes) == iso::huella(foto)) << "seed " << semilla << " step " << paso;
+        const bool misma_huella = iso::huella(*antes) == iso::huella(foto);
+        if (*antes == foto) {
+          EXPECT_TRUE(misma_huella) << "seed " << semilla << " step " << paso;
+        }
+        if (misma_huella) {
+          const PaintRect rect{0, 0, ancho, 600};
+          EXPECT_EQ(dibujo_de(*antes, rect), dibujo_de(foto, rect)) << "seed " << semilla << " step " << paso;
+        }
       }
       antes = foto;
     }

@@ -70,8 +70,10 @@ struct Escena {
 [[nodiscard]] Escena escena_del_tablero(const Instantanea& foto, quorvel_compositor::PaintRect rect);
 void pintar(vector::Scene& scene, quorvel_text::Typesetter& typesetter, const Escena& escena);
 
-// A fingerprint of every bit of the snapshot: equal snapshots give equal values, so the board
-// memo rebuilds (and draws again) exactly when what it paints may have changed.
+// A fingerprint of every bit of the snapshot that the drawing reads, the figures taken where
+// they are drawn (not the turn's or the walk's state behind that): snapshots that draw alike
+// may share a value, so the board memo rebuilds (and draws again) only when what it paints may
+// have changed.
 [[nodiscard]] std::uint64_t huella(const Instantanea& foto);
 
 // The memo key of the board, unique within the game's frame.
