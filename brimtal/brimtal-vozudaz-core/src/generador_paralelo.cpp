@@ -24,12 +24,17 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace brimtal_vozudaz_core::generador {
 
 namespace {
 
 // At most this many helpers: more would fight the game's own threads for the cores.
 constexpr std::uint32_t MAX_AYUDANTES = 7;
+// The helpers' scheduling priority (nice value).
+constexpr int NICE_AYUDANTES = 10;
 // Windows per call; a chain in the last one records until it is full and the calling thread
 // plays whatever lies beyond.
 constexpr std::uint32_t MAX_VENTANAS = 512;
@@ -79,11 +84,17 @@ Celdas celdas_de(std::uint64_t figura) {
 // uniqueness of the figure aside.
 enum class Rechazo : std::uint8_t { Ninguno, Fallida, Corta, Piezas, Interior, Degeneradas };
 
-Rechazo cotas(const Registro& r, const Escalon& escalon) {
+// The checks before the clues.
+Rechazo previas(const Registro& r, const Escalon& escalon) {
   if (r.desenlace != Desenlace::Completa) return Rechazo::Fallida;
   if (r.movidas < escalon.movidas_min) return Rechazo::Corta;
   if (r.piezas > escalon.componentes_max) return Rechazo::Piezas;
   if (r.interior < escalon.interior_min || r.interior > escalon.interior_max) return Rechazo::Interior;
+  return Rechazo::Ninguno;
+}
+
+Rechazo cotas(const Registro& r, const Escalon& escalon) {
+  if (const Rechazo p = previas(r, escalon); p != Rechazo::Ninguno) return p;
   if (escalon.sin_degeneradas && r.degeneradas) return Rechazo::Degeneradas;
   return Rechazo::Ninguno;
 }
@@ -155,10 +166,18 @@ struct Trabajo {
     r.movidas = static_cast<std::uint32_t>(jugadas.size());
     r.piezas = static_cast<std::uint8_t>(piezas(figura));
     r.interior = static_cast<std::uint8_t>(interior(figura));
+    // The clues are built only where a step goes on to them: most complete walks fail a bound.
+    // The level's own steps are where floors are found, so their uniqueness searches are done
+    // here; the last resort passes nearly every complete walk and its rare searches are left to
+    // the calling thread.
+    bool con_pistas = false;
+    for (std::size_t e = 0; e < escalones.size(); ++e) {
+      const bool llega = previas(r, escalones[e]) == Rechazo::Ninguno;
+      con_pistas = con_pistas || (llega && (escalones[e].sin_degeneradas || e < 2));
+    }
+    if (!con_pistas) return r;
     const Pistas pistas = Pistas::de_figura(figura);
     r.degeneradas = pistas.degeneradas();
-    // The level's own steps are where floors are found; the last resort passes nearly every
-    // complete walk, so its rare searches are left to the calling thread.
     if (pasa(r, 0) || pasa(r, 1)) r.unica = pistas.soluciones_hasta_dos() == 1 ? Unica::Si : Unica::No;
     return r;
   }
@@ -279,14 +298,18 @@ class Cuadrilla {
     if (t->plazas == 0) return;
     {
       const std::lock_guard lock(mutex_);
+      olvidar_terminados();
       trabajos_.push_back(t);
     }
     cambio_.notify_all();
   }
 
+  // Drops a finished job, unless a helper holds the lock: a helper runs at a lower priority
+  // and may hold it a long while on a busy machine, and the caller must not wait for that.
+  // A job left behind is dropped by the next helper or caller to take the lock.
   void retirar(const std::shared_ptr<Trabajo>& t) {
-    const std::lock_guard lock(mutex_);
-    std::erase(trabajos_, t);
+    const std::unique_lock lock(mutex_, std::try_to_lock);
+    if (lock.owns_lock()) std::erase(trabajos_, t);
   }
 
  private:
@@ -296,12 +319,20 @@ class Cuadrilla {
     for (std::uint32_t i = 0; i < n; ++i) hilos_.emplace_back([this] { trabajar(); });
   }
 
+  void olvidar_terminados() {
+    std::erase_if(trabajos_, [](const auto& o) { return o->listo.load(std::memory_order_relaxed); });
+  }
+
   void trabajar() {
+    // Below the calling thread: on a busy machine the caller, who plays the true chain and
+    // needs no one, keeps its share of a core, and the helpers take what is left over.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), NICE_AYUDANTES);
     std::vector<Jugada> jugadas;
     std::unique_lock lock(mutex_);
     while (true) {
       std::shared_ptr<Trabajo> t;
       cambio_.wait(lock, [&] {
+        olvidar_terminados();
         for (const auto& o : trabajos_) {
           if (o->plazas > 0) {
             t = o;
