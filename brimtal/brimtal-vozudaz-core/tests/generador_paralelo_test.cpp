@@ -54,7 +54,9 @@ TEST(GenerarPisoEnParalelo, EqualsSerialOnLaterSteps) {
 }
 
 TEST(GenerarPisoEnParalelo, EqualsSerialForOtherWalkLengths) {
-  for (std::uint32_t largo : {0U, 5U, 40U, 200U}) comparar(semilla_de_piso(0xABCD, largo), largo, nivel_de(1), "length");
+  for (std::uint32_t largo : {0U, 5U, 40U, 200U}) {
+    comparar(semilla_de_piso(0xABCD, largo), largo, nivel_de(1), "length");
+  }
 }
 
 // Callers at once share the helpers; each gets its own floor.
