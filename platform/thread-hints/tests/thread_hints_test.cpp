@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -26,10 +27,12 @@ TEST(ThreadHints, BackgroundIsBatchWorkAtLowerPriorityOnTheCallingThreadOnly) {
   const int policy_before = ::sched_getscheduler(0);
   const int nice_before = ::getpriority(PRIO_PROCESS, 0);
   on_own_thread([] {
+    // The test may itself run niced: a niceness beyond the hint's stays.
+    const int nice = std::max(::getpriority(PRIO_PROCESS, 0), thread_hints::BACKGROUND_NICE);
     ASSERT_TRUE(thread_hints::background().has_value());
     EXPECT_EQ(::sched_getscheduler(0), SCHED_BATCH);
-    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), thread_hints::BACKGROUND_NICE);
-    EXPECT_EQ(now().nice, thread_hints::BACKGROUND_NICE);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), nice);
+    EXPECT_EQ(now().nice, nice);
   });
   EXPECT_EQ(::sched_getscheduler(0), policy_before);
   EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), nice_before);
@@ -37,10 +40,12 @@ TEST(ThreadHints, BackgroundIsBatchWorkAtLowerPriorityOnTheCallingThreadOnly) {
 
 TEST(ThreadHints, ShortSlicesKeepTheNormalPolicyAndNiceness) {
   on_own_thread([] {
+    const int policy = ::sched_getscheduler(0);
+    const int nice = ::getpriority(PRIO_PROCESS, 0);
     const auto done = thread_hints::short_slices();
     ASSERT_TRUE(done.has_value()) << done.error();
-    EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
-    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 0);
+    EXPECT_EQ(::sched_getscheduler(0), policy);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), nice);
     // Kernels that keep a slice per thread report it; older ones ignore it and say 0.
     const std::uint64_t slice = now().slice_ns;
     if (slice != 0) {
@@ -51,11 +56,13 @@ TEST(ThreadHints, ShortSlicesKeepTheNormalPolicyAndNiceness) {
 
 TEST(ThreadHints, ANicenessTheThreadAlreadyHadStays) {
   on_own_thread([] {
-    ASSERT_EQ(::setpriority(PRIO_PROCESS, 0, 12), 0);
+    // Raising the niceness needs no privilege; 12 unless the test already runs nicer.
+    const int chosen = std::max(::getpriority(PRIO_PROCESS, 0), 12);
+    ASSERT_EQ(::setpriority(PRIO_PROCESS, 0, chosen), 0);
     ASSERT_TRUE(thread_hints::short_slices().has_value());
-    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 12);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), chosen);
     ASSERT_TRUE(thread_hints::background().has_value());
-    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 12);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), chosen);
     EXPECT_EQ(::sched_getscheduler(0), SCHED_BATCH);
   });
 }
