@@ -26,16 +26,17 @@ struct SchedAttr {
   std::uint64_t sched_period;
 };
 
-tl::expected<void, std::string> failure() { return tl::unexpected(std::string(std::strerror(errno))); }
+tl::unexpected<std::string> failure() { return tl::unexpected(std::string(std::strerror(errno))); }
 
-// The calling thread's attributes (0 names it), changed by `change` and set again, so whatever
-// the hint leaves alone (a niceness the user chose, the policy) stays.
+// The calling thread's attributes (0 names it).
 tl::expected<SchedAttr, std::string> attr_now() {
   SchedAttr attr{};
-  if (::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0U) != 0) return tl::unexpected(failure().error());
+  if (::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0U) != 0) return failure();
   return attr;
 }
 
+// The calling thread's attributes, changed by `change` and set again, so whatever the hint leaves
+// alone (a niceness the user chose, the policy) stays.
 template <typename Change>
 tl::expected<void, std::string> change_attr(Change change) {
   auto now = attr_now();

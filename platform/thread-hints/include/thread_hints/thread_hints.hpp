@@ -30,8 +30,8 @@ inline constexpr int BACKGROUND_NICE = 5;
 [[nodiscard]] tl::expected<void, std::string> short_slices();
 
 // The calling thread does background work (files written, floors generated ahead): it becomes
-// batch work at niceness BACKGROUND_NICE (or more, if it had more), which never preempts another thread when it wakes and
-// still gets its share of the processor.
+// batch work at niceness BACKGROUND_NICE (or more, if it had more), which never preempts another
+// thread when it wakes and still gets its share of the processor.
 [[nodiscard]] tl::expected<void, std::string> background();
 
 // What the calling thread has now: its policy (SCHED_OTHER, SCHED_BATCH, ...), niceness, and
