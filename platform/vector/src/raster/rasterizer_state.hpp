@@ -6,6 +6,7 @@
 // owning handle (cairo_handles.hpp).
 
 #include <cairo.h>
+#include <flat_map/flat_map.hpp>
 
 #include <algorithm>
 #include <bit>
@@ -274,15 +275,7 @@ struct Rasterizer::Impl {
     std::uint32_t r, g, b, a;
     friend bool operator==(const SolidKey&, const SolidKey&) = default;
   };
-  struct SolidKeyHash {
-    std::size_t operator()(const SolidKey& k) const noexcept {
-      const std::uint64_t lo = std::uint64_t(k.r) | std::uint64_t(k.g) << 32;
-      const std::uint64_t hi = std::uint64_t(k.b) | std::uint64_t(k.a) << 32;
-      std::uint64_t h = lo * 0x9e3779b97f4a7c15ull ^ (hi + 0x632be59bd9b4e019ull) * 0xbf58476d1ce4e5b9ull;
-      return std::size_t(h ^ h >> 31);
-    }
-  };
-  std::unordered_map<SolidKey, raster::PatternPtr, SolidKeyHash> solids;
+  std::unordered_map<SolidKey, raster::PatternPtr, flat_map::SeededHash> solids;
   // Sets the colour (alpha clamped to [0, 1] as Cairo would) as the context's source.
   void set_solid_source(cairo_t* cr, float r, float g, float b, float a);
   std::vector<raster::Seg> segs;
