@@ -628,6 +628,8 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
   const std::vector<PixelBox>& written = only != nullptr ? *only : whole;
   const Encoding& e = scene.encoding();
   const unsigned n = std::min<unsigned>(bands(), std::max(1u, params.height / kMinBandRows));
+  // Read once for the frame: every band skips the base colour under the same first draw.
+  const std::optional<PixelBox> painted = first_draw_paints(e, impl_->segs);
   last_bands_ = 1;
   std::array<int, kMaxBands + 1> cuts {};
   bool alike_everywhere = false;
@@ -646,13 +648,14 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
       const Encoding& e;
       const RenderParams& params;
       const std::vector<PixelBox>& written;
+      std::optional<PixelBox> painted;
       std::uint8_t* out;
       std::uint32_t out_row;
       unsigned n;
       const std::array<int, kMaxBands + 1>& cuts;
       std::array<tl::expected<void, RenderError>, kMaxBands> results {};
       std::array<bool, kMaxBands> alike {};
-    } f { *this, e, params, written, memory.data(), bytes_per_row, n, cuts };
+    } f { *this, e, params, written, painted, memory.data(), bytes_per_row, n, cuts };
     f.alike.fill(true);
     std::array<tl::expected<void, RenderError>, kMaxBands>& results = f.results;
     std::array<bool, kMaxBands>& alike = f.alike;
@@ -672,7 +675,7 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
         im.banded = true;
         im.offset_sensitive = false;
         f.results[i] = im.render_band(f.e, f.params, reinterpret_cast<std::uint8_t*>(im.band_pixels.data()),
-            f.params.width * 4, rows0, rows1, f.out, f.out_row, im.band_boxes);
+            f.params.width * 4, rows0, rows1, f.out, f.out_row, im.band_boxes, f.painted);
         f.alike[i] = !im.offset_sensitive;
       } catch (const std::bad_alloc&) {
         f.results[i] = tl::unexpected(RenderError::OutOfMemory);
@@ -708,19 +711,19 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
     target = reinterpret_cast<std::uint8_t*>(frame_.data());
     target_row = params.width * 4;
   }
-  return impl_->render_band(e, params, target, target_row, 0, int(params.height), memory.data(), bytes_per_row, written);
+  return impl_->render_band(e, params, target, target_row, 0, int(params.height), memory.data(), bytes_per_row, written,
+      painted);
 }
 
 tl::expected<void, RenderError> Rasterizer::Impl::render_band(const Encoding& e, const RenderParams& params,
     std::uint8_t* drawn, std::uint32_t drawn_row, int rows0, int rows1, std::uint8_t* out_memory, std::uint32_t out_row,
-    const std::vector<PixelBox>& written) {
+    const std::vector<PixelBox>& written, std::optional<PixelBox> painted) {
   limited = true;
   limits = written;
   const std::size_t words_per_row = drawn_row / 4;
   auto* words = reinterpret_cast<std::uint32_t*>(drawn);
   const auto drawn_at = [&](std::int32_t y) { return words + std::size_t(y - rows0) * words_per_row; };
   const std::uint32_t base = raster::pack(premul(params.base_color));
-  const std::optional<PixelBox> painted = first_draw_paints(e, segs);
   for (const PixelBox& b : written) {
     if (painted && painted->intersect(b) == b) continue;
     for (std::int32_t y = b.y0; y < b.y1; ++y) {

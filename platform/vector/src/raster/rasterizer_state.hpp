@@ -290,10 +290,11 @@ struct Rasterizer::Impl {
   // Draws a rendering over the frame's rows rows0 ≤ y < rows1, which `drawn` holds
   // `drawn_row` bytes apart: the pixels inside `written` (boxes within those rows) are filled
   // with the base colour, drawn, and copied into `out` (the whole frame's memory) in the asked
-  // byte order. MalformedScene or OutOfMemory on failure.
+  // byte order. A box inside `painted`, the pixels the scene's first draw sets whatever they held,
+  // is not filled first. MalformedScene or OutOfMemory on failure.
   [[nodiscard]] tl::expected<void, RenderError> render_band(const Encoding& e, const RenderParams& params,
       std::uint8_t* drawn, std::uint32_t drawn_row, int rows0, int rows1, std::uint8_t* out, std::uint32_t out_row,
-      const std::vector<PixelBox>& written);
+      const std::vector<PixelBox>& written, std::optional<PixelBox> painted);
   // A band's own pixels and the boxes it writes, when a frame is drawn in bands.
   std::vector<std::uint32_t> band_pixels;
   std::vector<PixelBox> band_boxes;
