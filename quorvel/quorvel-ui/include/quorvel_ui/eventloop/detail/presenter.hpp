@@ -84,9 +84,10 @@ class Presenter {
                                                                       vector::Color base) = 0;
   // The GPU side of the held frame; none where there is no GPU (tests).
   [[nodiscard]] virtual std::optional<GpuFrame> gpu() = 0;
-  // Called with the frame's GPU encoder before anything is recorded into it: a main rendering
-  // still held in upload memory is recorded into the main intermediate first, so that copy
-  // runs only when the encoder is submitted.
+  // Called only when the frame has GPU work to submit, with an encoder submitted just before
+  // that work's: a main rendering still held in upload memory is recorded into the main
+  // intermediate there, so the copy runs before the passes read it and a frame without GPU
+  // work records none.
   virtual void begin_gpu_work(gpu::CommandEncoder& /*encoder*/) {}
   // The GPU passes of the held frame drew into its main intermediate in this submission, so it
   // no longer holds only the last rasterised scene.

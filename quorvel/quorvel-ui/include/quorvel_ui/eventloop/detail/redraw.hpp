@@ -180,7 +180,6 @@ GpuRecording gpu_phase(RuntimeState<A>& st, const quorvel_compositor::Mounted<ty
   GpuRecording rec { .frame = st.gpu->gpu() };
   if (rec.frame) {
     rec.encoder.emplace(rec.frame->hal.device.create_command_encoder("quorvel-ui-gpu-paint"));
-    st.gpu->begin_gpu_work(*rec.encoder);
     rec.work = record_gpu_passes(*rec.frame, *rec.encoder, mounted, layout, overlay, overlay_apart);
   }
   std::optional<OverTree> over_overlay;
@@ -216,7 +215,14 @@ GpuRecording gpu_phase(RuntimeState<A>& st, const quorvel_compositor::Mounted<ty
 template <App A>
 void submit_gpu_work(RuntimeState<A>& st, GpuRecording& rec) {
   if (!rec.frame || !rec.work) return;
-  st.gpu->passes_drew(rec.frame->hal.queue.submit({ rec.encoder->finish() }));
+  // The upload into the main intermediate is recorded only now that there is work to read it
+  // (most frames have none), and runs first: command buffers of one submission run in order.
+  gpu::CommandEncoder upload = rec.frame->hal.device.create_command_encoder("quorvel-ui-gpu-upload");
+  st.gpu->begin_gpu_work(upload);
+  std::vector<gpu::CommandBuffer> buffers;
+  buffers.push_back(upload.finish());
+  buffers.push_back(rec.encoder->finish());
+  st.gpu->passes_drew(rec.frame->hal.queue.submit(std::move(buffers)));
 }
 
 // Hands the last frame's tree to the accessibility adapter, which builds it only while an
