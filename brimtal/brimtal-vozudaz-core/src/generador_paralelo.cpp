@@ -24,8 +24,7 @@
 #include <mutex>
 #include <thread>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <thread_hints/thread_hints.hpp>
 
 namespace brimtal_vozudaz_core::generador {
 
@@ -33,8 +32,6 @@ namespace {
 
 // At most this many helpers: more would fight the game's own threads for the cores.
 constexpr std::uint32_t MAX_AYUDANTES = 7;
-// The helpers' scheduling priority (nice value).
-constexpr int NICE_AYUDANTES = 10;
 // Windows per call; a chain in the last one records until it is full and the calling thread
 // plays whatever lies beyond.
 constexpr std::uint32_t MAX_VENTANAS = 512;
@@ -326,7 +323,7 @@ class Cuadrilla {
   void trabajar() {
     // Below the calling thread: on a busy machine the caller, who plays the true chain and
     // needs no one, keeps its share of a core, and the helpers take what is left over.
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), NICE_AYUDANTES);
+    (void)thread_hints::background();
     std::vector<Jugada> jugadas;
     std::unique_lock lock(mutex_);
     while (true) {
