@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace brimtal_vozudaz_quorvel::figuras {
 
@@ -26,23 +27,32 @@ Color hacia(Color desde, Color a, double t, float alfa) {
   return {m(desde.r, a.r), m(desde.g, a.g), m(desde.b, a.b), alfa};
 }
 
-Cara cara_proyectada(const Proyeccion& p, std::span<const Punto3> esquinas, Color relleno) {
+// A closed face through n corners, `esquina(i)` giving corner i on screen and its depth; the
+// face lies at the mean of those depths.
+template <typename Esquina>
+Cara cara_cerrada(std::size_t n, Esquina esquina, Color relleno) {
   Cara c;
-  c.camino.reserve(esquinas.size() + 1);  // the corners and the closing element
+  c.camino.reserve(n + 1);  // the corners and the closing element
   double suma = 0;
-  for (std::size_t i = 0; i < esquinas.size(); ++i) {
-    const vector::Point q = p.punto(esquinas[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto [q, profundidad] = esquina(i);
     if (i == 0) {
       c.camino.move_to(q);
     } else {
       c.camino.line_to(q);
     }
-    suma += p.profundidad(esquinas[i]);
+    suma += profundidad;
   }
   c.camino.close_path();
-  c.profundidad = esquinas.empty() ? 0 : suma / static_cast<double>(esquinas.size());
+  c.profundidad = n == 0 ? 0 : suma / static_cast<double>(n);
   c.relleno = relleno;
   return c;
+}
+
+Cara cara_proyectada(const Proyeccion& p, std::span<const Punto3> esquinas, Color relleno) {
+  return cara_cerrada(
+      esquinas.size(),
+      [&](std::size_t i) { return std::pair{p.punto(esquinas[i]), p.profundidad(esquinas[i])}; }, relleno);
 }
 
 void caja_con(const Proyeccion& p, Punto3 base, Punto3 t, Color color, Color sombra, std::vector<Cara>& caras) {
@@ -78,21 +88,9 @@ void caja_con(const Proyeccion& p, Punto3 base, Punto3 t, Color color, Color som
   }();
   for (std::size_t i = 0; i < LADOS.size(); ++i) {
     const auto& e = LADOS[i].esquinas;
-    Cara c;
-    c.camino.reserve(e.size() + 1);  // the corners and the closing element
-    double suma = 0;
-    for (std::size_t j = 0; j < e.size(); ++j) {
-      if (j == 0) {
-        c.camino.move_to(en_pantalla[e[j]]);
-      } else {
-        c.camino.line_to(en_pantalla[e[j]]);
-      }
-      suma += profundidad[e[j]];
-    }
-    c.camino.close_path();
-    c.profundidad = suma / static_cast<double>(e.size());
-    c.relleno = hacia(sombra, color, LUCES[i], sombra.a);
-    caras.push_back(std::move(c));
+    caras.push_back(cara_cerrada(
+        e.size(), [&](std::size_t j) { return std::pair{en_pantalla[e[j]], profundidad[e[j]]}; },
+        hacia(sombra, color, LUCES[i], sombra.a)));
   }
 }
 
