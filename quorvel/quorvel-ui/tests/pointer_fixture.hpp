@@ -95,6 +95,12 @@ class Pointer : public ::testing::Test {
   void move(double x, double y) { script().event(window::CursorMoved { x, y }); }
   void press(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Pressed }); }
   void release(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Released }); }
+  // Tab, or Shift+Tab, and the frame it causes.
+  void tab(bool shift = false) {
+    script().event(window::ModifiersChanged { { .shift = shift } });
+    script().event(window::KeyboardInput { .logical_key = window::NamedKey { "Tab" } });
+    script().pass();
+  }
   void run() {
     quorvel_ui::Platform platform {
       [this]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {

@@ -283,11 +283,6 @@ TEST_F(Pointer, TabCyclesFocusAndAPressFocuses) {
     return root({ View<PMsg> {}.style(boxed(0, 0, 50, 50)).focus(1), View<PMsg> {}.style(boxed(100, 0, 50, 50)).focus(2) });
   };
   std::vector<std::optional<std::uint64_t>> focus;
-  auto tab = [&](bool shift) {
-    script().event(window::ModifiersChanged { { .shift = shift } });
-    script().event(window::KeyboardInput { .logical_key = window::NamedKey { "Tab" } });
-    script().pass();
-  };
   tab(false);
   tab(false);
   tab(false);
@@ -307,11 +302,6 @@ TEST_F(Pointer, TabAndShiftTabStepThroughTheFocusOrder) {
   journal().view = [](int) {
     return root({ View<PMsg> {}.style(boxed(0, 0, 50, 50)).focus(1), View<PMsg> {}.style(boxed(100, 0, 50, 50)).focus(2),
                   View<PMsg> {}.style(boxed(200, 0, 50, 50)).focus(3) });
-  };
-  auto tab = [&](bool shift) {
-    script().event(window::ModifiersChanged { { .shift = shift } });
-    script().event(window::KeyboardInput { .logical_key = window::NamedKey { "Tab" } });
-    script().pass();
   };
   tab(false);
   tab(false);
