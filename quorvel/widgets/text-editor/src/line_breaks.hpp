@@ -38,10 +38,10 @@ namespace text_editor::line_breaks {
 // scanned on every highlight, so blocks in which no byte could start such a break are passed
 // over at once; a block that has one is looked at byte by byte.
 [[nodiscard]] inline bool any_besides_lf(std::string_view text) noexcept {
-  constexpr std::size_t kBlock = 64;
+  constexpr std::size_t BLOCK = 64;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t block = 0; block < text.size(); block += kBlock) {
-    const std::size_t end = text.size() - block < kBlock ? text.size() : block + kBlock;
+  for (std::size_t block = 0; block < text.size(); block += BLOCK) {
+    const std::size_t end = text.size() - block < BLOCK ? text.size() : block + BLOCK;
     if (!may_start_break(bytes + block, end - block)) continue;
     for (std::size_t i = block; i < end; ++i)
       if (starts_break_besides_lf(text, i)) return true;
