@@ -96,16 +96,21 @@ TEST(Bands, EveryBandCountGivesTheOnePassPixels) {
 }
 
 // Every part of every round runs exactly once, whoever takes it, and a round ends only after
-// its parts: rounds follow each other at once, so a worker waking late meets the next round.
+// its parts: rounds follow each other at once, so a worker waking late meets the next round,
+// and one that wakes after a round with more parts must take nothing past the next round's.
+// The workers are stopped right after the last round, some of them still on their way back.
 TEST(Bands, WorkersRunEachPartOnceARound) {
-  raster::BandWorkers workers(3);
-  std::array<std::atomic<int>, 8> runs {};
-  for (int round = 0; round < 3000; ++round) {
-    const unsigned parts = 1 + unsigned(round % 8);
-    const std::function<void(unsigned)> job = [&](unsigned i) { runs[i].fetch_add(1); };
-    workers.run(parts, job);
-    for (unsigned i = 0; i < 8; ++i) {
-      ASSERT_EQ(runs[i].exchange(0), i < parts ? 1 : 0) << "round " << round << ", part " << i;
+  for (const unsigned threads : { 0u, 1u, 3u, 7u }) {
+    raster::BandWorkers workers(threads);
+    std::array<std::atomic<int>, kMaxBands> runs {};
+    for (int round = 0; round < 3000; ++round) {
+      const unsigned parts = 1 + unsigned(round * 7 % kMaxBands);
+      const std::function<void(unsigned)> job = [&](unsigned i) { runs[i].fetch_add(1); };
+      workers.run(parts, job);
+      for (unsigned i = 0; i < kMaxBands; ++i) {
+        ASSERT_EQ(runs[i].exchange(0), i < parts ? 1 : 0)
+            << threads << " workers, round " << round << ", part " << i;
+      }
     }
   }
 }
