@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -110,7 +109,8 @@ enum class Final : std::uint8_t {
 };
 
 // The records of one chain. Written by one thread; `publicados` and `final` publish them.
-struct Ventana {
+// A line of its own: the helpers on neighbouring windows publish at the same time.
+struct alignas(64) Ventana {
   std::unique_ptr<Registro[]> registros;
   std::uint32_t capacidad{0};
   std::uint32_t enlace{0};
@@ -119,24 +119,43 @@ struct Ventana {
 };
 
 struct Trabajo {
-  std::uint64_t semilla{0};
+  // Read by every helper at each attempt and written as the calling thread goes: each on a
+  // line of its own, away from what is written per window.
+  alignas(64) std::atomic<std::uint32_t> siguiente{1};  // the first window nobody claimed; 0 is the caller's
+  alignas(64) std::atomic<bool> listo{false};
+  // Where the calling thread has got to: records that start before it are never read.
+  alignas(64) std::atomic<std::uint64_t> verdad{0};
+  alignas(64) std::uint64_t semilla{0};
   std::uint32_t largo{0};
   Rango rango;
   std::array<Escalon, 3> escalones{};
   std::uint64_t ventana{VENTANA};
   std::vector<Ventana> ventanas = std::vector<Ventana>(MAX_VENTANAS);
-  std::atomic<std::uint32_t> siguiente{1};  // the first window nobody claimed; 0 is the caller's
-  std::atomic<bool> listo{false};
-  // Where the calling thread has got to: records that start before it are never read.
-  std::atomic<std::uint64_t> verdad{0};
   std::uint32_t plazas{0};  // helpers that may still join; under the pool's lock
+
+  // Ready for another call. The record buffers stay: fresh memory for them costs page faults
+  // on every call, in the helpers' way.
+  void reiniciar() {
+    const std::uint32_t usadas = std::min(siguiente.load(std::memory_order_relaxed), MAX_VENTANAS);
+    for (std::uint32_t w = 0; w < usadas; ++w) {
+      ventanas[w].publicados.store(0, std::memory_order_relaxed);
+      ventanas[w].final.store(Final::Corriendo, std::memory_order_relaxed);
+      ventanas[w].enlace = 0;
+    }
+    siguiente.store(1, std::memory_order_relaxed);
+    listo.store(false, std::memory_order_relaxed);
+    verdad.store(0, std::memory_order_relaxed);
+  }
 
   [[nodiscard]] std::uint64_t comienzo(std::uint32_t w) const { return std::uint64_t{w} * ventana; }
 
   Ventana& abrir(std::uint32_t w) {
     Ventana& v = ventanas[w];
-    v.capacidad = static_cast<std::uint32_t>(ventana / SORTEOS_MINIMOS) + 1 + COLA;
-    v.registros = std::make_unique_for_overwrite<Registro[]>(v.capacidad);
+    const auto capacidad = static_cast<std::uint32_t>(ventana / SORTEOS_MINIMOS) + 1 + COLA;
+    if (v.capacidad != capacidad) {
+      v.capacidad = capacidad;
+      v.registros = std::make_unique_for_overwrite<Registro[]>(v.capacidad);
+    }
     return v;
   }
 
@@ -285,11 +304,31 @@ class Cuadrilla {
       const std::lock_guard lock(mutex_);
       fin_ = true;
     }
-    cambio_.notify_all();
+    avisar();
     for (std::thread& h : hilos_) h.join();
   }
 
   [[nodiscard]] std::uint32_t tamano() const { return static_cast<std::uint32_t>(hilos_.size()); }
+
+  // A job for this call, reusing one no helper holds any more.
+  std::shared_ptr<Trabajo> nuevo_trabajo() {
+    {
+      const std::unique_lock lock(mutex_, std::try_to_lock);
+      if (lock.owns_lock()) {
+        for (auto& t : reservas_) {
+          // Only the pool holds it: no helper is left in it and none can reach it.
+          if (t.use_count() == 1) {
+            // The last helper let go of it after its last write.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            t->reiniciar();
+            return t;
+          }
+        }
+        if (reservas_.size() < MAX_RESERVAS) return reservas_.emplace_back(std::make_shared<Trabajo>());
+      }
+    }
+    return std::make_shared<Trabajo>();
+  }
 
   void ofrecer(const std::shared_ptr<Trabajo>& t) {
     if (t->plazas == 0) return;
@@ -298,7 +337,7 @@ class Cuadrilla {
       olvidar_terminados();
       trabajos_.push_back(t);
     }
-    cambio_.notify_all();
+    avisar();
   }
 
   // Drops a finished job, unless a helper holds the lock: a helper runs at a lower priority
@@ -316,6 +355,27 @@ class Cuadrilla {
     for (std::uint32_t i = 0; i < n; ++i) hilos_.emplace_back([this] { trabajar(); });
   }
 
+  // Every helper wakes at once, each on its own: helpers woken through a condition variable
+  // would queue on its lock one after another, each paying a wake-up.
+  void avisar() {
+    aviso_.fetch_add(1, std::memory_order_release);
+    aviso_.notify_all();
+  }
+
+  // The job this helper joins, if any: under the lock only to look.
+  std::shared_ptr<Trabajo> tomar(bool& fin) {
+    const std::lock_guard lock(mutex_);
+    fin = fin_;
+    olvidar_terminados();
+    for (const auto& o : trabajos_) {
+      if (o->plazas > 0) {
+        --o->plazas;
+        return o;
+      }
+    }
+    return nullptr;
+  }
+
   void olvidar_terminados() {
     std::erase_if(trabajos_, [](const auto& o) { return o->listo.load(std::memory_order_relaxed); });
   }
@@ -325,31 +385,26 @@ class Cuadrilla {
     // needs no one, keeps its share of a core, and the helpers take what is left over.
     (void)thread_hints::background();
     std::vector<Jugada> jugadas;
-    std::unique_lock lock(mutex_);
     while (true) {
-      std::shared_ptr<Trabajo> t;
-      cambio_.wait(lock, [&] {
-        olvidar_terminados();
-        for (const auto& o : trabajos_) {
-          if (o->plazas > 0) {
-            t = o;
-            return true;
-          }
-        }
-        return fin_;
-      });
-      if (fin_) return;
-      --t->plazas;
-      lock.unlock();
-      ayudar(*t, jugadas);
-      t.reset();
-      lock.lock();
+      // Read before looking, so a job offered after the look still ends the wait.
+      const std::uint32_t visto = aviso_.load(std::memory_order_acquire);
+      bool fin = false;
+      if (std::shared_ptr<Trabajo> t = tomar(fin)) {
+        ayudar(*t, jugadas);
+        continue;
+      }
+      if (fin) return;
+      aviso_.wait(visto, std::memory_order_acquire);
     }
   }
 
+  // Jobs kept for reuse; more than one only while callers overlap.
+  static constexpr std::size_t MAX_RESERVAS = 4;
+
   std::mutex mutex_;
-  std::condition_variable cambio_;
+  std::atomic<std::uint32_t> aviso_{0};
   std::vector<std::shared_ptr<Trabajo>> trabajos_;
+  std::vector<std::shared_ptr<Trabajo>> reservas_;
   bool fin_{false};
   std::vector<std::thread> hilos_;
 };
@@ -367,12 +422,12 @@ tl::expected<Generado, ErrorGenerador> generar_piso_en_paralelo(std::uint64_t se
   if (largo < rango.lo || rango.lo >= CELDAS) return tl::unexpected(ErrorGenerador::SinTecho);
 
   Cuadrilla& cuadrilla = Cuadrilla::la();
-  auto t = std::make_shared<Trabajo>();
+  std::shared_ptr<Trabajo> t = cuadrilla.nuevo_trabajo();
   t->semilla = semilla;
   t->largo = largo;
   t->rango = rango;
   t->escalones = {nivel.escalones[0], nivel.escalones[1], ESCALON_MINIMO};
-  if (reparto.ventana > 0) t->ventana = reparto.ventana;
+  t->ventana = reparto.ventana > 0 ? reparto.ventana : VENTANA;
   t->plazas = reparto.hilos == 0 ? cuadrilla.tamano() : std::min(reparto.hilos - 1, cuadrilla.tamano());
   cuadrilla.ofrecer(t);
   // Whatever way this returns, the helpers stop at their next attempt.
