@@ -41,6 +41,8 @@ constexpr std::uint32_t MAX_VENTANAS = 512;
 constexpr std::uint64_t VENTANA = 12'000;
 // Records a chain may add past its window while it looks for the chain on its right.
 constexpr std::uint32_t COLA = 2048;
+// How many recorded attempts the calling thread takes between telling the helpers where it is.
+constexpr std::uint32_t PUBLICAR_CADA = 32;
 // Every attempt draws at least this much: the enemy count and the shuffle of 36 cells.
 constexpr std::uint64_t SORTEOS_MINIMOS = 36;
 
@@ -479,7 +481,13 @@ tl::expected<Generado, ErrorGenerador> generar_piso_en_paralelo(std::uint64_t se
       r = &propio;
     }
 
-    t->verdad.store(r->inicio + r->sorteos, std::memory_order_relaxed);
+    // Published where a helper may be behind it: where this thread played the attempt itself,
+    // and now and then while it follows records (a chain that ran ahead of the one on its
+    // right may lead past that one's last record). Each store takes the line from every helper,
+    // who reads it at each attempt.
+    if (r == &propio || (g.intentos % PUBLICAR_CADA) == 0) {
+      t->verdad.store(r->inicio + r->sorteos, std::memory_order_relaxed);
+    }
     const std::size_t e = escalon_de(g.intentos);
     ++g.intentos;
     if (r->desenlace == Desenlace::Ilegal) return tl::unexpected(ErrorGenerador::MovidaIlegal);
