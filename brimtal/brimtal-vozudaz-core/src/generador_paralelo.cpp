@@ -125,7 +125,8 @@ struct Trabajo {
   // line of its own, away from what is written per window.
   alignas(64) std::atomic<std::uint32_t> siguiente{1};  // the first window nobody claimed; 0 is the caller's
   alignas(64) std::atomic<bool> listo{false};
-  // Where the calling thread has got to: records that start before it are never read.
+  // Where the calling thread has got to: records that start before it are never read. While it
+  // plays an attempt itself, just past that attempt's start.
   alignas(64) std::atomic<std::uint64_t> verdad{0};
   alignas(64) std::uint64_t semilla{0};
   std::uint32_t largo{0};
@@ -245,11 +246,13 @@ void recorrer(Trabajo& t, std::uint32_t w, std::uint64_t k, std::vector<Jugada>&
   std::uint32_t derecha = w + 1;
   bool buscando = false;     // looking for this chain's starts in the one on its right
   std::uint32_t propio = 0;  // the first own record not yet looked for there
+  std::uint64_t ultimo = k;  // where this chain's last attempt started
   while (true) {
     if (t.listo.load(std::memory_order_relaxed)) return cerrar(*v, Final::Parada);
-    // Behind the true chain: the calling thread plays on faster than a record could come from
-    // here, so this helper is of more use further down the stream.
-    if (k < t.verdad.load(std::memory_order_relaxed)) return cerrar(*v, Final::Parada);
+    // The calling thread has passed this chain's last record or is playing that attempt
+    // itself: it plays on at the same pace as this helper would, and never waits for a record,
+    // so whatever this helper added would go unread. It is of more use further down the stream.
+    if (ultimo < t.verdad.load(std::memory_order_relaxed)) return cerrar(*v, Final::Parada);
     while (!buscando && derecha < MAX_VENTANAS && k >= t.comienzo(derecha)) {
       std::uint32_t libre = derecha;
       if (t.siguiente.compare_exchange_strong(libre, derecha + 1)) {
@@ -270,6 +273,7 @@ void recorrer(Trabajo& t, std::uint32_t w, std::uint64_t k, std::vector<Jugada>&
     v->publicados.store(n + 1, std::memory_order_release);
     const Registro& r = v->registros[n];
     if (t.es_meta(r)) return cerrar(*v, Final::Meta);
+    ultimo = k;
     k += r.sorteos;
     for (; buscando && propio <= n; ++propio) {
       const Lugar l = localizar(t, derecha, v->registros[propio].inicio);
@@ -476,7 +480,9 @@ tl::expected<Generado, ErrorGenerador> generar_piso_en_paralelo(std::uint64_t se
     if (r != nullptr) {
       ++lugar.indice;
     } else {
-      // No record there yet: this thread plays the attempt itself.
+      // No record there yet: this thread plays the attempt itself, and a helper whose last
+      // record is this attempt stops rather than play on beside it.
+      t->verdad.store(k + 1, std::memory_order_relaxed);
       propio = t->jugar(k, jugadas);
       r = &propio;
     }
