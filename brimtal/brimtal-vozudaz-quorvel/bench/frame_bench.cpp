@@ -14,14 +14,17 @@
 // times as counters. The program plays in a temporary folder: HOME, the data and config
 // folders and the working folder (where the score file goes) all point there.
 #include "brimtal_vozudaz_quorvel/juego.hpp"
+#include "brimtal_vozudaz_quorvel/pantalla.hpp"
 #include "brimtal_vozudaz_quorvel/update.hpp"
 
 #include <brimtal_vozudaz_core/generador.hpp>
 #include <quorvel_compositor/frame.hpp>
+#include <quorvel_compositor/render/cache.hpp>
 #include <quorvel_compositor/render/rango.hpp>
 #include <quorvel_hal/surface.hpp>
 #include <quorvel_hal/sdl_window.hpp>
 #include <quorvel_ui/eventloop/detail/frame.hpp>
+#include <quorvel_raster/huella.hpp>
 #include <quorvel_ui/run.hpp>
 #include <vector/rasterizer.hpp>
 #include <window/sdl.hpp>
@@ -346,8 +349,7 @@ std::optional<PrimerPiso> primer_piso(benchmark::State& state) {
 // looking one name further (bench.2.obj, bench.3.obj, …), reading every file on the way, inside the
 // timed frame. The game on screen has finished writing and its files go, so that every timed
 // game saves its first move under the same free name.
-void sin_partidas_anteriores(Escenario& e) {
-  e.modelo().esperar_guardado();
+void sin_partidas_guardadas() {
   const std::filesystem::path aqui = std::filesystem::current_path();
   std::vector<std::filesystem::path> viejas;
   for (const auto& entrada : std::filesystem::directory_iterator(aqui)) {
@@ -355,6 +357,10 @@ void sin_partidas_anteriores(Escenario& e) {
     if (nombre.starts_with("bench.") && nombre.ends_with(".obj")) viejas.push_back(entrada.path());
   }
   for (const auto& ruta : viejas) std::filesystem::remove(ruta);
+}
+void sin_partidas_anteriores(Escenario& e) {
+  e.modelo().esperar_guardado();
+  sin_partidas_guardadas();
 }
 
 template <typename Preparar, typename Hecho, typename Despues>
@@ -465,6 +471,115 @@ void BM_CpuVistaMontajeDiseno(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(nodes);
 }
 BENCHMARK(BM_CpuVistaMontajeDiseno)->Unit(benchmark::kMicrosecond);
+
+// What the main window keeps between frames, and one frame's CPU stages on it as the runtime
+// runs them: the frame sequence against the last frame's nodes, painting through the repaint
+// cache, and the scene's fingerprint the renderer keys its kept rasterisation on.
+struct CuadroCpu {
+  quorvel_text::Typesetter typesetter;
+  quorvel_layout::LayoutTree tree;
+  quorvel_layout::LayoutTree overlay_tree;
+  quorvel_compositor::render::memo::MemoRegistry<Msg> memos;
+  std::optional<quorvel_compositor::render::retenido::RetainedLayout> retained;
+  quorvel_compositor::frame::Recycled<Msg> recycled;
+  quorvel_compositor::render::cache::RepaintCache cache;
+  vector::Scene scene;
+  // Seconds spent in each stage since `etapas` was last cleared.
+  static constexpr std::array<const char*, 6> ETAPAS{"view_us", "mount_us", "layout_us", "overlay_hover_us", "paint_us",
+                                                     "fingerprint_us"};
+  std::array<double, ETAPAS.size()> etapas{};
+
+  // The scene's fingerprint.
+  std::uint64_t cuadro(const Modelo& m) {
+    namespace frame = quorvel_compositor::frame;
+    const frame::FrameRequest request{.width = quorvel_ui::MAIN_WINDOW_WIDTH, .height = quorvel_ui::MAIN_WINDOW_HEIGHT};
+    auto t0 = Reloj::now();
+    const auto lap = [&](std::size_t i) {
+      const auto t = Reloj::now();
+      etapas[i] += std::chrono::duration<double>(t - t0).count();
+      t0 = t;
+    };
+    frame::FrameHooks<Msg> hooks{.view_done = [&](const auto&) { lap(0); }, .mount_done = [&](bool) { lap(1); },
+                                 .layout_done = [&](auto&, const auto&) { lap(2); }};
+    auto built = quorvel_ui::frame_or_fail(
+        frame::build_frame<Msg>(quorvel_ui::main_frame_views<Juego>(m), request,
+                                {tree, overlay_tree, memos, typesetter, &retained}, std::move(recycled), hooks),
+        "layout");
+    lap(3);
+    scene.reset();
+    quorvel_compositor::render::cache::paint_cached(scene, built.mounted, built.layout, typesetter, built.hovered,
+                                                    built.drop_target, cache);
+    lap(4);
+    recycled = frame::Recycled<Msg>{std::move(built.mounted), std::move(built.layout)};
+    auto h = quorvel_raster::huella_escena(scene);
+    lap(5);
+    return h;
+  }
+};
+
+// The first move of the day's first floor (the walk its generator accepted), or none.
+std::optional<std::uint8_t> primera_jugada(const Modelo& m) {
+  namespace g = brimtal_vozudaz_core::generador;
+  const std::uint64_t semilla = m.sesion.vozudaz;
+  auto generado =
+      g::generar_piso(g::semilla_de_piso(semilla, 0), g::LARGO_CAMINATA, g::nivel_de(g::indice_de_nivel(semilla, 0)));
+  if (!generado || generado->jugadas.empty()) return std::nullopt;
+  return static_cast<std::uint8_t>(generado->jugadas.front());
+}
+
+// A key's CPU stages from a board at rest, with the rest frame drawn before, untimed: the move's
+// update and its frame up to the scene the GPU rasterises. The game's and the toolkit's share
+// of BM_TeclaQueMueve.
+void BM_CpuTecla(benchmark::State& state) {
+  CuadroCpu c;
+  const auto jugada = primera_jugada(modelo_sin_ventana());
+  if (!jugada) return state.SkipWithError("the first floor has no solution");
+  std::vector<double> muestras;
+  std::vector<double> actualizar;  // the update alone
+  std::array<double, CuadroCpu::ETAPAS.size()> total{};
+  for (auto _ : state) {
+    // The files of the last iteration's game go with it, so every save goes under one free name.
+    sin_partidas_guardadas();
+    Modelo m = modelo_sin_ventana();
+    (void)c.cuadro(m);
+    c.etapas = {};
+    const auto t0 = Reloj::now();
+    m = avanzar(std::move(m), Msg{msg::Jugar{*jugada}});
+    const auto t1 = Reloj::now();
+    benchmark::DoNotOptimize(c.cuadro(m));
+    for (std::size_t i = 0; i < total.size(); ++i) total[i] += c.etapas[i];
+    const double s = std::chrono::duration<double>(Reloj::now() - t0).count();
+    actualizar.push_back(std::chrono::duration<double>(t1 - t0).count());
+    if (!m.turno) return state.SkipWithError("the key moved nothing");
+    state.SetIterationTime(s);
+    muestras.push_back(s);
+    m.esperar_guardado();
+  }
+  percentiles(state, std::move(muestras));
+  // The frame's stages, mean microseconds per key, and the update's median.
+  const auto n = static_cast<double>(std::max<std::size_t>(muestras.size(), 1));
+  for (std::size_t i = 0; i < CuadroCpu::ETAPAS.size(); ++i) state.counters[CuadroCpu::ETAPAS[i]] = total[i] / n * 1e6;
+  if (!actualizar.empty()) {
+    std::sort(actualizar.begin(), actualizar.end());
+    state.counters["update_us"] = actualizar[actualizar.size() / 2] * 1e6;
+  }
+}
+BENCHMARK(BM_CpuTecla)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
+
+// The tick that changes nothing, the same way: the update and its frame's CPU stages.
+void BM_CpuTic(benchmark::State& state) {
+  CuadroCpu c;
+  Modelo m = modelo_sin_ventana();
+  (void)c.cuadro(m);
+  std::set<std::uint64_t> huellas;
+  for (auto _ : state) {
+    m.quieto = 0;  // the figure would start hopping after five idle seconds
+    m = avanzar(std::move(m), Msg{msg::Tic{}});
+    huellas.insert(c.cuadro(m));
+  }
+  state.counters["scenes"] = static_cast<double>(huellas.size());
+}
+BENCHMARK(BM_CpuTic)->Unit(benchmark::kMicrosecond);
 
 // One frame of the main screen through the frame sequence, kept for painting.
 struct Pintado {
