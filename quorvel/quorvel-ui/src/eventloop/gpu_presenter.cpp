@@ -117,8 +117,12 @@ class GpuPresenter final : public Presenter {
     return window::PhysicalSize { frame->width, frame->height };
   }
   tl::expected<void, std::string> render(const vector::Scene& scene, vector::Color base) override {
+    return render_fingerprinted(scene, base, quorvel_raster::huella_escena(scene));
+  }
+  tl::expected<void, std::string> render_fingerprinted(const vector::Scene& scene, vector::Color base,
+                                                       std::uint64_t fingerprint) override {
     KeptRaster now { .texture = frame->intermediate_a.texture().impl,
-                     .scene = quorvel_raster::huella_escena(scene),
+                     .scene = fingerprint,
                      .width = frame->width,
                      .height = frame->height,
                      .base = base };

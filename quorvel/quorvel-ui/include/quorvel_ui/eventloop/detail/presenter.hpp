@@ -79,6 +79,13 @@ class Presenter {
   [[nodiscard]] virtual tl::expected<window::PhysicalSize, quorvel_hal::SurfaceError> acquire() = 0;
   // Renders into the held frame's main intermediate.
   [[nodiscard]] virtual tl::expected<void, std::string> render(const vector::Scene& scene, vector::Color base) = 0;
+  // The same for a scene whose fingerprint (`quorvel_raster::huella_escena`) the frame has
+  // already computed, so a stack that keys its kept rasterisation on it need not hash the scene
+  // a second time.
+  [[nodiscard]] virtual tl::expected<void, std::string> render_fingerprinted(const vector::Scene& scene,
+                                                                             vector::Color base, std::uint64_t) {
+    return render(scene, base);
+  }
   // Renders into the held frame's second intermediate.
   [[nodiscard]] virtual tl::expected<void, std::string> render_second(const vector::Scene& scene,
                                                                       vector::Color base) = 0;

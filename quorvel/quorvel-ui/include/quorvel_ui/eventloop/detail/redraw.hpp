@@ -399,7 +399,7 @@ void full_frame(RuntimeState<A>& st, window::EventLoop& loop) {
   const bool same_as_shown = st.skip && st.core.frame.shown == fingerprint;
   if (same_as_shown && !st.model) fatal::fail("model");
   st.core.frame.shown = fingerprint;
-  if (auto rendered = st.gpu->render(st.scene, OPAQUE_BASE); !rendered) {
+  if (auto rendered = st.gpu->render_fingerprinted(st.scene, OPAQUE_BASE, fingerprint.fingerprint); !rendered) {
     aviso_error(fmt::format("render error: {}", rendered.error()));
     st.core.frame.shown.reset();
   }
