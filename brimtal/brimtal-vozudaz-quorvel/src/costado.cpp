@@ -3,6 +3,8 @@
 #include "brimtal_vozudaz_quorvel/figuras.hpp"
 #include "brimtal_vozudaz_quorvel/pantalla.hpp"
 #include "lista.hpp"
+#include "memorizado.hpp"
+#include "palabras.hpp"
 
 #include <brimtal_vozudaz_core/generador.hpp>
 #include <select_widget/select.hpp>
@@ -124,31 +126,9 @@ View<Msg> figura_view(const brimtal_vozudaz_core::Celdas& celdas, const Theme& t
   return View<Msg>{}.column().gap(3).children(std::move(filas));
 }
 
-std::vector<View<Msg>> la_jugada(const Modelo& m, const Theme& t) {
-  const auto& motor = m.motor();
-  const std::uint64_t puntaje = std::uint64_t{motor.ganados} * 1000 + motor.puntaje;
+// Below the seed field: the buttons, the seed's state, the level menu and the floor won.
+std::vector<View<Msg>> bajo_la_semilla(const Modelo& m, const Theme& t) {
   std::vector<View<Msg>> out;
-  out.push_back(titulo("la corrida", t));
-  out.push_back(View<Msg>{}.column().width(pct(100)).gap(2).children(lista(
-      dato("piso", std::to_string(motor.piso_n + 1), t.fg_text, t),
-      dato("nivel", std::string(motor.nivel().nombre), t.accent, t),
-      dato("figura", fmt::format("{} bloques", motor.piso.pistas.celdas_pedidas()), t.fg_muted, t),
-      dato("turnos", std::to_string(motor.turnos), motor.turnos < 16 ? t.fg_destructive : t.fg_text, t),
-      dato("puntaje", std::to_string(puntaje), t.fg_text, t),
-      dato("traje", std::string(figuras::traje_de(m.traje).nombre), t.fg_muted, t))));
-  out.push_back(espacio(12));
-  out.push_back(titulo("la vozudaz de este tablero", t));
-  quorvel_widget_text_input::TextInputPalette paleta;
-  paleta.bg = t.bg_input;
-  paleta.bg_focus = t.bg_input_focus;
-  paleta.border = t.border;
-  paleta.border_focus = t.border_focus;
-  paleta.text = t.fg_text;
-  paleta.placeholder = t.fg_placeholder;
-  paleta.caret = t.fg_text;
-  paleta.selection = t.bg_selected;
-  out.push_back(View<Msg>{}.row().size(pct(100), px(30)).children(lista(quorvel_widget_text_input::text_input_view_full<Msg>(
-      m.campo, "(vacia — generar sortea una)", m.foco, paleta, [](TextInputEvent e) { return Campo(std::move(e)); }))));
   out.push_back(View<Msg>{}.row().size(pct(100), px(26)).gap(6).children(
       lista(boton("deshacer", msg::Deshacer{}, false, t), boton("siguiente", msg::Siguiente{}, false, t),
             boton("generar", msg::Generar{}, true, t))));
@@ -178,6 +158,61 @@ std::vector<View<Msg>> la_jugada(const Modelo& m, const Theme& t) {
     out.push_back(espacio(12));
     out.push_back(titulo(fmt::format("piso {} ganado — era esto", m.ultimo_ganado->ganados), t));
     out.push_back(figura_view(m.ultimo_ganado->figura, t));
+  }
+  return out;
+}
+
+// What `bajo_la_semilla` reads.
+std::uint64_t deps_bajo_la_semilla(const Modelo& m) {
+  Palabras h;
+  h.u64(m.traje);
+  h.u32(static_cast<std::uint32_t>(vozudaz_escrita(m).tipo));
+  h.u32(m.es_del_dia());
+  h.u32(m.fecha);
+  h.u32(nivel_inicial(m.sesion.vozudaz));
+  h.u32(m.menu_niveles.has_value());
+  h.u32(m.ultimo_ganado.has_value());
+  if (m.ultimo_ganado) {
+    h.banderas(m.ultimo_ganado->figura);
+    h.u32(m.ultimo_ganado->ganados);
+  }
+  return h.valor();
+}
+
+std::vector<View<Msg>> la_jugada(const Modelo& m, const Theme& t, bool memorizar) {
+  const auto& motor = m.motor();
+  const std::uint64_t puntaje = std::uint64_t{motor.ganados} * 1000 + motor.puntaje;
+  std::vector<View<Msg>> out;
+  out.push_back(titulo("la corrida", t));
+  out.push_back(View<Msg>{}.column().width(pct(100)).gap(2).children(lista(
+      dato("piso", std::to_string(motor.piso_n + 1), t.fg_text, t),
+      dato("nivel", std::string(motor.nivel().nombre), t.accent, t),
+      dato("figura", fmt::format("{} bloques", motor.piso.pistas.celdas_pedidas()), t.fg_muted, t),
+      dato("turnos", std::to_string(motor.turnos), motor.turnos < 16 ? t.fg_destructive : t.fg_text, t),
+      dato("puntaje", std::to_string(puntaje), t.fg_text, t),
+      dato("traje", std::string(figuras::traje_de(m.traje).nombre), t.fg_muted, t))));
+  out.push_back(espacio(12));
+  out.push_back(titulo("la vozudaz de este tablero", t));
+  quorvel_widget_text_input::TextInputPalette paleta;
+  paleta.bg = t.bg_input;
+  paleta.bg_focus = t.bg_input_focus;
+  paleta.border = t.border;
+  paleta.border_focus = t.border_focus;
+  paleta.text = t.fg_text;
+  paleta.placeholder = t.fg_placeholder;
+  paleta.caret = t.fg_text;
+  paleta.selection = t.bg_selected;
+  out.push_back(View<Msg>{}.row().size(pct(100), px(30)).children(lista(quorvel_widget_text_input::text_input_view_full<Msg>(
+      m.campo, "(vacia — generar sortea una)", m.foco, paleta, [](TextInputEvent e) { return Campo(std::move(e)); }))));
+  if (memorizar) {
+    // A column of its own that fills the rest of the panel: its rows start where they would
+    // in the panel's column, with the same gap.
+    out.push_back(memorizado(View<Msg>{}.width(pct(100)).grow(1).shrink(1), MEMO_BAJO_LA_SEMILLA,
+                             deps_bajo_la_semilla(m), [&m, &t] {
+                               return View<Msg>{}.column().width(pct(100)).gap(6).children(bajo_la_semilla(m, t));
+                             }));
+  } else {
+    for (View<Msg>& v : bajo_la_semilla(m, t)) out.push_back(std::move(v));
   }
   return out;
 }
@@ -293,12 +328,14 @@ View<Msg> miniatura_view(const brimtal_vozudaz_core::Miniatura& mini, const Them
       });
 }
 
-View<Msg> costado(const Modelo& m) {
+namespace {
+
+View<Msg> panel(const Modelo& m, bool memorizar) {
   const Theme& t = figuras::traje_de(m.traje).tema;
   std::vector<View<Msg>> hijos;
   switch (m.diente) {
     case Diente::LaJugada:
-      hijos = la_jugada(m, t);
+      hijos = la_jugada(m, t, memorizar);
       break;
     case Diente::ComoSeJuega:
       hijos = como_se_juega(m, t);
@@ -317,5 +354,10 @@ View<Msg> costado(const Modelo& m) {
       .clip(true)  // the same as the board's area: nothing paints past the frame
       .children(std::move(hijos));
 }
+
+}  // namespace
+
+View<Msg> costado(const Modelo& m) { return panel(m, false); }
+View<Msg> costado_memorizado(const Modelo& m) { return panel(m, true); }
 
 }  // namespace brimtal_vozudaz_quorvel

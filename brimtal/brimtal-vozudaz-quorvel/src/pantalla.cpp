@@ -4,6 +4,8 @@
 #include "brimtal_vozudaz_quorvel/figuras.hpp"
 #include "brimtal_vozudaz_quorvel/tablero.hpp"
 #include "lista.hpp"
+#include "memorizado.hpp"
+#include "palabras.hpp"
 
 #include <brimtal_vozudaz_cli/frase.hpp>
 #include <banner/banner.hpp>
@@ -239,14 +241,23 @@ View<Msg> view(const Modelo& m) {
                        .align_items(Align::Center)
                        .justify_content(Justify::Center)
                        .children(lista(m.vista_iso ? iso::tablero_iso(m) : tablero_plano(m))));
-  cuerpo.push_back(View<Msg>{}
-                       .size(px(26), pct(100))
-                       .grow(0)
-                       .shrink(0)
-                       .align_items(Align::Center)
-                       .justify_content(Justify::Center)
-                       .children(lista(dientes_costado(m))));
-  if (m.panel) cuerpo.push_back(costado(m));
+  // The rail, the panel and the footer change far less often than the board and the 30 Hz
+  // tick: each is built again only when what it shows changed.
+  const auto riel = [&m] {
+    return View<Msg>{}
+        .size(px(26), pct(100))
+        .grow(0)
+        .shrink(0)
+        .align_items(Align::Center)
+        .justify_content(Justify::Center)
+        .children(lista(dientes_costado(m)));
+  };
+  Palabras deps_riel;
+  deps_riel.u64(m.traje);
+  deps_riel.u32(m.panel);
+  deps_riel.u32(static_cast<std::uint32_t>(m.diente));
+  cuerpo.push_back(memorizado(View<Msg>{}.size(px(26), pct(100)).grow(0).shrink(0), MEMO_RIEL, deps_riel.valor(), riel));
+  if (m.panel) cuerpo.push_back(costado_memorizado(m));
 
   std::vector<View<Msg>> raiz;
   raiz.push_back(View<Msg>{}
@@ -259,7 +270,15 @@ View<Msg> view(const Modelo& m) {
                      .gap(24)
                      .children(std::move(cuerpo)));
   if (auto b = banner(m)) raiz.push_back(std::move(*b));
-  raiz.push_back(pie(m));
+  Palabras deps_pie;
+  deps_pie.u64(m.traje);
+  deps_pie.u32(m.vista_iso);
+  deps_pie.u32(m.origen);
+  deps_pie.u32(m.fecha);
+  deps_pie.texto(m.autor);
+  deps_pie.u32(m.estado.has_value());
+  if (m.estado) deps_pie.texto(*m.estado);
+  raiz.push_back(memorizado(View<Msg>{}.size(pct(100), px(30)), MEMO_PIE, deps_pie.valor(), [&m] { return pie(m); }));
   return View<Msg>{}.column().size(pct(100), pct(100)).background(t.bg_app).children(std::move(raiz));
 }
 

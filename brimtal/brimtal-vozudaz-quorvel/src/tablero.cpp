@@ -1,8 +1,8 @@
 #include "brimtal_vozudaz_quorvel/tablero.hpp"
 
-#include <quorvel_text/draw.hpp>
+#include "palabras.hpp"
 
-#include <xxhash.h>
+#include <quorvel_text/draw.hpp>
 
 #include <algorithm>
 #include <bit>
@@ -233,41 +233,13 @@ void pintar(vector::Scene& scene, quorvel_text::Typesetter& typesetter, const Es
 
 namespace {
 
-// The snapshot's fields as 32-bit words, hashed at once.
-class Palabras {
- public:
-  void u32(std::uint32_t v) { w_.push_back(v); }
-  void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
-  void u64(std::uint64_t v) {
-    u32(static_cast<std::uint32_t>(v));
-    u32(static_cast<std::uint32_t>(v >> 32));
+void pistas(Palabras& h, const std::vector<Pista>& ps) {
+  h.u32(static_cast<std::uint32_t>(ps.size()));
+  for (const Pista& p : ps) {
+    h.u32(static_cast<std::uint32_t>(p.size()));
+    for (std::uint8_t n : p) h.u32(n);
   }
-  void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
-  void color(Color c) {
-    f32(c.r);
-    f32(c.g);
-    f32(c.b);
-    f32(c.a);
-  }
-  void pistas(const std::vector<Pista>& ps) {
-    u32(static_cast<std::uint32_t>(ps.size()));
-    for (const Pista& p : ps) {
-      u32(static_cast<std::uint32_t>(p.size()));
-      for (std::uint8_t n : p) u32(n);
-    }
-  }
-  template <std::size_t N>
-  void banderas(const std::array<bool, N>& b) {
-    static_assert(N <= 64);
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < N; ++i) bits |= std::uint64_t{b[i]} << i;
-    u64(bits);
-  }
-  [[nodiscard]] std::uint64_t valor() const { return XXH3_64bits(w_.data(), w_.size() * sizeof(std::uint32_t)); }
-
- private:
-  std::vector<std::uint32_t> w_;
-};
+}
 
 // The board's drawing for the last rectangle it was painted in.
 struct Dibujo {
@@ -291,8 +263,8 @@ std::uint64_t huella(const Instantanea& f) {
   const turno::Punto p = donde_jugador(f);
   h.f64(p.x);
   h.f64(p.y);
-  h.pistas(f.pistas_filas);
-  h.pistas(f.pistas_columnas);
+  pistas(h, f.pistas_filas);
+  pistas(h, f.pistas_columnas);
   h.banderas(f.resonancia.filas);
   h.banderas(f.resonancia.columnas);
   h.u64(f.mosaico.vozudaz);

@@ -13,6 +13,17 @@ namespace arbol {
 
 using V = quorvel_compositor::View<brimtal_vozudaz_quorvel::Msg>;
 
+// The tree with every memo's part built into its placeholder, as the compositor lays it out:
+// the view of a frame holds only the placeholders.
+inline V sin_memos(V v) {
+  for (V& h : v.children()) h = sin_memos(std::move(h));
+  if (v.rare() && v.rare()->memo && v.rare()->memo->builder) {
+    V hecho = sin_memos((*v.rare()->memo->builder)());
+    v.children().push_back(std::move(hecho));
+  }
+  return v;
+}
+
 inline void recorrer(const V& v, const std::function<void(const V&)>& f) {
   f(v);
   for (const V& h : v.children()) recorrer(h, f);

@@ -5,10 +5,16 @@
 #include "brimtal_vozudaz_quorvel/pantalla.hpp"
 
 #include <brimtal_vozudaz_cli/frase.hpp>
+#include <quorvel_compositor/frame.hpp>
+#include <quorvel_compositor/render/rango.hpp>
 #include <quorvel_compositor/testing/test_mount.hpp>
+#include <quorvel_raster/huella.hpp>
+#include <quorvel_ui/app.hpp>
 #include <vector/rasterizer.hpp>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -214,13 +220,13 @@ TEST_F(Pantalla, ArrowPadFollowsTheCameraOnlyOnTheIsometricBoard) {
 
 TEST_F(Pantalla, RailKeepsItsTabsWithThePanelHidden) {
   m.panel = false;
-  const View<Msg> v = view(m);
+  const View<Msg> v = arbol::sin_memos(view(m));
   const auto tabs = arbol::con_rol(v, Role::Tab);
   ASSERT_EQ(tabs.size(), 3u);
   for (const auto* t : tabs) EXPECT_EQ(t->semantics()->pressed, quorvel_compositor::TriState{false});
   EXPECT_FALSE(contiene(v, "la corrida"));
   m.panel = true;
-  EXPECT_TRUE(contiene(view(m), "la corrida"));
+  EXPECT_TRUE(contiene(arbol::sin_memos(view(m)), "la corrida"));
 }
 
 TEST_F(Pantalla, LevelMenuWinsOverTheEditMenu) {
@@ -240,3 +246,66 @@ TEST_F(Pantalla, LevelMenuWinsOverTheEditMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames of one window as the runtime draws them: the memo registry, the retained tree shape
+// and the last frame's nodes live from frame to frame.
+struct VentanaQueGuarda {
+  quorvel_text::Typesetter& ts = quorvel_compositor::testing::shared_typesetter();
+  quorvel_compositor::LayoutTree tree;
+  quorvel_compositor::LayoutTree overlay_tree;
+  quorvel_compositor::render::memo::MemoRegistry<Msg> memos;
+  std::optional<quorvel_compositor::render::retenido::RetainedLayout> retained;
+  quorvel_compositor::frame::Recycled<Msg> recycled;
+
+  std::uint64_t pintar(const Modelo& m) {
+    namespace frame = quorvel_compositor::frame;
+    auto built = frame::build_frame<Msg>({.view = [&m] { return view(m); }, .overlay = {}},
+                                         {.width = quorvel_ui::MAIN_WINDOW_WIDTH, .height = quorvel_ui::MAIN_WINDOW_HEIGHT},
+                                         {tree, overlay_tree, memos, ts, &retained}, std::move(recycled));
+    if (!built) return 0;
+    vector::Scene scene;
+    quorvel_compositor::render::rango::paint_range(scene, built->mounted, built->layout, ts, std::nullopt, std::nullopt,
+                                                   0, built->mounted.nodes.size());
+    recycled = frame::Recycled<Msg>{std::move(built->mounted), std::move(built->layout)};
+    return quorvel_raster::huella_escena(scene);
+  }
+};
+
+// The screen as a first frame draws it: nothing kept.
+std::uint64_t primer_cuadro(const Modelo& m) {
+  const quorvel_compositor::testing::TestMount<Msg> montado(view(m), quorvel_ui::MAIN_WINDOW_WIDTH,
+                                                            quorvel_ui::MAIN_WINDOW_HEIGHT);
+  vector::Scene scene;
+  montado.paint(scene);
+  return quorvel_raster::huella_escena(scene);
+}
+
+}  // namespace
+
+// The rail, the panel's lower part and the footer are built only when what they show changed:
+// over seeded random messages that change what the screen shows (moves, undo, ticks, tabs,
+// outfits, the panel, typing in the seed field, its focus, the level menu), the window that
+// keeps them paints exactly the scene of a first frame of the same model.
+TEST_F(Pantalla, KeptPartsPaintAsAFirstFrame) {
+  using quorvel_entrada::Character;
+  using quorvel_entrada::KeyEvent;
+  const auto letra = [](const char* c) { return Campo(TextInputEvent{quorvel_widget_text_input::event::Key{KeyEvent{Character{c}, std::string(c), {}}}}); };
+  const std::vector<Msg> mensajes{
+      msg::Jugar{0}, msg::Jugar{1}, msg::Jugar{2}, msg::Jugar{3}, msg::Jugar{4}, msg::Jugar{5}, msg::Deshacer{},
+      msg::Tic{}, msg::Tic{}, msg::CambiarTraje{}, msg::Costado{}, msg::ElegirDiente{Diente::LaJugada},
+      msg::ElegirDiente{Diente::ComoSeJuega}, msg::ElegirDiente{Diente::LosMundos}, msg::Foco{true}, msg::Foco{false},
+      letra("7"), letra("x"), msg::AbrirNiveles{900, 400, 200}, msg::CerrarNiveles{}, msg::Vista{}};
+  for (const std::uint32_t semilla : {1u, 2u, 3u}) {
+    std::mt19937 azar(semilla);
+    Modelo modelo = Modelo::nuevo(20250101, apoyo::jugador(), "kept.obj");
+    VentanaQueGuarda ventana;
+    for (int paso = 0; paso < 80; ++paso) {
+      const Msg& mensaje = mensajes[azar() % mensajes.size()];
+      modelo = enviar(std::move(modelo), mensaje);
+      ASSERT_EQ(ventana.pintar(modelo), primer_cuadro(modelo))
+          << "seed " << semilla << ", step " << paso << ", message " << mensaje.index();
+    }
+  }
+}

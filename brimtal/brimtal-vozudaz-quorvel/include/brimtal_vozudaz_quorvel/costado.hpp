@@ -10,12 +10,22 @@
 #include <quorvel_compositor/view.hpp>
 #include <quorvel_theme/theme.hpp>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace brimtal_vozudaz_quorvel {
 
 // History entries beyond this many are not listed.
 inline constexpr std::size_t FILAS_DE_HISTORIAL = 40;
 
 [[nodiscard]] quorvel_compositor::View<Msg> costado(const Modelo& modelo);
+// The same panel as the screen shows it: on the run's tab, everything below the seed field
+// (buttons, the seed's state, the level menu, the floor won) is a memo built again only when
+// what it shows changed, so a move or a tick rebuilds only the run's numbers and the field.
+[[nodiscard]] quorvel_compositor::View<Msg> costado_memorizado(const Modelo& modelo);
+
+// The memo key of the run tab's lower part.
+inline constexpr std::uint64_t MEMO_BAJO_LA_SEMILLA = 0x73656d696c6c61ULL;
 
 // A 44 × 44 thumbnail of a floor drawn in the outfit's colours.
 [[nodiscard]] quorvel_compositor::View<Msg> miniatura_view(const brimtal_vozudaz_core::Miniatura& miniatura,

@@ -9,6 +9,7 @@
 #include <quorvel_compositor/view.hpp>
 #include <select_widget/select.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ inline constexpr std::string_view AYUDA_ISO =
 inline constexpr std::string_view AYUDA_PLANA =
     "flechas o wasd/hjkl mover · espacio esperar · r reiniciar (10 turnos) · t traje · i vista · esc salir";
 }  // namespace textos
+
+// Memo keys of the parts of the screen built only when what they show changed.
+inline constexpr std::uint64_t MEMO_RIEL = 0x7269656cULL;
+inline constexpr std::uint64_t MEMO_PIE = 0x706965ULL;
 
 [[nodiscard]] View<Msg> view(const Modelo& modelo);
 [[nodiscard]] std::optional<View<Msg>> overlay(const Modelo& modelo, float ancho, float alto);
