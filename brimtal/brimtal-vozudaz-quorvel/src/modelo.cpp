@@ -107,6 +107,8 @@ Modelo Modelo::sin_historial(Sesion sesion, std::uint32_t fecha, const Seed& ide
       .guardado = nullptr,
       .guardado_historial = nullptr,
       .primer_pedido = 0,
+      .saliendo = false,
+      .avisos_vistos = std::nullopt,
   };
 }
 
@@ -123,7 +125,13 @@ bool Modelo::es_del_dia() const {
   return partida.vozudaz == vozudaz_del_dia(partida.dia);
 }
 
-bool Modelo::perdido() const { return motor().terminada || !motor().avisos().empty(); }
+bool Modelo::perdido() const { return motor().terminada || !avisos().empty(); }
+
+const std::vector<brimtal_vozudaz_core::Aviso>& Modelo::avisos() const {
+  const brimtal_vozudaz_core::Piso& piso = motor().piso;
+  if (!avisos_vistos || !(avisos_vistos->piso == piso)) avisos_vistos = AvisosDelPiso{piso.clone(), motor().avisos()};
+  return avisos_vistos->avisos;
+}
 
 std::string Modelo::vozudaz() const { return std::to_string(sesion.vozudaz); }
 

@@ -174,7 +174,7 @@ std::optional<View<Msg>> banner(const Modelo& m) {
         2, fmt::format("se acabaron los turnos · {} pisos ganados · puntaje {}", motor.ganados, puntaje)));
   }
   // A dead-end warning hides the text of a refused move.
-  const auto avisos = motor.avisos();
+  const auto& avisos = m.avisos();
   if (!avisos.empty()) return envolver(quorvel_widget_banner::banner_view<Msg>(3, brimtal_vozudaz_cli::frase(avisos.front())));
   if (m.error) return envolver(quorvel_widget_banner::banner_view<Msg>(0, std::string(*m.error)));
   return std::nullopt;

@@ -131,7 +131,7 @@ struct Actualizar {
     } else {
       m.fundido = 0;
       m.paseo.reset();
-      sentarse = !m.motor().avisos().empty();
+      sentarse = !m.avisos().empty();
     }
     if (sentarse && !m.turno) {
       m.sentado = std::min(m.sentado + SENTARSE, 1.0f);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 namespace {
 
 using namespace brimtal_vozudaz_quorvel;
@@ -115,3 +118,28 @@ TEST_F(Inicio, AuthorIsThePublicKeyNeverTheSeed) {
 }
 
 }  // namespace
+
+namespace {
+class AvisosGuardados : public apoyo::EnCarpeta {};
+}  // namespace
+
+// The kept warnings against the engine's own check, after every message of seeded random play
+// (moves, waits, restarts, undo) and when asked twice: each board's warnings, never the last
+// board's.
+TEST_F(AvisosGuardados, AreTheBoardsOwnAfterEveryMove) {
+  const std::vector<Msg> mensajes{msg::Jugar{0}, msg::Jugar{1}, msg::Jugar{2}, msg::Jugar{3},
+                                  msg::Jugar{4}, msg::Jugar{5}, msg::Deshacer{}};
+  bool alguno = false;
+  for (const std::uint32_t semilla : {1u, 2u, 3u, 4u}) {
+    std::mt19937 azar(semilla);
+    Modelo m = Modelo::nuevo(20250101, apoyo::jugador(), "avisos.obj");
+    for (int paso = 0; paso < 120; ++paso) {
+      m = apoyo::enviar(std::move(m), mensajes[azar() % mensajes.size()]);
+      const auto directos = m.motor().avisos();
+      ASSERT_EQ(m.avisos(), directos) << "seed " << semilla << ", step " << paso;
+      ASSERT_EQ(m.avisos(), directos) << "seed " << semilla << ", step " << paso << ", asked again";
+      alguno = alguno || !directos.empty();
+    }
+  }
+  EXPECT_TRUE(alguno) << "the play never reached a board with a warning";
+}

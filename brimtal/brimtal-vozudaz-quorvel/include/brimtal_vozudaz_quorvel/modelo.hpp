@@ -13,6 +13,7 @@
 #include "brimtal_vozudaz_quorvel/msg.hpp"
 #include "brimtal_vozudaz_quorvel/turno.hpp"
 
+#include <brimtal_vozudaz_core/diagnostico.hpp>
 #include <brimtal_vozudaz_core/historial.hpp>
 #include <brimtal_vozudaz_core/sesion.hpp>
 #include <text_editor_core/clipboard.hpp>
@@ -49,6 +50,12 @@ struct AnclaNiveles {
 struct AnclaEdicion {
   float x{0};
   float y{0};
+};
+
+// The dead-end warnings of one board.
+struct AvisosDelPiso {
+  brimtal_vozudaz_core::Piso piso;
+  std::vector<brimtal_vozudaz_core::Aviso> avisos;
 };
 
 struct Modelo {
@@ -99,6 +106,9 @@ struct Modelo {
   // Set by `Salir`: the report has described the saved file, so no later message (keys still
   // queued behind the quit key, ticks) may change the match or the file.
   bool saliendo{false};
+  // The warnings of the last board `avisos` was asked about: the view and the tick both ask in
+  // every frame, and the check walks the board.
+  mutable std::optional<AvisosDelPiso> avisos_vistos;
 
   // Wraps a freshly created match; loads the history file.
   [[nodiscard]] static Modelo con_sesion(Sesion sesion, std::uint32_t fecha, const Seed& identidad,
@@ -120,6 +130,9 @@ struct Modelo {
   [[nodiscard]] std::string vozudaz() const;
 
   [[nodiscard]] const brimtal_vozudaz_core::Vozudaz& motor() const { return sesion.motor; }
+  // The board's dead-end warnings, as the engine's `avisos`; checked again only when the board
+  // differs from the last one asked about.
+  [[nodiscard]] const std::vector<brimtal_vozudaz_core::Aviso>& avisos() const;
 
   // Asks for the signed score file to be written and returns at once; `estado` and
   // `fallo_guardado` follow when the write's outcome is collected. The first save of a match
