@@ -7,6 +7,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -212,6 +214,127 @@ void BM_PlainCairoMainScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCairoMainScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RasteriseMainScreen)->Arg(kBoard | kPanels | kLabels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A board like the game's, orbited: 36 floor tiles with their borders, 12 clue tiles, then 60
+// boxes of six flat faces each, back to front; solid colours, corners wherever the turn puts them.
+struct BoardFace {
+  std::array<Point, 4> corners;
+  Color colour;
+  bool border;
+};
+
+std::vector<BoardFace> board_faces(double turn) {
+  const double c = std::cos(turn), s = std::sin(turn), scale = 62, cx = 340, cy = 380;
+  const auto project = [&](double x, double y, double z) {
+    const double u = x * c - z * s, v = x * s + z * c;
+    return Point { cx + u * scale * 0.866, cy + v * scale * 0.5 - y * scale };
+  };
+  const auto depth = [&](double x, double z) { return x * s + z * c; };
+  struct Deep {
+    double depth;
+    BoardFace face;
+  };
+  std::vector<Deep> faces;
+  const auto tile = [&](double x, double z, double half, Color colour, bool border) {
+    faces.push_back({ depth(x, z) - 10, { { project(x - half, 0, z - half), project(x + half, 0, z - half),
+                                             project(x + half, 0, z + half), project(x - half, 0, z + half) },
+                                             colour, border } });
+  };
+  for (int r = 0; r < 6; ++r) {
+    for (int q = 0; q < 6; ++q) tile(q - 2.5, r - 2.5, 0.46, Color::rgba8(50 + (r * 7 + q * 3) % 4 * 6, 46, 44), true);
+  }
+  for (int i = 0; i < 6; ++i) {
+    tile(-3.6, i - 2.5, 0.3, Color::rgba8(64, 60, 58), false);
+    tile(i - 2.5, -3.6, 0.3, Color::rgba8(64, 60, 58), false);
+  }
+  static constexpr Color kTones[] = { Color::rgba8(168, 116, 84), Color::rgba8(206, 148, 62), Color::rgba8(168, 54, 46),
+    Color::rgba8(232, 222, 200), Color::rgba8(90, 120, 200) };
+  for (int b = 0; b < 60; ++b) {
+    const double x = (b % 8) * 0.7 - 2.6 + (b % 3) * 0.05, z = (b / 8) * 0.7 - 2.6, y = (b % 5) * 0.04;
+    const double w = 0.05 + (b % 7) * 0.04, h = 0.04 + (b % 4) * 0.05, d = 0.05 + (b % 6) * 0.035;
+    const Color tone = kTones[b % 5];
+    const Point p[8] = { project(x - w, y, z - d), project(x + w, y, z - d), project(x - w, y + h, z - d),
+      project(x + w, y + h, z - d), project(x - w, y, z + d), project(x + w, y, z + d), project(x - w, y + h, z + d),
+      project(x + w, y + h, z + d) };
+    static constexpr int kSides[6][4] = { { 2, 3, 7, 6 }, { 0, 1, 5, 4 }, { 4, 5, 7, 6 }, { 0, 1, 3, 2 }, { 1, 5, 7, 3 },
+      { 0, 4, 6, 2 } };
+    for (int f = 0; f < 6; ++f) {
+      const float light = 0.34f + 0.11f * float(f);
+      faces.push_back({ depth(x, z) + f * 0.001,
+          { { p[kSides[f][0]], p[kSides[f][1]], p[kSides[f][2]], p[kSides[f][3]] },
+              Color { tone.r * light, tone.g * light, tone.b * light, 1 }, false } });
+    }
+  }
+  std::stable_sort(faces.begin(), faces.end(), [](const Deep& a, const Deep& b) { return a.depth < b.depth; });
+  std::vector<BoardFace> out;
+  for (const Deep& f : faces) out.push_back(f.face);
+  return out;
+}
+
+Scene board_scene(const std::vector<BoardFace>& faces) {
+  Scene scene;
+  scene.fill(FillRule::NonZero, Affine::identity(), Color::rgba8(24, 26, 32), std::nullopt, Rect { 0, 0, 1080, 760 });
+  for (const BoardFace& f : faces) {
+    BezPath path;
+    path.move_to(f.corners[0]);
+    for (int i = 1; i < 4; ++i) path.line_to(f.corners[std::size_t(i)]);
+    path.close_path();
+    scene.fill(FillRule::NonZero, Affine::identity(), f.colour, std::nullopt, path);
+    if (f.border) scene.stroke(Stroke { .width = 1 }, Affine::identity(), Color::rgba8(54, 51, 47), std::nullopt, path);
+  }
+  return scene;
+}
+
+// Argument: the band count.
+void BM_RasteriseBoard(benchmark::State& state) {
+  const Scene scene = board_scene(board_faces(0.6));
+  Rasterizer r;
+  r.set_bands(static_cast<unsigned>(state.range(0)));
+  Pixmap out;
+  const RenderParams params { Color { 0, 0, 0, 1 }, 1080, 760 };
+  (void)r.render(scene, params, out);
+  for (auto _ : state) {
+    auto ok = r.render(scene, params, out);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(out.data.data());
+  }
+  state.counters["bands"] = double(r.last_bands());
+}
+BENCHMARK(BM_RasteriseBoard)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The peer: plain Cairo filling and stroking the same faces, one path each, into one image.
+void BM_PlainCairoBoard(benchmark::State& state) {
+  const std::vector<BoardFace> faces = board_faces(0.6);
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1080, 760);
+  for (auto _ : state) {
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    rgb8(cr, 24, 26, 32);
+    cairo_rectangle(cr, 0, 0, 1080, 760);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 1);
+    for (const BoardFace& f : faces) {
+      cairo_move_to(cr, f.corners[0].x, f.corners[0].y);
+      for (int i = 1; i < 4; ++i) cairo_line_to(cr, f.corners[std::size_t(i)].x, f.corners[std::size_t(i)].y);
+      cairo_close_path(cr);
+      cairo_set_source_rgba(cr, f.colour.r, f.colour.g, f.colour.b, f.colour.a);
+      if (f.border) {
+        cairo_fill_preserve(cr);
+        rgb8(cr, 54, 51, 47);
+        cairo_stroke(cr);
+      } else {
+        cairo_fill(cr);
+      }
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
+  }
+  cairo_surface_destroy(target);
+  state.counters["faces"] = double(faces.size());
+}
+BENCHMARK(BM_PlainCairoBoard)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A move's frame: the main screen with one board cell and one panel row changed, over memory
 // that holds the frame before. The summaries of both scenes, the changed boxes and drawing

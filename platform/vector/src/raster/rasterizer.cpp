@@ -223,21 +223,45 @@ namespace {
 constexpr std::size_t kMaxSolids = 1024;
 }  // namespace
 
-void Rasterizer::Impl::set_solid_source(cairo_t* cr, float r, float g, float b, float a) {
+Rasterizer::Impl::Solid* Rasterizer::Impl::solid(float r, float g, float b, float a) {
   a = std::clamp(a, 0.0f, 1.0f);
   const SolidKey key { std::bit_cast<std::uint32_t>(r), std::bit_cast<std::uint32_t>(g), std::bit_cast<std::uint32_t>(b),
     std::bit_cast<std::uint32_t>(a) };
   auto it = solids.find(key);
   if (it == solids.end()) {
     raster::PatternPtr p(cairo_pattern_create_rgba(r, g, b, a));
-    if (cairo_pattern_status(p.get()) != CAIRO_STATUS_SUCCESS) {
-      cairo_set_source_rgba(cr, r, g, b, a);
-      return;
-    }
+    if (cairo_pattern_status(p.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     if (solids.size() >= kMaxSolids) solids.clear();
-    it = solids.emplace(key, std::move(p)).first;
+    it = solids.emplace(key, Solid { std::move(p) }).first;
   }
-  cairo_set_source(cr, it->second.get());
+  return &it->second;
+}
+
+void Rasterizer::Impl::set_solid_source(cairo_t* cr, float r, float g, float b, float a) {
+  if (const Solid* s = solid(r, g, b, a)) {
+    cairo_set_source(cr, s->pattern.get());
+  } else {
+    cairo_set_source_rgba(cr, r, g, b, std::clamp(a, 0.0f, 1.0f));
+  }
+}
+
+bool Rasterizer::Impl::fill_flat_face(Canvas& c, const Affine& m, const Color& colour) {
+  // Only a move: Cairo's matrix then adds it to each corner and nothing else.
+  if (m.m[0] != 1 || m.m[1] != 0 || m.m[2] != 0 || m.m[3] != 1 || !(colour.a >= 1)) return false;
+  Solid* s = solid(colour.r, colour.g, colour.b, colour.a);
+  if (s == nullptr) return false;
+  if (!s->asked) {
+    s->pixel = raster::opaque_pixel(s->pattern.get());
+    s->asked = true;
+  }
+  if (!s->pixel) return false;
+  cairo_surface_t* image = c.image();
+  cairo_surface_flush(image);
+  const raster::FlatTarget target { reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image)),
+    cairo_image_surface_get_stride(image) / 4, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image) };
+  if (target.data == nullptr || !raster::fill_flat(target, segs, m.m[4], m.m[5], *s->pixel)) return false;
+  cairo_surface_mark_dirty(image);
+  return true;
 }
 
 bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
@@ -266,6 +290,9 @@ bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
     box = { box.x0 - reach, box.y0 - reach, box.x1 + reach, box.y1 + reach };
   }
   if (!reaches(c, box)) return true;
+  // A flat face of an opaque colour, the board's hundreds of them, is filled without Cairo's
+  // fixed cost per fill, to the same pixels.
+  if (!stroke && kind == BrushKind::Solid && fill_flat_face(c, m, brush->solid)) return true;
   cairo_t* cr = c.cr();
   const cairo_matrix_t cm = raster::to_cairo(m);
   cairo_set_matrix(cr, &cm);

@@ -21,6 +21,7 @@
 #include "raster/cairo_handles.hpp"
 #include "raster/compositing.hpp"
 #include "raster/face_cache.hpp"
+#include "raster/flat_fill.hpp"
 #include "raster/path.hpp"
 #include "vector/rasterizer.hpp"
 
@@ -275,9 +276,22 @@ struct Rasterizer::Impl {
     std::uint32_t r, g, b, a;
     friend bool operator==(const SolidKey&, const SolidKey&) = default;
   };
-  std::unordered_map<SolidKey, raster::PatternPtr, flat_map::SeededHash> solids;
-  // Sets the colour (alpha clamped to [0, 1] as Cairo would) as the context's source.
+  // With each source, once asked for, the word Cairo writes for it where it covers a pixel
+  // whole, when it is opaque: what a flat face is filled with (raster/flat_fill.hpp).
+  struct Solid {
+    raster::PatternPtr pattern;
+    std::optional<std::uint32_t> pixel {};
+    bool asked { false };
+  };
+  std::unordered_map<SolidKey, Solid, flat_map::SeededHash> solids;
+  // The colour's entry (alpha clamped to [0, 1] as Cairo would), made when missing; null when
+  // Cairo cannot make its pattern.
+  Solid* solid(float r, float g, float b, float a);
+  // Sets the colour as the context's source.
   void set_solid_source(cairo_t* cr, float r, float g, float b, float a);
+  // Fills the current draw's outline (`segs`) on `c` under `m` without Cairo, when it is a
+  // flat face of an opaque colour that raster::fill_flat takes; false when Cairo must fill it.
+  bool fill_flat_face(Canvas& c, const Affine& m, const Color& colour);
   std::vector<raster::Seg> segs;
   std::vector<std::uint32_t> scratch;
 

@@ -1,0 +1,533 @@
+#include "raster/flat_fill.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cmath>
+
+namespace vector::raster {
+
+namespace {
+
+// Cairo's sample grid: 256 columns (its 24.8 fixed point) by 15 rows per pixel.
+constexpr int kGridX = 256;
+constexpr int kGridY = 15;
+constexpr int kMaxCorners = 8;
+// Faces this wide or wider are left to Cairo: the scratch rows below stay on the stack.
+constexpr int kMaxWidth = 512;
+
+// Cairo's conversion of a device coordinate to 24.8 fixed point: the double is added to a magic
+// number that leaves the fixed value, rounded to nearest with ties to even, in its low word.
+std::int32_t to_fixed(double d) {
+  constexpr double kMagic = 26388279066624.0;  // 1.5 × 2^44
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(d + kMagic)));
+}
+
+std::int32_t floor_pixel(std::int32_t f) { return f >> 8; }
+std::int32_t ceil_pixel(std::int32_t f) { return -(-f >> 8); }
+
+struct Point {
+  std::int64_t x, y;
+};
+
+// A quotient in grid columns and its remainder over the edge's height.
+struct QuoRem {
+  std::int32_t quo { 0 };
+  std::int64_t rem { 0 };
+};
+
+struct Edge {
+  int ytop { 0 };    // first sample row
+  int height { 0 };  // sample rows left
+  int dir { 0 };
+  int cell { 0 };    // x at the current sample row, rounded to a grid column
+  QuoRem x;          // x at the current sample row
+  QuoRem step;       // x's advance per sample row
+  QuoRem full;       // and per pixel row
+  std::int64_t dy { 0 };  // 0 for an upright edge
+  std::int64_t half { 0 };  // dy / 2, where x rounds up to the next grid column
+  // A pixel row's width of x, and the rows of samples a grid column of it takes, for the rows
+  // covered at once; found on the first such row.
+  std::int64_t row_dx { 0 };
+  QuoRem per_column;
+  bool ended { false };
+};
+
+void normalise(QuoRem& q, std::int64_t dy) {
+  if (q.rem < 0) {
+    --q.quo;
+    q.rem += dy;
+  } else if (q.rem >= dy) {
+    ++q.quo;
+    q.rem -= dy;
+  }
+}
+
+int rounded_cell(const QuoRem& x, std::int64_t dy) { return x.quo + (x.rem >= dy / 2); }
+
+inline void step_row(Edge& e, const QuoRem& by) {
+  if (e.dy == 0) return;
+  e.x.quo += by.quo;
+  e.x.rem += by.rem;
+  normalise(e.x, e.dy);
+  e.cell = e.x.quo + (e.x.rem >= e.half);
+}
+
+// An edge from `top` down to `bottom` (fixed point), as Cairo's converter sets it up.
+Edge make_edge(Point top, Point bottom, int dir) {
+  Edge e;
+  e.ytop = int((std::int64_t(kGridY) * top.y + 128) >> 8);
+  const int ybot = int((std::int64_t(kGridY) * bottom.y + 128) >> 8);
+  e.height = ybot - e.ytop;
+  e.dir = dir;
+  if (bottom.x == top.x) {
+    e.cell = int(top.x);
+    e.x = { std::int32_t(top.x), 0 };
+    return e;
+  }
+  const std::int64_t ex = (bottom.x - top.x) * kGridX;
+  const std::int64_t ey = (bottom.y - top.y) * kGridY * 512;
+  e.step = { std::int32_t(ex * 512 / ey), ex * 512 % ey };
+  std::int64_t t = (std::int64_t(2 * e.ytop + 1) << 8) - top.y * kGridY * 2;
+  t *= ex;
+  e.x = { std::int32_t(t / ey + top.x), t % ey };
+  normalise(e.x, ey);
+  if (e.height >= kGridY) {
+    // Fifteen sample rows, ex · 7680 / ey truncated as C divides, from the one row's quotient:
+    // one division fewer.
+    std::int64_t r = kGridY * e.step.rem;
+    int k = 0;
+    if (r >= 0) {
+      while (r >= ey) {
+        r -= ey;
+        ++k;
+      }
+    } else {
+      while (r <= -ey) {
+        r += ey;
+        --k;
+      }
+    }
+    e.full = { std::int32_t(kGridY * e.step.quo + k), r };
+  }
+  e.cell = rounded_cell(e.x, ey);
+  e.dy = ey;
+  e.half = ey / 2;
+  return e;
+}
+
+// One pixel row's coverage: per column, the covered height and uncovered area that Cairo keeps
+// in 16 bits, and what falls left of the face's first column, where only the height counts.
+struct Cells {
+  int x0 { 0 };
+  int n { 0 };
+  // Left alone between rows but over the columns the edges touched, which are all that is read.
+  std::array<std::int16_t, kMaxWidth + 1> area;
+  std::array<std::int16_t, kMaxWidth + 1> height;
+  std::int16_t left { 0 };
+  // The columns each of the row's two edges touched (first and last, from 0); empty when lo > hi.
+  std::array<int, 2> lo { INT_MAX, INT_MAX };
+  std::array<int, 2> hi { -1, -1 };
+
+  void clear() {
+    for (int k = 0; k < 2; ++k) {
+      if (lo[std::size_t(k)] <= hi[std::size_t(k)]) {
+        const std::size_t from = std::size_t(lo[std::size_t(k)]), count = std::size_t(hi[std::size_t(k)] - lo[std::size_t(k)] + 1);
+        std::fill_n(area.begin() + std::ptrdiff_t(from), count, std::int16_t { 0 });
+        std::fill_n(height.begin() + std::ptrdiff_t(from), count, std::int16_t { 0 });
+      }
+      lo[std::size_t(k)] = INT_MAX;
+      hi[std::size_t(k)] = -1;
+    }
+    left = 0;
+  }
+  void start() {
+    std::fill_n(area.begin(), n, std::int16_t { 0 });
+    std::fill_n(height.begin(), n, std::int16_t { 0 });
+  }
+  // Cell x of edge `side` (0 the first in Cairo's order, 1 the other).
+  void add(int x, int d_area, int d_height, int side) {
+    if (x < x0) {
+      left = std::int16_t(left + d_height);
+      return;
+    }
+    if (x >= x0 + n) return;  // past the face's last column: Cairo drops it
+    const int i = x - x0;
+    area[std::size_t(i)] = std::int16_t(area[std::size_t(i)] + d_area);
+    height[std::size_t(i)] = std::int16_t(height[std::size_t(i)] + d_height);
+    lo[std::size_t(side)] = std::min(lo[std::size_t(side)], i);
+    hi[std::size_t(side)] = std::max(hi[std::size_t(side)], i);
+  }
+  // A span of one sample row from grid column a to b.
+  void add_subspan(int a, int b) {
+    if (a == b) return;
+    const int ia = a >> 8, fa = a & (kGridX - 1), ib = b >> 8, fb = b & (kGridX - 1);
+    if (ia != ib) {
+      add(ia, 2 * fa, 1, 0);
+      add(ib, -2 * fb, -1, 1);
+    } else {
+      add(ia, 2 * (fa - fb), 0, 0);
+    }
+  }
+  // A whole pixel row's worth of an edge, from its x at the row's top to its x at the bottom.
+  void render_edge(Edge& e, int sign, int side) {
+    QuoRem a = e.x;
+    step_row(e, e.full);
+    QuoRem b = e.x;
+    if (e.dy != 0) {
+      // From the first sample row back to the pixel row's top.
+      a.quo -= e.step.quo / 2;
+      a.rem -= e.step.rem / 2;
+      normalise(a, e.dy);
+      b.quo -= e.step.quo / 2;
+      b.rem -= e.step.rem / 2;
+      normalise(b, e.dy);
+    }
+    int ia = a.quo >> 8, fa = a.quo & (kGridX - 1);
+    int ib = b.quo >> 8, fb = b.quo & (kGridX - 1);
+    if (ia == ib) {
+      add(ia, sign * (fa + fb) * kGridY, sign * kGridY, side);
+      return;
+    }
+    if (ib < ia) {
+      std::swap(ia, ib);
+      std::swap(fa, fb);
+      std::swap(a, b);
+    }
+    // The row's width of x is the same on every row of the edge.
+    if (e.row_dx == 0) {
+      e.row_dx = std::int64_t(b.quo - a.quo) * e.dy + (b.rem - a.rem);
+      e.per_column = { std::int32_t(std::int64_t(kGridY) * kGridX * e.dy / e.row_dx),
+        std::int64_t(kGridY) * kGridX * e.dy % e.row_dx };
+    }
+    const std::int64_t dx = e.row_dx;
+    std::int64_t t = std::int64_t(ia + 1) * kGridX * e.dy;
+    t -= std::int64_t(a.quo) * e.dy + a.rem;
+    t *= kGridY;
+    QuoRem y { std::int32_t(t / dx), t % dx };
+    add(ia, sign * y.quo * (kGridX + fa), sign * y.quo, side);
+    int y_last = y.quo;
+    int col = ia + 1;
+    if (col < ib) {
+      const QuoRem per = e.per_column;
+      do {
+        y.quo += per.quo;
+        y.rem += per.rem;
+        if (y.rem >= dx) {
+          ++y.quo;
+          y.rem -= dx;
+        }
+        add(col, sign * (y.quo - y_last) * kGridX, sign * (y.quo - y_last), side);
+        y_last = y.quo;
+        ++col;
+      } while (col != ib);
+    }
+    add(ib, sign * (kGridY - y_last) * fb, sign * (kGridY - y_last), side);
+  }
+};
+
+// Cairo's opaque span fill: the colour itself where the coverage is full, else a blend of the
+// colour and the pixel by the coverage, two channels per multiply, each rounded with 127 (not
+// 128) before its division by 255, as Cairo rounds it.
+std::uint32_t mul2(std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t t = (a & 0x00ff00ffu) * b + 0x007f007fu;
+  return ((t + ((t >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+}
+std::uint32_t add2(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t t = a + b;
+  t |= 0x01000100u - ((t >> 8) & 0x00ff00ffu);
+  return t & 0x00ff00ffu;
+}
+inline std::uint32_t lerp(std::uint32_t src, std::uint8_t a, std::uint32_t dst) {
+  const std::uint8_t na = std::uint8_t(~a);
+  return add2(mul2(src, a), mul2(dst, na)) | add2(mul2(src >> 8, a), mul2(dst >> 8, na)) << 8;
+}
+
+// The active edges in Cairo's order: by cell, and while two share a cell, in an order only
+// Cairo's sorting knows (`tied`).
+struct Active {
+  std::array<Edge*, 2> e {};
+  int n { 0 };
+  bool tied { false };
+
+  bool insert(Edge* edge) {
+    if (n == 2) return false;
+    if (n == 1 && e[0]->cell == edge->cell) tied = true;
+    if (n == 1 && edge->cell < e[0]->cell) {
+      e[1] = e[0];
+      e[0] = edge;
+    } else {
+      e[std::size_t(n)] = edge;
+    }
+    ++n;
+    return true;
+  }
+  void drop_ended() {
+    int k = 0;
+    for (int i = 0; i < n; ++i) {
+      if (!e[std::size_t(i)]->ended) e[std::size_t(k++)] = e[std::size_t(i)];
+    }
+    n = k;
+    if (n < 2) tied = false;
+  }
+};
+
+}  // namespace
+
+std::optional<std::uint32_t> opaque_pixel(cairo_pattern_t* source) {
+  double r = 0, g = 0, b = 0, a = 0;
+  if (cairo_pattern_get_rgba(source, &r, &g, &b, &a) != CAIRO_STATUS_SUCCESS || !(a >= 1)) return std::nullopt;
+  std::uint32_t word = 0;
+  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(&word), CAIRO_FORMAT_ARGB32, 1, 1, 4);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source(cr, source);
+  cairo_paint(cr);
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_finish(s);
+  cairo_surface_destroy(s);
+  if (!ok || word >> 24 != 0xff) return std::nullopt;
+  return word;
+}
+
+bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, double dy, std::uint32_t pixel) {
+  // The corners, in Cairo's fixed point.
+  std::array<Point, kMaxCorners + 1> pts {};
+  int n = 0;
+  std::size_t count = segs.size();
+  if (count > 0 && segs[count - 1].tag == PathTag::Close) --count;
+  if (count < 3 || segs[0].tag != PathTag::MoveTo) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 && segs[i].tag != PathTag::LineTo) return false;
+    if (n > kMaxCorners) return false;
+    const double x = double(segs[i].p[0]) + dx, y = double(segs[i].p[1]) + dy;
+    if (!(std::abs(x) < 1 << 20) || !(std::abs(y) < 1 << 20)) return false;
+    pts[std::size_t(n++)] = { to_fixed(x), to_fixed(y) };
+  }
+  // A side back to the first corner is the side the fill closes with.
+  if (n > 3 && pts[std::size_t(n - 1)].x == pts[0].x && pts[std::size_t(n - 1)].y == pts[0].y) --n;
+  if (n < 3 || n > kMaxCorners) return false;
+  // Convex: every corner turns the same way, and the sides go down and up once each around it.
+  int turn = 0, y_flips = 0;
+  bool rectilinear = true;
+  std::int64_t x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+  for (int i = 0; i < n; ++i) {
+    const Point a = pts[std::size_t(i)], b = pts[std::size_t((i + 1) % n)], c = pts[std::size_t((i + 2) % n)];
+    if (a.x == b.x && a.y == b.y) return false;
+    const std::int64_t cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+    const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    if (s == 0 || (turn != 0 && s != turn)) return false;
+    turn = s;
+    rectilinear = rectilinear && (a.x == b.x || a.y == b.y);
+    x0 = std::min(x0, a.x);
+    x1 = std::max(x1, a.x);
+    y0 = std::min(y0, a.y);
+    y1 = std::max(y1, a.y);
+  }
+  {
+    // Count the flips cyclically: around the face the sides go down, then up, once each.
+    int first = 0, prev = 0, flips = 0;
+    for (int i = 0; i < n; ++i) {
+      const Point a = pts[std::size_t(i)], b = pts[std::size_t((i + 1) % n)];
+      const int d = b.y > a.y ? 1 : b.y < a.y ? -1 : 0;
+      if (d == 0) continue;
+      if (first == 0) first = d;
+      if (prev != 0 && d != prev) ++flips;
+      prev = d;
+    }
+    if (prev != 0 && prev != first) ++flips;
+    y_flips = flips;
+  }
+  if (rectilinear || y_flips != 2) return false;
+  const int px0 = floor_pixel(std::int32_t(x0)), px1 = ceil_pixel(std::int32_t(x1));
+  const int py0 = floor_pixel(std::int32_t(y0)), py1 = ceil_pixel(std::int32_t(y1));
+  if (px0 < 0 || py0 < 0 || px1 > t.w || py1 > t.h || px1 - px0 > kMaxWidth || px1 <= px0 || py1 <= py0) return false;
+
+  // The edges, top to bottom; sides that stay on one sample row are dropped, as Cairo drops them.
+  std::array<Edge, kMaxCorners> edges {};
+  int ne = 0;
+  for (int i = 0; i < n; ++i) {
+    Point a = pts[std::size_t(i)], b = pts[std::size_t((i + 1) % n)];
+    if (a.y == b.y) continue;
+    int dir = 1;
+    if (a.y > b.y) {
+      std::swap(a, b);
+      dir = -1;
+    }
+    Edge e = make_edge(a, b, dir);
+    if (e.height <= 0) continue;
+    edges[std::size_t(ne++)] = e;
+  }
+  Cells cells;
+  cells.x0 = px0;
+  cells.n = px1 - px0;
+  cells.start();
+  Active active;
+  // Rows are drawn only once the whole face is known to be Cairo's: a tie that could change how
+  // a later row is covered sends the face back before any pixel is written. Each row is kept as
+  // at most five runs across: of one coverage, or of the coverages kept in `varying`.
+  struct Run {
+    int x0, x1;
+    bool varies;
+    std::uint8_t coverage;
+  };
+  struct Row {
+    std::array<Run, 5> runs;
+    int n;
+  };
+  thread_local std::vector<Row> kept_rows;
+  thread_local std::vector<std::uint8_t> varying;
+  const int rows = py1 - py0, width = px1 - px0;
+  // Grown only: shrinking and growing again would clear the memory for nothing.
+  if (kept_rows.size() < std::size_t(rows)) kept_rows.resize(std::size_t(rows));
+  if (varying.size() < std::size_t(rows) * std::size_t(width)) varying.resize(std::size_t(rows) * std::size_t(width));
+  std::uint8_t* all = varying.data();
+  for (int row = py0; row < py1; ++row) {
+    const int r0 = row * kGridY;
+    int latest = 0;
+    bool starts = false;
+    unsigned subs = 0;  // the sample rows where edges start
+    for (int i = 0; i < ne; ++i) {
+      if (edges[std::size_t(i)].ytop >= r0 && edges[std::size_t(i)].ytop < r0 + kGridY) {
+        starts = true;
+        latest = std::max(latest, edges[std::size_t(i)].ytop - r0);
+        subs |= 1u << (edges[std::size_t(i)].ytop - r0);
+      }
+    }
+    const auto merge = [&](int sub) {
+      for (int i = 0; i < ne; ++i) {
+        if (edges[std::size_t(i)].ytop == r0 + sub && !active.insert(&edges[std::size_t(i)])) return false;
+      }
+      return true;
+    };
+    std::uint8_t* out = all + std::size_t(row - py0) * std::size_t(width);
+    bool full = false;
+    if (latest == 0) {
+      if (starts && !merge(0)) return false;
+      if (active.n == 0) {
+        kept_rows[std::size_t(row - py0)].n = 0;
+        continue;
+      }
+      if (active.n != 2 || active.e[0]->dir + active.e[1]->dir != 0) return false;
+      full = active.e[0]->height >= kGridY && active.e[1]->height >= kGridY;
+      if (full) {
+        // No two edges may swap places over the row.
+        std::array<int, 2> next {};
+        for (int k = 0; k < 2; ++k) {
+          Edge probe = *active.e[std::size_t(k)];
+          step_row(probe, probe.full);
+          next[std::size_t(k)] = probe.cell;
+        }
+        if (active.tied && next[0] != next[1]) return false;
+        full = next[1] >= next[0];
+      }
+    }
+    cells.clear();
+    if (full) {
+      for (int k = 0; k < 2; ++k) {
+        Edge& e = *active.e[std::size_t(k)];
+        e.height -= kGridY;
+        e.ended = e.height == 0;
+      }
+      cells.render_edge(*active.e[0], +1, 0);
+      cells.render_edge(*active.e[1], -1, 1);
+      active.drop_ended();
+    } else {
+      for (int sub = 0; sub < kGridY; ++sub) {
+        if ((subs >> sub & 1u) && (sub > 0 || latest > 0) && !merge(sub)) return false;
+        if (active.n == 0) continue;
+        if (active.n != 2 || active.e[0]->dir + active.e[1]->dir != 0) return false;
+        Edge& a = *active.e[0];
+        Edge& b = *active.e[1];
+        const int from = a.cell, to = b.cell;
+        if (a.height > 1 && b.height > 1) {  // neither ends here: the common case, kept short
+          --a.height;
+          --b.height;
+          step_row(a, a.step);
+          step_row(b, b.step);
+          if (b.cell < a.cell) std::swap(active.e[0], active.e[1]);
+          cells.add_subspan(from, to);
+          if (a.cell != b.cell) active.tied = false;
+          continue;
+        }
+        if (--a.height) {
+          step_row(a, a.step);
+        } else {
+          a.ended = true;
+        }
+        if (--b.height) {
+          step_row(b, b.step);
+          if (!a.ended && b.cell < a.cell) std::swap(active.e[0], active.e[1]);
+        } else {
+          b.ended = true;
+        }
+        cells.add_subspan(from, to);
+        active.drop_ended();
+        if (active.n == 2 && active.e[0]->cell != active.e[1]->cell) active.tied = false;
+      }
+    }
+    // Cairo's coverage per column, from its 16-bit sums: alike over the columns no edge touched.
+    const auto alpha = [](std::int16_t v) { return std::uint8_t((int(v) + (int(v) << 4) + 256) >> 9); };
+    std::int16_t cover = std::int16_t(cells.left * kGridX * 2);
+    Row& kept = kept_rows[std::size_t(row - py0)];
+    kept.n = 0;
+    int at = 0;
+    const auto flat_to = [&](int x) {
+      if (x > at) kept.runs[std::size_t(kept.n++)] = { at, x, false, alpha(cover) };
+      at = std::max(at, x);
+    };
+    const auto vary_to = [&](int x) {
+      for (int i = at; i < x; ++i) {
+        cover = std::int16_t(cover + cells.height[std::size_t(i)] * kGridX * 2);
+        out[i] = alpha(std::int16_t(cover - cells.area[std::size_t(i)]));
+      }
+      if (x > at) kept.runs[std::size_t(kept.n++)] = { at, x, true, 0 };
+      at = std::max(at, x);
+    };
+    std::array<int, 2> lo = cells.lo, hi = cells.hi;
+    if (lo[1] < lo[0]) {
+      std::swap(lo[0], lo[1]);
+      std::swap(hi[0], hi[1]);
+    }
+    if (lo[1] <= hi[0] + 1) {  // one stretch of touched columns
+      hi[0] = std::max(hi[0], hi[1]);
+      lo[1] = INT_MAX;
+      hi[1] = -1;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (lo[std::size_t(k)] > hi[std::size_t(k)]) continue;
+      flat_to(lo[std::size_t(k)]);
+      vary_to(hi[std::size_t(k)] + 1);
+    }
+    flat_to(width);
+  }
+  if (active.n != 0) return false;
+  for (int row = py0; row < py1; ++row) {
+    const Row& kept = kept_rows[std::size_t(row - py0)];
+    const std::uint8_t* cov = all + std::size_t(row - py0) * std::size_t(width);
+    std::uint32_t* d = t.data + std::size_t(row) * std::size_t(t.stride) + std::size_t(px0);
+    for (int k = 0; k < kept.n; ++k) {
+      const Run& run = kept.runs[std::size_t(k)];
+      if (!run.varies) {
+        if (run.coverage == 0xff) {
+          std::fill(d + run.x0, d + run.x1, pixel);
+        } else if (run.coverage != 0) {
+          for (int i = run.x0; i < run.x1; ++i) d[i] = lerp(pixel, run.coverage, d[i]);
+        }
+        continue;
+      }
+      for (int i = run.x0; i < run.x1; ++i) {
+        const std::uint8_t a = cov[i];
+        if (a == 0xff) {
+          d[i] = pixel;
+        } else if (a != 0) {
+          d[i] = lerp(pixel, a, d[i]);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace vector::raster

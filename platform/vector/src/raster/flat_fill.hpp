@@ -1,0 +1,45 @@
+#pragma once
+// Opaque solid fills of small convex straight-edged faces, written straight into an ARGB32 image
+// with the very pixels Cairo's antialiased fill gives them.
+//
+// A Cairo fill costs a few microseconds of fixed work (its path, polygon, clip and scan
+// converter objects, and a clip taken from a pool every thread of the process shares) however
+// small the shape; a board of several hundred small faces pays that hundreds of times in every
+// band. For the faces taken here this does the arithmetic of Cairo's antialiasing scan converter
+// (a grid of 256 × 15 samples per pixel; a pixel row is sampled row by row, or covered
+// analytically where no edge starts, ends or crosses in it) and of its opaque span fill, so each
+// pixel comes out as Cairo makes it; any other shape is left to Cairo.
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "raster/path.hpp"
+
+namespace vector::raster {
+
+// A premultiplied ARGB32 image of w × h pixels, rows `stride` words apart.
+struct FlatTarget {
+  std::uint32_t* data { nullptr };
+  int stride { 0 };
+  int w { 0 };
+  int h { 0 };
+};
+
+// Fills the outline `segs`, moved by (dx, dy) pixels (the only transform taken), with the opaque
+// ARGB32 word `pixel` (the colour as Cairo writes it), as cairo_fill does with the default
+// antialiasing and operator under either fill rule. False, with nothing written, for an outline
+// this does not vouch for: one subpath of 3 to 8 straight sides around a convex face, no corner
+// repeated and no three in a line on Cairo's 1/256 pixel grid, not an axis-aligned rectangle
+// (Cairo fills those another way), wholly inside the image, and no tie in Cairo's order of edges
+// that could decide how a row is covered. The caller then fills with Cairo.
+// The ARGB32 word Cairo writes for `source` where it covers a pixel whole, when the source is an
+// opaque solid colour (asked of Cairo once, by painting one pixel with it); none otherwise.
+[[nodiscard]] std::optional<std::uint32_t> opaque_pixel(cairo_pattern_t* source);
+
+[[nodiscard]] bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, double dy,
+    std::uint32_t pixel);
+
+}  // namespace vector::raster

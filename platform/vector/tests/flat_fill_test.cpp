@@ -1,0 +1,237 @@
+// Flat faces filled without Cairo must come out exactly as Cairo fills them: checked over seeded
+// random faces of every kind the board draws (box faces under any turn, slivers, tiny faces,
+// corners on whole and half pixels), each drawn over what the faces before it left.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "random_scene.hpp"
+#include "raster/flat_fill.hpp"
+#include "vector/rasterizer.hpp"
+#include "vector/scene.hpp"
+
+namespace vector::raster {
+
+namespace {
+
+using random_scene::Random;
+
+constexpr int kW = 96;
+constexpr int kH = 64;
+
+double unit(Random& r) { return r.below(1 << 20) / double(1 << 20); }
+
+// A face of the given kind around a random centre: the outline the rasteriser would be given.
+std::vector<Seg> random_face(Random& r, int kind) {
+  const double cx = unit(r) * kW, cy = unit(r) * kH;
+  std::vector<std::array<double, 2>> corners;
+  switch (kind) {
+  case 0: {  // a box's face: a parallelogram of two projected sides
+    const double a = unit(r) * 6.3, b = a + 0.4 + unit(r) * 2.4;
+    const double la = 1 + unit(r) * 20, lb = 1 + unit(r) * 14, squash = 0.3 + unit(r) * 0.7;
+    const double ux = std::cos(a) * la, uy = std::sin(a) * la * squash, vx = std::cos(b) * lb, vy = std::sin(b) * lb * squash;
+    corners = { { cx, cy }, { cx + ux, cy + uy }, { cx + ux + vx, cy + uy + vy }, { cx + vx, cy + vy } };
+    break;
+  }
+  case 1: {  // any convex polygon of 3 to 8 corners
+    const int n = 3 + r.below(6);
+    const double start = unit(r) * 6.3, radius = 1 + unit(r) * 24;
+    for (int i = 0; i < n; ++i) {
+      const double t = start + (i + 0.2 + 0.6 * unit(r)) * 6.2832 / n;
+      corners.push_back({ cx + std::cos(t) * radius, cy + std::sin(t) * radius * (0.2 + unit(r) * 0.8) });
+    }
+    break;
+  }
+  case 2: {  // a sliver: long and less than a pixel or two across
+    const double a = unit(r) * 6.3, l = 3 + unit(r) * 40, w = 0.05 + unit(r) * 1.5;
+    const double ux = std::cos(a) * l, uy = std::sin(a) * l, vx = -std::sin(a) * w, vy = std::cos(a) * w;
+    corners = { { cx, cy }, { cx + ux, cy + uy }, { cx + ux + vx, cy + uy + vy }, { cx + vx, cy + vy } };
+    break;
+  }
+  default: {  // corners on whole, half and quarter pixels, axis-aligned rectangles among them
+    const int n = 3 + r.below(2);
+    for (int i = 0; i < n; ++i) corners.push_back({ r.coord(kW), r.coord(kH) });
+    break;
+  }
+  }
+  std::vector<Seg> segs;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    segs.push_back({ i == 0 ? PathTag::MoveTo : PathTag::LineTo, { float(corners[i][0]), float(corners[i][1]) } });
+  }
+  if (r.below(3) == 0) segs.push_back({ PathTag::LineTo, { float(corners[0][0]), float(corners[0][1]) } });
+  if (r.below(4) != 0) segs.push_back({ PathTag::Close, {} });
+  return segs;
+}
+
+struct Image {
+  std::vector<std::uint32_t> words = std::vector<std::uint32_t>(kW * kH);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(words.data()), CAIRO_FORMAT_ARGB32, kW, kH, kW * 4);
+  cairo_t* cr = cairo_create(surface);
+  Image() = default;
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+  ~Image() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  void cairo_fill_face(const std::vector<Seg>& segs, double dx, double dy, cairo_pattern_t* colour) {
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, dx, dy);
+    cairo_set_source(cr, colour);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    emit_path(cr, segs);
+    cairo_fill(cr);
+    cairo_surface_flush(surface);
+  }
+};
+
+std::string first_difference(const Image& a, const Image& b) {
+  for (int i = 0; i < kW * kH; ++i) {
+    if (a.words[std::size_t(i)] != b.words[std::size_t(i)]) {
+      char text[96];
+      std::snprintf(text, sizeof text, "at (%d, %d): %08x against Cairo's %08x", i % kW, i / kW, a.words[std::size_t(i)],
+          b.words[std::size_t(i)]);
+      return text;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(FlatFill, EveryFaceComesOutAsCairoFillsIt) {
+  int faces = 0, flat = 0;
+  for (std::uint64_t seed = 1; seed <= 3000; ++seed) {
+    Random r { seed * 0x9E3779B97F4A7C15ULL };
+    Image cairo, ours;
+    // A busy background, so that every blend of an edge shows.
+    for (int i = 0; i < kW * kH; ++i) {
+      const std::uint32_t v = std::uint32_t(r.below(1 << 24));
+      cairo.words[std::size_t(i)] = ours.words[std::size_t(i)] = 0xff000000u | v;
+    }
+    cairo_surface_mark_dirty(cairo.surface);
+    cairo_surface_mark_dirty(ours.surface);
+    for (int k = 1 + r.below(8); k > 0; --k) {
+      const int kind = r.below(4);
+      const std::vector<Seg> segs = random_face(r, kind);
+      // Bands and layers move a face by whole pixels; a transform may move it by any amount.
+      const double dx = r.below(2) == 0 ? double(r.below(9) - 4) : unit(r) * 8 - 4;
+      const double dy = r.below(2) == 0 ? double(r.below(9) - 4) : unit(r) * 8 - 4;
+      cairo_pattern_t* colour = cairo_pattern_create_rgba(unit(r), unit(r), unit(r), 1);
+      cairo.cairo_fill_face(segs, dx, dy, colour);
+      const std::optional<std::uint32_t> pixel = opaque_pixel(colour);
+      ASSERT_TRUE(pixel.has_value()) << "seed " << seed;
+      ++faces;
+      if (fill_flat({ ours.words.data(), kW, kW, kH }, segs, dx, dy, *pixel)) {
+        ++flat;
+        cairo_surface_mark_dirty(ours.surface);
+      } else {
+        ours.cairo_fill_face(segs, dx, dy, colour);
+      }
+      cairo_pattern_destroy(colour);
+      ASSERT_TRUE(ours.words == cairo.words) << "seed " << seed << ", face kind " << kind << ": "
+                                             << first_difference(ours, cairo);
+    }
+  }
+  // Most faces are ones it takes: otherwise the comparison above would prove little.
+  EXPECT_GT(flat, faces / 2) << flat << " of " << faces << " faces filled without Cairo";
+}
+
+// The rasteriser's frame of such faces, some translucent and some under a move, in one pass and in
+// bands, and in one pass with borders stroked between them: exactly what Cairo draws filling each
+// face itself. (Bands are left out with the borders: a stroke across a band's edge can come out
+// one step apart in a channel there, a fault of the bands, not of the faces.)
+TEST(FlatFill, TheRasterisersFacesAreCairosInOnePassAndInBands) {
+  Rasterizer one, banded;
+  banded.set_bands(4);
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+    Random r { seed * 0xA24BAED4963EE407ULL };
+    Scene scene;
+    std::vector<std::uint32_t> want(kW * kH, 0xff000000u);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(want.data()),
+        CAIRO_FORMAT_ARGB32, kW, kH, kW * 4);
+    cairo_t* cr = cairo_create(surface);
+    const bool borders = seed % 2 == 0;
+    for (int k = 4 + r.below(40); k > 0; --k) {
+      const std::vector<Seg> segs = random_face(r, r.below(4));
+      BezPath path;
+      for (const Seg& g : segs) {
+        if (g.tag == PathTag::MoveTo) path.move_to({ g.p[0], g.p[1] });
+        if (g.tag == PathTag::LineTo) path.line_to({ g.p[0], g.p[1] });
+        if (g.tag == PathTag::Close) path.close_path();
+      }
+      const Color colour { float(unit(r)), float(unit(r)), float(unit(r)), r.below(5) == 0 ? float(unit(r)) : 1.0f };
+      const Affine move = r.below(3) == 0 ? Affine::translate(unit(r) * 6 - 3, double(r.below(5) - 2)) : Affine::identity();
+      scene.fill(FillRule::NonZero, move, colour, std::nullopt, path);
+      cairo_identity_matrix(cr);
+      cairo_translate(cr, move.m[4], move.m[5]);
+      cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+      emit_path(cr, segs);
+      cairo_fill(cr);
+      if (borders && r.below(4) == 0) {
+        scene.stroke(Stroke { .width = 1 }, move, Color { 0.2f, 0.2f, 0.2f, 1 }, std::nullopt, path);
+        cairo_set_source_rgba(cr, 0.2f, 0.2f, 0.2f, 1.0f);
+        cairo_set_line_width(cr, 1);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        emit_path(cr, segs);
+        cairo_stroke(cr);
+      }
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    const RenderParams params { Color { 0, 0, 0, 1 }, kW, kH, PixelOrder::Bgra };
+    for (Rasterizer* rasterizer : { &one, &banded }) {
+      if (borders && rasterizer == &banded) continue;
+      std::vector<std::uint8_t> got(kW * kH * 4);
+      ASSERT_TRUE(rasterizer->render_into(scene, params, got, kW * 4)) << "seed " << seed;
+      ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size()), 0)
+          << "seed " << seed << ", " << rasterizer->last_bands() << " bands";
+    }
+  }
+}
+
+TEST(FlatFill, LeavesToCairoWhatItCannotVouchFor) {
+  const auto quad = [](std::array<std::array<float, 2>, 4> c) {
+    std::vector<Seg> s;
+    for (std::size_t i = 0; i < 4; ++i) s.push_back({ i == 0 ? PathTag::MoveTo : PathTag::LineTo, { c[i][0], c[i][1] } });
+    s.push_back({ PathTag::Close, {} });
+    return s;
+  };
+  std::vector<Seg> curved = quad({ { { 10, 10 }, { 20, 12 }, { 18, 20 }, { 9, 18 } } });
+  curved[2] = { PathTag::QuadTo, { 25, 15, 18, 20 } };
+  std::vector<Seg> two = quad({ { { 10, 10 }, { 20, 12 }, { 18, 20 }, { 9, 18 } } });
+  two.push_back({ PathTag::MoveTo, { 30, 30 } });
+  two.push_back({ PathTag::LineTo, { 40, 31 } });
+  two.push_back({ PathTag::LineTo, { 35, 40 } });
+  const struct {
+    const char* what;
+    std::vector<Seg> segs;
+  } cases[] = {
+    { "an axis-aligned rectangle", quad({ { { 10.5f, 10 }, { 30, 10 }, { 30, 20.25f }, { 10.5f, 20.25f } } }) },
+    { "a bow tie", quad({ { { 10, 10 }, { 30, 20 }, { 30, 10 }, { 10, 20 } } }) },
+    { "a concave face", quad({ { { 10, 10 }, { 30, 10 }, { 15, 15 }, { 10, 30 } } }) },
+    { "three corners in a line", quad({ { { 10, 10 }, { 20, 15 }, { 30, 20 }, { 12, 25 } } }) },
+    { "a corner twice", quad({ { { 10, 10 }, { 30, 12 }, { 30, 12 }, { 12, 25 } } }) },
+    { "a face over the image's edge", quad({ { { -0.5f, 10 }, { 30, 12 }, { 28, 25 }, { 2, 22 } } }) },
+    { "a face below the image", quad({ { { 10, 50 }, { 30, 52 }, { 28, 64.5f }, { 12, 62 } } }) },
+    { "a curve", curved },
+    { "two subpaths", two },
+  };
+  std::vector<std::uint32_t> words(kW * kH, 0xff102030u);
+  for (const auto& c : cases) {
+    EXPECT_FALSE(fill_flat({ words.data(), kW, kW, kH }, c.segs, 0, 0, 0xffffffffu)) << c.what;
+  }
+  EXPECT_TRUE(std::all_of(words.begin(), words.end(), [](std::uint32_t w) { return w == 0xff102030u; }))
+      << "a face left to Cairo wrote pixels";
+}
+
+}  // namespace vector::raster
