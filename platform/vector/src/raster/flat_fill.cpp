@@ -434,20 +434,44 @@ bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, dou
       cells.render_edge(*active.e[1], -1, 1);
       active.drop_ended();
     } else {
+      // Each sample row's span adds to the column of its left end and takes from that of its
+      // right end (Cairo's order keeps the left end first); summed aside while a column stays.
+      struct End {
+        int col { INT_MIN };
+        int area { 0 };
+        int height { 0 };
+      };
+      End ends[2];
+      const auto flush = [&](int side) {
+        End& e = ends[side];
+        if (e.col != INT_MIN && (e.area != 0 || e.height != 0)) cells.add(e.col, e.area, e.height, side);
+        e = {};
+      };
+      const auto take = [&](int side, int cell, int sign) {
+        End& e = ends[side];
+        if ((cell >> 8) != e.col) {
+          flush(side);
+          e.col = cell >> 8;
+        }
+        e.area += sign * 2 * (cell & (kGridX - 1));
+        e.height += sign;
+      };
       for (int sub = 0; sub < kGridY; ++sub) {
         if ((subs >> sub & 1u) && (sub > 0 || latest > 0) && !merge(sub)) return false;
         if (active.n == 0) continue;
         if (active.n != 2 || active.e[0]->dir + active.e[1]->dir != 0) return false;
         Edge& a = *active.e[0];
         Edge& b = *active.e[1];
-        const int from = a.cell, to = b.cell;
+        if (a.cell != b.cell) {
+          take(0, a.cell, +1);
+          take(1, b.cell, -1);
+        }
         if (a.height > 1 && b.height > 1) {  // neither ends here: the common case, kept short
           --a.height;
           --b.height;
           step_row(a, a.step);
           step_row(b, b.step);
           if (b.cell < a.cell) std::swap(active.e[0], active.e[1]);
-          cells.add_subspan(from, to);
           if (a.cell != b.cell) active.tied = false;
           continue;
         }
@@ -462,10 +486,11 @@ bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, dou
         } else {
           b.ended = true;
         }
-        cells.add_subspan(from, to);
         active.drop_ended();
         if (active.n == 2 && active.e[0]->cell != active.e[1]->cell) active.tied = false;
       }
+      flush(0);
+      flush(1);
     }
     // Cairo's coverage per column, from its 16-bit sums: alike over the columns no edge touched.
     const auto alpha = [](std::int16_t v) { return std::uint8_t((int(v) + (int(v) << 4) + 256) >> 9); };
