@@ -103,10 +103,9 @@ BENCHMARK(BM_RasteriseMainScreen)->Arg(0)->Arg(kShadows)->Arg(kBoard)->Arg(kPane
 
 // The same frame drawn in horizontal bands at once. Arguments: the parts (as above) and the
 // band count; the counter says how many bands the frame was drawn in.
-void BM_RasteriseMainScreenInBands(benchmark::State& state) {
-  const Scene scene = main_screen(static_cast<unsigned>(state.range(0)));
+void rasterise_in_bands(benchmark::State& state, const Scene& scene, unsigned bands) {
   Rasterizer r;
-  r.set_bands(static_cast<unsigned>(state.range(1)));
+  r.set_bands(bands);
   Pixmap out;
   const RenderParams params { Color { 0, 0, 0, 1 }, 1080, 760 };
   (void)r.render(scene, params, out);
@@ -116,6 +115,9 @@ void BM_RasteriseMainScreenInBands(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data.data());
   }
   state.counters["bands"] = double(r.last_bands());
+}
+void BM_RasteriseMainScreenInBands(benchmark::State& state) {
+  rasterise_in_bands(state, main_screen(static_cast<unsigned>(state.range(0))), static_cast<unsigned>(state.range(1)));
 }
 BENCHMARK(BM_RasteriseMainScreenInBands)
     ->Args({ kAll, 2 })
@@ -140,6 +142,18 @@ void rounded(cairo_t* cr, Rect r, double radius) {
 
 void rgb8(cairo_t* cr, int r, int g, int b) { cairo_set_source_rgb(cr, r / 255.0, g / 255.0, b / 255.0); }
 
+// A context on the peer's image with the frame's base colour and the screen's background in it,
+// as the rasteriser starts a frame.
+cairo_t* begin_plain_frame(cairo_surface_t* target) {
+  cairo_t* cr = cairo_create(target);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  rgb8(cr, 24, 26, 32);
+  cairo_rectangle(cr, 0, 0, 1080, 760);
+  cairo_fill(cr);
+  return cr;
+}
+
 void BM_PlainCairoMainScreen(benchmark::State& state) {
   FT_Library ft = nullptr;
   FT_Face face = nullptr;
@@ -150,12 +164,7 @@ void BM_PlainCairoMainScreen(benchmark::State& state) {
   cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1080, 760);
   std::vector<cairo_glyph_t> glyphs;
   for (auto _ : state) {
-    cairo_t* cr = cairo_create(target);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    rgb8(cr, 24, 26, 32);
-    cairo_rectangle(cr, 0, 0, 1080, 760);
-    cairo_fill(cr);
+    cairo_t* cr = begin_plain_frame(target);
     for (int row = 0; row < 6; ++row) {
       for (int col = 0; col < 6; ++col) {
         const Rect cell = Rect::from_origin_size({ 50.0 + col * 98, 70.0 + row * 98 }, { 90, 90 });
@@ -287,18 +296,7 @@ Scene board_scene(const std::vector<BoardFace>& faces) {
 
 // Argument: the band count.
 void BM_RasteriseBoard(benchmark::State& state) {
-  const Scene scene = board_scene(board_faces(0.6));
-  Rasterizer r;
-  r.set_bands(static_cast<unsigned>(state.range(0)));
-  Pixmap out;
-  const RenderParams params { Color { 0, 0, 0, 1 }, 1080, 760 };
-  (void)r.render(scene, params, out);
-  for (auto _ : state) {
-    auto ok = r.render(scene, params, out);
-    benchmark::DoNotOptimize(ok);
-    benchmark::DoNotOptimize(out.data.data());
-  }
-  state.counters["bands"] = double(r.last_bands());
+  rasterise_in_bands(state, board_scene(board_faces(0.6)), static_cast<unsigned>(state.range(0)));
 }
 BENCHMARK(BM_RasteriseBoard)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -307,12 +305,7 @@ void BM_PlainCairoBoard(benchmark::State& state) {
   const std::vector<BoardFace> faces = board_faces(0.6);
   cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1080, 760);
   for (auto _ : state) {
-    cairo_t* cr = cairo_create(target);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    rgb8(cr, 24, 26, 32);
-    cairo_rectangle(cr, 0, 0, 1080, 760);
-    cairo_fill(cr);
+    cairo_t* cr = begin_plain_frame(target);
     cairo_set_line_width(cr, 1);
     for (const BoardFace& f : faces) {
       cairo_move_to(cr, f.corners[0].x, f.corners[0].y);

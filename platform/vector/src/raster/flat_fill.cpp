@@ -14,7 +14,7 @@ namespace {
 constexpr int kGridX = 256;
 constexpr int kGridY = 15;
 constexpr int kMaxCorners = 8;
-// Faces this wide or wider are left to Cairo: the scratch rows below stay on the stack.
+// Faces wider than this are left to Cairo: a row's cells stay on the stack.
 constexpr int kMaxWidth = 512;
 
 // Cairo's conversion of a device coordinate to 24.8 fixed point: the double is added to a magic
