@@ -555,9 +555,9 @@ void BM_CpuTecla(benchmark::State& state) {
     muestras.push_back(s);
     m.esperar_guardado();
   }
-  percentiles(state, std::move(muestras));
   // The frame's stages, mean microseconds per key, and the update's median.
   const auto n = static_cast<double>(std::max<std::size_t>(muestras.size(), 1));
+  percentiles(state, std::move(muestras));
   for (std::size_t i = 0; i < CuadroCpu::ETAPAS.size(); ++i) state.counters[CuadroCpu::ETAPAS[i]] = total[i] / n * 1e6;
   if (!actualizar.empty()) {
     std::sort(actualizar.begin(), actualizar.end());
