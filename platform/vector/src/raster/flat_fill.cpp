@@ -74,6 +74,21 @@ inline void step_row(Edge& e, const QuoRem& by) {
   e.cell = e.x.quo + (e.x.rem >= e.half);
 }
 
+// t / d and t % d for 0 ≤ t and 0 < d below 2^53, as integer division gives them: estimated in
+// doubles, a fraction of the cost of a 64-bit division, then put right by at most one.
+QuoRem divide(std::int64_t t, std::int64_t d) {
+  std::int64_t q = std::int64_t(double(t) / double(d));
+  std::int64_t r = t - q * d;
+  if (r < 0) {
+    --q;
+    r += d;
+  } else if (r >= d) {
+    ++q;
+    r -= d;
+  }
+  return { std::int32_t(q), r };
+}
+
 // An edge from `top` down to `bottom` (fixed point), as Cairo's converter sets it up.
 Edge make_edge(Point top, Point bottom, int dir) {
   Edge e;
@@ -205,7 +220,7 @@ struct Cells {
     std::int64_t t = std::int64_t(ia + 1) * kGridX * e.dy;
     t -= std::int64_t(a.quo) * e.dy + a.rem;
     t *= kGridY;
-    QuoRem y { std::int32_t(t / dx), t % dx };
+    QuoRem y = divide(t, dx);
     add(ia, sign * y.quo * (kGridX + fa), sign * y.quo, side);
     int y_last = y.quo;
     int col = ia + 1;
