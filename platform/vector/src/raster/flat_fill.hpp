@@ -28,6 +28,10 @@ struct FlatTarget {
   int h { 0 };
 };
 
+// The ARGB32 word Cairo writes for `source` where it covers a pixel whole, when the source is an
+// opaque solid colour (asked of Cairo once, by painting one pixel with it); none otherwise.
+[[nodiscard]] std::optional<std::uint32_t> opaque_pixel(cairo_pattern_t* source);
+
 // Fills the outline `segs`, moved by (dx, dy) pixels (the only transform taken), with the opaque
 // ARGB32 word `pixel` (the colour as Cairo writes it), as cairo_fill does with the default
 // antialiasing and operator under either fill rule. False, with nothing written, for an outline
@@ -35,10 +39,6 @@ struct FlatTarget {
 // repeated and no three in a line on Cairo's 1/256 pixel grid, not an axis-aligned rectangle
 // (Cairo fills those another way), wholly inside the image, and no tie in Cairo's order of edges
 // that could decide how a row is covered. The caller then fills with Cairo.
-// The ARGB32 word Cairo writes for `source` where it covers a pixel whole, when the source is an
-// opaque solid colour (asked of Cairo once, by painting one pixel with it); none otherwise.
-[[nodiscard]] std::optional<std::uint32_t> opaque_pixel(cairo_pattern_t* source);
-
 [[nodiscard]] bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, double dy,
     std::uint32_t pixel);
 
