@@ -225,6 +225,10 @@ TEST(FlatFill, LeavesToCairoWhatItCannotVouchFor) {
     { "a face below the image", quad({ { { 10, 50 }, { 30, 52 }, { 28, 64.5f }, { 12, 62 } } }) },
     { "a curve", curved },
     { "two subpaths", two },
+    { "a corner that is not a number", quad({ { { 10, 10 }, { std::nanf(""), 12 }, { 18, 20 }, { 9, 18 } } }) },
+    // 2^24 pixels right: Cairo's 24.8 fixed point would wrap it back onto the image.
+    { "a face far past the image's edge",
+        quad({ { { 16777226.0f, 10 }, { 16777246.0f, 12 }, { 16777244.0f, 20 }, { 16777228.0f, 18 } } }) },
   };
   std::vector<std::uint32_t> words(kW * kH, 0xff102030u);
   for (const auto& c : cases) {
