@@ -144,10 +144,11 @@ TEST(FlatFill, EveryFaceComesOutAsCairoFillsIt) {
   EXPECT_GT(flat, faces / 2) << flat << " of " << faces << " faces filled without Cairo";
 }
 
-// The rasteriser's frame of such faces, some translucent and some under a move, in one pass and in
-// bands, and in one pass with borders stroked between them: exactly what Cairo draws filling each
-// face itself. (Bands are left out with the borders: a stroke across a band's edge can come out
-// one step apart in a channel there, a fault of the bands, not of the faces.)
+// The rasteriser's frame of such faces, some translucent, some under a move, a scale or a turn,
+// now and then all clipped to whole pixels, in one pass and in bands, and in one pass with borders
+// stroked between them: exactly what Cairo draws filling each face itself. (Bands are left out
+// with the borders: a stroke across a band's edge can come out one step apart in a channel there,
+// a fault of the bands, not of the faces.)
 TEST(FlatFill, TheRasterisersFacesAreCairosInOnePassAndInBands) {
   Rasterizer one, banded;
   banded.set_bands(4);
@@ -159,6 +160,15 @@ TEST(FlatFill, TheRasterisersFacesAreCairosInOnePassAndInBands) {
         CAIRO_FORMAT_ARGB32, kW, kH, kW * 4);
     cairo_t* cr = cairo_create(surface);
     const bool borders = seed % 2 == 0;
+    // Now and then everything is clipped to whole pixels: the faces are drawn straight onto a
+    // window of the frame, and those over its edges are Cairo's.
+    const bool windowed = r.below(3) == 0;
+    const Rect window { double(r.below(30)), double(r.below(20)), double(kW - r.below(30)), double(kH - r.below(20)) };
+    if (windowed) {
+      scene.push_clip_layer(Affine::identity(), window);
+      cairo_rectangle(cr, window.x0, window.y0, window.x1 - window.x0, window.y1 - window.y0);
+      cairo_clip(cr);
+    }
     for (int k = 4 + r.below(40); k > 0; --k) {
       const std::vector<Seg> segs = random_face(r, r.below(4));
       BezPath path;
@@ -168,10 +178,20 @@ TEST(FlatFill, TheRasterisersFacesAreCairosInOnePassAndInBands) {
         if (g.tag == PathTag::Close) path.close_path();
       }
       const Color colour { float(unit(r)), float(unit(r)), float(unit(r)), r.below(5) == 0 ? float(unit(r)) : 1.0f };
-      const Affine move = r.below(3) == 0 ? Affine::translate(unit(r) * 6 - 3, double(r.below(5) - 2)) : Affine::identity();
+      // Mostly none or a move; now and then a scale or a turn, which only Cairo may fill.
+      Affine move = Affine::identity();
+      switch (r.below(8)) {
+      case 0:
+      case 1:
+      case 2: move = Affine::translate(unit(r) * 6 - 3, double(r.below(5) - 2)); break;
+      case 3: move = Affine::translate(unit(r) * 6 - 3, 0) * Affine::scale(0.6 + unit(r)); break;
+      case 4: move = Affine::rotate(unit(r) * 0.2 - 0.1); break;
+      default: break;
+      }
+      for (double& v : move.m) v = double(float(v));  // as the scene keeps it
       scene.fill(FillRule::NonZero, move, colour, std::nullopt, path);
-      cairo_identity_matrix(cr);
-      cairo_translate(cr, move.m[4], move.m[5]);
+      const cairo_matrix_t cm = to_cairo(move);
+      cairo_set_matrix(cr, &cm);
       cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
       emit_path(cr, segs);
       cairo_fill(cr);
@@ -185,6 +205,7 @@ TEST(FlatFill, TheRasterisersFacesAreCairosInOnePassAndInBands) {
         cairo_stroke(cr);
       }
     }
+    if (windowed) scene.pop_layer();
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
