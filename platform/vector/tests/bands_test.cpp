@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
+#include <string>
 
 #include "random_scene.hpp"
 #include "raster/band_workers.hpp"
@@ -93,6 +95,93 @@ TEST(Bands, EveryBandCountGivesTheOnePassPixels) {
   }
   // Scenes that must be drawn in one pass must not be all there is.
   EXPECT_GT(drawn_in_bands, 250);
+}
+
+namespace {
+
+struct Polyline {
+  std::vector<Point> points;
+  bool closed { true };
+};
+
+BezPath path_of(const Polyline& p) {
+  BezPath path;
+  path.move_to(p.points[0]);
+  for (std::size_t i = 1; i < p.points.size(); ++i) path.line_to(p.points[i]);
+  if (p.closed) path.close_path();
+  return path;
+}
+
+// Renders `scene` on a w × h frame in each band count and compares with one pass; returns how
+// many of the renderings were drawn in more than one band.
+int expect_bands_match_one_pass(const Scene& scene, std::uint32_t w, std::uint32_t h, std::initializer_list<unsigned> counts,
+    const std::string& what) {
+  const RenderParams params { Color { 0, 0, 0, 1 }, w, h, PixelOrder::Bgra };
+  Rasterizer one;
+  std::vector<std::uint8_t> want(std::size_t(w) * h * 4);
+  EXPECT_TRUE(one.render_into(scene, params, want, w * 4)) << what;
+  int banded = 0;
+  for (const unsigned n : counts) {
+    Rasterizer r;
+    r.set_bands(n);
+    std::vector<std::uint8_t> got(want.size());
+    EXPECT_TRUE(r.render_into(scene, params, got, w * 4)) << what;
+    banded += r.last_bands() > 1;
+    EXPECT_TRUE(got == want) << what << ", " << n << " bands: " << first_difference(got, want, w);
+  }
+  return banded;
+}
+
+}  // namespace
+
+// A plain 1 px border whose closing join lies in a band other than the first: Cairo's pixels of
+// a stroke depend on the row its surface starts at, so each band must not stroke it on its own
+// surface.
+TEST(Bands, AClosedBorderComesOutAsInOnePass) {
+  Scene scene;
+  scene.fill(FillRule::NonZero, Affine::identity(), Color { 0.3f, 0.5f, 0.2f, 1 }, std::nullopt, Rect { 0, 0, 96, 64 });
+  scene.stroke(Stroke { .width = 1 }, Affine::identity(), Color { 0.2f, 0.2f, 0.2f, 1 }, std::nullopt,
+      path_of({ { { 46.25, 39 }, { 59, 56 }, { 60, 14 } } }));
+  EXPECT_EQ(expect_bands_match_one_pass(scene, 96, 64, { 2, 3, 4, 5, 7 }, "the border"), 5);
+}
+
+// Random strokes of every join, cap and width, closed and open, across band edges and partly off
+// the frame, under whole and fractional moves, over a background and each other.
+TEST(Bands, RandomStrokesComeOutAsInOnePass) {
+  constexpr std::uint32_t w = 96, h = 64;
+  static constexpr double kFractions[] = { 0, 0.25, 0.5, 0.37, 0.8125 };
+  int banded = 0;
+  for (std::uint64_t seed = 1; seed <= 600; ++seed) {
+    Random r { seed * 0x9FB21C651E98DF25ULL };
+    const auto coord = [&](int from, int span) { return from + r.below(span) + kFractions[r.below(5)]; };
+    Scene scene;
+    scene.fill(FillRule::NonZero, Affine::identity(), Color { 0.3f, 0.5f, 0.2f, 1 }, std::nullopt, Rect { 0, 0, w, h });
+    for (int k = 1 + r.below(20); k > 0; --k) {
+      // Mostly small closed outlines with 1 px round joins, as bordered tiles give; the fault they
+      // showed lies in a few shapes only.
+      Polyline line;
+      line.closed = r.below(4) != 0;
+      const int size = 4 + r.below(r.below(3) == 0 ? 100 : 30);
+      const double cx = coord(-12, w + 24), cy = coord(-12, h + 24);
+      for (int n = 2 + r.below(4); n > 0; --n) line.points.push_back({ cx + coord(0, size), cy + coord(0, size) });
+      static constexpr Join kJoins[] = { Join::Round, Join::Round, Join::Bevel, Join::Miter };
+      static constexpr Cap kCaps[] = { Cap::Butt, Cap::Square, Cap::Round };
+      static constexpr double kWidths[] = { 1, 1, 1, 0.5, 1.5, 2, 3, 6 };
+      const Cap cap = kCaps[r.below(3)];
+      Stroke style { .width = kWidths[r.below(8)], .join = kJoins[r.below(4)], .miter_limit = double(1 + r.below(3)),
+        .start_cap = cap, .end_cap = cap };
+      if (r.below(6) == 0) style.dash_pattern = { 3, 2 };
+      const Affine move = r.below(3) == 0 ? Affine::translate(coord(-3, 6), coord(-3, 6)) : Affine::identity();
+      const Color colour { float(r.below(256)) / 255, float(r.below(256)) / 255, float(r.below(256)) / 255,
+        r.below(4) == 0 ? 0.5f : 1.0f };
+      scene.stroke(style, move, colour, std::nullopt, path_of(line));
+    }
+    const unsigned n = 2 + unsigned(r.below(6));
+    banded += expect_bands_match_one_pass(scene, w, h, { n }, "seed " + std::to_string(seed));
+    if (::testing::Test::HasFailure()) return;
+  }
+  // Strokes of a wide reach are drawn in one pass; most are not.
+  EXPECT_GT(banded, 400);
 }
 
 // Every part of every round runs exactly once, whoever takes it, and a round ends only after

@@ -211,7 +211,6 @@ TEST(FlatFill, TheRasterisersFacesAreCairosInOnePassAndInBands) {
     cairo_surface_destroy(surface);
     const RenderParams params { Color { 0, 0, 0, 1 }, kW, kH, PixelOrder::Bgra };
     for (Rasterizer* rasterizer : { &one, &banded }) {
-      if (borders && rasterizer == &banded) continue;
       std::vector<std::uint8_t> got(kW * kH * 4);
       ASSERT_TRUE(rasterizer->render_into(scene, params, got, kW * 4)) << "seed " << seed;
       ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size()), 0)

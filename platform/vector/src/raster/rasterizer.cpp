@@ -286,19 +286,24 @@ bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
   const Affine full = c.full_base() * xf;
   Rect box = raster::segs_bounds(segs, full);
   if (stroke) {
-    const double reach = style_line_width(st) / 2 * std::max(style_miter_limit(st), 1.0) * stretch(full) + 2;
+    // Square caps reach w / 2 · √2 past an end, whatever the miter limit.
+    const double reach = style_line_width(st) / 2 * std::max(style_miter_limit(st), 1.5) * stretch(full) + 2;
     box = { box.x0 - reach, box.y0 - reach, box.x1 + reach, box.y1 + reach };
   }
   if (!reaches(c, box)) return true;
   // A flat face of an opaque colour, the board's hundreds of them, is filled without Cairo's
   // fixed cost per fill, to the same pixels.
   if (!stroke && kind == BrushKind::Solid && fill_flat_face(c, m, brush->solid)) return true;
-  cairo_t* cr = c.cr();
-  const cairo_matrix_t cm = raster::to_cairo(m);
+  StrokeCanvas aside;
+  const bool set_aside = stroke && open_stroke_canvas(c, box, aside);
+  Canvas& on = set_aside ? aside.canvas : c;
+  cairo_t* cr = on.cr();
+  const cairo_matrix_t cm = raster::to_cairo(on.base() * xf);
   cairo_set_matrix(cr, &cm);
   SurfacePtr temp;
-  if (!set_source(c, *brush, full, box, temp)) {
+  if (!set_source(on, *brush, full, box, temp)) {
     finish_source(cr, temp);
+    if (set_aside) close_stroke_canvas(c, aside);
     return true;
   }
   if (raster::emit_path(cr, segs)) {
@@ -326,7 +331,69 @@ bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
   // A solid source holds nothing, and every paint sets its own: dropping it would only make
   // and free another pattern.
   if (brush->kind != BrushKind::Solid) finish_source(cr, temp);
+  if (set_aside) close_stroke_canvas(c, aside);
   return true;
+}
+
+bool Rasterizer::Impl::open_stroke_canvas(const Canvas& c, const Rect& box, StrokeCanvas& out) {
+  // Only a band holds part of its canvas's rows, and bands split rows only.
+  if (!banded || (c.oy == c.fy && c.h == c.fh) || c.ox != c.fx || c.w != c.fw) return false;
+  // A pixel more than the stroke's reach on every side; bounds that are not finite reach the
+  // canvas's edges, where one pass's surface ends too.
+  const auto at = [](double v, double otherwise, int last) {
+    return int(std::clamp(std::isfinite(v) ? v : otherwise, 0.0, double(last)));
+  };
+  const int x0 = at(std::floor(box.x0) - 1, 0, c.fw), x1 = at(std::ceil(box.x1) + 1, c.fw, c.fw);
+  const int y0 = at(std::floor(box.y0) - 1, 0, c.fh), y1 = at(std::ceil(box.y1) + 1, c.fh, c.fh);
+  if (x1 <= x0 || y1 <= y0) return false;
+  // Held from the canvas's first row on and past the stroke: the band's surface is one pass's.
+  if (c.oy == c.fy && y1 <= c.h) return false;
+  const std::size_t stride = std::size_t(c.fw);
+  const std::size_t words = stride * std::size_t(y1);
+  if (words > stroke_words) {
+    stroke_memory = std::make_unique_for_overwrite<std::uint32_t[]>(words);
+    stroke_words = words;
+  }
+  std::uint32_t* memory = stroke_memory.get();
+  cairo_surface_flush(c.image());
+  const PixelTarget held = c.pixels();
+  for (int y = y0; y < y1; ++y) {
+    std::uint32_t* row = memory + std::size_t(y) * stride + std::size_t(x0);
+    if (y >= held.row0 && y < held.row0 + held.height) {
+      std::copy_n(held.row(y) + x0, x1 - x0, row);
+    } else {
+      std::fill_n(row, x1 - x0, 0u);  // outside the band: drawn on, never kept
+    }
+  }
+  Canvas& s = out.canvas;
+  s.surface.reset(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(memory), CAIRO_FORMAT_ARGB32,
+      x1, y1, int(stride * 4)));
+  s.ox = s.fx = c.fx;
+  s.oy = s.fy = c.fy;
+  s.w = x1;
+  s.h = y1;
+  s.fw = c.fw;
+  s.fh = c.fh;
+  s.in_target = c.in_target;
+  if (!s.open()) {
+    s.release();
+    return false;
+  }
+  out.x0 = x0;
+  out.x1 = x1;
+  out.y0 = y0;
+  out.y1 = y1;
+  return true;
+}
+
+void Rasterizer::Impl::close_stroke_canvas(Canvas& c, StrokeCanvas& s) {
+  cairo_surface_flush(s.canvas.image());
+  const PixelTarget from = s.canvas.pixels();
+  const PixelTarget to = c.pixels();
+  const int y0 = std::max(s.y0, to.row0), y1 = std::min(s.y1, to.row0 + to.height);
+  for (int y = y0; y < y1; ++y) std::copy_n(from.row(y) + s.x0, s.x1 - s.x0, to.row(y) + s.x0);
+  s.canvas.release();
+  cairo_surface_mark_dirty(c.image());
 }
 
 bool Rasterizer::Impl::blur_rect(Replay& r) {
