@@ -294,9 +294,10 @@ bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
   // A flat face of an opaque colour, the board's hundreds of them, is filled without Cairo's
   // fixed cost per fill, to the same pixels.
   if (!stroke && kind == BrushKind::Solid && fill_flat_face(c, m, brush->solid)) return true;
-  StrokeCanvas aside;
-  const bool set_aside = stroke && open_stroke_canvas(c, box, aside);
-  Canvas& on = set_aside ? aside.canvas : c;
+  StrokeBox aside;
+  Canvas* const aside_canvas = stroke ? open_stroke_canvas(c, box, aside) : nullptr;
+  const bool set_aside = aside_canvas != nullptr;
+  Canvas& on = set_aside ? *aside_canvas : c;
   cairo_t* cr = on.cr();
   const cairo_matrix_t cm = raster::to_cairo(on.base() * xf);
   cairo_set_matrix(cr, &cm);
@@ -335,25 +336,39 @@ bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
   return true;
 }
 
-bool Rasterizer::Impl::open_stroke_canvas(const Canvas& c, const Rect& box, StrokeCanvas& out) {
+Canvas* Rasterizer::Impl::open_stroke_canvas(const Canvas& c, const Rect& box, StrokeBox& out) {
   // Only a band holds part of its canvas's rows, and bands split rows only.
-  if (!banded || (c.oy == c.fy && c.h == c.fh) || c.ox != c.fx || c.w != c.fw) return false;
+  if (!banded || (c.oy == c.fy && c.h == c.fh) || c.ox != c.fx || c.w != c.fw) return nullptr;
   // A pixel more than the stroke's reach on every side; bounds that are not finite reach the
-  // canvas's edges, where one pass's surface ends too.
+  // canvas's edges.
   const auto at = [](double v, double otherwise, int last) {
     return int(std::clamp(std::isfinite(v) ? v : otherwise, 0.0, double(last)));
   };
   const int x0 = at(std::floor(box.x0) - 1, 0, c.fw), x1 = at(std::ceil(box.x1) + 1, c.fw, c.fw);
   const int y0 = at(std::floor(box.y0) - 1, 0, c.fh), y1 = at(std::ceil(box.y1) + 1, c.fh, c.fh);
-  if (x1 <= x0 || y1 <= y0) return false;
+  if (x1 <= x0 || y1 <= y0) return nullptr;
   // Held from the canvas's first row on and past the stroke: the band's surface is one pass's.
-  if (c.oy == c.fy && y1 <= c.h) return false;
+  if (c.oy == c.fy && y1 <= c.h) return nullptr;
+  Canvas& s = stroke_canvas;
   const std::size_t stride = std::size_t(c.fw);
-  const std::size_t words = stride * std::size_t(y1);
-  if (words > stroke_words) {
-    stroke_memory = std::make_unique_for_overwrite<std::uint32_t[]>(words);
-    stroke_words = words;
+  if (!s.surface || s.fw != c.fw || s.fh != c.fh) {
+    s.release();
+    const std::size_t words = stride * std::size_t(c.fh);
+    if (words > stroke_words) {
+      stroke_memory = std::make_unique_for_overwrite<std::uint32_t[]>(words);
+      stroke_words = words;
+    }
+    s.surface.reset(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(stroke_memory.get()),
+        CAIRO_FORMAT_ARGB32, c.fw, c.fh, int(stride * 4)));
+    s.place(0, 0, c.fw, c.fh);
+    if (!s.open()) {
+      s.release();
+      return nullptr;
+    }
   }
+  s.ox = s.fx = c.fx;
+  s.oy = s.fy = c.fy;
+  s.in_target = c.in_target;
   std::uint32_t* memory = stroke_memory.get();
   cairo_surface_flush(c.image());
   const PixelTarget held = c.pixels();
@@ -365,34 +380,17 @@ bool Rasterizer::Impl::open_stroke_canvas(const Canvas& c, const Rect& box, Stro
       std::fill_n(row, x1 - x0, 0u);  // outside the band: drawn on, never kept
     }
   }
-  Canvas& s = out.canvas;
-  s.surface.reset(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(memory), CAIRO_FORMAT_ARGB32,
-      x1, y1, int(stride * 4)));
-  s.ox = s.fx = c.fx;
-  s.oy = s.fy = c.fy;
-  s.w = x1;
-  s.h = y1;
-  s.fw = c.fw;
-  s.fh = c.fh;
-  s.in_target = c.in_target;
-  if (!s.open()) {
-    s.release();
-    return false;
-  }
-  out.x0 = x0;
-  out.x1 = x1;
-  out.y0 = y0;
-  out.y1 = y1;
-  return true;
+  cairo_surface_mark_dirty(s.image());
+  out = { x0, x1, y0, y1 };
+  return &s;
 }
 
-void Rasterizer::Impl::close_stroke_canvas(Canvas& c, StrokeCanvas& s) {
-  cairo_surface_flush(s.canvas.image());
-  const PixelTarget from = s.canvas.pixels();
+void Rasterizer::Impl::close_stroke_canvas(Canvas& c, const StrokeBox& box) {
+  cairo_surface_flush(stroke_canvas.image());
+  const PixelTarget from = stroke_canvas.pixels();
   const PixelTarget to = c.pixels();
-  const int y0 = std::max(s.y0, to.row0), y1 = std::min(s.y1, to.row0 + to.height);
-  for (int y = y0; y < y1; ++y) std::copy_n(from.row(y) + s.x0, s.x1 - s.x0, to.row(y) + s.x0);
-  s.canvas.release();
+  const int y0 = std::max(box.y0, to.row0), y1 = std::min(box.y1, to.row0 + to.height);
+  for (int y = y0; y < y1; ++y) std::copy_n(from.row(y) + box.x0, box.x1 - box.x0, to.row(y) + box.x0);
   cairo_surface_mark_dirty(c.image());
 }
 

@@ -297,22 +297,22 @@ struct Rasterizer::Impl {
 
   // Where a band draws a stroke. Cairo's pixels of a stroke move with where the stroke lies on
   // its surface (a whole-pixel move of both changes them) and with where the surface ends if the
-  // stroke passes its edge, so a band draws a stroke on a surface of its own whose origin is the
-  // whole canvas's, reaching past the stroke or to where one pass's surface ends, that holds the
-  // band's pixels of the stroke's box; the band's rows of that box are copied back after.
-  struct StrokeCanvas {
-    Canvas canvas;
-    int x0 { 0 }, x1 { 0 }, y0 { 0 }, y1 { 0 };  // the stroke's box, in pixels of the whole canvas
-  };
-  // Rows of the whole canvas's width, kept across frames and never cleared: Cairo draws only
-  // inside the stroke's box, so the pages of the rest are never even touched.
+  // stroke passes its edge, so a band strokes on a surface of its own the size of the whole
+  // canvas, as one pass's, holding the band's pixels of the stroke's box; the band's rows of that
+  // box are copied back after. The memory is kept across frames and never cleared: Cairo draws
+  // only inside the stroke's box, so the pages of the rest are never even touched.
   std::unique_ptr<std::uint32_t[]> stroke_memory;
   std::size_t stroke_words { 0 };
-  // Opens `out` for a stroke on `c` that can reach `box` (pixels of c's whole canvas); false
-  // when `c` itself gives the stroke the pixels of one pass.
-  bool open_stroke_canvas(const Canvas& c, const Rect& box, StrokeCanvas& out);
+  Canvas stroke_canvas;  // on stroke_memory, for the canvas size it was last made for
+  struct StrokeBox {
+    int x0 { 0 }, x1 { 0 }, y0 { 0 }, y1 { 0 };  // pixels of the whole canvas
+  };
+  // The canvas to stroke on for a stroke on `c` that can reach `box` (pixels of c's whole
+  // canvas), holding c's pixels there, and the pixels to copy back; null when `c` itself gives
+  // the stroke the pixels of one pass.
+  Canvas* open_stroke_canvas(const Canvas& c, const Rect& box, StrokeBox& out);
   // Copies the band's rows of the stroke's box back into `c`.
-  static void close_stroke_canvas(Canvas& c, StrokeCanvas& s);
+  void close_stroke_canvas(Canvas& c, const StrokeBox& box);
 
   // A rendering needs right only the target's pixels inside these boxes (target pixels): its
   // band, or the parts of a region in it. A draw on the target that reaches none of them is
