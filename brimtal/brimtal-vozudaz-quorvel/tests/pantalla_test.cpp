@@ -309,3 +309,31 @@ TEST_F(Pantalla, KeptPartsPaintAsAFirstFrame) {
     }
   }
 }
+
+// The panel the screen shows, with its lower part a memo, lays out and paints as the panel built
+// whole, in each state of that lower part: the seed field empty, foreign or not a number, the
+// level menu open, a floor won, the outfit changed.
+TEST_F(Pantalla, KeptPanelPaintsAsThePanelBuiltWhole) {
+  const auto pintado = [](View<Msg> panel) {
+    const quorvel_compositor::testing::TestMount<Msg> montado(std::move(panel), 340, quorvel_ui::MAIN_WINDOW_HEIGHT);
+    vector::Scene scene;
+    montado.paint(scene);
+    return quorvel_raster::huella_escena(scene);
+  };
+  const struct {
+    const char* estado;
+    std::function<void(Modelo&)> poner;
+  } casos[] = {
+      {"as started", [](Modelo&) {}},
+      {"a foreign seed", [](Modelo& modelo) { modelo.campo.set_text("12345"); }},
+      {"not a number", [](Modelo& modelo) { modelo.campo.set_text("7x"); }},
+      {"the level menu open", [](Modelo& modelo) { modelo = enviar(std::move(modelo), msg::AbrirNiveles{900, 400, 200}); }},
+      {"a floor won", [](Modelo& modelo) { modelo.ultimo_ganado = Ganado{.figura = modelo.motor().piso.figura, .ganados = 3}; }},
+      {"another outfit", [](Modelo& modelo) { modelo = enviar(std::move(modelo), msg::CambiarTraje{}); }},
+  };
+  for (const auto& caso : casos) {
+    Modelo modelo = Modelo::nuevo(20250101, apoyo::jugador(), "panel.obj");
+    caso.poner(modelo);
+    EXPECT_EQ(pintado(costado_memorizado(modelo)), pintado(costado(modelo))) << caso.estado;
+  }
+}
