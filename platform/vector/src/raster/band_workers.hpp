@@ -25,7 +25,8 @@ public:
 
   [[nodiscard]] unsigned workers() const { return unsigned(threads_.size()); }
   // Runs job(0) … job(parts - 1), each once, on this thread and the workers, and returns once
-  // every part has finished. One thread calls it at a time; the job must not throw.
+  // every part has finished. One thread calls it at a time; the job must not throw. The ticket
+  // holds the count in 16 bits: with 65536 parts or more the call would never return.
   void run(unsigned parts, const std::function<void(unsigned)>& job);
 
 private:
