@@ -145,10 +145,8 @@ TEST(FlatFill, EveryFaceComesOutAsCairoFillsIt) {
 }
 
 // The rasteriser's frame of such faces, some translucent, some under a move, a scale or a turn,
-// now and then all clipped to whole pixels, in one pass and in bands, and in one pass with borders
-// stroked between them: exactly what Cairo draws filling each face itself. (Bands are left out
-// with the borders: a stroke across a band's edge can come out one step apart in a channel there,
-// a fault of the bands, not of the faces.)
+// now and then all clipped to whole pixels, now and then with borders stroked between them, in one
+// pass and in bands: exactly what Cairo draws filling each face itself.
 TEST(FlatFill, TheRasterisersFacesAreCairosInOnePassAndInBands) {
   Rasterizer one, banded;
   banded.set_bands(4);

@@ -229,11 +229,12 @@ struct Replay {
 // those of one pass.
 constexpr int kBandMargin = 16;
 
-// Whether a draw comes out the same on a surface that starts at another row, as the seeded band
-// tests find for Cairo: fills, and strokes of straight segments or of curves under no turn or
-// scale, of a reach well inside the band margin, do; Cairo fits the sampling of radial gradients
-// and images to the drawn extents, and strokes turned curves through the inverse of the whole
-// matrix, so the band's offset moves their rounding. `run` is a glyph run draw's record (null
+// Whether a draw comes out the same in a band as in one pass, as the seeded band tests find for
+// Cairo: fills on a surface that starts at another row do; strokes, which a band draws on a
+// surface placed as one pass's (Rasterizer::Impl::open_stroke_canvas), do when they are of
+// straight segments or of curves under no turn or scale, of a reach well inside the band margin;
+// Cairo fits the sampling of radial gradients and images to the drawn extents, and strokes turned
+// curves through the inverse of the whole matrix, so the band's offset moves their rounding. `run` is a glyph run draw's record (null
 // when the scene has none for it); layers and blurred rectangles always come out the same.
 [[nodiscard]] bool same_in_bands(DrawKind k, BrushKind brush, const std::vector<Seg>& segs, const Affine& xf,
     const Style& st, const GlyphRunRecord* run);
