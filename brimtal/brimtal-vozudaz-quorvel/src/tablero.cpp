@@ -272,7 +272,7 @@ std::uint64_t huella(const Instantanea& f) {
   h.f64(f.camara.theta);
   h.f64(f.camara.phi);
   h.f64(f.camara.zoom);
-  h.f64(f.camara.escala);
+  // Not the camera's nominal scale: the painter replaces it by the scale fitted to the rectangle.
   for (const Color c : {f.bg_app, f.bg_panel, f.bg_panel_alt, f.fg_text, f.fg_muted, f.fg_placeholder, f.border, f.accent}) {
     h.color(c);
   }
