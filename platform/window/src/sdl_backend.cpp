@@ -1,5 +1,6 @@
 #include "window/sdl.hpp"
 
+#include "display_connection.hpp"
 #include "sdl_keys.hpp"
 
 #include <SDL.h>
@@ -89,6 +90,7 @@ class SdlBackend final : public Backend {
     SDL_Window* w = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                      static_cast<int>(a.width), static_cast<int>(a.height), flags);
     if (w == nullptr) return tl::unexpected(std::string(SDL_GetError()));
+    let_connection_take_a_frame(w);
     WindowId id = SDL_GetWindowID(w);
     windows_[id] = w;
     return id;
