@@ -41,7 +41,7 @@ constexpr std::uint32_t MAX_VENTANAS = 512;
 constexpr std::uint64_t VENTANA = 12'000;
 // Records a chain may add past its window while it looks for the chain on its right.
 constexpr std::uint32_t COLA = 2048;
-// How many recorded attempts the calling thread takes between telling the helpers where it is.
+// How many attempts the calling thread takes between telling the helpers where it is.
 constexpr std::uint32_t PUBLICAR_CADA = 32;
 // Every attempt draws at least this much: the enemy count and the shuffle of 36 cells.
 constexpr std::uint64_t SORTEOS_MINIMOS = 36;
@@ -125,8 +125,9 @@ struct Trabajo {
   // line of its own, away from what is written per window.
   alignas(64) std::atomic<std::uint32_t> siguiente{1};  // the first window nobody claimed; 0 is the caller's
   alignas(64) std::atomic<bool> listo{false};
-  // Where the calling thread has got to: records that start before it are never read. While it
-  // plays an attempt itself, just past that attempt's start.
+  // Where the calling thread has got to, at most: records that start before it are never read.
+  // Just past an attempt's start where it caught up with a helper and played on itself, and
+  // brought up to date every PUBLICAR_CADA attempts.
   alignas(64) std::atomic<std::uint64_t> verdad{0};
   alignas(64) std::uint64_t semilla{0};
   std::uint32_t largo{0};
@@ -316,21 +317,21 @@ class Cuadrilla {
 
   [[nodiscard]] std::uint32_t tamano() const { return static_cast<std::uint32_t>(hilos_.size()); }
 
-  // A job for this call, reusing one no helper holds any more.
-  std::shared_ptr<Trabajo> nuevo_trabajo() {
-    {
-      const std::unique_lock lock(mutex_, std::try_to_lock);
-      if (lock.owns_lock()) {
-        for (auto& t : reservas_) {
-          // Only the pool holds it: no helper is left in it and none can reach it.
-          if (t.use_count() == 1) {
-            // The last helper let go of it after its last write.
-            std::atomic_thread_fence(std::memory_order_acquire);
-            t->reiniciar();
-            return t;
-          }
-        }
-        if (reservas_.size() < MAX_RESERVAS) return reservas_.emplace_back(std::make_shared<Trabajo>());
+  // A job for this call, reusing one no helper holds any more. Each calling thread keeps the
+  // jobs it made, so finding one takes no lock: the pool's lock is often held just then, by the
+  // helpers leaving the last call, and a fresh job costs new record buffers (page faults in
+  // the helpers' way).
+  static std::shared_ptr<Trabajo> nuevo_trabajo() {
+    thread_local std::array<std::shared_ptr<Trabajo>, MAX_RESERVAS> reservas;
+    for (auto& t : reservas) {
+      if (!t) return t = std::make_shared<Trabajo>();
+      // Only this thread holds it: no helper is left in it, and the pool no longer lists it,
+      // so none can reach it.
+      if (t.use_count() == 1) {
+        // The last helper let go of it after its last write.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        t->reiniciar();
+        return t;
       }
     }
     return std::make_shared<Trabajo>();
@@ -404,13 +405,13 @@ class Cuadrilla {
     }
   }
 
-  // Jobs kept for reuse; more than one only while callers overlap.
+  // Jobs a calling thread keeps for reuse; more than one while the last is still held by a
+  // helper or listed by the pool.
   static constexpr std::size_t MAX_RESERVAS = 4;
 
   std::mutex mutex_;
   std::atomic<std::uint32_t> aviso_{0};
   std::vector<std::shared_ptr<Trabajo>> trabajos_;
-  std::vector<std::shared_ptr<Trabajo>> reservas_;
   bool fin_{false};
   std::vector<std::thread> hilos_;
 };
@@ -453,6 +454,7 @@ tl::expected<Generado, ErrorGenerador> generar_piso_en_paralelo(std::uint64_t se
   // The window whose records the true chain follows, and the next record there.
   bool siguiendo = false;
   Lugar lugar;
+  bool solo = false;  // the last attempt was played here, not taken from a record
   while (true) {
     Registro propio{};
     const Registro* r = nullptr;
@@ -479,21 +481,22 @@ tl::expected<Generado, ErrorGenerador> generar_piso_en_paralelo(std::uint64_t se
     }
     if (r != nullptr) {
       ++lugar.indice;
+      solo = false;
     } else {
-      // No record there yet: this thread plays the attempt itself, and a helper whose last
-      // record is this attempt stops rather than play on beside it.
-      t->verdad.store(k + 1, std::memory_order_relaxed);
+      // No record there yet: this thread plays the attempt itself, and the helper whose last
+      // record it has just passed stops rather than play on beside it. Told once, where this
+      // thread catches up: the helpers read the line at each attempt, so every store takes it
+      // from all of them and holds up this thread's own stores behind it.
+      if (!solo) t->verdad.store(k + 1, std::memory_order_relaxed);
+      solo = true;
       propio = t->jugar(k, jugadas);
       r = &propio;
     }
 
-    // Published where a helper may be behind it: where this thread played the attempt itself,
-    // and now and then while it follows records (a chain that ran ahead of the one on its
-    // right may lead past that one's last record). Each store takes the line from every helper,
-    // who reads it at each attempt.
-    if (r == &propio || (g.intentos % PUBLICAR_CADA) == 0) {
-      t->verdad.store(r->inicio + r->sorteos, std::memory_order_relaxed);
-    }
+    // Published now and then as well: a helper may be behind this thread while it plays on
+    // alone, or while it follows records (a chain that ran ahead of the one on its right may
+    // lead past that one's last record).
+    if ((g.intentos % PUBLICAR_CADA) == 0) t->verdad.store(r->inicio + r->sorteos, std::memory_order_relaxed);
     const std::size_t e = escalon_de(g.intentos);
     ++g.intentos;
     if (r->desenlace == Desenlace::Ilegal) return tl::unexpected(ErrorGenerador::MovidaIlegal);
