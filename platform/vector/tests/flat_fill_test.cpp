@@ -144,6 +144,44 @@ TEST(FlatFill, EveryFaceComesOutAsCairoFillsIt) {
   EXPECT_GT(flat, faces / 2) << flat << " of " << faces << " faces filled without Cairo";
 }
 
+// A band holds only some rows of the frame: a face drawn into them, reaching past them or not,
+// must set those rows as filling the whole frame does, touch nothing outside them, and be taken
+// or left to Cairo alike.
+TEST(FlatFill, AFaceOverTheHeldRowsSetsThemAsTheWholeImage) {
+  int partly_held = 0;
+  for (std::uint64_t seed = 1; seed <= 3000; ++seed) {
+    Random r { seed * 0xC2B2AE3D27D4EB4FULL };
+    std::vector<std::uint32_t> whole(kW * kH);
+    for (std::uint32_t& w : whole) w = 0xff000000u | std::uint32_t(r.below(1 << 24));
+    std::vector<std::uint32_t> held = whole;
+    const int first = r.below(kH - 1), rows = 1 + r.below(kH - first);
+    const FlatTarget window { held.data() + std::size_t(first) * kW, kW, kW, rows, first, kH - first - rows };
+    for (int k = 1 + r.below(6); k > 0; --k) {
+      const std::vector<Seg> segs = random_face(r, r.below(4));
+      const double dx = unit(r) * 8 - 4, dy = r.below(2) == 0 ? double(r.below(9) - 4) : unit(r) * 8 - 4;
+      const std::uint32_t pixel = 0xff000000u | std::uint32_t(r.below(1 << 24));
+      const bool took_whole = fill_flat({ whole.data(), kW, kW, kH }, segs, dx, dy, pixel);
+      const bool took_held = fill_flat(window, segs, dx, dy - first, pixel);
+      ASSERT_EQ(took_held, took_whole) << "seed " << seed << ", rows " << first << " to " << first + rows;
+      if (!took_whole) continue;
+      const Rect box = segs_bounds(segs, Affine::translate(dx, dy));
+      partly_held += box.y0 < first || box.y1 > first + rows;
+    }
+    // Inside the held rows as the whole image has them; outside, as the picture started.
+    Random again { seed * 0xC2B2AE3D27D4EB4FULL };
+    for (int i = 0; i < kW * kH; ++i) {
+      const std::uint32_t start = 0xff000000u | std::uint32_t(again.below(1 << 24));
+      const int y = i / kW;
+      const bool inside = y >= first && y < first + rows;
+      ASSERT_EQ(held[std::size_t(i)], inside ? whole[std::size_t(i)] : start)
+          << "seed " << seed << ", rows " << first << " to " << first + rows << ", at (" << i % kW << ", " << y
+          << (inside ? ")" : "), outside the held rows");
+    }
+  }
+  // Faces over the held rows' edges are what this is about.
+  EXPECT_GT(partly_held, 1000);
+}
+
 // The rasteriser's frame of such faces, some translucent, some under a move, a scale or a turn,
 // now and then all clipped to whole pixels, now and then with borders stroked between them, in one
 // pass and in bands: exactly what Cairo draws filling each face itself.

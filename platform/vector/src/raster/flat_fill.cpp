@@ -357,7 +357,10 @@ bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, dou
   if (rectilinear || y_flips != 2) return false;
   const int px0 = floor_pixel(std::int32_t(x0)), px1 = ceil_pixel(std::int32_t(x1));
   const int py0 = floor_pixel(std::int32_t(y0)), py1 = ceil_pixel(std::int32_t(y1));
-  if (px0 < 0 || py0 < 0 || px1 > t.w || py1 > t.h || px1 - px0 > kMaxWidth || px1 <= px0 || py1 <= py0) return false;
+  if (px0 < 0 || py0 < -t.above || px1 > t.w || py1 > t.h + t.below || px1 - px0 > kMaxWidth || px1 <= px0 ||
+      py1 <= py0) {
+    return false;
+  }
 
   // The edges, top to bottom; sides that stay on one sample row are dropped, as Cairo drops them.
   std::array<Edge, kMaxCorners> edges {};
@@ -543,7 +546,7 @@ bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, dou
     flat_to(width);
   }
   if (active.n != 0) return false;
-  for (int row = py0; row < py1; ++row) {
+  for (int row = std::max(py0, 0); row < std::min(py1, t.h); ++row) {
     const Row& kept = kept_rows[std::size_t(row - py0)];
     const std::uint8_t* cov = all + std::size_t(row - py0) * std::size_t(width);
     std::uint32_t* d = t.data + std::size_t(row) * std::size_t(t.stride) + std::size_t(px0);

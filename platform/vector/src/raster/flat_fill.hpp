@@ -20,12 +20,17 @@
 
 namespace vector::raster {
 
-// A premultiplied ARGB32 image of w × h pixels, rows `stride` words apart.
+// A premultiplied ARGB32 image of w × h pixels, rows `stride` words apart. It may hold only some
+// rows of a taller picture (a band's): `above` and `below` rows of that picture lie past its top
+// and bottom. A face there is worked out whole, as the whole picture would have it, and only the
+// held rows are written.
 struct FlatTarget {
   std::uint32_t* data { nullptr };
   int stride { 0 };
   int w { 0 };
   int h { 0 };
+  int above { 0 };
+  int below { 0 };
 };
 
 // The ARGB32 word Cairo writes for `source` where it covers a pixel whole, when the source is an
@@ -38,7 +43,8 @@ struct FlatTarget {
 // this does not vouch for: one subpath of 3 to 8 straight sides around a convex face, no corner
 // repeated and no three in a line on Cairo's 1/256 pixel grid, not an axis-aligned rectangle
 // (Cairo fills those another way), wholly inside the image, and no tie in Cairo's order of edges
-// that could decide how a row is covered. The caller then fills with Cairo.
+// that could decide how a row is covered. Inside the image means inside the whole picture, rows
+// above and below included. The caller then fills with Cairo.
 [[nodiscard]] bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, double dy,
     std::uint32_t pixel);
 

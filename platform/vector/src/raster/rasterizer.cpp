@@ -257,8 +257,12 @@ bool Rasterizer::Impl::fill_flat_face(Canvas& c, const Affine& m, const Color& c
   if (!s->pixel) return false;
   cairo_surface_t* image = c.image();
   cairo_surface_flush(image);
+  // A band holds some rows of its canvas: a face past them is still the whole canvas's, and the
+  // rows it is drawn in are those of one pass.
+  const int held = cairo_image_surface_get_height(image);
   const raster::FlatTarget target { reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image)),
-    cairo_image_surface_get_stride(image) / 4, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image) };
+    cairo_image_surface_get_stride(image) / 4, cairo_image_surface_get_width(image), held, c.row0(),
+    std::max(0, c.fh - c.row0() - held) };
   if (target.data == nullptr || !raster::fill_flat(target, segs, m.m[4], m.m[5], *s->pixel)) return false;
   cairo_surface_mark_dirty(image);
   return true;
