@@ -441,15 +441,22 @@ bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, dou
         full = next[1] >= next[0];
       }
     }
-    cells.clear();
+    // A row the image does not hold only moves the edges on: its coverage is never written.
+    const bool held = row >= 0 && row < t.h;
+    if (held) cells.clear();
     if (full) {
       for (int k = 0; k < 2; ++k) {
         Edge& e = *active.e[std::size_t(k)];
         e.height -= kGridY;
         e.ended = e.height == 0;
       }
-      cells.render_edge(*active.e[0], +1, 0);
-      cells.render_edge(*active.e[1], -1, 1);
+      if (held) {
+        cells.render_edge(*active.e[0], +1, 0);
+        cells.render_edge(*active.e[1], -1, 1);
+      } else {
+        step_row(*active.e[0], active.e[0]->full);
+        step_row(*active.e[1], active.e[1]->full);
+      }
       active.drop_ended();
     } else {
       // Each sample row's span adds to the column of its left end and takes from that of its
@@ -480,7 +487,7 @@ bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, dou
         if (active.n != 2 || active.e[0]->dir + active.e[1]->dir != 0) return false;
         Edge& a = *active.e[0];
         Edge& b = *active.e[1];
-        if (a.cell != b.cell) {
+        if (held && a.cell != b.cell) {
           take(0, a.cell, +1);
           take(1, b.cell, -1);
         }
@@ -510,6 +517,7 @@ bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, dou
       flush(0);
       flush(1);
     }
+    if (!held) continue;
     // Cairo's coverage per column, from its 16-bit sums: alike over the columns no edge touched.
     const auto alpha = [](std::int16_t v) { return std::uint8_t((int(v) + (int(v) << 4) + 256) >> 9); };
     std::int16_t cover = std::int16_t(cells.left * kGridX * 2);
