@@ -239,7 +239,7 @@ namespace vector {
 TEST(Bands, BandCostsFromSumsMatchCountingDraws) {
   struct Draw {
     int y0, y1;
-    double width;
+    double width, fixed;
   };
   for (std::uint64_t seed = 1; seed <= 200; ++seed) {
     random_scene::Random r { seed * 0x9E3779B97F4A7C15ULL };
@@ -249,8 +249,10 @@ TEST(Bands, BandCostsFromSumsMatchCountingDraws) {
     cost.reset(std::uint32_t(rows));
     for (int k = r.below(40); k > 0; --k) {
       const int y0 = r.below(rows), y1 = y0 + 1 + r.below(rows - y0);
-      draws.push_back({ y0, y1, double(r.below(300)) });
-      cost.add_draw(y0, y1, draws.back().width);
+      // Strokes cost more than other draws, whatever rows they reach.
+      const double fixed = r.below(3) == 0 ? raster::BandCosts::kStrokeCost : raster::BandCosts::kDrawCost;
+      draws.push_back({ y0, y1, double(r.below(300)), fixed });
+      cost.add_draw(y0, y1, draws.back().width, fixed);
     }
     const int filled0 = r.below(rows), filled1 = filled0 + 1 + r.below(rows - filled0);
     const double filled = double(r.below(500));
@@ -260,7 +262,7 @@ TEST(Bands, BandCostsFromSumsMatchCountingDraws) {
       const int a = r.below(rows), b = a + 1 + r.below(rows - a);
       double want = 0;
       for (const Draw& d : draws) {
-        if (d.y0 < b && a < d.y1) want += raster::BandCosts::kDrawCost;
+        if (d.y0 < b && a < d.y1) want += d.fixed;
         for (int y = std::max(a, d.y0); y < std::min(b, d.y1); ++y) want += d.width;
       }
       for (int y = std::max(a, filled0); y < std::min(b, filled1); ++y) want += filled;

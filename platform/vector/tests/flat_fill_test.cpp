@@ -255,6 +255,82 @@ TEST(FlatFill, TheRasterisersFacesAreCairosInOnePassAndInBands) {
   }
 }
 
+// Rectangles, many of them on whole pixels and opaque (the screen's background, panels), among
+// faces, in one pass, in bands and by region: exactly what Cairo draws, and a region changes only
+// the pixels of its boxes (and of the box around boxes that overlap).
+TEST(FlatFill, RectanglesOfWholePixelsAreCairosInOnePassInBandsAndByRegion) {
+  Rasterizer one, banded;
+  banded.set_bands(3);
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    Random r { seed * 0xD6E8FEB86659FD93ULL };
+    Scene scene;
+    std::vector<std::uint32_t> want(kW * kH, 0xff000000u);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(want.data()),
+        CAIRO_FORMAT_ARGB32, kW, kH, kW * 4);
+    cairo_t* cr = cairo_create(surface);
+    for (int k = 2 + r.below(12); k > 0; --k) {
+      BezPath path;
+      if (r.below(3) != 0) {
+        // Corners on whole pixels, now and then past the frame or on a half pixel.
+        const double x0 = r.below(kW + 20) - 10, y0 = r.below(kH + 20) - 10;
+        const double half = r.below(5) == 0 ? 0.5 : 0;
+        path = BezPath::from_rect(Rect { x0, y0, x0 + 1 + r.below(kW) + half, y0 + 1 + r.below(kH) });
+      } else {
+        for (const Seg& g : random_face(r, r.below(3))) {
+          if (g.tag == PathTag::MoveTo) path.move_to({ g.p[0], g.p[1] });
+          if (g.tag == PathTag::LineTo) path.line_to({ g.p[0], g.p[1] });
+          if (g.tag == PathTag::Close) path.close_path();
+        }
+      }
+      const Color colour { float(unit(r)), float(unit(r)), float(unit(r)), r.below(4) == 0 ? float(unit(r)) : 1.0f };
+      // A whole-pixel move keeps a rectangle on whole pixels; a fractional one does not.
+      const Affine move = r.below(3) == 0 ? Affine::translate(double(r.below(7)) - 3, r.below(2) == 0 ? 0.25 : 2.0)
+                                          : Affine::identity();
+      scene.fill(FillRule::NonZero, move, colour, std::nullopt, path);
+      const cairo_matrix_t cm = to_cairo(move);
+      cairo_set_matrix(cr, &cm);
+      cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+      cairo_new_path(cr);
+      for (const PathEl& el : path.elements()) {
+        if (el.verb == PathVerb::MoveTo) cairo_move_to(cr, el.p[0].x, el.p[0].y);
+        if (el.verb == PathVerb::LineTo) cairo_line_to(cr, el.p[0].x, el.p[0].y);
+        if (el.verb == PathVerb::ClosePath) cairo_close_path(cr);
+      }
+      cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    const RenderParams params { Color { 0, 0, 0, 1 }, kW, kH, PixelOrder::Bgra };
+    std::vector<PixelBox> boxes;
+    for (int k = 1 + r.below(3); k > 0; --k) {
+      const int x = r.below(kW), y = r.below(kH);
+      boxes.push_back({ x, y, x + 1 + r.below(40), y + 1 + r.below(40) });
+    }
+    for (Rasterizer* rasterizer : { &one, &banded }) {
+      std::vector<std::uint8_t> got(kW * kH * 4);
+      ASSERT_TRUE(rasterizer->render_into(scene, params, got, kW * 4)) << "seed " << seed;
+      ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size()), 0)
+          << "seed " << seed << ", " << rasterizer->last_bands() << " bands";
+      std::vector<std::uint32_t> kept(kW * kH, 0x5a5a5a5au);
+      ASSERT_TRUE(rasterizer->render_region_into(scene, params,
+          std::span(reinterpret_cast<std::uint8_t*>(kept.data()), kept.size() * 4), kW * 4, boxes))
+          << "seed " << seed;
+      for (int i = 0; i < kW * kH; ++i) {
+        const int x = i % kW, y = i / kW;
+        const bool inside = std::any_of(boxes.begin(), boxes.end(),
+            [&](const PixelBox& b) { return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1; });
+        // Overlapping boxes are drawn as the box around them: outside the boxes a pixel is
+        // either kept or drawn right.
+        const std::uint32_t p = kept[std::size_t(i)];
+        ASSERT_TRUE(p == want[std::size_t(i)] || (!inside && p == 0x5a5a5a5au))
+            << "seed " << seed << ", " << rasterizer->last_bands() << " bands, region, at (" << x << ", " << y
+            << "): " << std::hex << p << " against " << want[std::size_t(i)];
+      }
+    }
+  }
+}
+
 TEST(FlatFill, LeavesToCairoWhatItCannotVouchFor) {
   const auto quad = [](std::array<std::array<float, 2>, 4> c) {
     std::vector<Seg> s;

@@ -245,16 +245,50 @@ void Rasterizer::Impl::set_solid_source(cairo_t* cr, float r, float g, float b, 
   }
 }
 
-bool Rasterizer::Impl::fill_flat_face(Canvas& c, const Affine& m, const Color& colour) {
-  // Only a move: Cairo's matrix then adds it to each corner and nothing else.
-  if (m.m[0] != 1 || m.m[1] != 0 || m.m[2] != 0 || m.m[3] != 1 || !(colour.a >= 1)) return false;
+std::optional<std::uint32_t> Rasterizer::Impl::opaque_word(const Color& colour) {
+  if (!(colour.a >= 1)) return std::nullopt;
   Solid* s = solid(colour.r, colour.g, colour.b, colour.a);
-  if (s == nullptr) return false;
+  if (s == nullptr) return std::nullopt;
   if (!s->asked) {
     s->pixel = raster::opaque_pixel(s->pattern.get());
     s->asked = true;
   }
-  if (!s->pixel) return false;
+  return s->pixel;
+}
+
+bool Rasterizer::Impl::fill_pixel_rect(Canvas& c, const Affine& m, const Color& colour) {
+  const std::optional<Rect> rect = raster::pixel_rect(segs, m);
+  if (!rect) return false;
+  const std::optional<std::uint32_t> word = opaque_word(colour);
+  if (!word) return false;
+  cairo_surface_t* image = c.image();
+  const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+  auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image));
+  if (data == nullptr) return false;
+  const std::size_t stride = std::size_t(cairo_image_surface_get_stride(image) / 4);
+  const auto at = [](double v, int last) { return int(std::clamp(v, 0.0, double(last))); };
+  const PixelBox held { at(rect->x0, w), at(rect->y0, h), at(rect->x1, w), at(rect->y1, h) };
+  cairo_surface_flush(image);
+  const auto fill = [&](const PixelBox& b) {
+    if (b.empty()) return;
+    for (int y = b.y0; y < b.y1; ++y) std::fill_n(data + std::size_t(y) * stride + std::size_t(b.x0), b.x1 - b.x0, *word);
+  };
+  if (limited && c.in_target) {
+    // Pixels of the target outside the rendering's boxes are never kept, and no draw reads them
+    // into the boxes: the fill is written inside the boxes only.
+    for (const PixelBox& b : limits) fill(held.intersect({ b.x0 - c.ox, b.y0 - c.oy, b.x1 - c.ox, b.y1 - c.oy }));
+  } else {
+    fill(held);
+  }
+  cairo_surface_mark_dirty(image);
+  return true;
+}
+
+bool Rasterizer::Impl::fill_flat_face(Canvas& c, const Affine& m, const Color& colour) {
+  // Only a move: Cairo's matrix then adds it to each corner and nothing else.
+  if (m.m[0] != 1 || m.m[1] != 0 || m.m[2] != 0 || m.m[3] != 1) return false;
+  const std::optional<std::uint32_t> word = opaque_word(colour);
+  if (!word) return false;
   cairo_surface_t* image = c.image();
   cairo_surface_flush(image);
   // A band holds some rows of its canvas: a face past them is still the whole canvas's, and the
@@ -263,7 +297,7 @@ bool Rasterizer::Impl::fill_flat_face(Canvas& c, const Affine& m, const Color& c
   const raster::FlatTarget target { reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image)),
     cairo_image_surface_get_stride(image) / 4, cairo_image_surface_get_width(image), held, c.row0(),
     std::max(0, c.fh - c.row0() - held) };
-  if (target.data == nullptr || !raster::fill_flat(target, segs, m.m[4], m.m[5], *s->pixel)) return false;
+  if (target.data == nullptr || !raster::fill_flat(target, segs, m.m[4], m.m[5], *word)) return false;
   cairo_surface_mark_dirty(image);
   return true;
 }
@@ -295,8 +329,10 @@ bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
     box = { box.x0 - reach, box.y0 - reach, box.x1 + reach, box.y1 + reach };
   }
   if (!reaches(c, box)) return true;
-  // A flat face of an opaque colour, the board's hundreds of them, is filled without Cairo's
-  // fixed cost per fill, to the same pixels.
+  // A rectangle of whole pixels in an opaque colour (the screen's background among them) and a
+  // flat face in one (the board's hundreds of them) are filled without Cairo's fixed cost per
+  // fill, to the same pixels.
+  if (!stroke && kind == BrushKind::Solid && fill_pixel_rect(c, m, brush->solid)) return true;
   if (!stroke && kind == BrushKind::Solid && fill_flat_face(c, m, brush->solid)) return true;
   StrokeBox aside;
   Canvas* const aside_canvas = stroke ? open_stroke_canvas(c, box, aside) : nullptr;
@@ -579,11 +615,11 @@ bool same_in_bands(DrawKind k, BrushKind brush, const std::vector<Seg>& segs, co
 
 namespace {
 
-// Notes in `cost` a draw that can change pixels inside (x0, y0)–(x1, y1), frame pixels. Every
+// Notes in `cost` a draw of kind `k` that can change pixels inside (x0, y0)–(x1, y1), frame pixels. Every
 // draw counts, also when a region is drawn and the draw reaches none of its boxes: cutting by the
 // boxes' draws alone splits a small box between bands, each of which then readies all of its
 // draws and draws the layers and shadows under it over all of the band's rows.
-void note_draw(BandCosts& cost, double x0, double y0, double x1, double y1) {
+void note_draw(BandCosts& cost, DrawKind k, double x0, double y0, double x1, double y1) {
   if (!(y1 >= y0) || !(x1 >= x0) || !std::isfinite(y0) || !std::isfinite(y1) || !std::isfinite(x0) ||
       !std::isfinite(x1)) {
     return;
@@ -591,7 +627,7 @@ void note_draw(BandCosts& cost, double x0, double y0, double x1, double y1) {
   const int rows = int(cost.begins.size()) - 1;
   const int a = std::clamp(int(std::floor(y0)), 0, rows), b = std::clamp(int(std::ceil(y1)) + 1, 0, rows);
   if (b <= a) return;
-  cost.add_draw(a, b, std::clamp(x1 - x0, 0.0, 1e5));
+  cost.add_draw(a, b, std::clamp(x1 - x0, 0.0, 1e5), k == DrawKind::Stroke ? BandCosts::kStrokeCost : BandCosts::kDrawCost);
 }
 
 // Whether every draw of the scene comes out the same on a surface that starts at another row
@@ -619,14 +655,14 @@ bool bands_draw_alike(const Encoding& e, std::vector<Seg>& segs, BandCosts& cost
     }
     if (k != DrawKind::GlyphRun && !segs.empty()) {
       const Rect box = raster::segs_bounds(segs, r.transform());
-      note_draw(cost, box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1);
+      note_draw(cost, k, box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1);
     } else if (run != nullptr && run->glyphs_begin < run->glyphs_end && run->glyphs_end <= e.resources.glyphs.size()) {
       // Where the run starts and how far its glyphs reach, roughly: a line of text.
       const Affine xf = to_affine(run->transform);
       const Glyph& g = e.resources.glyphs[run->glyphs_begin];
       const Point at = xf.apply(Point { g.x, g.y });
       const double size = run->font_size * stretch(xf);
-      note_draw(cost, at.x, at.y - size, at.x + size * 0.6 * (run->glyphs_end - run->glyphs_begin), at.y + size / 2);
+      note_draw(cost, k, at.x, at.y - size, at.x + size * 0.6 * (run->glyphs_end - run->glyphs_begin), at.y + size / 2);
     }
   }
   return true;
@@ -640,7 +676,7 @@ bool bands_draw_alike(const Encoding& e, std::span<const DrawSummary> summaries,
     if (!d.same_in_bands) return false;
     const DrawKind k = draw_kind(e.draw_tags[i]);
     if (k == DrawKind::BeginLayer || k == DrawKind::EndLayer || d.reach.empty()) continue;
-    note_draw(cost, d.reach.x0, d.reach.y0, d.reach.x1, d.reach.y1);
+    note_draw(cost, k, d.reach.x0, d.reach.y0, d.reach.x1, d.reach.y1);
   }
   return true;
 }

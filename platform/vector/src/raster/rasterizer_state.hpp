@@ -110,26 +110,28 @@ struct OpenLayer {
   bool window { false };
 };
 
-// The estimated cost of drawing a band of rows: each draw that reaches the band costs about as
-// much as kDrawCost pixels there, however few of its rows the band holds (Cairo readies the whole
-// path in every band), then about one unit per pixel of its width on each of the band's rows.
-// Filled row by row as differences (add_draw, add_pixels), then summed once (sum_up) so that
-// band() answers for any rows at once.
+// The estimated cost of drawing a band of rows: each draw that reaches the band costs a fixed
+// amount there, however few of its rows the band holds (a flat face is worked out whole, Cairo
+// readies the whole path), about kDrawCost pixels, and a stroke, which a band draws whole on a
+// surface of its own and copies in and out, about kStrokeCost; then about one unit per pixel of
+// its width on each of the band's rows. Filled row by row as differences (add_draw, add_pixels),
+// then summed once (sum_up) so that band() answers for any rows at once.
 struct BandCosts {
   static constexpr double kDrawCost = 6000;
-  std::vector<std::uint32_t> begins;  // draws starting at each row; then those starting before it
-  std::vector<std::uint32_t> ends;    // draws ending at each row; then those ending at or before it
-  std::vector<double> pixels;         // pixel cost changes at each row; then the cost of the rows before it
+  static constexpr double kStrokeCost = 36000;
+  std::vector<double> begins;  // the fixed costs of draws starting at each row; then of those starting before it
+  std::vector<double> ends;    // of draws ending at each row; then of those ending at or before it
+  std::vector<double> pixels;  // pixel cost changes at each row; then the cost of the rows before it
 
   void reset(std::uint32_t rows) {
-    begins.assign(std::size_t(rows) + 1, 0);
-    ends.assign(std::size_t(rows) + 1, 0);
+    begins.assign(std::size_t(rows) + 1, 0.0);
+    ends.assign(std::size_t(rows) + 1, 0.0);
     pixels.assign(std::size_t(rows) + 1, 0.0);
   }
-  // A draw over rows y0 ≤ y < y1 (within the frame), `width` pixels wide.
-  void add_draw(int y0, int y1, double width) {
-    ++begins[std::size_t(y0)];
-    ++ends[std::size_t(y1)];
+  // A draw over rows y0 ≤ y < y1 (within the frame), `width` pixels wide, of the fixed cost `fixed`.
+  void add_draw(int y0, int y1, double width, double fixed = kDrawCost) {
+    begins[std::size_t(y0)] += fixed;
+    ends[std::size_t(y1)] += fixed;
     add_pixels(y0, y1, width);
   }
   void add_pixels(int y0, int y1, double width) {
@@ -137,10 +139,10 @@ struct BandCosts {
     pixels[std::size_t(y1)] -= width;
   }
   void sum_up() {
-    std::uint32_t started = 0, ended = 0;
+    double started = 0, ended = 0;
     double per_row = 0, running = 0;
     for (std::size_t y = 0; y < begins.size(); ++y) {
-      const std::uint32_t b = begins[y];
+      const double b = begins[y];
       begins[y] = started;  // draws with y0 < y
       started += b;
       ended += ends[y];
@@ -153,8 +155,7 @@ struct BandCosts {
   }
   // Rows y0 ≤ y < y1, after sum_up: the draws that start before y1 and end after y0.
   [[nodiscard]] double band(int y0, int y1) const {
-    const double draws = double(begins[std::size_t(y1)]) - double(ends[std::size_t(y0)]);
-    return kDrawCost * draws + pixels[std::size_t(y1)] - pixels[std::size_t(y0)];
+    return begins[std::size_t(y1)] - ends[std::size_t(y0)] + pixels[std::size_t(y1)] - pixels[std::size_t(y0)];
   }
 };
 
@@ -294,6 +295,12 @@ struct Rasterizer::Impl {
   // Fills the current draw's outline (`segs`) on `c` under `m` without Cairo, when it is a
   // flat face of an opaque colour that raster::fill_flat takes; false when Cairo must fill it.
   bool fill_flat_face(Canvas& c, const Affine& m, const Color& colour);
+  // Fills the current draw's outline on `c` under `m` without Cairo when it is a rectangle of
+  // whole pixels in an opaque colour: Cairo writes the colour's word into each of them.
+  bool fill_pixel_rect(Canvas& c, const Affine& m, const Color& colour);
+  // The word Cairo writes for an opaque colour where it covers a pixel whole; none for a colour
+  // that is not opaque.
+  std::optional<std::uint32_t> opaque_word(const Color& colour);
   std::vector<raster::Seg> segs;
 
   // Where a band draws a stroke. Cairo's pixels of a stroke move with where the stroke lies on
