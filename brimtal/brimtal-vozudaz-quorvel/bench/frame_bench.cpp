@@ -26,6 +26,7 @@
 #include <quorvel_ui/eventloop/detail/frame.hpp>
 #include <quorvel_raster/huella.hpp>
 #include <quorvel_ui/run.hpp>
+#include <vector/damage.hpp>
 #include <vector/rasterizer.hpp>
 #include <window/sdl.hpp>
 
@@ -647,5 +648,40 @@ void BM_CpuRasterizadoEnFranjas(benchmark::State& state) {
   state.counters["bands"] = static_cast<double>(rasterizer.last_bands());
 }
 BENCHMARK(BM_CpuRasterizadoEnFranjas)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The raster share of BM_PantallaCompleta: the board orbited back and forth, each frame drawn
+// over memory that holds the one before, only in the boxes where the two differ, in bands
+// (argument: how many) as the window's renderer draws it.
+void BM_CpuRasterizadoDelGiro(benchmark::State& state) {
+  Modelo m = modelo_sin_ventana();
+  std::array<vector::Scene, 2> escenas;
+  Pintado(m).pintar(escenas[0]);
+  m = avanzar(std::move(m), Msg{msg::Arrastrar{6, 0}});
+  Pintado(m).pintar(escenas[1]);
+  std::array<std::vector<vector::DrawSummary>, 2> resumen;
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (!vector::summarise_draws(escenas[i].encoding(), resumen[i])) return state.SkipWithError("no summaries");
+  }
+  const vector::PixelBox marco{0, 0, 1080, 760};
+  const std::vector<vector::PixelBox> cajas = vector::changed_boxes(resumen[0], resumen[1], marco, 4);
+  vector::Rasterizer rasterizer;
+  rasterizer.set_bands(static_cast<unsigned>(state.range(0)));
+  const vector::RenderParams params{.base_color = {0, 0, 0, 1}, .width = 1080, .height = 760};
+  std::vector<std::uint8_t> memoria(std::size_t{1080} * 760 * 4);
+  if (!rasterizer.render_into(escenas[0], params, memoria, 1080 * 4)) return state.SkipWithError("render failed");
+  std::size_t cual = 1;
+  for (auto _ : state) {
+    if (!rasterizer.render_region_into(escenas[cual], params, memoria, 1080 * 4, cajas, resumen[cual])) {
+      return state.SkipWithError("render failed");
+    }
+    benchmark::DoNotOptimize(memoria.data());
+    cual = 1 - cual;
+  }
+  std::int64_t area = 0;
+  for (const vector::PixelBox& c : cajas) area += c.area();
+  state.counters["pixels"] = static_cast<double>(area);
+  state.counters["bands"] = static_cast<double>(rasterizer.last_bands());
+}
+BENCHMARK(BM_CpuRasterizadoDelGiro)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
