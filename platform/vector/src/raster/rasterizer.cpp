@@ -389,6 +389,36 @@ Canvas* Rasterizer::Impl::open_stroke_canvas(const Canvas& c, const Rect& box, S
   if (x1 <= x0 || y1 <= y0) return nullptr;
   // Held from the canvas's first row on and past the stroke: the band's surface is one pass's.
   if (c.oy == c.fy && y1 <= c.h) return nullptr;
+  if (c.in_target && band_frame != nullptr) {
+    Canvas& s = in_place_canvas;
+    std::uint32_t* origin = band_frame + std::size_t(c.fy) * band_frame_width + std::size_t(c.fx);
+    if (!s.surface || in_place_origin != origin || s.fw != c.fw || s.fh != c.fh) {
+      s.release();
+      in_place_origin = nullptr;
+      s.surface.reset(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(origin), CAIRO_FORMAT_ARGB32,
+          c.fw, c.fh, int(band_frame_width * 4)));
+      s.place(0, 0, c.fw, c.fh);
+      if (!s.open()) {
+        s.release();
+        return nullptr;
+      }
+      in_place_origin = origin;
+    }
+    s.ox = s.fx = c.fx;
+    s.oy = s.fy = c.fy;
+    s.in_target = c.in_target;
+    // The clip's edges lie a band margin away from the band's own rows, as its surface's do.
+    const int rows0 = std::max(y0, c.row0()), rows1 = std::max(rows0, std::min(y1, c.row0() + c.h));
+    cairo_surface_flush(c.image());
+    cairo_surface_mark_dirty(s.image());
+    cairo_t* cr = s.cr();
+    cairo_reset_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, x0, rows0, x1 - x0, rows1 - rows0);
+    cairo_clip(cr);
+    out = { x0, x1, y0, y1, true };
+    return &s;
+  }
   Canvas& s = stroke_canvas;
   const std::size_t stride = std::size_t(c.fw);
   if (!s.surface || s.fw != c.fw || s.fh != c.fh) {
@@ -421,11 +451,16 @@ Canvas* Rasterizer::Impl::open_stroke_canvas(const Canvas& c, const Rect& box, S
     }
   }
   cairo_surface_mark_dirty(s.image());
-  out = { x0, x1, y0, y1 };
+  out = { x0, x1, y0, y1, false };
   return &s;
 }
 
 void Rasterizer::Impl::close_stroke_canvas(Canvas& c, const StrokeBox& box) {
+  if (box.in_place) {
+    cairo_surface_flush(in_place_canvas.image());
+    cairo_surface_mark_dirty(c.image());
+    return;
+  }
   cairo_surface_flush(stroke_canvas.image());
   const PixelTarget from = stroke_canvas.pixels();
   const PixelTarget to = c.pixels();
@@ -803,16 +838,25 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
         }
         if (im.band_boxes.empty()) return;
         const int rows0 = std::max(0, y0 - kBandMargin), rows1 = std::min(int(height), y1 + kBandMargin);
-        im.band_pixels.resize(std::size_t(f.params.width) * std::size_t(rows1 - rows0));
+        const std::size_t width = f.params.width, words = width * height;
+        if (words > im.band_words) {
+          im.in_place_canvas.release();
+          im.in_place_origin = nullptr;
+          im.band_memory = std::make_unique_for_overwrite<std::uint32_t[]>(words);
+          im.band_words = words;
+        }
+        im.band_frame = im.band_memory.get();
+        im.band_frame_width = width;
         im.banded = true;
         im.offset_sensitive = false;
-        f.results[i] = im.render_band(f.e, f.params, reinterpret_cast<std::uint8_t*>(im.band_pixels.data()),
+        f.results[i] = im.render_band(f.e, f.params, reinterpret_cast<std::uint8_t*>(im.band_frame + std::size_t(rows0) * width),
             f.params.width * 4, rows0, rows1, f.out, f.out_row, im.band_boxes, f.painted);
         f.alike[i] = !im.offset_sensitive;
       } catch (const std::bad_alloc&) {
         f.results[i] = tl::unexpected(RenderError::OutOfMemory);
       }
       im.banded = false;
+      im.band_frame = nullptr;
     };
     bands_->workers.run(n, job);
     // A malformed scene fails every band alike; short memory is told first.

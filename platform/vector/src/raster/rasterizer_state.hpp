@@ -312,14 +312,21 @@ struct Rasterizer::Impl {
   std::unique_ptr<std::uint32_t[]> stroke_memory;
   std::size_t stroke_words { 0 };
   Canvas stroke_canvas;  // on stroke_memory, for the canvas size it was last made for
+  // The target's own pixels (the band's, and windows onto them) need no copy: a band keeps them
+  // where they lie in the whole frame (band_memory), so a stroke on them is drawn in place on a
+  // surface over the whole canvas there, clipped to the band's rows, which Cairo then leaves as
+  // one pass leaves them.
+  Canvas in_place_canvas;
+  const std::uint32_t* in_place_origin { nullptr };  // where in_place_canvas's surface starts
   struct StrokeBox {
     int x0 { 0 }, x1 { 0 }, y0 { 0 }, y1 { 0 };  // pixels of the whole canvas
+    bool in_place { false };
   };
   // The canvas to stroke on for a stroke on `c` that can reach `box` (pixels of c's whole
   // canvas), holding c's pixels there, and the pixels to copy back; null when `c` itself gives
   // the stroke the pixels of one pass.
   Canvas* open_stroke_canvas(const Canvas& c, const Rect& box, StrokeBox& out);
-  // Copies the band's rows of the stroke's box back into `c`.
+  // Copies the band's rows of the stroke's box back into `c`, unless it was drawn in place.
   void close_stroke_canvas(Canvas& c, const StrokeBox& box);
 
   // A rendering needs right only the target's pixels inside these boxes (target pixels): its
@@ -336,8 +343,13 @@ struct Rasterizer::Impl {
   [[nodiscard]] tl::expected<void, RenderError> render_band(const Encoding& e, const RenderParams& params,
       std::uint8_t* drawn, std::uint32_t drawn_row, int rows0, int rows1, std::uint8_t* out, std::uint32_t out_row,
       const std::vector<PixelBox>& written, std::optional<PixelBox> painted);
-  // A band's own pixels and the boxes it writes, when a frame is drawn in bands.
-  std::vector<std::uint32_t> band_pixels;
+  // A band's own pixels and the boxes it writes, when a frame is drawn in bands. The memory is
+  // the whole frame's size, the band's rows where they lie in the frame; it is never cleared,
+  // so the pages of the rows no band of this Impl draws are never even touched.
+  std::unique_ptr<std::uint32_t[]> band_memory;
+  std::size_t band_words { 0 };
+  std::uint32_t* band_frame { nullptr };  // band_memory while a band is drawn
+  std::size_t band_frame_width { 0 };
   std::vector<PixelBox> band_boxes;
   // Scratch for cutting a frame into bands of even cost.
   raster::BandCosts band_costs;
