@@ -42,10 +42,12 @@ void clear_outside(std::span<std::uint8_t> memory, std::uint32_t bytes_per_row, 
   }
 }
 
-// Bands the CPU rasteriser draws a frame in: one for each pair of cores, up to four, so a
-// frame takes spare cores without crowding out the rest of the program.
+// Bands the CPU rasteriser draws a frame in: three for every four cores, up to six, so a frame
+// leaves a core in four to the rest of the program and the display server. The orbited board's
+// raster is about a fifth shorter in six bands than in four; past six, the rows that bands'
+// faces share cost more than another core gives.
 unsigned raster_bands() {
-  return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+  return std::clamp(std::thread::hardware_concurrency() * 3 / 4, 1u, 6u);
 }
 
 // The line that says what the renderer runs on, written whenever it is set up on a device.
