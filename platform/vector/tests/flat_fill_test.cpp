@@ -75,6 +75,11 @@ struct Image {
       reinterpret_cast<unsigned char*>(words.data()), CAIRO_FORMAT_ARGB32, kW, kH, kW * 4);
   cairo_t* cr = cairo_create(surface);
   Image() = default;
+  // Every pixel `word` to start with.
+  explicit Image(std::uint32_t word) {
+    std::fill(words.begin(), words.end(), word);
+    cairo_surface_mark_dirty(surface);
+  }
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
   ~Image() {
@@ -191,10 +196,9 @@ TEST(FlatFill, TheRasterisersFacesAreCairosInOnePassAndInBands) {
   for (std::uint64_t seed = 1; seed <= 200; ++seed) {
     Random r { seed * 0xA24BAED4963EE407ULL };
     Scene scene;
-    std::vector<std::uint32_t> want(kW * kH, 0xff000000u);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(want.data()),
-        CAIRO_FORMAT_ARGB32, kW, kH, kW * 4);
-    cairo_t* cr = cairo_create(surface);
+    Image cairo { 0xff000000u };  // what Cairo draws, over opaque black
+    cairo_t* cr = cairo.cr;
+    const std::vector<std::uint32_t>& want = cairo.words;
     const bool borders = seed % 2 == 0;
     // Now and then everything is clipped to whole pixels: the faces are drawn straight onto a
     // window of the frame, and those over its edges are Cairo's.
@@ -242,9 +246,7 @@ TEST(FlatFill, TheRasterisersFacesAreCairosInOnePassAndInBands) {
       }
     }
     if (windowed) scene.pop_layer();
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
+    cairo_surface_flush(cairo.surface);
     const RenderParams params { Color { 0, 0, 0, 1 }, kW, kH, PixelOrder::Bgra };
     for (Rasterizer* rasterizer : { &one, &banded }) {
       std::vector<std::uint8_t> got(kW * kH * 4);
@@ -264,10 +266,9 @@ TEST(FlatFill, RectanglesOfWholePixelsAreCairosInOnePassInBandsAndByRegion) {
   for (std::uint64_t seed = 1; seed <= 300; ++seed) {
     Random r { seed * 0xD6E8FEB86659FD93ULL };
     Scene scene;
-    std::vector<std::uint32_t> want(kW * kH, 0xff000000u);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(want.data()),
-        CAIRO_FORMAT_ARGB32, kW, kH, kW * 4);
-    cairo_t* cr = cairo_create(surface);
+    Image cairo { 0xff000000u };  // what Cairo draws, over opaque black
+    cairo_t* cr = cairo.cr;
+    const std::vector<std::uint32_t>& want = cairo.words;
     for (int k = 2 + r.below(12); k > 0; --k) {
       BezPath path;
       if (r.below(3) != 0) {
@@ -298,9 +299,7 @@ TEST(FlatFill, RectanglesOfWholePixelsAreCairosInOnePassInBandsAndByRegion) {
       }
       cairo_fill(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
+    cairo_surface_flush(cairo.surface);
     const RenderParams params { Color { 0, 0, 0, 1 }, kW, kH, PixelOrder::Bgra };
     std::vector<PixelBox> boxes;
     for (int k = 1 + r.below(3); k > 0; --k) {
