@@ -22,6 +22,16 @@ int connection_socket(SDL_Window* window) {
   return XConnectionNumber(info.info.x11.display);
 }
 
+// Whether the socket is a local one. A forwarded display's connection is a TCP one, whose send
+// buffer the system grows by itself as the connection needs it; setting its size ends that, and
+// may hold it below what the system would have grown it to.
+bool is_local_socket(int socket) {
+  sockaddr_storage address {};
+  socklen_t size = sizeof address;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) return false;
+  return address.ss_family == AF_UNIX;
+}
+
 int send_buffer(int socket) {
   int bytes = 0;
   socklen_t size = sizeof bytes;
@@ -38,8 +48,12 @@ void let_connection_take_a_frame(SDL_Window* window) {
   if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &display) != 0) return;
   // Four bytes a pixel, and room for the request's header and the socket's own bookkeeping.
   const std::int64_t frame = std::int64_t { std::max(display.w, 1) } * std::max(display.h, 1) * 4;
-  const std::int64_t wanted64 = std::min<std::int64_t>(frame + frame / 8, 1 << 28);
-  const int wanted = static_cast<int>(wanted64);
+  grow_send_buffer(socket, frame + frame / 8);
+}
+
+void grow_send_buffer(int socket, std::int64_t bytes) {
+  if (!is_local_socket(socket)) return;
+  const int wanted = static_cast<int>(std::clamp<std::int64_t>(bytes, 0, 1 << 28));
   // The system reports twice what it was asked for; compare like with like.
   if (send_buffer(socket) / 2 >= wanted) return;
   // Asking for more than the system's limit yields that limit, which is the most there is.
