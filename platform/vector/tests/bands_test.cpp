@@ -184,6 +184,30 @@ TEST(Bands, RandomStrokesComeOutAsInOnePass) {
   EXPECT_GT(banded, 400);
 }
 
+// A rasteriser kept across frames of other widths, with a window onto the frame's left columns
+// that a stroke crosses a band cut in: a band's rows of the frame lie another width apart each
+// time, also where its memory, the window's place and its size stay the same.
+TEST(Bands, AStrokeInAWindowComesOutAsInOnePassAfterTheFrameNarrows) {
+  constexpr std::uint32_t h = 64;
+  Scene scene;
+  scene.fill(FillRule::NonZero, Affine::identity(), Color { 0.3f, 0.5f, 0.2f, 1 }, std::nullopt, Rect { 0, 0, 200, h });
+  scene.push_clip_layer(Affine::identity(), Rect { 0, 0, 100, h });
+  scene.stroke(Stroke { .width = 2 }, Affine::identity(), Color { 0.9f, 0.2f, 0.1f, 1 }, std::nullopt,
+      path_of({ { { 10.5, 6 }, { 90, 30 }, { 40, 58 } } }));
+  scene.pop_layer();
+  Rasterizer kept;
+  kept.set_bands(2);
+  for (const std::uint32_t w : { 160u, 120u, 200u, 100u }) {
+    const RenderParams params { Color { 0, 0, 0, 1 }, w, h, PixelOrder::Bgra };
+    Rasterizer one;
+    std::vector<std::uint8_t> want(std::size_t(w) * h * 4), got(want.size());
+    ASSERT_TRUE(one.render_into(scene, params, want, w * 4));
+    ASSERT_TRUE(kept.render_into(scene, params, got, w * 4));
+    EXPECT_EQ(kept.last_bands(), 2u) << w << " wide";
+    EXPECT_TRUE(got == want) << w << " wide: " << first_difference(got, want, w);
+  }
+}
+
 // Every part of every round runs exactly once, whoever takes it, and a round ends only after
 // its parts: rounds follow each other at once, so a worker waking late meets the next round,
 // and one that wakes after a round with more parts must take nothing past the next round's.

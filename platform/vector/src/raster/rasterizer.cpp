@@ -392,11 +392,15 @@ Canvas* Rasterizer::Impl::open_stroke_canvas(const Canvas& c, const Rect& box, S
   if (c.in_target && band_frame != nullptr) {
     Canvas& s = in_place_canvas;
     std::uint32_t* origin = band_frame + std::size_t(c.fy) * band_frame_width + std::size_t(c.fx);
-    if (!s.surface || in_place_origin != origin || s.fw != c.fw || s.fh != c.fh) {
+    // The frame's width sets the surface's stride: a narrower frame can leave the memory, the
+    // origin and the canvas's size as they were.
+    const int stride = int(band_frame_width * 4);
+    if (!s.surface || in_place_origin != origin || s.fw != c.fw || s.fh != c.fh ||
+        cairo_image_surface_get_stride(s.image()) != stride) {
       s.release();
       in_place_origin = nullptr;
       s.surface.reset(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(origin), CAIRO_FORMAT_ARGB32,
-          c.fw, c.fh, int(band_frame_width * 4)));
+          c.fw, c.fh, stride));
       s.place(0, 0, c.fw, c.fh);
       if (!s.open()) {
         s.release();
