@@ -112,9 +112,9 @@ struct OpenLayer {
 
 // The estimated cost of drawing a band of rows: each draw that reaches the band costs a fixed
 // amount there, however few of its rows the band holds (a flat face is worked out whole, Cairo
-// readies the whole path), about kDrawCost pixels, and a stroke, which a band draws whole on a
-// surface of its own and copies in and out, about kStrokeCost; then about one unit per pixel of
-// its width on each of the band's rows. Filled row by row as differences (add_draw, add_pixels),
+// readies the whole path), about kDrawCost pixels, and a stroke, which a band draws on a surface
+// the size of the whole canvas (a layer's copied in and out), about kStrokeCost; then about one
+// unit per pixel of its width on each of the band's rows. Filled row by row as differences (add_draw, add_pixels),
 // then summed once (sum_up) so that band() answers for any rows at once.
 struct BandCosts {
   static constexpr double kDrawCost = 6000;
