@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -32,26 +33,22 @@ Color hacia(Color desde, Color a, double t, float alfa) {
 template <typename Esquina>
 Cara cara_cerrada(std::size_t n, Esquina esquina, Color relleno) {
   Cara c;
-  c.camino.reserve(n + 1);  // the corners and the closing element
   double suma = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const auto [q, profundidad] = esquina(i);
-    if (i == 0) {
-      c.camino.move_to(q);
-    } else {
-      c.camino.line_to(q);
-    }
+    c.esquinas[i] = q;
     suma += profundidad;
   }
-  c.camino.close_path();
+  c.n = static_cast<std::uint8_t>(n);
   c.profundidad = n == 0 ? 0 : suma / static_cast<double>(n);
   c.relleno = relleno;
   return c;
 }
 
 Cara cara_proyectada(const Proyeccion& p, std::span<const Punto3> esquinas, Color relleno) {
+  assert(esquinas.size() <= MAX_ESQUINAS);
   return cara_cerrada(
-      esquinas.size(),
+      std::min(esquinas.size(), MAX_ESQUINAS),
       [&](std::size_t i) { return std::pair{p.punto(esquinas[i]), p.profundidad(esquinas[i])}; }, relleno);
 }
 
@@ -117,6 +114,18 @@ std::int64_t entero_saturado(double v) {
 
 }  // namespace
 
+void Cara::trazar(vector::BezPath& camino) const {
+  camino.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i == 0) {
+      camino.move_to(esquinas[i]);
+    } else {
+      camino.line_to(esquinas[i]);
+    }
+  }
+  camino.close_path();
+}
+
 double luz(double nx, double ny, double nz) { return std::max(0.0, 0.42 * nx + 0.83 * ny - 0.37 * nz) * 0.66 + 0.34; }
 
 Cara cara(const Camara& camara, double cx, double cy, std::span<const Punto3> esquinas, Color relleno,
@@ -144,6 +153,19 @@ void bestia(const Camara& camara, double cx, double cy, double x, double z, doub
   caja_con(p, {x, 0.13, z}, {0.40, 0.19, 0.34}, c, sombra, caras);
   caja_con(p, {x + 0.15 * fx, 0.28, z + 0.15 * fz}, {0.15, 0.12, 0.15}, c, sombra, caras);
   caja_con(p, {x + 0.21 * fx, 0.38, z + 0.21 * fz}, {0.19, 0.15, 0.19}, d, sombra, caras);
+}
+
+void de_atras_adelante(std::vector<Cara>& caras) {
+  // The keys are sorted and each face moved once: a stable sort of the faces themselves moves
+  // every path many times through its merge buffer. The index breaks ties, which keeps equal
+  // depths in their appended order.
+  std::vector<std::pair<double, std::uint32_t>> orden(caras.size());
+  for (std::size_t i = 0; i < caras.size(); ++i) orden[i] = {caras[i].profundidad, static_cast<std::uint32_t>(i)};
+  std::sort(orden.begin(), orden.end());
+  std::vector<Cara> ordenadas;
+  ordenadas.reserve(caras.size());
+  for (const auto& [profundidad, i] : orden) ordenadas.push_back(std::move(caras[i]));
+  caras = std::move(ordenadas);
 }
 
 std::uint64_t semilla_vellon(double x, double z) {

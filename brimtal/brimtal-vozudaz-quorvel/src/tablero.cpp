@@ -173,8 +173,7 @@ Escena escena_del_tablero(const Instantanea& f, PaintRect rect) {
   figuras::persona(camara, cx, cy, px, pz, salto, f.sentado, f.accent, f.bg_app, caras);
 
   // 8. Back to front; equal depths keep the order they were appended in.
-  std::stable_sort(caras.begin(), caras.end(),
-                   [](const Cara& a, const Cara& b) { return a.profundidad < b.profundidad; });
+  figuras::de_atras_adelante(caras);
 
   // 10. Clue texts.
   const Proyeccion proy = Proyeccion::de(camara, cx, cy);
@@ -209,9 +208,12 @@ Escena escena_del_tablero(const Instantanea& f, PaintRect rect) {
 void pintar(vector::Scene& scene, quorvel_text::Typesetter& typesetter, const Escena& escena) {
   const vector::Affine id = vector::Affine::identity();
   const vector::Stroke trazo{};  // width 1, round joins and caps, miter limit 4
+  vector::BezPath camino;  // one outline's storage for every face
+  camino.reserve(figuras::MAX_ESQUINAS + 1);
   for (const Cara& c : escena.caras) {
-    scene.fill(vector::FillRule::NonZero, id, c.relleno, std::nullopt, c.camino);
-    if (c.borde) scene.stroke(trazo, id, *c.borde, std::nullopt, c.camino);
+    c.trazar(camino);
+    scene.fill(vector::FillRule::NonZero, id, c.relleno, std::nullopt, camino);
+    if (c.borde) scene.stroke(trazo, id, *c.borde, std::nullopt, camino);
   }
   for (const Encima& e : escena.encima) {
     if (const auto* v = std::get_if<Velo>(&e)) {

@@ -62,16 +62,16 @@ TEST(Figuras, FaceDepthIsTheMeanOfItsCorners) {
   const auto p = brimtal_vozudaz_quorvel::iso::Proyeccion::de(CAMARA, 10, 20);
   EXPECT_NEAR(c.profundidad, (p.profundidad(esquinas[0]) + p.profundidad(esquinas[1]) + p.profundidad(esquinas[2])) / 3,
               1e-12);
-  ASSERT_EQ(c.camino.elements().size(), 4u);
-  EXPECT_EQ(c.camino.elements()[0].p[0], p.punto(esquinas[0]));
-  EXPECT_EQ(c.camino.elements()[3].verb, vector::PathVerb::ClosePath);
+  ASSERT_EQ(c.camino().elements().size(), 4u);
+  EXPECT_EQ(c.camino().elements()[0].p[0], p.punto(esquinas[0]));
+  EXPECT_EQ(c.camino().elements()[3].verb, vector::PathVerb::ClosePath);
   EXPECT_EQ(c.borde, (Color{1, 0, 0, 1}));
 }
 
 // Everything a face paints.
 bool iguales(const std::vector<Cara>& a, const std::vector<Cara>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Cara& x, const Cara& y) {
-    return x.camino == y.camino && x.profundidad == y.profundidad && x.relleno == y.relleno && x.borde == y.borde;
+    return x.camino() == y.camino() && x.profundidad == y.profundidad && x.relleno == y.relleno && x.borde == y.borde;
   });
 }
 
@@ -154,8 +154,8 @@ TEST(Figuras, SeatedFigureIsLower) {
   persona(CAMARA, 300, 300, 0, 0, 0, 0, SOMBRA, SOMBRA, de_pie);
   persona(CAMARA, 300, 300, 0, 0, 0, 1, SOMBRA, SOMBRA, sentada);
   // The pompom's top face is the last box's first face.
-  const double y_pie = de_pie[90].camino.control_box().y0;
-  const double y_sentada = sentada[90].camino.control_box().y0;
+  const double y_pie = de_pie[90].camino().control_box().y0;
+  const double y_sentada = sentada[90].camino().control_box().y0;
   EXPECT_GT(y_sentada, y_pie);
 }
 
@@ -205,6 +205,35 @@ TEST(Trajes, ThemesAgreeTokenByToken) {
   }
   EXPECT_EQ(&traje_de(4), &TRAJES[1]);
   EXPECT_EQ(TRAJES[2].leyendas[1], "lo que repta — te sigue, y se arrea");
+}
+
+}  // namespace
+
+namespace {
+
+// The board's ordering against a plain stable sort of the same faces: many equal depths (and
+// both zeros) so that the order among ties shows. Each face is tagged by its appended place.
+TEST(Figuras, BackToFrontMatchesAStableSort) {
+  const double profundidades[] = {-1.5, -0.0, 0.0, 0.25, 0.25000000000000006, 3.0, -1e300, 1e300};
+  for (std::uint64_t semilla = 1; semilla <= 200; ++semilla) {
+    std::mt19937_64 rng(semilla);
+    const std::size_t n = rng() % 500;
+    std::vector<Cara> caras(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      caras[i].profundidad = profundidades[rng() % std::size(profundidades)];
+      caras[i].esquinas[0] = {static_cast<double>(i), 0};
+      caras[i].n = 1;
+    }
+    std::vector<Cara> esperado = caras;
+    std::stable_sort(esperado.begin(), esperado.end(),
+                     [](const Cara& a, const Cara& b) { return a.profundidad < b.profundidad; });
+    de_atras_adelante(caras);
+    ASSERT_EQ(caras.size(), esperado.size()) << "seed " << semilla;
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(caras[i].esquinas[0], esperado[i].esquinas[0]) << "seed " << semilla << " place " << i;
+      ASSERT_EQ(std::signbit(caras[i].profundidad), std::signbit(esperado[i].profundidad)) << "seed " << semilla;
+    }
+  }
 }
 
 }  // namespace

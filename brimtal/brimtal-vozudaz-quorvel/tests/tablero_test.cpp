@@ -10,6 +10,8 @@
 #include <quorvel_text/typesetter.hpp>
 
 #include <algorithm>
+#include <array>
+#include <random>
 
 namespace {
 
@@ -51,7 +53,7 @@ TEST_F(Tablero, FacesOfAFixedBoardSortedBackToFront) {
   const auto otra = iso::escena_del_tablero(foto, PaintRect{0, 0, 700, 600});
   ASSERT_EQ(otra.caras.size(), escena.caras.size());
   for (std::size_t i = 0; i < otra.caras.size(); ++i) {
-    ASSERT_EQ(otra.caras[i].camino, escena.caras[i].camino);
+    ASSERT_EQ(otra.caras[i].camino(), escena.caras[i].camino());
     ASSERT_EQ(otra.caras[i].relleno, escena.caras[i].relleno);
   }
   // Four side arrows after the clue texts; no celebration, no veil.
@@ -64,7 +66,7 @@ TEST_F(Tablero, CameraAndNodeMoveThePicture) {
   const auto foto = iso::Instantanea::de(m);
   const auto a = iso::escena_del_tablero(foto, PaintRect{0, 0, 700, 600});
   const auto b = iso::escena_del_tablero(foto, PaintRect{100, 50, 700, 600});
-  EXPECT_NE(a.caras.front().camino, b.caras.front().camino);
+  EXPECT_NE(a.caras.front().camino(), b.caras.front().camino());
   m = enviar(std::move(m), msg::Girar{true});
   const auto c = iso::escena_del_tablero(iso::Instantanea::de(m), PaintRect{0, 0, 700, 600});
   EXPECT_EQ(rotulos(c).back(), "↑");  // after a quarter turn the right move goes up on screen
@@ -74,7 +76,7 @@ TEST_F(Tablero, ANarrowNodePaintsAtTheSmallestScale) {
   const auto foto = iso::Instantanea::de(m);
   const auto e = iso::escena_del_tablero(foto, PaintRect{0, 0, 40, 400});
   // The floor tile of cell (0, 0) spans 0.94 board units; at scale 22 its projection is small.
-  const auto caja = e.caras.front().camino.control_box();
+  const auto caja = e.caras.front().camino().control_box();
   EXPECT_LT(caja.width(), 0.94 * 22 * 1.5);
 }
 
@@ -204,6 +206,34 @@ TEST_F(Tablero, TheKeptDrawingIsAlwaysTheFreshDrawing) {
       }
       antes = foto;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The board's whole picture (every path, colour and text) over seeded random cameras, node
+// rectangles and frozen enemies, against fingerprints recorded from the painter as it stood
+// before its faces kept their corners inline: a change in how the faces are stored must leave
+// every byte of the scene alone.
+TEST_F(Tablero, PictureOverRandomCamerasKeepsItsFingerprint) {
+  constexpr std::array<std::uint64_t, 12> ESPERADO{
+      0x29531b9ad35d87e2ull, 0x6358860d2250af6aull, 0xa555259c5a7aa6b0ull, 0x6b4ebe5345e4ef62ull,
+      0x6ab11df6b79cec01ull, 0x5e0ddd384539a326ull, 0xa3aac447f8a56454ull, 0xaaba377a61c0e647ull,
+      0x09c9085418889590ull, 0x704e9ae5945de67eull, 0xaf211c0faf769506ull, 0x3702860b94009e4aull,
+  };
+  const PaintRect rects[] = {{0, 0, 700, 600}, {13, 7, 650, 600}, {0, 0, 40, 400}, {100, 50, 1280, 720}};
+  for (std::uint64_t semilla = 0; semilla < ESPERADO.size(); ++semilla) {
+    std::mt19937_64 rng(semilla);
+    const auto unif = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto foto = iso::Instantanea::de(m);
+    foto.camara.theta = unif(0, 6.283185307179586);
+    foto.camara.phi = unif(0.15, 1.45);
+    foto.camara.zoom = unif(0.5, 2.5);
+    for (auto& e : foto.enemigos) e.congelado = (rng() & 1) != 0;
+    const std::uint64_t h = dibujo_de(foto, rects[semilla % std::size(rects)]);
+    EXPECT_EQ(h, ESPERADO[semilla]) << "seed " << semilla;
   }
 }
 

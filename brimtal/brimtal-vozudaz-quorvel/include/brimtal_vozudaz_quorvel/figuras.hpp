@@ -29,12 +29,25 @@ using iso::Camara;
 using iso::Punto3;
 using vector::Color;
 
-// One projected polygon ready to paint.
+// The most corners a face has: the board is made of quads.
+inline constexpr std::size_t MAX_ESQUINAS = 4;
+
+// One projected polygon ready to paint. The corners are kept inline, so the several hundred
+// faces of a frame cost no allocation each; the painter turns them into one reused path.
 struct Cara {
-  vector::BezPath camino;  // closed, in window pixels
-  double profundidad{0};   // mean depth of the corners; larger is nearer
+  std::array<vector::Point, MAX_ESQUINAS> esquinas{};  // in window pixels, the first `n` used
+  std::uint8_t n{0};
+  double profundidad{0};  // mean depth of the corners; larger is nearer
   Color relleno;
   std::optional<Color> borde;
+
+  // The closed outline through the corners, written over `camino` (its storage reused).
+  void trazar(vector::BezPath& camino) const;
+  [[nodiscard]] vector::BezPath camino() const {
+    vector::BezPath c;
+    trazar(c);
+    return c;
+  }
 };
 
 [[nodiscard]] constexpr Color de_bytes(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -51,6 +64,7 @@ inline constexpr Color PONCHO = de_bytes(158, 52, 44);
 // Light of a face with outward unit normal n: 0.34 unlit, up to 0.8878 on top.
 [[nodiscard]] double luz(double nx, double ny, double nz);
 
+// A face through up to MAX_ESQUINAS corners; further corners are a caller's fault and dropped.
 [[nodiscard]] Cara cara(const Camara& camara, double cx, double cy, std::span<const Punto3> esquinas, Color relleno,
                         std::optional<Color> borde);
 
@@ -71,6 +85,9 @@ void vellon(const Camara& camara, double cx, double cy, double x, double z, doub
 // The player's figure on (x, z), `salto` above the floor, `sentado` 0 standing … 1 seated.
 void persona(const Camara& camara, double cx, double cy, double x, double z, double salto, double sentado,
              Color banda, Color sombra, std::vector<Cara>& caras);
+
+// Orders the faces back to front (by depth, ascending); faces of equal depth keep their order.
+void de_atras_adelante(std::vector<Cara>& caras);
 
 // The random seed of a fleece block at (x, z).
 [[nodiscard]] std::uint64_t semilla_vellon(double x, double z);
