@@ -97,6 +97,28 @@ struct Image {
   }
 };
 
+// The scene's path of a face given as segments.
+BezPath path_of(const std::vector<Seg>& segs) {
+  BezPath path;
+  for (const Seg& g : segs) {
+    if (g.tag == PathTag::MoveTo) path.move_to({ g.p[0], g.p[1] });
+    if (g.tag == PathTag::LineTo) path.line_to({ g.p[0], g.p[1] });
+    if (g.tag == PathTag::Close) path.close_path();
+  }
+  return path;
+}
+
+// Whether `rasterizer` draws the whole of `scene` exactly as `want`.
+::testing::AssertionResult draws_whole_as(Rasterizer& rasterizer, const Scene& scene, const RenderParams& params,
+    const std::vector<std::uint32_t>& want) {
+  std::vector<std::uint8_t> got(kW * kH * 4);
+  if (!rasterizer.render_into(scene, params, got, kW * 4)) return ::testing::AssertionFailure() << "it did not draw";
+  if (std::memcmp(got.data(), want.data(), got.size()) != 0) {
+    return ::testing::AssertionFailure() << "its pixels differ in " << rasterizer.last_bands() << " bands";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 std::string first_difference(const Image& a, const Image& b) {
   for (int i = 0; i < kW * kH; ++i) {
     if (a.words[std::size_t(i)] != b.words[std::size_t(i)]) {
@@ -211,12 +233,7 @@ TEST(FlatFill, TheRasterisersFacesAreCairosInOnePassAndInBands) {
     }
     for (int k = 4 + r.below(40); k > 0; --k) {
       const std::vector<Seg> segs = random_face(r, r.below(4));
-      BezPath path;
-      for (const Seg& g : segs) {
-        if (g.tag == PathTag::MoveTo) path.move_to({ g.p[0], g.p[1] });
-        if (g.tag == PathTag::LineTo) path.line_to({ g.p[0], g.p[1] });
-        if (g.tag == PathTag::Close) path.close_path();
-      }
+      const BezPath path = path_of(segs);
       const Color colour { float(unit(r)), float(unit(r)), float(unit(r)), r.below(5) == 0 ? float(unit(r)) : 1.0f };
       // Mostly none or a move; now and then a scale or a turn, which only Cairo may fill.
       Affine move = Affine::identity();
@@ -249,10 +266,7 @@ TEST(FlatFill, TheRasterisersFacesAreCairosInOnePassAndInBands) {
     cairo_surface_flush(cairo.surface);
     const RenderParams params { Color { 0, 0, 0, 1 }, kW, kH, PixelOrder::Bgra };
     for (Rasterizer* rasterizer : { &one, &banded }) {
-      std::vector<std::uint8_t> got(kW * kH * 4);
-      ASSERT_TRUE(rasterizer->render_into(scene, params, got, kW * 4)) << "seed " << seed;
-      ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size()), 0)
-          << "seed " << seed << ", " << rasterizer->last_bands() << " bands";
+      ASSERT_TRUE(draws_whole_as(*rasterizer, scene, params, want)) << "seed " << seed;
     }
   }
 }
@@ -277,11 +291,7 @@ TEST(FlatFill, RectanglesOfWholePixelsAreCairosInOnePassInBandsAndByRegion) {
         const double half = r.below(5) == 0 ? 0.5 : 0;
         path = BezPath::from_rect(Rect { x0, y0, x0 + 1 + r.below(kW) + half, y0 + 1 + r.below(kH) });
       } else {
-        for (const Seg& g : random_face(r, r.below(3))) {
-          if (g.tag == PathTag::MoveTo) path.move_to({ g.p[0], g.p[1] });
-          if (g.tag == PathTag::LineTo) path.line_to({ g.p[0], g.p[1] });
-          if (g.tag == PathTag::Close) path.close_path();
-        }
+        path = path_of(random_face(r, r.below(3)));
       }
       const Color colour { float(unit(r)), float(unit(r)), float(unit(r)), r.below(4) == 0 ? float(unit(r)) : 1.0f };
       // A whole-pixel move keeps a rectangle on whole pixels; a fractional one does not.
@@ -307,10 +317,7 @@ TEST(FlatFill, RectanglesOfWholePixelsAreCairosInOnePassInBandsAndByRegion) {
       boxes.push_back({ x, y, x + 1 + r.below(40), y + 1 + r.below(40) });
     }
     for (Rasterizer* rasterizer : { &one, &banded }) {
-      std::vector<std::uint8_t> got(kW * kH * 4);
-      ASSERT_TRUE(rasterizer->render_into(scene, params, got, kW * 4)) << "seed " << seed;
-      ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size()), 0)
-          << "seed " << seed << ", " << rasterizer->last_bands() << " bands";
+      ASSERT_TRUE(draws_whole_as(*rasterizer, scene, params, want)) << "seed " << seed;
       std::vector<std::uint32_t> kept(kW * kH, 0x5a5a5a5au);
       ASSERT_TRUE(rasterizer->render_region_into(scene, params,
           std::span(reinterpret_cast<std::uint8_t*>(kept.data()), kept.size() * 4), kW * 4, boxes))
