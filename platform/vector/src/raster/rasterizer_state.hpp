@@ -312,6 +312,15 @@ struct Rasterizer::Impl {
   std::unique_ptr<std::uint32_t[]> stroke_memory;
   std::size_t stroke_words { 0 };
   Canvas stroke_canvas;  // on stroke_memory, for the canvas size it was last made for
+  // A band's own pixels and the boxes it writes, when a frame is drawn in bands. The memory is
+  // the whole frame's size, the band's rows where they lie in the frame; it is never cleared,
+  // so the pages of the rows no band of this Impl draws are never even touched. Declared before
+  // the in-place surface over it, so that surface goes first.
+  std::unique_ptr<std::uint32_t[]> band_memory;
+  std::size_t band_words { 0 };
+  std::uint32_t* band_frame { nullptr };  // band_memory while a band is drawn
+  std::size_t band_frame_width { 0 };
+  std::vector<PixelBox> band_boxes;
   // The target's own pixels (the band's, and windows onto them) need no copy: a band keeps them
   // where they lie in the whole frame (band_memory), so a stroke on them is drawn in place on a
   // surface over the whole canvas there, clipped to the band's rows, which Cairo then leaves as
@@ -343,14 +352,6 @@ struct Rasterizer::Impl {
   [[nodiscard]] tl::expected<void, RenderError> render_band(const Encoding& e, const RenderParams& params,
       std::uint8_t* drawn, std::uint32_t drawn_row, int rows0, int rows1, std::uint8_t* out, std::uint32_t out_row,
       const std::vector<PixelBox>& written, std::optional<PixelBox> painted);
-  // A band's own pixels and the boxes it writes, when a frame is drawn in bands. The memory is
-  // the whole frame's size, the band's rows where they lie in the frame; it is never cleared,
-  // so the pages of the rows no band of this Impl draws are never even touched.
-  std::unique_ptr<std::uint32_t[]> band_memory;
-  std::size_t band_words { 0 };
-  std::uint32_t* band_frame { nullptr };  // band_memory while a band is drawn
-  std::size_t band_frame_width { 0 };
-  std::vector<PixelBox> band_boxes;
   // Scratch for cutting a frame into bands of even cost.
   raster::BandCosts band_costs;
   // Whether this draws one band of several, and whether it met a draw that comes out
