@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <numeric>
 
 namespace brimtal_vozudaz_core::generador {
@@ -25,6 +26,9 @@ struct Tablas {
   // distance by exactly one, so among the steps open to the player these are the nearest
   // ones whenever they are nearer than p itself.
   std::array<std::array<std::uint8_t, CELDAS>, CELDAS> hacia_blanco{};
+  // For the player on p and a four-bit mask of directions, the cells that a step in one of
+  // them brings the player closer to.
+  std::array<std::array<std::uint64_t, 16>, CELDAS> zona{};
   // The k-th set bit of a four-bit mask of directions, and how many bits it has (a table: the
   // portable build has no population-count instruction).
   std::array<std::array<std::uint8_t, 4>, 16> enesimo{};
@@ -69,6 +73,13 @@ constexpr Tablas construir_tablas() {
                                                        (bx < px ? 4U : 0U) | (bx > px ? 8U : 0U));
     }
   }
+  for (int p = 0; p < static_cast<int>(CELDAS); ++p) {
+    for (unsigned m = 0; m < 16; ++m) {
+      for (int b = 0; b < static_cast<int>(CELDAS); ++b) {
+        if ((t.hacia_blanco[p][b] & m) != 0) t.zona[p][m] |= bit(static_cast<std::uint8_t>(b));
+      }
+    }
+  }
   for (unsigned m = 0; m < 16; ++m) {
     std::uint8_t k = 0;
     for (std::uint8_t d = 0; d < 4; ++d) {
@@ -97,6 +108,22 @@ std::uint64_t mover_enemigos(std::uint8_t jugador, std::uint8_t libres, std::uin
   }
   return ocupado;
 }
+
+// The patience after `n` more moves that all spend one, from `paciencia`, and the targets
+// drawn on the way: one each time it has run out.
+struct Espera {
+  std::uint32_t paciencia;
+  std::uint32_t sorteos;
+};
+constexpr Espera esperar(std::uint32_t paciencia, std::uint32_t n) {
+  if (n <= paciencia) return {paciencia - n, 0};
+  const std::uint32_t sorteos = (n - paciencia - 1) / PACIENCIA + 1;
+  // The last draw came at move paciencia + (sorteos - 1) * PACIENCIA, and each move since spent one.
+  return {PACIENCIA - (n - paciencia - (sorteos - 1) * PACIENCIA), sorteos};
+}
+
+// No step at all, or no target: a walk index beyond every real one.
+inline constexpr std::uint32_t NUNCA = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
@@ -164,6 +191,18 @@ tl::expected<bool, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spli
   bool con_objetivo = false;  // a live target; false also once it froze
   std::uint8_t objetivo = 0;  // its slot
   std::uint32_t paciencia = 0;
+  // Most walks that fail end in a loop: the player boxed in, or stepping back and forth, with
+  // the enemies stuck or following. Once a move is "blind" (the same for every target: no step
+  // open to the player pushes an enemy or brings the player closer to one), nothing the walk
+  // draws changes it; so once the board repeats after one or two blind moves, every move to the
+  // end repeats it too, and only the target draws are left to count. A loop of two is
+  // confirmed on the enemies' cells by a copy of them taken when the player and the occupied
+  // cells first repeat, compared two moves later.
+  std::uint32_t ciegas = 0;       // blind moves in a row, up to this one
+  std::uint8_t jugador_antes = FUERA;  // the player and occupied cells one blind move ago
+  std::uint64_t ocupado_antes = 0;
+  std::uint32_t foto_en = NUNCA;  // the move whose starting enemy cells `foto` holds
+  std::array<std::uint8_t, MAX_ENEMIGOS> foto{};
   for (std::uint32_t m = 0; m < largo && libres > 0; ++m) {
     // The target: kept until it freezes or the patience runs out.
     if (!con_objetivo || paciencia == 0) {
@@ -197,6 +236,7 @@ tl::expected<bool, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spli
     // The first rule that yields a move decides: push the target, approach it, push another
     // enemy (freezing pushes first), or the first legal move.
     std::uint8_t elegida = QUIETO;
+    bool ciega = false;
     if (const unsigned r1 = al_blanco & legales; r1 != 0) {
       elegida = static_cast<std::uint8_t>(std::countr_zero(r1));
     } else {
@@ -210,8 +250,11 @@ tl::expected<bool, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spli
         elegida = tomar(congela);
       } else if (empuja != 0) {
         elegida = tomar(empuja);
-      } else if (legales != 0) {
-        elegida = static_cast<std::uint8_t>(std::countr_zero(legales));
+      } else {
+        if (legales != 0) elegida = static_cast<std::uint8_t>(std::countr_zero(legales));
+        // Here no step pushes an enemy; it stays the move for any target when no free step
+        // nears any unfrozen enemy.
+        ciega = (ocupado & ~helado & TABLAS.zona[p][mueve]) == 0;
       }
     }
 
@@ -244,8 +287,42 @@ tl::expected<bool, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spli
         return tl::unexpected(ErrorGenerador::MovidaIlegal);
       }
     }
+    const std::uint64_t ocupado_al_mover = ocupado;
     ocupado = mover_enemigos(jugador, libres, celda_activa, ocupado);
     jugadas.push_back(static_cast<Jugada>(elegida));
+
+    if (!ciega) {
+      ciegas = 0;
+      continue;
+    }
+    ++ciegas;
+    // A blind move neither pushes nor freezes, so only the player's and the enemies' cells can
+    // have changed; the occupied cells stay the same only when no enemy moved.
+    std::uint32_t periodo = 0;
+    if (jugador == p && ocupado == ocupado_al_mover) {
+      periodo = 1;
+    } else if (ciegas >= 2 && jugador == jugador_antes && ocupado == ocupado_antes) {
+      if (foto_en == m - 1 && std::equal(celda_activa, celda_activa + libres, foto.begin())) {
+        periodo = 2;
+      } else if (foto_en != m) {
+        foto_en = m + 1;
+        std::copy(celda_activa, celda_activa + libres, foto.begin());
+      }
+    }
+    jugador_antes = p;
+    ocupado_antes = ocupado_al_mover;
+    if (periodo == 0) continue;
+
+    // The board now is the one `periodo` moves ago. Skip whole rounds of the loop; a last odd
+    // move of a loop of two is played as usual.
+    const std::uint32_t salto = (largo - m - 1) / periodo * periodo;
+    const std::size_t hechas = jugadas.size();
+    jugadas.resize(hechas + salto);
+    for (std::size_t i = hechas; i < jugadas.size(); ++i) jugadas[i] = jugadas[i - periodo];
+    const Espera espera = esperar(paciencia, salto);
+    paciencia = espera.paciencia;
+    rng.saltar(espera.sorteos);
+    m += salto;
   }
   t.jugador = jugador;
   t.libres = libres;

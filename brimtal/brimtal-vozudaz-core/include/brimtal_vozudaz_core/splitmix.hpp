@@ -26,6 +26,9 @@ struct SplitMix64 {
     return z ^ (z >> 31);
   }
 
+  // Skips n draws: the state after n calls of `siguiente`.
+  constexpr void saltar(std::uint64_t n) { estado += n * GAMMA; }
+
   // A value in [0, n): the high half of the 128-bit product of one draw and n. n = 0 gives 0
   // without a draw.
   constexpr std::uint64_t indice(std::uint64_t n) {
