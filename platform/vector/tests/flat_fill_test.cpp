@@ -171,9 +171,27 @@ TEST(FlatFill, EveryFaceComesOutAsCairoFillsIt) {
   EXPECT_GT(flat, faces / 2) << flat << " of " << faces << " faces filled without Cairo";
 }
 
+// Cairo's fill of a face on `rows` rows of a frame `kW` wide, starting at frame row `first`, as a
+// band fills one it leaves to Cairo: on a surface over those rows alone, moved up by `first`.
+void cairo_fill_rows(std::uint32_t* rows_memory, int first, int rows, const std::vector<Seg>& segs, double dx, double dy,
+    std::uint32_t pixel) {
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(rows_memory), CAIRO_FORMAT_ARGB32, kW, rows, kW * 4);
+  cairo_t* cr = cairo_create(s);
+  cairo_translate(cr, dx, dy - first);
+  cairo_set_source_rgb(cr, (pixel >> 16 & 0xff) / 255.0, (pixel >> 8 & 0xff) / 255.0, (pixel & 0xff) / 255.0);
+  emit_path(cr, segs);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(s);
+  cairo_surface_destroy(s);
+}
+
 // A band holds only some rows of the frame: a face drawn into them, reaching past them or not,
-// must set those rows as filling the whole frame does, touch nothing outside them, and be taken
-// or left to Cairo alike.
+// must set those rows as filling the whole frame does, and touch nothing outside them. A face the
+// whole frame leaves to Cairo can still be taken for the held rows (what keeps it from being
+// vouched for may lie in rows below them), and the other way round: each side that leaves it
+// fills it with Cairo, so the rows are checked against Cairo's.
 TEST(FlatFill, AFaceOverTheHeldRowsSetsThemAsTheWholeImage) {
   int partly_held = 0;
   for (std::uint64_t seed = 1; seed <= 3000; ++seed) {
@@ -182,15 +200,17 @@ TEST(FlatFill, AFaceOverTheHeldRowsSetsThemAsTheWholeImage) {
     for (std::uint32_t& w : whole) w = 0xff000000u | std::uint32_t(r.below(1 << 24));
     std::vector<std::uint32_t> held = whole;
     const int first = r.below(kH - 1), rows = 1 + r.below(kH - first);
-    const FlatTarget window { held.data() + std::size_t(first) * kW, kW, kW, rows, first, kH - first - rows };
+    std::uint32_t* const window_rows = held.data() + std::size_t(first) * kW;
+    const FlatTarget window { window_rows, kW, kW, rows, first, kH - first - rows };
     for (int k = 1 + r.below(6); k > 0; --k) {
       const std::vector<Seg> segs = random_face(r, r.below(4));
       const double dx = unit(r) * 8 - 4, dy = r.below(2) == 0 ? double(r.below(9) - 4) : unit(r) * 8 - 4;
       const std::uint32_t pixel = 0xff000000u | std::uint32_t(r.below(1 << 24));
       const bool took_whole = fill_flat({ whole.data(), kW, kW, kH }, segs, dx, dy, pixel);
       const bool took_held = fill_flat(window, segs, dx, dy - first, pixel);
-      ASSERT_EQ(took_held, took_whole) << "seed " << seed << ", rows " << first << " to " << first + rows;
-      if (!took_whole) continue;
+      if (!took_whole) cairo_fill_rows(whole.data(), 0, kH, segs, dx, dy, pixel);
+      if (!took_held) cairo_fill_rows(window_rows, first, rows, segs, dx, dy, pixel);
+      if (!took_held) continue;
       const Rect box = segs_bounds(segs, Affine::translate(dx, dy));
       partly_held += box.y0 < first || box.y1 > first + rows;
     }

@@ -288,6 +288,51 @@ struct Active {
   }
 };
 
+// Moves the edges to the top of pixel row `row`, as working out every row above it would,
+// when that is plain: both of the face's edges there are known, in Cairo's order, which is by
+// x where they lie in different grid columns. False, with nothing changed, otherwise (the face
+// starts at or below the row, or the edges share a column), and the rows are then worked out.
+bool skip_to(std::array<Edge, kMaxCorners>& edges, int ne, int row, Active& active) {
+  const int at = row * kGridY;
+  std::array<int, 2> on {};
+  int n = 0;
+  for (int i = 0; i < ne; ++i) {
+    const Edge& e = edges[std::size_t(i)];
+    if (e.ytop < at && e.ytop + e.height > at) {
+      if (n == 2) return false;
+      on[std::size_t(n++)] = i;
+    }
+  }
+  if (n != 2 || active.n != 0) return false;
+  std::array<Edge, 2> moved { edges[std::size_t(on[0])], edges[std::size_t(on[1])] };
+  if (moved[0].dir + moved[1].dir != 0) return false;
+  for (Edge& e : moved) {
+    const int rows = at - e.ytop;
+    e.height -= rows;
+    if (e.dy != 0) {
+      // x + rows · step, exactly: the remainders' sum can pass 64 bits.
+      const __int128 rem = __int128(e.x.rem) + __int128(rows) * e.step.rem;
+      std::int64_t carry = std::int64_t(rem / e.dy);
+      __int128 left = rem - __int128(carry) * e.dy;
+      if (left < 0) {
+        --carry;
+        left += e.dy;
+      }
+      e.x.quo = std::int32_t(std::int64_t(e.x.quo) + std::int64_t(rows) * e.step.quo + carry);
+      e.x.rem = std::int64_t(left);
+      e.cell = e.x.quo + (e.x.rem >= e.half);
+    }
+  }
+  if (moved[0].cell == moved[1].cell) return false;
+  if (moved[1].cell < moved[0].cell) std::swap(on[0], on[1]), std::swap(moved[0], moved[1]);
+  // Edges that ended above are left as they are: they start above `row` and are never merged.
+  for (int k = 0; k < 2; ++k) edges[std::size_t(on[std::size_t(k)])] = moved[std::size_t(k)];
+  active.e = { &edges[std::size_t(on[0])], &edges[std::size_t(on[1])] };
+  active.n = 2;
+  active.tied = false;
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> opaque_pixel(cairo_pattern_t* source) {
@@ -401,7 +446,13 @@ bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, dou
   if (kept_rows.size() < std::size_t(rows)) kept_rows.resize(std::size_t(rows));
   if (varying.size() < std::size_t(rows) * std::size_t(width)) varying.resize(std::size_t(rows) * std::size_t(width));
   std::uint8_t* all = varying.data();
-  for (int row = py0; row < py1; ++row) {
+  // Rows past the last held one are never written, and a row's coverage depends only on the
+  // rows above it: the face is worked out no further. Rows above the first held one only move
+  // the edges on; where the edges' order there is plain, they are moved there at once.
+  const int last = std::min(py1, t.h);
+  int first = py0;
+  if (py0 < 0 && last > 0 && skip_to(edges, ne, 0, active)) first = 0;
+  for (int row = first; row < last; ++row) {
     const int r0 = row * kGridY;
     int latest = 0;
     bool starts = false;
@@ -553,8 +604,8 @@ bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, dou
     }
     flat_to(width);
   }
-  if (active.n != 0) return false;
-  for (int row = std::max(py0, 0); row < std::min(py1, t.h); ++row) {
+  if (last == py1 && active.n != 0) return false;
+  for (int row = std::max(py0, 0); row < last; ++row) {
     const Row& kept = kept_rows[std::size_t(row - py0)];
     const std::uint8_t* cov = all + std::size_t(row - py0) * std::size_t(width);
     std::uint32_t* d = t.data + std::size_t(row) * std::size_t(t.stride) + std::size_t(px0);

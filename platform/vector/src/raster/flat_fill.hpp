@@ -43,8 +43,10 @@ struct FlatTarget {
 // this does not vouch for: one subpath of 3 to 8 straight sides around a convex face, no corner
 // repeated and no three in a line on Cairo's 1/256 pixel grid, not an axis-aligned rectangle
 // (Cairo fills those another way), wholly inside the image, and no tie in Cairo's order of edges
-// that could decide how a row is covered. Inside the image means inside the whole picture, rows
-// above and below included. The caller then fills with Cairo.
+// that could decide how a held row is covered. Inside the image means inside the whole picture,
+// rows above and below included. The caller then fills with Cairo. A row is covered as the rows
+// above it leave the edges, never by those below: the rows below the held ones are not worked
+// out, so a face can be taken for some rows of a picture and left to Cairo for the whole.
 [[nodiscard]] bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, double dy,
     std::uint32_t pixel);
 
