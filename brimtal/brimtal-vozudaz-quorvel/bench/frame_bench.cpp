@@ -682,6 +682,6 @@ void BM_CpuRasterizadoDelGiro(benchmark::State& state) {
   state.counters["pixels"] = static_cast<double>(area);
   state.counters["bands"] = static_cast<double>(rasterizer.last_bands());
 }
-BENCHMARK(BM_CpuRasterizadoDelGiro)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CpuRasterizadoDelGiro)->Arg(1)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -184,6 +184,50 @@ TEST(Bands, RandomStrokesComeOutAsInOnePass) {
   EXPECT_GT(banded, 400);
 }
 
+// A band holds only some rows of a layer that is not a window onto the frame (a rounded clip):
+// draws inside it lying wholly past those rows are left out. Small shapes and text all over a
+// layer whose clip edges fall inside bands, some just inside, some just outside and some across
+// them, in several band counts: exactly the pixels of one pass.
+TEST(Bands, DrawsNearALayersEdgesComeOutAsInOnePass) {
+  constexpr std::uint32_t w = 96, h = 96;
+  const auto bytes = font_bytes();
+  const FontData font = bytes ? FontData::from_shared(bytes, new_resource_id()) : FontData {};
+  int banded = 0;
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    Random r { seed * 0xA0761D6478BD642FULL };
+    const auto unit = [&] { return r.below(1 << 16) / double(1 << 16); };
+    Scene scene;
+    scene.fill(FillRule::NonZero, Affine::identity(), Color { 0.2f, 0.3f, 0.4f, 1 }, std::nullopt, Rect { 0, 0, w, h });
+    const double top = 4 + unit() * 40, bottom = top + 8 + unit() * 40;
+    const Rect clip { 2 + unit() * 10, top, 60 + unit() * 30, bottom };
+    scene.push_layer({}, r.below(3) == 0 ? 0.6f : 1.0f, Affine::identity(), RoundedRect::create(clip, 1 + unit() * 6));
+    for (int k = 20 + r.below(30); k > 0; --k) {
+      // Mostly about the clip's top and bottom edges.
+      const double edge = r.below(2) == 0 ? clip.y0 : clip.y1;
+      const double y = r.below(4) == 0 ? unit() * h : edge + (unit() - 0.5) * 12;
+      const double x = unit() * (w - 8);
+      const Color colour { float(unit()), float(unit()), float(unit()), r.below(4) == 0 ? 0.5f : 1.0f };
+      if (bytes && r.below(4) == 0) {
+        GlyphRun run;
+        run.font = font;
+        run.font_size = float(6 + r.below(10));
+        run.transform = Affine::translate(x, y);
+        run.brush = Brush { colour };
+        run.glyphs = { { 36, 0, 0 }, { 68, float(run.font_size * 0.7), 0 } };
+        scene.draw_glyphs(run);
+      } else {
+        const double size = 0.5 + unit() * 6;
+        scene.fill(FillRule::NonZero, Affine::identity(), colour, std::nullopt, Rect { x, y, x + size * 2, y + size });
+      }
+    }
+    scene.pop_layer();
+    const unsigned n = 2 + unsigned(r.below(7));
+    banded += expect_bands_match_one_pass(scene, w, h, { n }, "seed " + std::to_string(seed));
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(banded, 250);
+}
+
 // A rasteriser kept across frames of other widths, with a window onto the frame's left columns
 // that a stroke crosses a band cut in: a band's rows of the frame lie another width apart each
 // time, also where its memory, the window's place and its size stay the same.

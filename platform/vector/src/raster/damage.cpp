@@ -110,6 +110,10 @@ void add_patch(Fingerprint& f, const Encoding& e, const Patch& p) {
   }
 }
 
+}  // namespace
+
+namespace raster {
+
 // Where a glyph run can put ink: around its pen positions by three ems of its own size (no
 // glyph of a text face reaches further), grown by its stroke and emboldening.
 std::optional<Rect> glyph_run_bounds(const Encoding& e, const GlyphRunRecord& run) {
@@ -126,7 +130,7 @@ std::optional<Rect> glyph_run_bounds(const Encoding& e, const GlyphRunRecord& ru
   return device_bounds({ pens.x0 - reach, pens.y0 - reach, pens.x1 + reach, pens.y1 + reach }, to_affine(run.transform), 2);
 }
 
-}  // namespace
+}  // namespace raster
 
 bool summarise_draws(const Encoding& e, std::vector<DrawSummary>& out) {
   out.clear();
@@ -227,7 +231,7 @@ bool summarise_draws(const Encoding& e, std::vector<DrawSummary>& out) {
       const GlyphRunRecord& run = e.resources.glyph_runs[patch->glyph_run];
       same_in_bands = raster::same_in_bands(DrawKind::GlyphRun, sub, segs, xf, st, &run);
       draws = true;
-      bounds = glyph_run_bounds(e, run);
+      bounds = raster::glyph_run_bounds(e, run);
       break;
     }
     default: return false;

@@ -19,6 +19,12 @@ bool Rasterizer::Impl::glyph_run(Replay& r, BrushKind kind) {
   if (!brush) return false;
   if (drawing_discarded()) return true;
   Canvas& c = top();
+  // A run that reaches none of the pixels kept (a band's rows among them) changes none of them:
+  // it is left out, as a shape is, before any of its glyphs is looked up.
+  if (limited) {
+    const std::optional<Rect> ink = raster::glyph_run_bounds(r.e, run);
+    if (ink && !reaches(c, { ink->x0 - c.fx, ink->y0 - c.fy, ink->x1 - c.fx, ink->y1 - c.fy })) return true;
+  }
   const Affine m = c.base() * to_affine(run.transform);
   const Affine full = c.full_base() * to_affine(run.transform);
   if (!invertible(m) || !(run.font_size > 0) || !std::isfinite(run.font_size)) return true;

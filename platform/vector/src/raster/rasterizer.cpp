@@ -518,11 +518,16 @@ bool Rasterizer::Impl::blur_rect(Replay& r) {
 }
 
 bool Rasterizer::Impl::reaches(const Canvas& c, const Rect& box) const {
-  if (!limited || !c.in_target) return true;
+  if (!limited) return true;
   if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1)) return true;
   // A pixel that the shape's bounds only touch still gets antialiased coverage.
   const double x0 = std::floor(box.x0) - 1 + c.fx, y0 = std::floor(box.y0) - 1 + c.fy;
   const double x1 = std::ceil(box.x1) + 1 + c.fx, y1 = std::ceil(box.y1) + 1 + c.fy;
+  if (!c.in_target) {
+    // A layer's own pixels are all composited, but it holds only some of them (a band's rows
+    // of its clip): a draw that lands wholly outside those changes nothing kept.
+    return x0 < c.ox + c.w && c.ox < x1 && y0 < c.oy + c.h && c.oy < y1;
+  }
   for (const PixelBox& b : limits) {
     if (x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1) return true;
   }

@@ -240,6 +240,11 @@ constexpr int kBandMargin = 16;
 [[nodiscard]] bool same_in_bands(DrawKind k, BrushKind brush, const std::vector<Seg>& segs, const Affine& xf,
     const Style& st, const GlyphRunRecord* run);
 
+// Where a glyph run can put ink, in target pixels (vector/damage.hpp's summaries and the
+// rasteriser's leaving out of runs that reach none of the pixels drawn share it); none when the
+// bounds are not finite.
+[[nodiscard]] std::optional<Rect> glyph_run_bounds(const Encoding& e, const GlyphRunRecord& run);
+
 // Reads a brush of the given kind from the draw data; none when the data does not hold one.
 [[nodiscard]] std::optional<BrushDesc> decode_brush(Replay& r, BrushKind kind);
 [[nodiscard]] cairo_extend_t cairo_extend(Extend e);
@@ -360,7 +365,7 @@ struct Rasterizer::Impl {
   bool offset_sensitive { false };
 
   // Whether drawing inside `box` (pixels of `c`'s whole canvas) can change a pixel this
-  // rendering may write.
+  // rendering may write: on the target, one inside `limits`; on a layer, one the layer holds.
   [[nodiscard]] bool reaches(const Canvas& c, const Rect& box) const;
   Canvas& top() { return layers.empty() ? root : layers.back().canvas; }
   [[nodiscard]] bool drawing_discarded() const { return !layers.empty() && layers.back().empty; }
