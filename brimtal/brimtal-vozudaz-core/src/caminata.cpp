@@ -317,8 +317,12 @@ tl::expected<bool, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spli
     // move of a loop of two is played as usual.
     const std::uint32_t salto = (largo - m - 1) / periodo * periodo;
     const std::size_t hechas = jugadas.size();
-    jugadas.resize(hechas + salto);
-    for (std::size_t i = hechas; i < jugadas.size(); ++i) jugadas[i] = jugadas[i - periodo];
+    const Jugada primera = jugadas[hechas - periodo];  // the moves of the loop, alike for a loop of one
+    const Jugada segunda = jugadas[hechas - 1];
+    jugadas.insert(jugadas.end(), salto, primera);
+    if (segunda != primera) {
+      for (std::size_t i = hechas + 1; i < jugadas.size(); i += 2) jugadas[i] = segunda;
+    }
     const Espera espera = esperar(paciencia, salto);
     paciencia = espera.paciencia;
     rng.saltar(espera.sorteos);
