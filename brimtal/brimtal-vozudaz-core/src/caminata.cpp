@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 #include <numeric>
 
 namespace brimtal_vozudaz_core::generador {
@@ -122,9 +121,6 @@ constexpr Espera esperar(std::uint32_t paciencia, std::uint32_t n) {
   return {PACIENCIA - (n - paciencia - (sorteos - 1) * PACIENCIA), sorteos};
 }
 
-// No step at all, or no target: a walk index beyond every real one.
-inline constexpr std::uint32_t NUNCA = std::numeric_limits<std::uint32_t>::max();
-
 }  // namespace
 
 Tablero Tablero::de(const Piso& piso) {
@@ -195,14 +191,13 @@ tl::expected<bool, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spli
   // the enemies stuck or following. Once a move is "blind" (the same for every target: no step
   // open to the player pushes an enemy or brings the player closer to one), nothing the walk
   // draws changes it; so once the board repeats after one or two blind moves, every move to the
-  // end repeats it too, and only the target draws are left to count. A loop of two is
-  // confirmed on the enemies' cells by a copy of them taken when the player and the occupied
-  // cells first repeat, compared two moves later.
-  std::uint32_t ciegas = 0;       // blind moves in a row, up to this one
-  std::uint8_t jugador_antes = FUERA;  // the player and occupied cells one blind move ago
+  // end repeats it too, and only the target draws are left to count.
+  std::uint32_t ciegas = 0;            // blind moves in a row, up to this one
+  std::uint8_t jugador_antes = FUERA;  // the board at the start of the last blind move
   std::uint64_t ocupado_antes = 0;
-  std::uint32_t foto_en = NUNCA;  // the move whose starting enemy cells `foto` holds
-  std::array<std::uint8_t, MAX_ENEMIGOS> foto{};
+  // The enemies' cells at the start of the last two blind moves, by the move's parity: a copy
+  // is cheaper than the moves it takes to confirm a loop of two any other way.
+  std::array<std::array<std::uint8_t, MAX_ENEMIGOS>, 2> fotos{};
   for (std::uint32_t m = 0; m < largo && libres > 0; ++m) {
     // The target: kept until it freezes or the patience runs out.
     if (!con_objetivo || paciencia == 0) {
@@ -288,6 +283,7 @@ tl::expected<bool, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spli
       }
     }
     const std::uint64_t ocupado_al_mover = ocupado;
+    if (ciega) fotos[m & 1] = t.celda_activa;
     ocupado = mover_enemigos(jugador, libres, celda_activa, ocupado);
     jugadas.push_back(static_cast<Jugada>(elegida));
 
@@ -301,13 +297,9 @@ tl::expected<bool, ErrorGenerador> caminar(Tablero& t, std::uint32_t largo, Spli
     std::uint32_t periodo = 0;
     if (jugador == p && ocupado == ocupado_al_mover) {
       periodo = 1;
-    } else if (ciegas >= 2 && jugador == jugador_antes && ocupado == ocupado_antes) {
-      if (foto_en == m - 1 && std::equal(celda_activa, celda_activa + libres, foto.begin())) {
-        periodo = 2;
-      } else if (foto_en != m) {
-        foto_en = m + 1;
-        std::copy(celda_activa, celda_activa + libres, foto.begin());
-      }
+    } else if (ciegas >= 2 && jugador == jugador_antes && ocupado == ocupado_antes &&
+               std::equal(celda_activa, celda_activa + libres, fotos[(m + 1) & 1].begin())) {
+      periodo = 2;  // the board of two moves ago, the one at the start of the last blind move
     }
     jugador_antes = p;
     ocupado_antes = ocupado_al_mover;
