@@ -74,6 +74,14 @@ inline void step_row(Edge& e, const QuoRem& by) {
   e.cell = e.x.quo + (e.x.rem >= e.half);
 }
 
+// The cell step_row would leave the edge at, without moving it.
+inline int cell_after(const Edge& e, const QuoRem& by) {
+  if (e.dy == 0) return e.cell;
+  QuoRem x { e.x.quo + by.quo, e.x.rem + by.rem };
+  normalise(x, e.dy);
+  return x.quo + (x.rem >= e.half);
+}
+
 // t / d and t % d for 0 ≤ t and 0 < d below 2^53, as integer division gives them: estimated in
 // doubles, a fraction of the cost of a 64-bit division, then put right by at most one.
 QuoRem divide(std::int64_t t, std::int64_t d) {
@@ -482,12 +490,8 @@ bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, dou
       full = active.e[0]->height >= kGridY && active.e[1]->height >= kGridY;
       if (full) {
         // No two edges may swap places over the row.
-        std::array<int, 2> next {};
-        for (int k = 0; k < 2; ++k) {
-          Edge probe = *active.e[std::size_t(k)];
-          step_row(probe, probe.full);
-          next[std::size_t(k)] = probe.cell;
-        }
+        const std::array<int, 2> next { cell_after(*active.e[0], active.e[0]->full),
+          cell_after(*active.e[1], active.e[1]->full) };
         if (active.tied && next[0] != next[1]) return false;
         full = next[1] >= next[0];
       }
