@@ -21,6 +21,8 @@ struct Tablas {
   // For the player on p and an enemy on c, the cells that bring the enemy closer, in the order
   // the enemy tries them (the vertical step first), without the player's own cell; FUERA pads.
   std::array<std::array<std::array<std::uint8_t, 2>, CELDAS>, CELDAS> hacia{};
+  // The same cells as one mask, the padding left out.
+  std::array<std::array<std::uint64_t, CELDAS>, CELDAS> hacia_mascara{};
   // The directions whose step from p brings the player closer to cell b. A step changes the
   // distance by exactly one, so among the steps open to the player these are the nearest
   // ones whenever they are nearer than p itself.
@@ -60,6 +62,9 @@ constexpr Tablas construir_tablas() {
       if (vertical >= 0 && vertical != p) h[k++] = static_cast<std::uint8_t>(vertical);
       if (horizontal >= 0 && horizontal != p) h[k++] = static_cast<std::uint8_t>(horizontal);
       t.hacia[p][c] = h;
+      for (std::uint8_t celda : h) {
+        if (celda != FUERA) t.hacia_mascara[p][c] |= bit(celda);
+      }
     }
   }
   for (int p = 0; p < static_cast<int>(CELDAS); ++p) {
@@ -92,18 +97,17 @@ constexpr Tablas construir_tablas() {
 constexpr Tablas TABLAS = construir_tablas();
 
 // Every free enemy, in sequence order, steps to the first free cell that brings it closer.
-// A padded candidate is FUERA, which reads as taken.
+// A padded candidate is FUERA, which reads as taken. Most enemies at most moves find both
+// cells taken, which one test of the mask tells.
 std::uint64_t mover_enemigos(std::uint8_t jugador, std::uint8_t libres, std::uint8_t* celdas, std::uint64_t ocupado) {
   const auto& hacia = TABLAS.hacia[jugador];
+  const auto& mascara = TABLAS.hacia_mascara[jugador];
   for (std::uint8_t a = 0; a < libres; ++a) {
     const std::uint8_t c = celdas[a];
-    for (std::uint8_t candidata : hacia[c]) {
-      if (!en(ocupado, candidata)) {
-        ocupado ^= bit(c) | bit(candidata);
-        celdas[a] = candidata;
-        break;
-      }
-    }
+    if ((mascara[c] & ~ocupado) == 0) continue;
+    const std::uint8_t candidata = en(ocupado, hacia[c][0]) ? hacia[c][1] : hacia[c][0];
+    ocupado ^= bit(c) | bit(candidata);
+    celdas[a] = candidata;
   }
   return ocupado;
 }
