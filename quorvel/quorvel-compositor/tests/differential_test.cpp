@@ -245,14 +245,11 @@ std::string mounted_summary(const qc::Mounted<Msg>& m, const qc::ComputedLayout&
   return s;
 }
 
-}  // namespace
-
-TEST(Differential, IncrementalMountEqualsFreshMount) {
-  Tally tally { "incremental against fresh mount" };
-  const std::uint64_t n = tree_count(200);
+// Frames of one random tree each, edited between frames, mounted incrementally and afresh.
+void check_incremental_against_fresh(Tally& tally, std::uint64_t n, bool style_edits) {
   quorvel_text::Typesetter& ts = qc::testing::shared_typesetter();
   for (std::uint64_t seed = first_seed(); seed < first_seed() + n; ++seed) {
-    Generator g(seed, { .max_nodes = 20, .side = SIDE, .text = true, .flow = true });
+    Generator g(seed, { .max_nodes = 20, .side = SIDE, .text = true, .flow = true, .styles = style_edits });
     NodeDesc tree = g.tree();
     qc::LayoutTree kept_tree;
     std::optional<retenido::RetainedLayout> retained;
@@ -296,4 +293,18 @@ TEST(Differential, IncrementalMountEqualsFreshMount) {
       previous_layout.emplace(std::move(*layout));
     }
   }
+}
+
+}  // namespace
+
+TEST(Differential, IncrementalMountEqualsFreshMount) {
+  Tally tally { "incremental against fresh mount" };
+  check_incremental_against_fresh(tally, tree_count(200), false);
+}
+
+// Edits of layout settings alone keep the shape, so nearly every frame is mounted into the
+// last frame's nodes, where an unchanged style is told by its kept bytes.
+TEST(Differential, IncrementalMountEqualsFreshMountUnderStyleEdits) {
+  Tally tally { "incremental against fresh mount, style edits" };
+  check_incremental_against_fresh(tally, tree_count(200), true);
 }

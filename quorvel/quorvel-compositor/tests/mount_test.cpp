@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -271,6 +273,93 @@ TEST(RetainedMount, ShapeChangesRebuild) {
     EXPECT_EQ(f.tree.engine().node_count(), f.mounted->nodes.size()) << c.name;
     f.lay_out();
     for (const auto& n : f.mounted->nodes) EXPECT_TRUE(f.layout->get(n.layout)) << c.name;
+  }
+}
+
+// Whatever path mounts a frame, the layout engine ends up holding the view's style. An
+// unchanged style is told from the bytes kept by the in-place mount, so a pair of styles that
+// differ only where those bytes say little (grid tracks behind pointers, the sign of a zero, a
+// NaN) or a frame mounted another way in between must still reach the engine.
+TEST(RetainedMount, EveryMountLeavesTheViewsStyleInTheEngine) {
+  using layout::TrackEntry;
+  using layout::TrackSize;
+  const auto with = [](auto edit) {
+    qc::LayoutStyle s;
+    s.size = { qc::px(40), qc::px(20) };
+    edit(s);
+    return s;
+  };
+  struct Style {
+    const char* name;
+    qc::LayoutStyle style;
+  };
+  const std::vector<Style> styles = {
+    { "plain", with([](qc::LayoutStyle&) {}) },
+    { "percent width", with([](qc::LayoutStyle& s) { s.size.width = qc::pct(50); }) },
+    { "padding", with([](qc::LayoutStyle& s) { s.padding.left = qc::px(3); }) },
+    { "negative zero padding", with([](qc::LayoutStyle& s) { s.padding.left = qc::px(-0.0f); }) },
+    { "aligned", with([](qc::LayoutStyle& s) { s.align_self = qc::Align::Center; }) },
+    { "grow", with([](qc::LayoutStyle& s) { s.flex_grow = 1; }) },
+    { "grow NaN", with([](qc::LayoutStyle& s) { s.flex_grow = std::numeric_limits<float>::quiet_NaN(); }) },
+    { "grid 1fr 1fr", with([](qc::LayoutStyle& s) {
+        s.display = qc::Display::Grid;
+        s.grid_template_columns = { TrackEntry { TrackSize::fr(1) }, TrackEntry { TrackSize::fr(1) } };
+      }) },
+    { "grid 10px 1fr", with([](qc::LayoutStyle& s) {
+        s.display = qc::Display::Grid;
+        s.grid_template_columns = { TrackEntry { TrackSize::px(10) }, TrackEntry { TrackSize::fr(1) } };
+      }) },
+  };
+  // NaN never equals itself, so the engine's style is held against the view's bit for bit there.
+  const auto same = [](const qc::LayoutStyle& a, const qc::LayoutStyle& b) {
+    return a == b || (std::isnan(a.flex_grow) && std::isnan(b.flex_grow) && [&] {
+             qc::LayoutStyle x = a, y = b;
+             x.flex_grow = y.flex_grow = 0;
+             return x == y;
+           }());
+  };
+  // Built by moves alone, so the styled view's tracks are the one copy made of them, in the
+  // block the allocator gave back last: often that of the tracks of the view dropped before.
+  const auto make = [](const qc::LayoutStyle& s) {
+    const auto list = [](auto&&... views) {
+      std::vector<View> out;
+      (out.push_back(std::move(views)), ...);
+      return out;
+    };
+    return View {}.column().children(list(row(list(View {}.style(s).children(list(leaf())), leaf()))));
+  };
+  enum class Path { InPlace, WithoutPreviousList };
+  for (const Style& a : styles) {
+    for (const Style& b : styles) {
+      // In place (a style equal to the engine's, then another one, whose tracks may well be
+      // allocated where the dropped view's were), then reusing the ids without the last list
+      // (which keeps no bytes), then in place again over what that mount left.
+      const std::vector<std::pair<const Style*, Path>> frames = {
+        { &a, Path::InPlace }, { &b, Path::InPlace }, { &b, Path::InPlace }, { &a, Path::InPlace },
+        { &b, Path::WithoutPreviousList }, { &a, Path::InPlace }, { &a, Path::InPlace }, { &b, Path::InPlace },
+      };
+      Frames f;
+      for (std::size_t k = 0; k < frames.size(); ++k) {
+        const auto& [style, path] = frames[k];
+        if (path == Path::WithoutPreviousList) f.mounted.reset();
+        f.frame(make(style->style));
+        const std::string where = std::string(a.name) + " / " + b.name + ", frame " + std::to_string(k) + " (" + style->name + ")";
+        if (k > 0) {
+          EXPECT_TRUE(f.reused) << where;
+        }
+        const auto held = f.tree.engine().style(f.mounted->nodes[2].layout.engine());
+        ASSERT_TRUE(held) << where;
+        EXPECT_TRUE(same(**held, style->style)) << where;
+        f.lay_out();
+        qc::LayoutTree fresh_tree;
+        const qc::Mounted<Msg> fresh = montaje::mount(fresh_tree, make(style->style));
+        auto fresh_layout = qc::layout_mounted(fresh_tree, fresh, qc::testing::shared_typesetter(), 400, 300);
+        ASSERT_TRUE(fresh_layout) << where;
+        for (std::size_t i = 0; i < fresh.nodes.size(); ++i) {
+          EXPECT_EQ(f.layout->get(f.mounted->nodes[i].layout), fresh_layout->get(fresh.nodes[i].layout)) << where << ", node " << i;
+        }
+      }
+    }
   }
 }
 

@@ -209,6 +209,7 @@ class Generator {
     int side { 96 };     // the window's width and height
     bool text { false };  // text leaves (slower to paint)
     bool flow { false };  // flowing children as well as placed ones
+    bool styles { false };  // edits of layout settings alone as well (direction, gap, grow, flow)
   };
 
   Generator(std::uint64_t seed, Options options) : rng_(seed), o_(options) {}
@@ -234,7 +235,17 @@ class Generator {
       if (n->boundary) boundaries.push_back(n);
     }
     NodeDesc& n = !boundaries.empty() && chance(0.6) ? *pick(boundaries) : *all[std::size_t(below(int(all.size())))];
-    const int kind = below(structure ? 8 : 5);
+    const int kinds = structure ? 8 : 5;
+    const int kind = below(o_.styles ? kinds + 4 : kinds);
+    if (kind >= kinds) {
+      // A change of layout alone: the same shape, another style.
+      switch (kind - kinds) {
+        case 0: n.row = !n.row; break;
+        case 1: n.gap = below(6); break;
+        case 2: n.grow = below(3); break;
+        case 3: n.flow = !n.flow; break;
+      }
+    }
     switch (kind) {
       case 0: n.x += below(21) - 10; n.y += below(21) - 10; break;
       case 1: n.w = std::max(1, n.w + below(13) - 6); n.h = std::max(1, n.h + below(13) - 6); break;

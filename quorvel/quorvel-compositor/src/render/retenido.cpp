@@ -4,6 +4,7 @@
 
 #include <fatal/fatal.hpp>
 
+#include <cstring>
 #include <utility>
 
 namespace quorvel_compositor::render::retenido {
@@ -52,6 +53,17 @@ Signature measure_sig_of(const NodeCore& node) {
   if (!t.font_features.empty()) h.bytes(t.font_features.data(), t.font_features.size());
   if (!t.font_variations.empty()) h.bytes(t.font_variations.data(), t.font_variations.size());
   return h.value();
+}
+
+bool StyleBytes::matches(const LayoutStyle& style) const {
+  return known && std::memcmp(&style, bytes, sizeof bytes) == 0;
+}
+
+void StyleBytes::keep(const LayoutStyle& style) {
+  // With tracks the bytes hold pointers, which a later style could share with other tracks.
+  known = style.grid_template_rows.empty() && style.grid_template_columns.empty() && style.grid_auto_rows.empty() &&
+          style.grid_auto_columns.empty();
+  if (known) std::memcpy(bytes, &style, sizeof bytes);
 }
 
 void intercambiar_retenido(RetainedLayout& retained, std::vector<std::uint32_t>& child_counts,

@@ -5,6 +5,11 @@
 //
 // In a steady state nothing is allocated: the node list, both maps, the signature and
 // child-count lists and the mounting stack are all recycled from the previous frame.
+//
+// A same-shape mount into the previous frame's own nodes compares each view's layout style
+// with the bytes kept here first, and with the layout engine's copy only when they differ:
+// the engine's nodes are large and scattered, and comparing every field of every style was
+// most of an unchanged frame.
 // UI thread only.
 #pragma once
 
@@ -12,6 +17,7 @@
 #include "quorvel_compositor/render/montaje.hpp"
 #include "quorvel_compositor/view.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -21,11 +27,26 @@ namespace quorvel_compositor::render::retenido {
 
 using Signature = std::optional<std::uint64_t>;
 
+// The bytes of the layout style a layout node holds, to tell an unchanged style without
+// reading the engine's copy. Equal bytes are an equal style: every field bit for bit (a NaN
+// too, which gives the same layout again) and no grid tracks. Unequal bytes say nothing (the
+// padding between fields may differ), so the engine's copy decides then.
+struct StyleBytes {
+  alignas(LayoutStyle) std::byte bytes[sizeof(LayoutStyle)];
+  bool known { false };  // false: nothing kept, or a style with grid tracks
+
+  [[nodiscard]] bool matches(const LayoutStyle& style) const;
+  void keep(const LayoutStyle& style);
+};
+
 // The tree shape kept between frames, one per mounted tree.
 struct RetainedLayout {
   std::vector<LayoutNodeId> node_ids {};       // by pre-order position, from the last full mount
   std::vector<std::uint32_t> child_counts {};  // the shape
   std::vector<Signature> signatures {};
+  // By pre-order position, the style each layout node holds. Cleared by any mount other than
+  // the in-place one, which alone keeps it.
+  std::vector<StyleBytes> styles {};
   std::vector<std::uint32_t> spare_child_counts {};
   std::vector<Signature> spare_signatures {};
   std::vector<LayoutNodeId> stack {};
@@ -103,7 +124,12 @@ void remount_in_place(LayoutTree& tree, View<Msg>& view, Mounted<Msg>& out, Reta
     for (View<Msg>& child : view.children()) remount_in_place(tree, child, out, retained, next);
   }
   const LayoutNodeId id = retained.node_ids[i];
-  (void)montaje::detail::layout_node(tree, std::move(view.style()), {}, &id);
+  // The engine's copy is read only when the kept bytes differ.
+  StyleBytes& kept = retained.styles[i];
+  if (!kept.matches(view.style())) {
+    kept.keep(view.style());
+    (void)montaje::detail::layout_node(tree, std::move(view.style()), {}, &id);
+  }
   node.layout = id;
   node.subtree_end = next;
   if (!alike) remeasure(tree, out, retained, node, i, leaf);
@@ -131,13 +157,15 @@ template <Message Msg>
   if (same_shape && previous && detail::same_list(retained, previous->list(), previous->root)) {
     Mounted<Msg>& out = result.mounted;
     out = std::move(*previous);
+    if (retained.styles.size() != retained.node_ids.size()) retained.styles.assign(retained.node_ids.size(), {});
     std::size_t next = 0;
     detail::remount_in_place(tree, view, out, retained, next);
     std::swap(retained.child_counts, retained.spare_child_counts);  // equal lists
     result.reused = true;
     return result;
   }
-  // 3. The previous frame's storage.
+  // 3. The previous frame's storage. The styles are replaced below without their bytes.
+  retained.styles.clear();
   Mounted<Msg>& out = result.mounted;
   if (previous) {
     out = std::move(*previous);
