@@ -167,7 +167,8 @@ struct Trabajo {
   [[nodiscard]] bool pasa(const Registro& r, std::size_t e) const { return cotas(r, escalones[e]) == Rechazo::Ninguno; }
 
   Registro jugar(std::uint64_t inicio, std::vector<Jugada>& jugadas) const {
-    SplitMix64 rng(semilla + inicio * GAMMA);
+    SplitMix64 rng(semilla);
+    rng.saltar(inicio);
     const std::uint64_t antes = rng.estado;
     Tablero tablero = sembrar(rng, rango.lo, rango.span);
     const auto exito = caminar(tablero, largo, rng, jugadas);
@@ -512,7 +513,8 @@ tl::expected<Generado, ErrorGenerador> generar_piso_en_paralelo(std::uint64_t se
           break;
         }
         // Found: the accepted attempt is played once more for its board and walk.
-        SplitMix64 rng(semilla + r->inicio * GAMMA);
+        SplitMix64 rng(semilla);
+        rng.saltar(r->inicio);
         const Tablero inicio = sembrar(rng, rango.lo, rango.span);
         Tablero tablero = inicio;
         if (!caminar(tablero, largo, rng, jugadas)) return tl::unexpected(ErrorGenerador::MovidaIlegal);

@@ -20,6 +20,17 @@ TEST(SplitMix64, PublishedSequence) {
   EXPECT_EQ(SplitMix64(0).siguiente(), 0xE220A8397B1DCDAFULL);
 }
 
+// Skipping draws lands where drawing them would, the next draw included.
+TEST(SplitMix64, SaltarEqualsDrawing) {
+  for (std::uint64_t n : {0ULL, 1ULL, 35ULL, 1000ULL}) {
+    SplitMix64 dibujado(0xABCDEF);
+    for (std::uint64_t i = 0; i < n; ++i) (void)dibujado.siguiente();
+    SplitMix64 saltado(0xABCDEF);
+    saltado.saltar(n);
+    EXPECT_EQ(saltado.siguiente(), dibujado.siguiente()) << n << " draws";
+  }
+}
+
 TEST(SplitMix64, IndiceAndBarajar) {
   SplitMix64 rng(42);
   EXPECT_EQ(rng.indice(0), 0U);
