@@ -4,6 +4,7 @@
 
 #include <fatal/fatal.hpp>
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -55,15 +56,36 @@ Signature measure_sig_of(const NodeCore& node) {
   return h.value();
 }
 
+namespace {
+
+// The four track lists lie together between the head and the tail.
+static_assert(offsetof(LayoutStyle, grid_template_columns) == StyleBytes::HEAD + sizeof(LayoutStyle::grid_template_rows));
+static_assert(offsetof(LayoutStyle, grid_auto_rows) == offsetof(LayoutStyle, grid_template_columns) + sizeof(LayoutStyle::grid_template_columns));
+static_assert(offsetof(LayoutStyle, grid_auto_columns) == offsetof(LayoutStyle, grid_auto_rows) + sizeof(LayoutStyle::grid_auto_rows));
+static_assert(offsetof(LayoutStyle, grid_auto_flow) == offsetof(LayoutStyle, grid_auto_columns) + sizeof(LayoutStyle::grid_auto_columns));
+
+bool without_tracks(const LayoutStyle& style) {
+  return style.grid_template_rows.empty() && style.grid_template_columns.empty() && style.grid_auto_rows.empty() &&
+         style.grid_auto_columns.empty();
+}
+
+const std::byte* tail_of(const LayoutStyle& style) {
+  return reinterpret_cast<const std::byte*>(&style) + (sizeof(LayoutStyle) - StyleBytes::TAIL);
+}
+
+}  // namespace
+
 bool StyleBytes::matches(const LayoutStyle& style) const {
-  return known && std::memcmp(&style, bytes, sizeof bytes) == 0;
+  return known && without_tracks(style) && std::memcmp(&style, bytes, HEAD) == 0 &&
+         std::memcmp(tail_of(style), bytes + HEAD, TAIL) == 0;
 }
 
 void StyleBytes::keep(const LayoutStyle& style) {
-  // With tracks the bytes hold pointers, which a later style could share with other tracks.
-  known = style.grid_template_rows.empty() && style.grid_template_columns.empty() && style.grid_auto_rows.empty() &&
-          style.grid_auto_columns.empty();
-  if (known) std::memcpy(bytes, &style, sizeof bytes);
+  // Tracks are compared by the engine's copy every frame.
+  known = without_tracks(style);
+  if (!known) return;
+  std::memcpy(bytes, &style, HEAD);
+  std::memcpy(bytes + HEAD, tail_of(style), TAIL);
 }
 
 void intercambiar_retenido(RetainedLayout& retained, std::vector<std::uint32_t>& child_counts,

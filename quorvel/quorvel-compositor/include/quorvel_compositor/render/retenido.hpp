@@ -30,9 +30,13 @@ using Signature = std::optional<std::uint64_t>;
 // The bytes of the layout style a layout node holds, to tell an unchanged style without
 // reading the engine's copy. Equal bytes are an equal style: every field bit for bit (a NaN
 // too, which gives the same layout again) and no grid tracks. Unequal bytes say nothing (the
-// padding between fields may differ), so the engine's copy decides then.
+// padding between fields may differ), so the engine's copy decides then. Only styles without
+// tracks are kept, so the track lists themselves are left out.
 struct StyleBytes {
-  alignas(LayoutStyle) std::byte bytes[sizeof(LayoutStyle)];
+  static constexpr std::size_t HEAD = offsetof(LayoutStyle, grid_template_rows);  // up to the track lists
+  static constexpr std::size_t TAIL = sizeof(LayoutStyle) - offsetof(LayoutStyle, grid_auto_flow);  // after them
+
+  alignas(LayoutStyle) std::byte bytes[HEAD + TAIL];
   bool known { false };  // false: nothing kept, or a style with grid tracks
 
   [[nodiscard]] bool matches(const LayoutStyle& style) const;
