@@ -127,6 +127,9 @@ void remount_in_place(LayoutTree& tree, View<Msg>& view, Mounted<Msg>& out, Reta
   if (!memo) {
     for (View<Msg>& child : view.children()) remount_in_place(tree, child, out, retained, next);
   }
+  // The children are dropped here, while they are still in the cache, rather than in a walk of
+  // their own once the mount is done.
+  view.children().clear();
   const LayoutNodeId id = retained.node_ids[i];
   // The engine's copy is read only when the kept bytes differ.
   StyleBytes& kept = retained.styles[i];
