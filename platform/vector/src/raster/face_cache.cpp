@@ -5,6 +5,8 @@
 #include FT_MULTIPLE_MASTERS_H
 #include FT_OUTLINE_H
 
+#include <xxhash.h>
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -104,6 +106,7 @@ FaceCache::Face* FaceCache::get(const FontData& font, std::span<const std::int16
   lru_.push_front(std::move(face));
   while (lru_.size() > capacity_) {
     lru_.pop_back();
+    ++evictions_;
   }
   return lru_.front().get();
 }
@@ -214,6 +217,7 @@ const GlyphMask& FaceCache::mask(Face& face, const MaskKey& key, const GlyphImag
   }
   if (face.masks.size() >= glyphs_per_face_) {
     face.masks.clear();
+    ++evictions_;
   }
   GlyphMask m;
   const Affine shape { { key.shape[0], key.shape[1], key.shape[2], key.shape[3], 0, 0 } };
@@ -249,6 +253,53 @@ const GlyphMask& FaceCache::mask(Face& face, const MaskKey& key, const GlyphImag
     }
   }
   return face.masks.emplace(key, std::move(m)).first->second;
+}
+
+namespace {
+
+std::uint64_t run_hash(const RunKey& key, std::span<const Glyph> glyphs) {
+  static_assert(sizeof(RunKey) == sizeof(std::uintptr_t) + 13 * sizeof(double), "RunKey has no padding");
+  static_assert(sizeof(Glyph) == 12, "Glyph has no padding");
+  return XXH3_64bits_withSeed(glyphs.data(), glyphs.size_bytes(), XXH3_64bits(&key, sizeof key));
+}
+
+// Bit for bit: a position that is equal as a number but not in its bits (0 and −0) is simply
+// drawn afresh.
+bool same_run(const RunKey& a, std::span<const Glyph> ga, const RunKey& b, std::span<const Glyph> gb) {
+  return std::memcmp(&a, &b, sizeof a) == 0 && ga.size() == gb.size() &&
+         (ga.empty() || std::memcmp(ga.data(), gb.data(), ga.size_bytes()) == 0);
+}
+
+}  // namespace
+
+void RunMaskCache::drop_if_stale(std::uint64_t evictions) {
+  if (evictions == evictions_) return;
+  runs_.clear();
+  glyphs_ = 0;
+  evictions_ = evictions;
+}
+
+const std::vector<PlacedMask>* RunMaskCache::find(const RunKey& key, std::span<const Glyph> glyphs,
+    std::uint64_t evictions) {
+  drop_if_stale(evictions);
+  if (runs_.empty()) return nullptr;
+  const auto [first, last] = runs_.equal_range(run_hash(key, glyphs));
+  for (auto it = first; it != last; ++it) {
+    if (same_run(it->second.key, it->second.glyphs, key, glyphs)) return &it->second.placed;
+  }
+  return nullptr;
+}
+
+void RunMaskCache::store(const RunKey& key, std::span<const Glyph> glyphs, std::vector<PlacedMask> placed,
+    std::uint64_t evictions) {
+  drop_if_stale(evictions);
+  if (glyphs.size() > kMaxGlyphs) return;
+  if (runs_.size() >= kMaxRuns || glyphs_ + glyphs.size() > kMaxGlyphs) {
+    runs_.clear();
+    glyphs_ = 0;
+  }
+  glyphs_ += glyphs.size();
+  runs_.emplace(run_hash(key, glyphs), Entry { key, { glyphs.begin(), glyphs.end() }, std::move(placed) });
 }
 
 }  // namespace vector::raster

@@ -114,9 +114,30 @@ void Rasterizer::Impl::draw_glyph_masks(Canvas& c, const Resources& res, const G
   if ((src >> 24) == 0) return;
   cairo_surface_flush(c.image());
   const raster::PixelTarget t = c.pixels();
+  const auto blend = [&](const raster::GlyphMask& mask, int mx, int my) {
+    const int gx0 = std::max(mx, 0), gy0 = std::max(my, t.row0);
+    const int gx1 = std::min(mx + mask.w, t.width), gy1 = std::min(my + mask.h, t.row0 + t.height);
+    for (int y = gy0; y < gy1; ++y) {
+      const std::uint8_t* row = mask.coverage.data() + std::size_t(y - my) * mask.w + (gx0 - mx);
+      raster::over8_row(t.row(y) + gx0, src, row, gx1 - gx0);
+    }
+  };
+  // A run drawn before under the same map, face and size lands its masks where it did then.
+  raster::RunKey key { reinterpret_cast<std::uintptr_t>(&face), {} };
+  std::copy(std::begin(m.m), std::end(m.m), key.values.begin());
+  std::copy(std::begin(glyph_xf.m), std::end(glyph_xf.m), key.values.begin() + 6);
+  key.values[12] = run.font_size;
+  const std::span<const Glyph> glyphs { res.glyphs.data() + run.glyphs_begin, res.glyphs.data() + run.glyphs_end };
+  if (const std::vector<raster::PlacedMask>* placed = run_masks.find(key, glyphs, faces.evictions())) {
+    for (const raster::PlacedMask& p : *placed) blend(*p.mask, p.x, p.y);
+    cairo_surface_mark_dirty(c.image());
+    return;
+  }
+  const std::uint64_t evictions = faces.evictions();
+  std::vector<raster::PlacedMask> placed;
+  placed.reserve(glyphs.size());
   std::vector<Bitmap> bitmaps;
-  for (std::uint32_t i = run.glyphs_begin; i < run.glyphs_end; ++i) {
-    const Glyph& g = res.glyphs[i];
+  for (const Glyph& g : glyphs) {
     const raster::GlyphImage& img = faces.glyph(face, g.id);
     const Point pen = m.apply(Point { g.x + shift.x, g.y + shift.y });
     if (!std::isfinite(pen.x) || !std::isfinite(pen.y) || std::abs(pen.x) > 1e7 || std::abs(pen.y) > 1e7) continue;
@@ -132,13 +153,12 @@ void Rasterizer::Impl::draw_glyph_masks(Canvas& c, const Resources& res, const G
     const int ix = int(std::floor(qx / 4)), iy = int(std::floor(qy / 4));
     const raster::GlyphMask& mask = faces.mask(face,
         { g.id, pixel_size, shape, std::uint8_t(int(qx) - ix * 4), std::uint8_t(int(qy) - iy * 4) }, img);
-    const int gx0 = std::max(ix + mask.left, 0), gy0 = std::max(iy + mask.top, t.row0);
-    const int gx1 = std::min(ix + mask.left + mask.w, t.width), gy1 = std::min(iy + mask.top + mask.h, t.row0 + t.height);
-    for (int y = gy0; y < gy1; ++y) {
-      const std::uint8_t* row = mask.coverage.data() + std::size_t(y - iy - mask.top) * mask.w + (gx0 - ix - mask.left);
-      raster::over8_row(t.row(y) + gx0, src, row, gx1 - gx0);
-    }
+    blend(mask, ix + mask.left, iy + mask.top);
+    if (mask.w > 0 && mask.h > 0) placed.push_back({ &mask, ix + mask.left, iy + mask.top });
   }
+  // Colour bitmaps are drawn through Cairo each time; a mask looked up after an earlier one of
+  // this run was dropped leaves that earlier reference dangling.
+  if (bitmaps.empty() && faces.evictions() == evictions) run_masks.store(key, glyphs, std::move(placed), evictions);
   cairo_surface_mark_dirty(c.image());
   draw_bitmaps(c.cr(), bitmaps, to_affine(run.transform), c.base(), color.a);
 }

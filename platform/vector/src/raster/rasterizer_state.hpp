@@ -266,6 +266,7 @@ struct Rasterizer::Impl {
   using SurfacePtr = raster::SurfacePtr;
 
   raster::FaceCache faces { raster::kMaxFaces };
+  raster::RunMaskCache run_masks;
   struct ImageEntry {
     SurfacePtr surface {};
     bool used { false };
