@@ -229,6 +229,45 @@ TEST(FlatFill, AFaceOverTheHeldRowsSetsThemAsTheWholeImage) {
   EXPECT_GT(partly_held, 1000);
 }
 
+// Rows far below a face's top are reached by moving its edges there in one jump, not row by row:
+// over tall faces leaning either way, some with a corner on the held rows' first row, the held
+// rows must come out as filling the whole tall image from the top gives them.
+TEST(FlatFill, ATallFacesDeepRowsMatchWorkingOutEveryRowAbove) {
+  constexpr int kTallW = 48, kTallH = 40000;
+  std::vector<std::uint32_t> whole(std::size_t(kTallW) * kTallH), held;
+  int compared = 0;
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    Random r { seed * 0xD6E8FEB86659FD93ULL };
+    const double top = r.coord(50), bottom = kTallH - 1 - r.coord(50), mid = r.coord(kTallH - 200) + 100;
+    const double xa = r.coord(kTallW - 8), xb = r.coord(kTallW - 8), wa = 0.2 + unit(r) * 6, wb = 0.2 + unit(r) * 6;
+    // A quadrilateral from near the top to near the bottom, its right side bent at `mid`.
+    const std::vector<Seg> segs { { PathTag::MoveTo, { float(xa), float(top) } },
+      { PathTag::LineTo, { float(xa + wa), float(top + unit(r) * 3) } },
+      { PathTag::LineTo, { float(std::max(xa + wa, xb + wb) + 1), float(mid) } },
+      { PathTag::LineTo, { float(xb + wb), float(bottom) } }, { PathTag::LineTo, { float(xb), float(bottom - unit(r) * 3) } },
+      { PathTag::Close, {} } };
+    std::fill(whole.begin(), whole.end(), 0xff000000u);
+    if (!fill_flat({ whole.data(), kTallW, kTallW, kTallH }, segs, 0, 0, 0xffffffffu)) continue;
+    for (int k = 0; k < 24; ++k) {
+      // Now and then the held rows start on the bend's row or the face's first row.
+      const int pick = r.below(6);
+      const int first = pick == 0 ? int(mid) : pick == 1 ? int(top) : r.below(kTallH - 16);
+      const int rows = 1 + r.below(15);
+      held.assign(std::size_t(kTallW) * std::size_t(rows), 0xff000000u);
+      const FlatTarget window { held.data(), kTallW, kTallW, rows, first, kTallH - first - rows };
+      if (!fill_flat(window, segs, 0, -first, 0xffffffffu)) continue;
+      ++compared;
+      for (int i = 0; i < kTallW * rows; ++i) {
+        ASSERT_EQ(held[std::size_t(i)], whole[std::size_t(first) * kTallW + std::size_t(i)])
+            << "seed " << seed << ", rows " << first << " to " << first + rows << ", at (" << i % kTallW << ", "
+            << first + i / kTallW << ")";
+      }
+    }
+  }
+  // Held rows that the faces were taken for are what this is about.
+  EXPECT_GT(compared, 400);
+}
+
 // The rasteriser's frame of such faces, some translucent, some under a move, a scale or a turn,
 // now and then all clipped to whole pixels, now and then with borders stroked between them, in one
 // pass and in bands: exactly what Cairo draws filling each face itself.
