@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace quorvel_compositor::render::retenido {
@@ -63,6 +64,29 @@ static_assert(offsetof(LayoutStyle, grid_template_columns) == StyleBytes::HEAD +
 static_assert(offsetof(LayoutStyle, grid_auto_rows) == offsetof(LayoutStyle, grid_template_columns) + sizeof(LayoutStyle::grid_template_columns));
 static_assert(offsetof(LayoutStyle, grid_auto_columns) == offsetof(LayoutStyle, grid_auto_rows) + sizeof(LayoutStyle::grid_auto_rows));
 static_assert(offsetof(LayoutStyle, grid_auto_flow) == offsetof(LayoutStyle, grid_auto_columns) + sizeof(LayoutStyle::grid_auto_columns));
+
+template <class... Fields>
+constexpr bool plain_values = (std::is_trivially_copyable_v<Fields> && ...);
+
+// Every field of the style, in order, so that a field added to it fails to compile here until it
+// is sorted: into the kept bytes if it is a plain value, out of them (as the track lists are) if
+// it holds a pointer, since equal pointers may come to mean other contents.
+[[maybe_unused]] void sort_style_fields(const LayoutStyle& s) {
+  [[maybe_unused]] const auto& [display, position, inset, size, min_size, max_size, aspect_ratio, margin, padding,
+                                border, gap, align_items, align_self, justify_items, justify_self, align_content,
+                                justify_content, flex_direction, flex_wrap, flex_basis, flex_grow, flex_shrink,
+                                template_rows, template_columns, auto_rows, auto_columns, auto_flow, grid_row,
+                                grid_column] = s;
+  static_assert(plain_values<decltype(display), decltype(position), decltype(inset), decltype(size),
+                             decltype(min_size), decltype(max_size), decltype(aspect_ratio), decltype(margin),
+                             decltype(padding), decltype(border), decltype(gap), decltype(align_items),
+                             decltype(align_self), decltype(justify_items), decltype(justify_self),
+                             decltype(align_content), decltype(justify_content), decltype(flex_direction),
+                             decltype(flex_wrap), decltype(flex_basis), decltype(flex_grow), decltype(flex_shrink)>,
+                "the head of the kept bytes holds plain values only");
+  static_assert(plain_values<decltype(auto_flow), decltype(grid_row), decltype(grid_column)>,
+                "the tail of the kept bytes holds plain values only");
+}
 
 bool without_tracks(const LayoutStyle& style) {
   return style.grid_template_rows.empty() && style.grid_template_columns.empty() && style.grid_auto_rows.empty() &&
