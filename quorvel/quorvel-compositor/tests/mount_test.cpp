@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -438,4 +442,35 @@ TEST(TestMount, FindsNodesByTextAndRoleAndClicksThem) {
   EXPECT_EQ(m.click(3, 10.0f), std::optional<Msg>(Tap { 20 }));
   EXPECT_EQ(m.click(3), std::optional<Msg>(Tap { 50 }));
   EXPECT_FALSE(m.find_text("Nope"));
+}
+
+// The bytes the compiler leaves between a style's fields hold whatever its memory held before,
+// so two equal styles built in different memory may differ there; they are still one style.
+TEST(RetainedMount, KeptStyleBytesIgnoreTheGapsBetweenFields) {
+  struct Case {
+    const char* name;
+    qc::LayoutStyle style;
+  };
+  qc::LayoutStyle spaced;
+  spaced.flex_wrap = qc::FlexWrap::Wrap;
+  spaced.flex_shrink = 1;
+  spaced.grid_column = { layout::GridPlacement::line(2), layout::GridPlacement::span(1) };
+  const std::vector<Case> cases = { { "default", {} }, { "wrap, shrink, column", spaced } };
+  for (const Case& c : cases) {
+    // The same style copied into memory full of zeros and into memory full of ones.
+    alignas(qc::LayoutStyle) std::byte zeros[sizeof(qc::LayoutStyle)];
+    alignas(qc::LayoutStyle) std::byte ones[sizeof(qc::LayoutStyle)];
+    std::memset(zeros, 0x00, sizeof zeros);
+    std::memset(ones, 0xff, sizeof ones);
+    auto* a = new (zeros) qc::LayoutStyle(c.style);
+    auto* b = new (ones) qc::LayoutStyle(c.style);
+    retenido::StyleBytes kept;
+    kept.keep(*a);
+    EXPECT_TRUE(kept.matches(*b)) << c.name;
+    qc::LayoutStyle other = c.style;
+    other.flex_shrink += 1;
+    EXPECT_FALSE(kept.matches(other)) << c.name;
+    std::destroy_at(a);
+    std::destroy_at(b);
+  }
 }

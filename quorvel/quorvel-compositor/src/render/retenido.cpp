@@ -93,23 +93,45 @@ bool without_tracks(const LayoutStyle& style) {
          style.grid_auto_columns.empty();
 }
 
-const std::byte* tail_of(const LayoutStyle& style) {
-  return reinterpret_cast<const std::byte*>(&style) + (sizeof(LayoutStyle) - StyleBytes::TAIL);
-}
+// The runs of bytes that the kept fields fill, with where each lies in the kept bytes. The bytes
+// between runs belong to no field and hold whatever the style's memory held before, so two
+// equal styles may well differ there. Each run goes from a field to a later one, in the order
+// sort_style_fields names them.
+struct Run {
+  std::size_t from;  // in the style
+  std::size_t size;
+  std::size_t at;  // in the kept bytes
+};
+
+constexpr std::size_t TAIL_START = sizeof(LayoutStyle) - StyleBytes::TAIL;
+constexpr Run head_run(std::size_t from, std::size_t to) { return { from, to - from, from }; }
+constexpr Run tail_run(std::size_t from, std::size_t to) { return { from, to - from, from - TAIL_START + StyleBytes::HEAD }; }
+
+constexpr Run RUNS[] = {
+  head_run(offsetof(LayoutStyle, display), offsetof(LayoutStyle, position) + sizeof(LayoutStyle::position)),
+  head_run(offsetof(LayoutStyle, inset), offsetof(LayoutStyle, flex_wrap) + sizeof(LayoutStyle::flex_wrap)),
+  head_run(offsetof(LayoutStyle, flex_basis), offsetof(LayoutStyle, flex_shrink) + sizeof(LayoutStyle::flex_shrink)),
+  tail_run(offsetof(LayoutStyle, grid_auto_flow), offsetof(LayoutStyle, grid_auto_flow) + sizeof(LayoutStyle::grid_auto_flow)),
+  tail_run(offsetof(LayoutStyle, grid_row), offsetof(LayoutStyle, grid_column) + sizeof(LayoutStyle::grid_column)),
+};
+
+const std::byte* bytes_of(const LayoutStyle& style) { return reinterpret_cast<const std::byte*>(&style); }
 
 }  // namespace
 
 bool StyleBytes::matches(const LayoutStyle& style) const {
-  return known && without_tracks(style) && std::memcmp(&style, bytes, HEAD) == 0 &&
-         std::memcmp(tail_of(style), bytes + HEAD, TAIL) == 0;
+  if (!known || !without_tracks(style)) return false;
+  for (const Run& r : RUNS) {
+    if (std::memcmp(bytes_of(style) + r.from, bytes + r.at, r.size) != 0) return false;
+  }
+  return true;
 }
 
 void StyleBytes::keep(const LayoutStyle& style) {
   // Tracks are compared by the engine's copy every frame.
   known = without_tracks(style);
   if (!known) return;
-  std::memcpy(bytes, &style, HEAD);
-  std::memcpy(bytes + HEAD, tail_of(style), TAIL);
+  for (const Run& r : RUNS) std::memcpy(bytes + r.at, bytes_of(style) + r.from, r.size);
 }
 
 void intercambiar_retenido(RetainedLayout& retained, std::vector<std::uint32_t>& child_counts,

@@ -30,8 +30,9 @@ using Signature = std::optional<std::uint64_t>;
 // The bytes of the layout style a layout node holds, to tell an unchanged style without
 // reading the engine's copy. Equal bytes are an equal style: every field bit for bit (a NaN
 // too, which gives the same layout again) and no grid tracks. Unequal bytes say nothing (the
-// padding between fields may differ), so the engine's copy decides then. Only styles without
-// tracks are kept, so the track lists themselves are left out.
+// padding inside a field may differ), so the engine's copy decides then. The bytes between
+// fields are left out, as they differ between equal styles often; and only styles without
+// tracks are kept, so the track lists themselves are left out too.
 struct StyleBytes {
   static constexpr std::size_t HEAD = offsetof(LayoutStyle, grid_template_rows);  // up to the track lists
   static constexpr std::size_t TAIL = sizeof(LayoutStyle) - offsetof(LayoutStyle, grid_auto_flow);  // after them
