@@ -256,24 +256,18 @@ TEST(Bands, AStrokeInAWindowComesOutAsInOnePassAfterTheFrameNarrows) {
 // its parts: rounds follow each other at once, so a worker waking late meets the next round,
 // and one that wakes after a round with more parts must take nothing past the next round's.
 // The workers are stopped right after the last round, some of them still on their way back.
-// Rounds woken ahead (every round, every third, or never) run the same, and workers woken
-// ahead of a round that never comes are stopped as well, awake or asleep again.
 TEST(Bands, WorkersRunEachPartOnceARound) {
   for (const unsigned threads : { 0u, 1u, 3u, 7u }) {
-    for (const int wake_every : { 0, 1, 3 }) {
-      raster::BandWorkers workers(threads);
-      std::array<std::atomic<int>, kMaxBands> runs {};
-      for (int round = 0; round < 3000; ++round) {
-        const unsigned parts = 1 + unsigned(round * 7 % kMaxBands);
-        const std::function<void(unsigned)> job = [&](unsigned i) { runs[i].fetch_add(1); };
-        if (wake_every != 0 && round % wake_every == 0) workers.wake();
-        workers.run(parts, job);
-        for (unsigned i = 0; i < kMaxBands; ++i) {
-          ASSERT_EQ(runs[i].exchange(0), i < parts ? 1 : 0)
-              << threads << " workers woken ahead every " << wake_every << " rounds, round " << round << ", part " << i;
-        }
+    raster::BandWorkers workers(threads);
+    std::array<std::atomic<int>, kMaxBands> runs {};
+    for (int round = 0; round < 3000; ++round) {
+      const unsigned parts = 1 + unsigned(round * 7 % kMaxBands);
+      const std::function<void(unsigned)> job = [&](unsigned i) { runs[i].fetch_add(1); };
+      workers.run(parts, job);
+      for (unsigned i = 0; i < kMaxBands; ++i) {
+        ASSERT_EQ(runs[i].exchange(0), i < parts ? 1 : 0)
+            << threads << " workers, round " << round << ", part " << i;
       }
-      if (wake_every != 0) workers.wake();
     }
   }
 }

@@ -139,8 +139,6 @@ tl::expected<Staged, std::string> VectorRenderer::stage(const gpu::Device& devic
     return tl::unexpected(fmt::format("size {}x{} does not fit the {}x{} target", params.width, params.height,
         size.width, size.height));
   }
-  // The band threads wake while the upload memory is waited for and the scene summarised.
-  raster_.expect_rendering();
   prepare_uploads(device, size);
   if (!uploads_[0].buffer.valid() || !uploads_[1].buffer.valid()) {
     uploads_ = {};

@@ -105,10 +105,6 @@ public:
   // How many bands a frame is drawn in (1 to kMaxBands; 1, the default, draws on the calling
   // thread alone). Threads are started or ended here, never during a rendering.
   void set_bands(unsigned bands);
-  // Wakes the band threads ahead of a rendering the caller is about to start (after other
-  // work of its own, such as summarising the scene), so that they are running when it does;
-  // nothing when drawing in one band. Called by the thread that renders.
-  void expect_rendering();
   [[nodiscard]] unsigned bands() const;
   // How many bands the last rendering was drawn in: fewer for a short frame, and 1 for a
   // scene holding a draw that a band's offset would change (a radial gradient, an image, a

@@ -49,12 +49,6 @@ void BandWorkers::run(unsigned parts, const std::function<void(unsigned)>& job) 
   job_.store(nullptr);
 }
 
-void BandWorkers::wake() {
-  if (threads_.empty()) return;
-  round_.fetch_add(1);
-  round_.notify_all();
-}
-
 void BandWorkers::work() {
   std::uint32_t seen = 0;
   for (;;) {
@@ -62,14 +56,7 @@ void BandWorkers::work() {
     seen = round_.load();
     if (stop_.load()) return;
     const std::function<void(unsigned)>* job = job_.load();
-    if (job != nullptr) {
-      take_parts(seen, job);
-      continue;
-    }
-    // Woken ahead of a run (or after one ended): awake until the next round starts, for a
-    // while; the loop's wait then returns at once. A run's notify finds no thread to wake.
-    const auto until = std::chrono::steady_clock::now() + kAwake;
-    while (round_.load() == seen && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    if (job != nullptr) take_parts(seen, job);
   }
 }
 

@@ -9,7 +9,6 @@
 // returns, so the next frame would wait for a worker that has not taken a single part.
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -29,12 +28,6 @@ public:
   // every part has finished. One thread calls it at a time; the job must not throw. The ticket
   // holds the count in 16 bits: with 65536 parts or more the call would never return.
   void run(unsigned parts, const std::function<void(unsigned)>& job);
-  // Wakes the workers ahead of a run that is coming soon: the system takes a tenth of a
-  // millisecond or more to run every woken thread, which the caller would otherwise wait
-  // out at the start of the run. They stay awake for kAwake waiting for it, then sleep again.
-  // Called by the thread that calls run, never during one.
-  void wake();
-  static constexpr std::chrono::microseconds kAwake { 1000 };
 
 private:
   void work();

@@ -589,10 +589,6 @@ void Rasterizer::set_bands(unsigned bands) {
   if (bands > 1) bands_ = std::make_unique<Bands>(bands);
 }
 
-void Rasterizer::expect_rendering() {
-  if (bands_) bands_->workers.wake();
-}
-
 unsigned Rasterizer::bands() const { return bands_ ? unsigned(bands_->others.size()) + 1 : 1; }
 
 tl::expected<void, RenderError> Rasterizer::render(const Scene& scene, const RenderParams& params, Pixmap& out) {
