@@ -3,8 +3,6 @@
 // the face cache dropping what they point to.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "random_scene.hpp"
@@ -16,14 +14,6 @@ namespace {
 
 using random_scene::first_difference;
 using random_scene::Random;
-
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-std::shared_ptr<const std::vector<std::uint8_t>> load_font(const char* path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return nullptr;
-  return std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 std::vector<Glyph> random_glyphs(Random& r, int n, float advance) {
   std::vector<Glyph> glyphs;
@@ -41,7 +31,7 @@ std::vector<Glyph> random_glyphs(Random& r, int n, float advance) {
 // are kept push the first faces out. A rasteriser that keeps its caches must draw every frame as
 // a fresh one does.
 TEST(GlyphRunCache, KeptRunsDrawAsFreshOnesOverRandomFrames) {
-  auto bytes = load_font(kFontPath);
+  auto bytes = random_scene::font_bytes();
   if (!bytes) GTEST_SKIP() << "no DejaVu Sans on this machine";
   std::vector<FontData> fonts;  // the same bytes under more identities than faces are kept
   for (int i = 0; i < 20; ++i) fonts.push_back(FontData::from_shared(bytes, new_resource_id()));
@@ -116,7 +106,7 @@ TEST(GlyphRunCache, KeptRunsDrawAsFreshOnesOverRandomFrames) {
 // A run of more distinct glyphs than a face keeps masks for drops the face's masks part way
 // through: drawn again, it must not blend the masks placed before the drop.
 TEST(GlyphRunCache, ARunThatOutgrowsItsFacesMasksDrawsAgainAsFresh) {
-  auto bytes = load_font(kFontPath);
+  auto bytes = random_scene::font_bytes();
   if (!bytes) GTEST_SKIP() << "no DejaVu Sans on this machine";
   GlyphRun run;
   run.font = FontData::from_shared(bytes, new_resource_id());
@@ -141,7 +131,7 @@ TEST(GlyphRunCache, ARunThatOutgrowsItsFacesMasksDrawsAgainAsFresh) {
 // A kept run is found again only with the same glyphs and key, and no longer once the face cache
 // has dropped a face or a face's masks.
 TEST(GlyphRunCache, KeptPlacementsGoWithWhatTheFaceCacheDrops) {
-  auto bytes = load_font(kFontPath);
+  auto bytes = random_scene::font_bytes();
   if (!bytes) GTEST_SKIP() << "no DejaVu Sans on this machine";
   const FontData a = FontData::from_shared(bytes, new_resource_id());
   const FontData b = FontData::from_shared(bytes, new_resource_id());
