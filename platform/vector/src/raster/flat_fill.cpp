@@ -318,7 +318,8 @@ bool skip_to(std::array<Edge, kMaxCorners>& edges, int ne, int row, Active& acti
     const int rows = at - e.ytop;
     e.height -= rows;
     if (e.dy != 0) {
-      // x + rows · step, exactly: the remainders' sum can pass 64 bits.
+      // x + rows · step, exactly: the width and coordinate limits keep this inside 64 bits, and 128
+      // bits keep it exact without leaning on them.
       const __int128 rem = __int128(e.x.rem) + __int128(rows) * e.step.rem;
       std::int64_t carry = std::int64_t(rem / e.dy);
       __int128 left = rem - __int128(carry) * e.dy;
