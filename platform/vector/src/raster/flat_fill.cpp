@@ -360,7 +360,45 @@ std::optional<std::uint32_t> opaque_pixel(cairo_pattern_t* source) {
   return word;
 }
 
+void blend_coverage(std::uint32_t* d, const std::uint8_t* cov, int n, std::uint32_t pixel) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint8_t a = cov[i];
+    if (a == 0xff) {
+      d[i] = pixel;
+    } else if (a != 0) {
+      d[i] = lerp(pixel, a, d[i]);
+    }
+  }
+}
+
 bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, double dy, std::uint32_t pixel) {
+  FlatFace face;
+  if (!flat_coverage(t, segs, dx, dy, face)) return false;
+  blend_flat(t, face, pixel, face.y0, face.y0 + face.rows);
+  return true;
+}
+
+void blend_flat(const FlatTarget& t, const FlatFace& face, std::uint32_t pixel, int y0, int y1) {
+  y0 = std::max({ y0, face.y0, t.above });
+  y1 = std::min({ y1, face.y0 + face.rows, t.above + t.h });
+  for (int y = y0; y < y1; ++y) {
+    const FlatRow& kept = face.row[std::size_t(y - face.y0)];
+    const std::uint8_t* cov = face.varying + std::size_t(y - face.y0) * std::size_t(face.width);
+    std::uint32_t* d = t.data + std::size_t(y - t.above) * std::size_t(t.stride) + std::size_t(face.x0);
+    for (int k = 0; k < kept.n; ++k) {
+      const FlatRun& run = kept.runs[std::size_t(k)];
+      if (run.varies) {
+        blend_coverage(d + run.x0, cov + run.x0, run.x1 - run.x0, pixel);
+      } else if (run.coverage == 0xff) {
+        std::fill(d + run.x0, d + run.x1, pixel);
+      } else if (run.coverage != 0) {
+        for (int i = run.x0; i < run.x1; ++i) d[i] = lerp(pixel, run.coverage, d[i]);
+      }
+    }
+  }
+}
+
+bool flat_coverage(const FlatTarget& t, const std::vector<Seg>& segs, double dx, double dy, FlatFace& out) {
   // The corners, in Cairo's fixed point.
   std::array<Point, kMaxCorners + 1> pts {};
   int n = 0;
@@ -439,15 +477,7 @@ bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, dou
   // Rows are drawn only once the whole face is known to be Cairo's: a tie that could change how
   // a later row is covered sends the face back before any pixel is written. Each row is kept as
   // at most five runs across: of one coverage, or of the coverages kept in `varying`.
-  struct Run {
-    int x0, x1;
-    bool varies;
-    std::uint8_t coverage;
-  };
-  struct Row {
-    std::array<Run, 5> runs;
-    int n;
-  };
+  using Row = FlatRow;
   thread_local std::vector<Row> kept_rows;
   thread_local std::vector<std::uint8_t> varying;
   const int rows = py1 - py0, width = px1 - px0;
@@ -610,30 +640,14 @@ bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, dou
     flat_to(width);
   }
   if (last == py1 && active.n != 0) return false;
-  for (int row = std::max(py0, 0); row < last; ++row) {
-    const Row& kept = kept_rows[std::size_t(row - py0)];
-    const std::uint8_t* cov = all + std::size_t(row - py0) * std::size_t(width);
-    std::uint32_t* d = t.data + std::size_t(row) * std::size_t(t.stride) + std::size_t(px0);
-    for (int k = 0; k < kept.n; ++k) {
-      const Run& run = kept.runs[std::size_t(k)];
-      if (!run.varies) {
-        if (run.coverage == 0xff) {
-          std::fill(d + run.x0, d + run.x1, pixel);
-        } else if (run.coverage != 0) {
-          for (int i = run.x0; i < run.x1; ++i) d[i] = lerp(pixel, run.coverage, d[i]);
-        }
-        continue;
-      }
-      for (int i = run.x0; i < run.x1; ++i) {
-        const std::uint8_t a = cov[i];
-        if (a == 0xff) {
-          d[i] = pixel;
-        } else if (a != 0) {
-          d[i] = lerp(pixel, a, d[i]);
-        }
-      }
-    }
-  }
+  // The rows above the first held one were only moved over: none of them is kept.
+  const int kept0 = std::max(py0, 0);
+  out.x0 = px0;
+  out.y0 = kept0 + t.above;
+  out.width = width;
+  out.rows = std::max(0, last - kept0);
+  out.row = kept_rows.data() + (kept0 - py0);
+  out.varying = all + std::size_t(kept0 - py0) * std::size_t(width);
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -49,5 +50,36 @@ struct FlatTarget {
 // out, so a face can be taken for some rows of a picture and left to Cairo for the whole.
 [[nodiscard]] bool fill_flat(const FlatTarget& t, const std::vector<Seg>& segs, double dx, double dy,
     std::uint32_t pixel);
+
+// A face's coverage as fill_flat works it out, for the rows of the picture y0 ≤ y < y0 + rows
+// and the columns x0 ≤ x < x0 + width: each row as at most five runs across, of one coverage
+// or of the bytes `varying` keeps for it (`width` a row).
+struct FlatRun {
+  int x0 { 0 }, x1 { 0 };  // from the face's first column
+  bool varies { false };
+  std::uint8_t coverage { 0 };
+};
+struct FlatRow {
+  std::array<FlatRun, 5> runs {};
+  int n { 0 };
+};
+struct FlatFace {
+  int x0 { 0 }, y0 { 0 }, width { 0 }, rows { 0 };
+  const FlatRow* row { nullptr };
+  const std::uint8_t* varying { nullptr };
+};
+
+// fill_flat's first half: works out the coverage of the picture's rows that `t` holds (its data
+// is not read), rows in the picture's coordinates (held rows start at t.above). The face points
+// into memory of this thread's that the next call reuses. False as fill_flat is false.
+[[nodiscard]] bool flat_coverage(const FlatTarget& t, const std::vector<Seg>& segs, double dx, double dy, FlatFace& out);
+
+// fill_flat's second half: blends the face's rows y0 ≤ y < y1 of the picture (clamped to those
+// `t` holds) into `t` with the word `pixel`, as Cairo's opaque span fill does.
+void blend_flat(const FlatTarget& t, const FlatFace& face, std::uint32_t pixel, int y0, int y1);
+
+// Cairo's opaque span fill over n pixels from per-pixel coverage: `pixel` where the coverage is
+// full, a blend of it and the pixel by the coverage elsewhere, nothing where it is none.
+void blend_coverage(std::uint32_t* dst, const std::uint8_t* coverage, int n, std::uint32_t pixel);
 
 }  // namespace vector::raster

@@ -284,21 +284,167 @@ bool Rasterizer::Impl::fill_pixel_rect(Canvas& c, const Affine& m, const Color& 
   return true;
 }
 
-bool Rasterizer::Impl::fill_flat_face(Canvas& c, const Affine& m, const Color& colour) {
+bool Rasterizer::Impl::fill_flat_face(Canvas& c, const Affine& m, const Affine& full, const Color& colour) {
   // Only a move: Cairo's matrix then adds it to each corner and nothing else.
   if (m.m[0] != 1 || m.m[1] != 0 || m.m[2] != 0 || m.m[3] != 1) return false;
   const std::optional<std::uint32_t> word = opaque_word(colour);
   if (!word) return false;
   cairo_surface_t* image = c.image();
   cairo_surface_flush(image);
+  if (shared != nullptr && c.in_target && shared_face(c, full, *word)) {
+    cairo_surface_mark_dirty(image);
+    return true;
+  }
   // A band holds some rows of its canvas: a face past them is still the whole canvas's, and the
-  // rows it is drawn in are those of one pass.
-  const int held = cairo_image_surface_get_height(image);
-  const raster::FlatTarget target { reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image)),
-    cairo_image_surface_get_stride(image) / 4, cairo_image_surface_get_width(image), held, c.row0(),
-    std::max(0, c.fh - c.row0() - held) };
-  if (target.data == nullptr || !raster::fill_flat(target, segs, m.m[4], m.m[5], *word)) return false;
+  // rows it is drawn in are those of one pass; it is worked out only over the rows kept.
+  const auto [keep_from, keep_to] = kept_rows(c);
+  const int stride = cairo_image_surface_get_stride(image) / 4;
+  auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image));
+  if (data == nullptr) return false;
+  if (keep_to <= keep_from) return true;  // it reaches only rows that are not kept
+  const int skipped = keep_from - c.row0();
+  const raster::FlatTarget target { data + std::ptrdiff_t(skipped) * stride, stride, cairo_image_surface_get_width(image),
+    keep_to - keep_from, keep_from, std::max(0, c.fh - keep_to) };
+  if (!raster::fill_flat(target, segs, m.m[4], m.m[5] - skipped, *word)) return false;
   cairo_surface_mark_dirty(image);
+  return true;
+}
+
+bool Rasterizer::Impl::shared_face(Canvas& c, const Affine& full, std::uint32_t word) {
+  raster::SharedDraw& d = (*shared)[draw_index_];
+  raster::Shared state = d.state.load(std::memory_order_acquire);
+  if (state == raster::Shared::Empty && d.state.compare_exchange_strong(state, raster::Shared::Working, std::memory_order_acq_rel)) {
+    // Worked out over the whole canvas, as one pass does; this band's rows are then blended as
+    // every other band's are.
+    raster::FlatFace face;
+    const raster::FlatTarget whole { nullptr, 0, c.fw, c.fh, 0, 0 };
+    bool ok = raster::flat_coverage(whole, segs, full.m[4], full.m[5], face);
+    if (ok) {
+      const std::size_t row_bytes = sizeof(raster::FlatRow) * std::size_t(face.rows);
+      auto* rows = static_cast<raster::FlatRow*>(arena.take(row_bytes + std::size_t(face.rows) * std::size_t(face.width)));
+      ok = rows != nullptr;
+      if (ok) {
+        std::copy_n(face.row, face.rows, rows);
+        auto* varying = reinterpret_cast<std::uint8_t*>(rows) + row_bytes;
+        std::copy_n(face.varying, std::size_t(face.rows) * std::size_t(face.width), varying);
+        face.row = rows;
+        face.varying = varying;
+      }
+    }
+    if (!ok) {
+      d.state.store(raster::Shared::Refused, std::memory_order_release);
+      return false;
+    }
+    d.stroke = false;
+    d.fx = c.fx;
+    d.fy = c.fy;
+    d.fw = c.fw;
+    d.fh = c.fh;
+    d.pixel = word;
+    d.face = face;
+    d.state.store(raster::Shared::Ready, std::memory_order_release);
+    state = raster::Shared::Ready;
+  } else if (state == raster::Shared::Working) {
+    // A face takes a microsecond or two to work out.
+    state = raster::settled(d, std::chrono::microseconds(8));
+  }
+  if (state != raster::Shared::Ready || d.stroke || d.fx != c.fx || d.fy != c.fy || d.fw != c.fw || d.fh != c.fh ||
+      d.pixel != word) {
+    return false;
+  }
+  const auto [from, to] = kept_rows(c);
+  cairo_surface_t* image = c.image();
+  const raster::FlatTarget held { reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image)),
+    cairo_image_surface_get_stride(image) / 4, c.w, c.h, c.row0(), 0 };
+  raster::blend_flat(held, d.face, word, from, to);
+  return true;
+}
+
+bool Rasterizer::Impl::set_stroke_style(cairo_t* cr, const Style& st, const std::vector<double>& dashes, double dash_offset) {
+  const double width = style_line_width(st);
+  if (!(width > 0)) return false;
+  cairo_set_line_width(cr, width);
+  static constexpr cairo_line_join_t joins[] = { CAIRO_LINE_JOIN_BEVEL, CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND };
+  static constexpr cairo_line_cap_t caps[] = { CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_CAP_ROUND };
+  cairo_set_line_join(cr, joins[int(style_join(st))]);
+  cairo_set_line_cap(cr, caps[int(style_start_cap(st))]);
+  cairo_set_miter_limit(cr, std::max(style_miter_limit(st), 1.0));
+  const bool usable = !dashes.empty() &&
+      std::all_of(dashes.begin(), dashes.end(), [](double d) { return d >= 0 && std::isfinite(d); }) &&
+      std::any_of(dashes.begin(), dashes.end(), [](double d) { return d > 0; });
+  cairo_set_dash(cr, usable ? dashes.data() : nullptr, usable ? int(dashes.size()) : 0, dash_offset);
+  return true;
+}
+
+bool Rasterizer::Impl::shared_stroke(Canvas& c, const Rect& box, const Affine& xf, const Style& st,
+    const std::vector<double>& dashes, double dash_offset, const Color& colour) {
+  const std::optional<std::uint32_t> opaque = opaque_word(colour);
+  if (!opaque) return false;
+  const std::uint32_t word = *opaque;
+  raster::SharedDraw& d = (*shared)[draw_index_];
+  raster::Shared state = d.state.load(std::memory_order_acquire);
+  if (state == raster::Shared::Empty && d.state.compare_exchange_strong(state, raster::Shared::Working, std::memory_order_acq_rel)) {
+    // Stroked from transparent on a surface placed as one pass's, without a clip, so Cairo's
+    // limits are one pass's: the alpha of each pixel is then the coverage Cairo blends the
+    // opaque colour with.
+    const auto at = [](double v, double otherwise, int last) {
+      return int(std::clamp(std::isfinite(v) ? v : otherwise, 0.0, double(last)));
+    };
+    const int x0 = at(std::floor(box.x0) - 1, 0, c.fw), x1 = at(std::ceil(box.x1) + 1, c.fw, c.fw);
+    const int y0 = at(std::floor(box.y0) - 1, 0, c.fh), y1 = at(std::ceil(box.y1) + 1, c.fh, c.fh);
+    Canvas* on = x1 > x0 && y1 > y0 ? whole_stroke_canvas(c) : nullptr;
+    const std::size_t w = std::size_t(x1 - x0);
+    auto* coverage = on != nullptr ? static_cast<std::uint8_t*>(arena.take(w * std::size_t(y1 - y0))) : nullptr;
+    if (coverage == nullptr) {
+      d.state.store(raster::Shared::Refused, std::memory_order_release);
+      return false;
+    }
+    std::uint32_t* memory = stroke_memory.get();
+    const std::size_t stride = std::size_t(c.fw);
+    for (int y = y0; y < y1; ++y) std::fill_n(memory + std::size_t(y) * stride + std::size_t(x0), w, 0u);
+    cairo_surface_mark_dirty(on->image());
+    cairo_t* cr = on->cr();
+    const cairo_matrix_t cm = raster::to_cairo(on->base() * xf);
+    cairo_set_matrix(cr, &cm);
+    set_solid_source(cr, colour.r, colour.g, colour.b, colour.a);
+    if (raster::emit_path(cr, segs) && set_stroke_style(cr, st, dashes, dash_offset)) cairo_stroke(cr);
+    cairo_new_path(cr);
+    cairo_surface_flush(on->image());
+    for (int y = y0; y < y1; ++y) {
+      const std::uint32_t* row = memory + std::size_t(y) * stride + std::size_t(x0);
+      std::uint8_t* out = coverage + std::size_t(y - y0) * w;
+      for (std::size_t i = 0; i < w; ++i) out[i] = std::uint8_t(row[i] >> 24);
+    }
+    d.stroke = true;
+    d.fx = c.fx;
+    d.fy = c.fy;
+    d.fw = c.fw;
+    d.fh = c.fh;
+    d.pixel = word;
+    d.x0 = x0;
+    d.y0 = y0;
+    d.x1 = x1;
+    d.y1 = y1;
+    d.coverage = coverage;
+    d.state.store(raster::Shared::Ready, std::memory_order_release);
+    state = raster::Shared::Ready;
+  } else if (state == raster::Shared::Working) {
+    // Cairo takes some ten microseconds for a small outline.
+    state = raster::settled(d, std::chrono::microseconds(30));
+  }
+  if (state != raster::Shared::Ready || !d.stroke || d.fx != c.fx || d.fy != c.fy || d.fw != c.fw || d.fh != c.fh ||
+      d.pixel != word) {
+    return false;
+  }
+  const auto [from, to] = kept_rows(c);
+  const int y0 = std::max(d.y0, from), y1 = std::min(d.y1, to);
+  cairo_surface_flush(c.image());
+  const PixelTarget px = c.pixels();
+  const int w = d.x1 - d.x0;
+  for (int y = y0; y < y1; ++y) {
+    raster::blend_coverage(px.row(y) + d.x0, d.coverage + std::size_t(y - d.y0) * std::size_t(w), w, word);
+  }
+  cairo_surface_mark_dirty(c.image());
   return true;
 }
 
@@ -333,7 +479,12 @@ bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
   // flat face in one (the board's hundreds of them) are filled without Cairo's fixed cost per
   // fill, to the same pixels.
   if (!stroke && kind == BrushKind::Solid && fill_pixel_rect(c, m, brush->solid)) return true;
-  if (!stroke && kind == BrushKind::Solid && fill_flat_face(c, m, brush->solid)) return true;
+  if (!stroke && kind == BrushKind::Solid && fill_flat_face(c, m, full, brush->solid)) return true;
+  // An opaque stroke on the target's own pixels (the target, or a window onto them) is stroked
+  // once for every band of the frame.
+  if (stroke && kind == BrushKind::Solid && shared != nullptr && c.in_target) {
+    if (shared_stroke(c, box, xf, st, dashes, dash_offset, brush->solid)) return true;
+  }
   StrokeBox aside;
   Canvas* const aside_canvas = stroke ? open_stroke_canvas(c, box, aside) : nullptr;
   const bool set_aside = aside_canvas != nullptr;
@@ -349,18 +500,7 @@ bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
   }
   if (raster::emit_path(cr, segs)) {
     if (stroke) {
-      const double width = style_line_width(st);
-      if (width > 0) {
-        cairo_set_line_width(cr, width);
-        static constexpr cairo_line_join_t joins[] = { CAIRO_LINE_JOIN_BEVEL, CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND };
-        static constexpr cairo_line_cap_t caps[] = { CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_CAP_ROUND };
-        cairo_set_line_join(cr, joins[int(style_join(st))]);
-        cairo_set_line_cap(cr, caps[int(style_start_cap(st))]);
-        cairo_set_miter_limit(cr, std::max(style_miter_limit(st), 1.0));
-        const bool usable = !dashes.empty() &&
-            std::all_of(dashes.begin(), dashes.end(), [](double d) { return d >= 0 && std::isfinite(d); }) &&
-            std::any_of(dashes.begin(), dashes.end(), [](double d) { return d > 0; });
-        cairo_set_dash(cr, usable ? dashes.data() : nullptr, usable ? int(dashes.size()) : 0, dash_offset);
+      if (set_stroke_style(cr, st, dashes, dash_offset)) {
         paint_path(cr, true, brush->kind == BrushKind::Image ? brush->alpha : 1.0f);
       }
     } else {
@@ -423,6 +563,27 @@ Canvas* Rasterizer::Impl::open_stroke_canvas(const Canvas& c, const Rect& box, S
     out = { x0, x1, y0, y1, true };
     return &s;
   }
+  Canvas* const whole = whole_stroke_canvas(c);
+  if (whole == nullptr) return nullptr;
+  Canvas& s = *whole;
+  const std::size_t stride = std::size_t(c.fw);
+  std::uint32_t* memory = stroke_memory.get();
+  cairo_surface_flush(c.image());
+  const PixelTarget held = c.pixels();
+  for (int y = y0; y < y1; ++y) {
+    std::uint32_t* row = memory + std::size_t(y) * stride + std::size_t(x0);
+    if (y >= held.row0 && y < held.row0 + held.height) {
+      std::copy_n(held.row(y) + x0, x1 - x0, row);
+    } else {
+      std::fill_n(row, x1 - x0, 0u);  // outside the band: drawn on, never kept
+    }
+  }
+  cairo_surface_mark_dirty(s.image());
+  out = { x0, x1, y0, y1, false };
+  return &s;
+}
+
+Canvas* Rasterizer::Impl::whole_stroke_canvas(const Canvas& c) {
   Canvas& s = stroke_canvas;
   const std::size_t stride = std::size_t(c.fw);
   if (!s.surface || s.fw != c.fw || s.fh != c.fh) {
@@ -443,19 +604,6 @@ Canvas* Rasterizer::Impl::open_stroke_canvas(const Canvas& c, const Rect& box, S
   s.ox = s.fx = c.fx;
   s.oy = s.fy = c.fy;
   s.in_target = c.in_target;
-  std::uint32_t* memory = stroke_memory.get();
-  cairo_surface_flush(c.image());
-  const PixelTarget held = c.pixels();
-  for (int y = y0; y < y1; ++y) {
-    std::uint32_t* row = memory + std::size_t(y) * stride + std::size_t(x0);
-    if (y >= held.row0 && y < held.row0 + held.height) {
-      std::copy_n(held.row(y) + x0, x1 - x0, row);
-    } else {
-      std::fill_n(row, x1 - x0, 0u);  // outside the band: drawn on, never kept
-    }
-  }
-  cairo_surface_mark_dirty(s.image());
-  out = { x0, x1, y0, y1, false };
   return &s;
 }
 
@@ -562,6 +710,7 @@ bool Rasterizer::Impl::replay(const Encoding& e) {
 struct Rasterizer::Bands {
   std::vector<std::unique_ptr<Impl>> others;  // bands 1 … n − 1
   raster::BandWorkers workers;
+  raster::SharedDraws shared;  // the frame's draws worked out once for every band
   explicit Bands(unsigned n) : workers(n - 1) {
     for (unsigned i = 1; i < n; ++i) others.push_back(std::make_unique<Impl>());
   }
@@ -857,6 +1006,10 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
         im.band_frame = im.band_memory.get();
         im.band_frame_width = width;
         im.banded = true;
+        im.keep0 = y0;
+        im.keep1 = y1;
+        im.shared = &f.self.bands_->shared;
+        im.arena.reset();
         im.offset_sensitive = false;
         f.results[i] = im.render_band(f.e, f.params, reinterpret_cast<std::uint8_t*>(im.band_frame + std::size_t(rows0) * width),
             f.params.width * 4, rows0, rows1, f.out, f.out_row, im.band_boxes, f.painted);
@@ -866,7 +1019,11 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
       }
       im.banded = false;
       im.band_frame = nullptr;
+      im.keep0 = 0;
+      im.keep1 = INT_MAX;
+      im.shared = nullptr;
     };
+    bands_->shared.reset(e.draw_tags.size());
     bands_->workers.run(n, job);
     // A malformed scene fails every band alike; short memory is told first.
     for (unsigned i = 0; i < n; ++i) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "raster/face_cache.hpp"
 #include "raster/flat_fill.hpp"
 #include "raster/path.hpp"
+#include "raster/shared_draws.hpp"
 #include "vector/rasterizer.hpp"
 
 namespace vector::raster {
@@ -300,7 +302,8 @@ struct Rasterizer::Impl {
   void set_solid_source(cairo_t* cr, float r, float g, float b, float a);
   // Fills the current draw's outline (`segs`) on `c` under `m` without Cairo, when it is a
   // flat face of an opaque colour that raster::fill_flat takes; false when Cairo must fill it.
-  bool fill_flat_face(Canvas& c, const Affine& m, const Color& colour);
+  // `full` maps the outline into c's whole canvas.
+  bool fill_flat_face(Canvas& c, const Affine& m, const Affine& full, const Color& colour);
   // Fills the current draw's outline on `c` under `m` without Cairo when it is a rectangle of
   // whole pixels in an opaque colour: Cairo writes the colour's word into each of them.
   bool fill_pixel_rect(Canvas& c, const Affine& m, const Color& colour);
@@ -364,6 +367,41 @@ struct Rasterizer::Impl {
   // differently on a surface that starts at another row.
   bool banded { false };
   bool offset_sensitive { false };
+  // The target rows this rendering keeps (a band's own, without its margins). No draw reads a
+  // pixel of the target other than the one it writes: Cairo composes each pixel from itself and
+  // the source, layers are composited back pixel for pixel at whole-pixel offsets, and our own
+  // per-pixel code (flat faces, blurred rectangles, layer blends, glyph masks) reads only the
+  // pixel it writes. So a draw of our own on the target need not write the margin rows, which
+  // only Cairo's strokes need.
+  int keep0 { 0 };
+  int keep1 { INT_MAX };
+  // The rows of `c`'s whole canvas this rendering keeps, of those `c` holds: all of a layer's,
+  // which are composited wherever the layer lies.
+  [[nodiscard]] std::pair<int, int> kept_rows(const Canvas& c) const {
+    const int held0 = c.row0(), held1 = c.row0() + c.h;
+    if (!c.in_target) return { held0, held1 };
+    const int a = std::clamp(keep0 - c.fy, held0, held1), b = std::clamp(keep1 == INT_MAX ? held1 : keep1 - c.fy, a, held1);
+    return { a, b };
+  }
+  // The frame's table of draws worked out once for every band, while bands are drawn; null in
+  // one pass. The coverage this band works out for it lies in `arena`.
+  raster::SharedDraws* shared { nullptr };
+  raster::Arena arena;
+  // Publishes the coverage of the current draw, a face on `c`, as one pass works it out, and
+  // blends this band's rows of it, or blends what another band published; false when the band
+  // must draw the face itself (raster::fill_flat refused it for the whole canvas, or the band
+  // working it out did not finish in time).
+  bool shared_face(Canvas& c, const Affine& full, std::uint32_t word);
+  // The same for the current draw, an opaque stroke on the target's pixels (the target, or a window
+  // onto them) that can reach `box`: Cairo strokes it on a surface placed as one pass's, as large
+  // as the whole canvas, and its coverage is read back.
+  bool shared_stroke(Canvas& c, const Rect& box, const Affine& xf, const Style& st, const std::vector<double>& dashes,
+      double dash_offset, const Color& colour);
+  // The whole canvas of `c` to stroke on (stroke_canvas, made for its size when it is not),
+  // placed as one pass's; null when Cairo cannot make it.
+  Canvas* whole_stroke_canvas(const Canvas& c);
+  // Sets the stroke's style on `cr`; false for a stroke of no width, which draws nothing.
+  static bool set_stroke_style(cairo_t* cr, const Style& st, const std::vector<double>& dashes, double dash_offset);
 
   // Whether drawing inside `box` (pixels of `c`'s whole canvas) can change a pixel this
   // rendering may write: on the target, one inside `limits`; on a layer, one the layer holds.
