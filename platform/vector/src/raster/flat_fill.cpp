@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace vector::raster {
 
@@ -361,7 +362,26 @@ std::optional<std::uint32_t> opaque_pixel(cairo_pattern_t* source) {
 }
 
 void blend_coverage(std::uint32_t* d, const std::uint8_t* cov, int n, std::uint32_t pixel) {
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  // A stroke's box is mostly uncovered: eight pixels of no coverage are passed over at once.
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, cov + i, 8);
+    if (eight == 0) continue;
+    if (eight == ~std::uint64_t { 0 }) {
+      std::fill_n(d + i, 8, pixel);
+      continue;
+    }
+    for (int k = i; k < i + 8; ++k) {
+      const std::uint8_t a = cov[k];
+      if (a == 0xff) {
+        d[k] = pixel;
+      } else if (a != 0) {
+        d[k] = lerp(pixel, a, d[k]);
+      }
+    }
+  }
+  for (; i < n; ++i) {
     const std::uint8_t a = cov[i];
     if (a == 0xff) {
       d[i] = pixel;

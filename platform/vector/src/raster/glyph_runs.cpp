@@ -113,7 +113,7 @@ void Rasterizer::Impl::draw_glyph_masks(Canvas& c, const Resources& res, const G
   const std::uint32_t src = raster::pack(color);
   if ((src >> 24) == 0) return;
   cairo_surface_flush(c.image());
-  const raster::PixelTarget t = c.pixels();
+  const raster::PixelTarget t = kept_pixels(c);
   const auto blend = [&](const raster::GlyphMask& mask, int mx, int my) {
     const int gx0 = std::max(mx, 0), gy0 = std::max(my, t.row0);
     const int gx1 = std::min(mx + mask.w, t.width), gy1 = std::min(my + mask.h, t.row0 + t.height);

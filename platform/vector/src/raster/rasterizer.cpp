@@ -660,7 +660,7 @@ bool Rasterizer::Impl::blur_rect(Replay& r) {
     return true;
   }
   cairo_surface_flush(c.image());
-  raster::draw_blurred_rounded_rect(c.pixels(), full, rect, radius, sigma, premul(color));
+  raster::draw_blurred_rounded_rect(kept_pixels(c), full, rect, radius, sigma, premul(color));
   cairo_surface_mark_dirty(c.image());
   return true;
 }
@@ -811,8 +811,10 @@ namespace {
 // Notes in `cost` a draw of kind `k` that can change pixels inside (x0, y0)–(x1, y1), frame pixels. Every
 // draw counts, also when a region is drawn and the draw reaches none of its boxes: cutting by the
 // boxes' draws alone splits a small box between bands, each of which then readies all of its
-// draws and draws the layers and shadows under it over all of the band's rows.
-void note_draw(BandCosts& cost, DrawKind k, double x0, double y0, double x1, double y1) {
+// draws and draws the layers and shadows under it over all of the band's rows. A fill or stroke
+// of a solid colour is, most often, worked out once for all the bands it reaches (the frame's
+// shared draws): its fixed cost is spread over its rows, as the bands' shares of it.
+void note_draw(BandCosts& cost, DrawKind k, std::uint8_t sub, double x0, double y0, double x1, double y1) {
   if (!(y1 >= y0) || !(x1 >= x0) || !std::isfinite(y0) || !std::isfinite(y1) || !std::isfinite(x0) ||
       !std::isfinite(x1)) {
     return;
@@ -820,7 +822,13 @@ void note_draw(BandCosts& cost, DrawKind k, double x0, double y0, double x1, dou
   const int rows = int(cost.begins.size()) - 1;
   const int a = std::clamp(int(std::floor(y0)), 0, rows), b = std::clamp(int(std::ceil(y1)) + 1, 0, rows);
   if (b <= a) return;
-  cost.add_draw(a, b, std::clamp(x1 - x0, 0.0, 1e5), k == DrawKind::Stroke ? BandCosts::kStrokeCost : BandCosts::kDrawCost);
+  const double width = std::clamp(x1 - x0, 0.0, 1e5);
+  const double fixed = k == DrawKind::Stroke ? BandCosts::kStrokeCost : BandCosts::kDrawCost;
+  if ((k == DrawKind::Fill || k == DrawKind::Stroke) && static_cast<BrushKind>(sub) == BrushKind::Solid) {
+    cost.add_draw(a, b, width + fixed / (b - a), BandCosts::kSharedCost);
+    return;
+  }
+  cost.add_draw(a, b, width, fixed);
 }
 
 // Whether every draw of the scene comes out the same on a surface that starts at another row
@@ -848,14 +856,14 @@ bool bands_draw_alike(const Encoding& e, std::vector<Seg>& segs, BandCosts& cost
     }
     if (k != DrawKind::GlyphRun && !segs.empty()) {
       const Rect box = raster::segs_bounds(segs, r.transform());
-      note_draw(cost, k, box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1);
+      note_draw(cost, k, draw_sub(tag), box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1);
     } else if (run != nullptr && run->glyphs_begin < run->glyphs_end && run->glyphs_end <= e.resources.glyphs.size()) {
       // Where the run starts and how far its glyphs reach, roughly: a line of text.
       const Affine xf = to_affine(run->transform);
       const Glyph& g = e.resources.glyphs[run->glyphs_begin];
       const Point at = xf.apply(Point { g.x, g.y });
       const double size = run->font_size * stretch(xf);
-      note_draw(cost, k, at.x, at.y - size, at.x + size * 0.6 * (run->glyphs_end - run->glyphs_begin), at.y + size / 2);
+      note_draw(cost, k, draw_sub(tag), at.x, at.y - size, at.x + size * 0.6 * (run->glyphs_end - run->glyphs_begin), at.y + size / 2);
     }
   }
   return true;
@@ -869,7 +877,7 @@ bool bands_draw_alike(const Encoding& e, std::span<const DrawSummary> summaries,
     if (!d.same_in_bands) return false;
     const DrawKind k = draw_kind(e.draw_tags[i]);
     if (k == DrawKind::BeginLayer || k == DrawKind::EndLayer || d.reach.empty()) continue;
-    note_draw(cost, k, d.reach.x0, d.reach.y0, d.reach.x1, d.reach.y1);
+    note_draw(cost, k, draw_sub(e.draw_tags[i]), d.reach.x0, d.reach.y0, d.reach.x1, d.reach.y1);
   }
   return true;
 }

@@ -113,14 +113,17 @@ struct OpenLayer {
 };
 
 // The estimated cost of drawing a band of rows: each draw that reaches the band costs a fixed
-// amount there, however few of its rows the band holds (a flat face is worked out whole, Cairo
-// readies the whole path), about kDrawCost pixels, and a stroke, which a band draws on a surface
-// the size of the whole canvas (a layer's copied in and out), about kStrokeCost; then about one
-// unit per pixel of its width on each of the band's rows. Filled row by row as differences (add_draw, add_pixels),
+// amount there, however few of its rows the band holds (Cairo readies the whole path), about
+// kDrawCost pixels, and a stroke, which a band draws on a surface the size of the whole canvas
+// (a layer's copied in and out), about kStrokeCost; then about one unit per pixel of its width
+// on each of the band's rows. A solid fill or stroke, which the bands mostly share (one works it
+// out, the others blend it), costs kSharedCost in each band, its fixed cost spread over its rows. Filled row by row as differences (add_draw, add_pixels),
 // then summed once (sum_up) so that band() answers for any rows at once.
 struct BandCosts {
   static constexpr double kDrawCost = 6000;
   static constexpr double kStrokeCost = 36000;
+  // What a band pays for a shared draw it reaches besides its share of the work: blending its rows.
+  static constexpr double kSharedCost = 1000;
   std::vector<double> begins;  // the fixed costs of draws starting at each row; then of those starting before it
   std::vector<double> ends;    // of draws ending at each row; then of those ending at or before it
   std::vector<double> pixels;  // pixel cost changes at each row; then the cost of the rows before it
@@ -382,6 +385,15 @@ struct Rasterizer::Impl {
     if (!c.in_target) return { held0, held1 };
     const int a = std::clamp(keep0 - c.fy, held0, held1), b = std::clamp(keep1 == INT_MAX ? held1 : keep1 - c.fy, a, held1);
     return { a, b };
+  }
+  // c's held pixels narrowed to the rows kept, for our own per-pixel code.
+  [[nodiscard]] raster::PixelTarget kept_pixels(const Canvas& c) const {
+    raster::PixelTarget t = c.pixels();
+    const auto [from, to] = kept_rows(c);
+    t.pixels += std::ptrdiff_t(from - t.row0) * t.stride;
+    t.height = to - from;
+    t.row0 = from;
+    return t;
   }
   // The frame's table of draws worked out once for every band, while bands are drawn; null in
   // one pass. The coverage this band works out for it lies in `arena`.
