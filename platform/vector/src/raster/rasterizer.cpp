@@ -335,12 +335,7 @@ bool Rasterizer::Impl::shared_face(Canvas& c, const Affine& full, std::uint32_t 
       d.state.store(raster::Shared::Refused, std::memory_order_release);
       return false;
     }
-    d.stroke = false;
-    d.fx = c.fx;
-    d.fy = c.fy;
-    d.fw = c.fw;
-    d.fh = c.fh;
-    d.pixel = word;
+    d.made(false, c.fx, c.fy, c.fw, c.fh, word);
     d.face = face;
     d.state.store(raster::Shared::Ready, std::memory_order_release);
     state = raster::Shared::Ready;
@@ -348,10 +343,7 @@ bool Rasterizer::Impl::shared_face(Canvas& c, const Affine& full, std::uint32_t 
     // A face takes a microsecond or two to work out.
     state = raster::settled(d, std::chrono::microseconds(8));
   }
-  if (state != raster::Shared::Ready || d.stroke || d.fx != c.fx || d.fy != c.fy || d.fw != c.fw || d.fh != c.fh ||
-      d.pixel != word) {
-    return false;
-  }
+  if (!d.usable(state, false, c.fx, c.fy, c.fw, c.fh, word)) return false;
   const auto [from, to] = kept_rows(c);
   cairo_surface_t* image = c.image();
   const raster::FlatTarget held { reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image)),
@@ -415,12 +407,7 @@ bool Rasterizer::Impl::shared_stroke(Canvas& c, const Rect& box, const Affine& x
       std::uint8_t* out = coverage + std::size_t(y - y0) * w;
       for (std::size_t i = 0; i < w; ++i) out[i] = std::uint8_t(row[i] >> 24);
     }
-    d.stroke = true;
-    d.fx = c.fx;
-    d.fy = c.fy;
-    d.fw = c.fw;
-    d.fh = c.fh;
-    d.pixel = word;
+    d.made(true, c.fx, c.fy, c.fw, c.fh, word);
     d.x0 = x0;
     d.y0 = y0;
     d.x1 = x1;
@@ -432,10 +419,7 @@ bool Rasterizer::Impl::shared_stroke(Canvas& c, const Rect& box, const Affine& x
     // Cairo takes some ten microseconds for a small outline.
     state = raster::settled(d, std::chrono::microseconds(30));
   }
-  if (state != raster::Shared::Ready || !d.stroke || d.fx != c.fx || d.fy != c.fy || d.fw != c.fw || d.fh != c.fh ||
-      d.pixel != word) {
-    return false;
-  }
+  if (!d.usable(state, true, c.fx, c.fy, c.fw, c.fh, word)) return false;
   const auto [from, to] = kept_rows(c);
   const int y0 = std::max(d.y0, from), y1 = std::min(d.y1, to);
   cairo_surface_flush(c.image());

@@ -53,6 +53,20 @@ struct SharedDraw {
   // x1 − x0 bytes each.
   int x0 { 0 }, y0 { 0 }, x1 { 0 }, y1 { 0 };
   const std::uint8_t* coverage { nullptr };
+
+  // Notes what it was worked out as and on, before it is published.
+  void made(bool is_stroke, int x, int y, int w, int h, std::uint32_t word) {
+    stroke = is_stroke;
+    fx = x;
+    fy = y;
+    fw = w;
+    fh = h;
+    pixel = word;
+  }
+  // Whether it is published and was worked out as this band would draw it.
+  [[nodiscard]] bool usable(Shared s, bool is_stroke, int x, int y, int w, int h, std::uint32_t word) const {
+    return s == Shared::Ready && stroke == is_stroke && fx == x && fy == y && fw == w && fh == h && pixel == word;
+  }
 };
 
 class SharedDraws {
