@@ -1015,7 +1015,11 @@ tl::expected<void, RenderError> Rasterizer::render_boxes(const Scene& scene, con
       im.keep1 = INT_MAX;
       im.shared = nullptr;
     };
-    bands_->shared.reset(e.draw_tags.size());
+    try {
+      bands_->shared.reset(e.draw_tags.size());
+    } catch (const std::bad_alloc&) {
+      return tl::unexpected(RenderError::OutOfMemory);
+    }
     bands_->workers.run(n, job);
     // A malformed scene fails every band alike; short memory is told first.
     for (unsigned i = 0; i < n; ++i) {
