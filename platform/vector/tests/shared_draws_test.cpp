@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "random_scene.hpp"
@@ -218,6 +219,41 @@ TEST(SharedDraws, ArenaPiecesStayPutAndAreReusedNextFrame) {
   EXPECT_EQ(arena.take(raster::Arena::kChunk + 1), nullptr);
   arena.reset();
   EXPECT_EQ(arena.take(pieces[0].second), pieces[0].first);
+}
+
+
+// A band waits for an entry another band is working out only so long: one left working is still
+// working when the patience runs out, one published meanwhile is seen with what was written into
+// it, and a table reset for the next frame, larger or not, starts every entry empty.
+TEST(SharedDraws, WaitingForAnEntryIsBoundedAndTablesStartEmpty) {
+  raster::SharedDraws table;
+  table.reset(3);
+  table[1].state.store(raster::Shared::Working);
+  EXPECT_EQ(raster::settled(table[1], std::chrono::microseconds(50)), raster::Shared::Working);
+  EXPECT_EQ(raster::settled(table[0], std::chrono::microseconds(50)), raster::Shared::Empty);
+  for (int round = 0; round < 200; ++round) {
+    table.reset(3);
+    table[2].state.store(raster::Shared::Working);
+    std::thread other([&] {
+      table[2].made(true, 1, 2, 3, 4, 0xff102030u + std::uint32_t(round));
+      table[2].state.store(raster::Shared::Ready, std::memory_order_release);
+    });
+    // Long enough for the other thread to start on a loaded machine; the wait ends as soon as
+    // the entry is published.
+    const raster::Shared seen = raster::settled(table[2], std::chrono::seconds(5));
+    other.join();
+    ASSERT_EQ(seen, raster::Shared::Ready) << "round " << round;
+    EXPECT_TRUE(table[2].usable(seen, true, 1, 2, 3, 4, 0xff102030u + std::uint32_t(round))) << "round " << round;
+    EXPECT_FALSE(table[2].usable(seen, false, 1, 2, 3, 4, 0xff102030u + std::uint32_t(round))) << "round " << round;
+  }
+  for (const std::size_t n : { 3u, 1u, 40u, 2u }) {
+    table.reset(n);
+    ASSERT_EQ(table.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(table[i].state.load(), raster::Shared::Empty) << n << " draws, entry " << i;
+      table[i].state.store(raster::Shared::Refused);
+    }
+  }
 }
 
 }  // namespace vector
