@@ -130,7 +130,11 @@ double luz(double nx, double ny, double nz) { return std::max(0.0, 0.42 * nx + 0
 
 Cara cara(const Camara& camara, double cx, double cy, std::span<const Punto3> esquinas, Color relleno,
           std::optional<Color> borde) {
-  Cara c = cara_proyectada(proyeccion(camara, cx, cy), esquinas, relleno);
+  return cara(proyeccion(camara, cx, cy), esquinas, relleno, borde);
+}
+
+Cara cara(const Proyeccion& p, std::span<const Punto3> esquinas, Color relleno, std::optional<Color> borde) {
+  Cara c = cara_proyectada(p, esquinas, relleno);
   c.borde = borde;
   return c;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace brimtal_vozudaz_quorvel::iso {
 
@@ -109,6 +110,8 @@ Escena escena_del_tablero(const Instantanea& f, PaintRect rect) {
   camara.escala = s;
   const double cx = rect.x + rect.w / 2.0;
   const double cy = rect.y + rect.h / 2.0 + std::cos(camara.phi) * s * camara.zoom / 2;
+  // One projection for the floor, the clue tiles and the texts, not one per tile.
+  const Proyeccion proy = Proyeccion::de(camara, cx, cy);
 
   // 2.-3. The floor, tinted towards the accent while a won floor is celebrated.
   const double tinte = 0.32 * std::clamp(f.festejo / 1.6, 0.0, 1.0);
@@ -117,12 +120,13 @@ Escena escena_del_tablero(const Instantanea& f, PaintRect rect) {
       Color color = f.mosaico.tono(static_cast<std::int8_t>(c), static_cast<std::int8_t>(r), f.bg_panel_alt);
       if (tinte > 0) color = hacia(color, f.accent, tinte);
       const auto esquinas = baldosa(c - 2.5, r - 2.5, MEDIO_BALDOSA);
-      caras.push_back(figuras::cara(camara, cx, cy, esquinas, color, f.border));
+      caras.push_back(figuras::cara(proy, esquinas, color, f.border));
     }
   }
 
   // 4. Clue tiles along the left side (rows) and the top side (columns).
   std::vector<Rotulado> rotulos;
+  rotulos.reserve(12);
   for (std::size_t i = 0; i < 6; ++i) {
     const double d = static_cast<double>(i) - 2.5;
     rotulos.push_back({i < f.pistas_filas.size() ? numeros(f.pistas_filas[i]) : "", BORDE_PISTA, d,
@@ -133,8 +137,7 @@ Escena escena_del_tablero(const Instantanea& f, PaintRect rect) {
   const Color resuena = hacia(f.accent, f.bg_app, 0.72);
   const Color quieta = hacia(f.bg_panel, f.fg_text, 0.06);
   for (const Rotulado& r : rotulos) {
-    caras.push_back(figuras::cara(camara, cx, cy, baldosa(r.x, r.z, MEDIO_ROTULO), r.resuena ? resuena : quieta,
-                                  std::nullopt));
+    caras.push_back(figuras::cara(proy, baldosa(r.x, r.z, MEDIO_ROTULO), r.resuena ? resuena : quieta, std::nullopt));
   }
 
   // 5. Where the player's figure stands, centred on the board.
@@ -176,11 +179,10 @@ Escena escena_del_tablero(const Instantanea& f, PaintRect rect) {
   figuras::de_atras_adelante(caras);
 
   // 10. Clue texts.
-  const Proyeccion proy = Proyeccion::de(camara, cx, cy);
-  for (const Rotulado& r : rotulos) {
+  for (Rotulado& r : rotulos) {  // their last use: the texts move into the labels
     if (r.texto.empty()) continue;
     const auto q = proy.punto({r.x, 0, r.z});
-    escena.encima.emplace_back(Rotulo{r.texto, q.x, q.y, 14, r.resuena ? f.accent : f.fg_muted});
+    escena.encima.emplace_back(Rotulo{std::move(r.texto), q.x, q.y, 14, r.resuena ? f.accent : f.fg_muted});
   }
   // 11. An arrow beside each side: where that move goes on screen.
   const std::array<Punto3, 4> lados{{{0, 0, -5}, {0, 0, 5}, {-5, 0, 0}, {5, 0, 0}}};
@@ -225,11 +227,10 @@ void pintar(vector::Scene& scene, quorvel_text::Typesetter& typesetter, const Es
     bloque.text = r.texto;
     bloque.size = r.tamano;
     bloque.line_height = 1.0f;
-    bloque.colour = {r.color.r, r.color.g, r.color.b, r.color.a};
-    const auto [w, h] = typesetter.measure(bloque);
-    bloque.x = r.x - w / 2.0;
-    bloque.y = r.y - h / 2.0;
-    quorvel_text::draw_block(scene, typesetter, bloque);
+    // Laid out once for its size and once more to draw it, every label would be looked up
+    // twice in the typesetter's cache on every frame the board moves.
+    const quorvel_text::PlainLayout l = typesetter.layout_block(bloque);
+    quorvel_text::draw_layout(scene, *l, r.color, r.x - l->width / 2.0, r.y - l->height / 2.0);
   }
 }
 

@@ -67,6 +67,9 @@ inline constexpr Color PONCHO = de_bytes(158, 52, 44);
 // A face through up to MAX_ESQUINAS corners; further corners are a caller's fault and dropped.
 [[nodiscard]] Cara cara(const Camara& camara, double cx, double cy, std::span<const Punto3> esquinas, Color relleno,
                         std::optional<Color> borde);
+// The same through a projection made once for many faces.
+[[nodiscard]] Cara cara(const iso::Proyeccion& proyeccion, std::span<const Punto3> esquinas, Color relleno,
+                        std::optional<Color> borde);
 
 // Six faces in the fixed order top, bottom, front (+z), back, right (+x), left; nothing for a
 // height that is not above 0. `base` is the centre of the box's bottom.
