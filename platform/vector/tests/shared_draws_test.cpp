@@ -174,6 +174,13 @@ TEST(SharedDraws, CoverageReadBackFromAStrokeBlendsAsCairosOwnStroke) {
         p = a << 24 | ch() << 16 | ch() << 8 | ch();
       }
       std::vector<std::uint32_t> direct = background, aside(background.size(), 0);
+      const int a8_stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+      std::vector<std::uint8_t> a8(std::size_t(a8_stride) * h, 0);
+      {
+        cairo_surface_t* s = cairo_image_surface_create_for_data(a8.data(), CAIRO_FORMAT_A8, w, h, a8_stride);
+        cairo_stroke_on(s, c);
+        cairo_surface_destroy(s);
+      }
       cairo_surface_t* on = cairo_image_surface_create_for_data(
           reinterpret_cast<unsigned char*>(direct.data()), CAIRO_FORMAT_ARGB32, w, h, w * 4);
       cairo_surface_t* clear = cairo_image_surface_create_for_data(
@@ -192,6 +199,12 @@ TEST(SharedDraws, CoverageReadBackFromAStrokeBlendsAsCairosOwnStroke) {
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) coverage[std::size_t(x)] = std::uint8_t(aside[std::size_t(y * w + x)] >> 24);
         raster::blend_coverage(blended.data() + std::size_t(y) * w, coverage.data(), w, *word);
+      }
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          ASSERT_EQ(int(a8[std::size_t(y * a8_stride + x)]), int(aside[std::size_t(y * w + x)] >> 24))
+              << c.what << ", seed " << seed << ", A8 at (" << x << ", " << y << ")";
+        }
       }
       for (std::size_t i = 0; i < blended.size(); ++i) {
         ASSERT_EQ(blended[i], direct[i]) << c.what << ", seed " << seed << ", at (" << i % w << ", " << i / w << ")";

@@ -376,24 +376,25 @@ bool Rasterizer::Impl::shared_stroke(Canvas& c, const Rect& box, const Affine& x
   raster::SharedDraw& d = (*shared)[draw_index_];
   raster::Shared state = d.state.load(std::memory_order_acquire);
   if (state == raster::Shared::Empty && d.state.compare_exchange_strong(state, raster::Shared::Working, std::memory_order_acq_rel)) {
-    // Stroked from transparent on a surface placed as one pass's, without a clip, so Cairo's
-    // limits are one pass's: the alpha of each pixel is then the coverage Cairo blends the
-    // opaque colour with.
+    // Stroked from nothing on an A8 surface placed as one pass's, without a clip, so Cairo's
+    // limits are one pass's: each byte is then the coverage Cairo blends the opaque colour with
+    // on the target (the alpha its stroke on transparent ARGB32 pixels leaves, as the tests hold
+    // both to Cairo's own stroke).
     const auto at = [](double v, double otherwise, int last) {
       return int(std::clamp(std::isfinite(v) ? v : otherwise, 0.0, double(last)));
     };
     const int x0 = at(std::floor(box.x0) - 1, 0, c.fw), x1 = at(std::ceil(box.x1) + 1, c.fw, c.fw);
     const int y0 = at(std::floor(box.y0) - 1, 0, c.fh), y1 = at(std::ceil(box.y1) + 1, c.fh, c.fh);
-    Canvas* on = x1 > x0 && y1 > y0 ? whole_stroke_canvas(c) : nullptr;
+    Canvas* on = x1 > x0 && y1 > y0 ? whole_coverage_canvas(c) : nullptr;
     const std::size_t w = std::size_t(x1 - x0);
     auto* coverage = on != nullptr ? static_cast<std::uint8_t*>(arena.take(w * std::size_t(y1 - y0))) : nullptr;
     if (coverage == nullptr) {
       d.state.store(raster::Shared::Refused, std::memory_order_release);
       return false;
     }
-    std::uint32_t* memory = stroke_memory.get();
-    const std::size_t stride = std::size_t(c.fw);
-    for (int y = y0; y < y1; ++y) std::fill_n(memory + std::size_t(y) * stride + std::size_t(x0), w, 0u);
+    std::uint8_t* memory = coverage_memory.get();
+    const std::size_t stride = std::size_t(cairo_image_surface_get_stride(on->image()));
+    for (int y = y0; y < y1; ++y) std::fill_n(memory + std::size_t(y) * stride + std::size_t(x0), w, std::uint8_t { 0 });
     cairo_surface_mark_dirty(on->image());
     cairo_t* cr = on->cr();
     const cairo_matrix_t cm = raster::to_cairo(on->base() * xf);
@@ -403,9 +404,7 @@ bool Rasterizer::Impl::shared_stroke(Canvas& c, const Rect& box, const Affine& x
     cairo_new_path(cr);
     cairo_surface_flush(on->image());
     for (int y = y0; y < y1; ++y) {
-      const std::uint32_t* row = memory + std::size_t(y) * stride + std::size_t(x0);
-      std::uint8_t* out = coverage + std::size_t(y - y0) * w;
-      for (std::size_t i = 0; i < w; ++i) out[i] = std::uint8_t(row[i] >> 24);
+      std::copy_n(memory + std::size_t(y) * stride + std::size_t(x0), w, coverage + std::size_t(y - y0) * w);
     }
     d.made(true, c.fx, c.fy, c.fw, c.fh, word);
     d.x0 = x0;
@@ -567,18 +566,23 @@ Canvas* Rasterizer::Impl::open_stroke_canvas(const Canvas& c, const Rect& box, S
   return &s;
 }
 
-Canvas* Rasterizer::Impl::whole_stroke_canvas(const Canvas& c) {
-  Canvas& s = stroke_canvas;
-  const std::size_t stride = std::size_t(c.fw);
+namespace {
+
+// Places `s` as the whole canvas of `c`, on memory of its own kept across frames (grown when
+// short), remade when the canvas's size changed; null when Cairo cannot draw on it.
+template <class Word>
+raster::Canvas* place_whole(raster::Canvas& s, std::unique_ptr<Word[]>& memory, std::size_t& words, cairo_format_t format,
+    const raster::Canvas& c) {
   if (!s.surface || s.fw != c.fw || s.fh != c.fh) {
     s.release();
-    const std::size_t words = stride * std::size_t(c.fh);
-    if (words > stroke_words) {
-      stroke_memory = std::make_unique_for_overwrite<std::uint32_t[]>(words);
-      stroke_words = words;
+    const int stride = cairo_format_stride_for_width(format, c.fw);
+    const std::size_t needed = std::size_t(stride) / sizeof(Word) * std::size_t(c.fh);
+    if (needed > words) {
+      memory = std::make_unique_for_overwrite<Word[]>(needed);
+      words = needed;
     }
-    s.surface.reset(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(stroke_memory.get()),
-        CAIRO_FORMAT_ARGB32, c.fw, c.fh, int(stride * 4)));
+    s.surface.reset(
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(memory.get()), format, c.fw, c.fh, stride));
     s.place(0, 0, c.fw, c.fh);
     if (!s.open()) {
       s.release();
@@ -589,6 +593,16 @@ Canvas* Rasterizer::Impl::whole_stroke_canvas(const Canvas& c) {
   s.oy = s.fy = c.fy;
   s.in_target = c.in_target;
   return &s;
+}
+
+}  // namespace
+
+Canvas* Rasterizer::Impl::whole_stroke_canvas(const Canvas& c) {
+  return place_whole(stroke_canvas, stroke_memory, stroke_words, CAIRO_FORMAT_ARGB32, c);
+}
+
+Canvas* Rasterizer::Impl::whole_coverage_canvas(const Canvas& c) {
+  return place_whole(coverage_canvas, coverage_memory, coverage_bytes, CAIRO_FORMAT_A8, c);
 }
 
 void Rasterizer::Impl::close_stroke_canvas(Canvas& c, const StrokeBox& box) {

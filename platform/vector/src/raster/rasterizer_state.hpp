@@ -412,6 +412,12 @@ struct Rasterizer::Impl {
   // The whole canvas of `c` to stroke on (stroke_canvas, made for its size when it is not),
   // placed as one pass's; null when Cairo cannot make it.
   Canvas* whole_stroke_canvas(const Canvas& c);
+  // The same in A8, where a shared stroke's coverage is worked out: never cleared, as
+  // stroke_memory is not.
+  std::unique_ptr<std::uint8_t[]> coverage_memory;
+  std::size_t coverage_bytes { 0 };
+  Canvas coverage_canvas;
+  Canvas* whole_coverage_canvas(const Canvas& c);
   // Sets the stroke's style on `cr`; false for a stroke of no width, which draws nothing.
   static bool set_stroke_style(cairo_t* cr, const Style& st, const std::vector<double>& dashes, double dash_offset);
 
