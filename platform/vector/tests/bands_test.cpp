@@ -256,17 +256,32 @@ TEST(Bands, AStrokeInAWindowComesOutAsInOnePassAfterTheFrameNarrows) {
 // its parts: rounds follow each other at once, so a worker waking late meets the next round,
 // and one that wakes after a round with more parts must take nothing past the next round's.
 // The workers are stopped right after the last round, some of them still on their way back.
+// Parts of seeded uneven lengths spread the threads out further: some finish a round long
+// before the others and are asleep, or on their way to sleep, when the next one is handed out.
 TEST(Bands, WorkersRunEachPartOnceARound) {
-  for (const unsigned threads : { 0u, 1u, 3u, 7u }) {
-    raster::BandWorkers workers(threads);
-    std::array<std::atomic<int>, kMaxBands> runs {};
-    for (int round = 0; round < 3000; ++round) {
-      const unsigned parts = 1 + unsigned(round * 7 % kMaxBands);
-      const std::function<void(unsigned)> job = [&](unsigned i) { runs[i].fetch_add(1); };
-      workers.run(parts, job);
-      for (unsigned i = 0; i < kMaxBands; ++i) {
-        ASSERT_EQ(runs[i].exchange(0), i < parts ? 1 : 0)
-            << threads << " workers, round " << round << ", part " << i;
+  for (const bool uneven : { false, true }) {
+    for (const unsigned threads : { 0u, 1u, 3u, 7u }) {
+      raster::BandWorkers workers(threads);
+      const std::uint64_t seed = threads + 1;
+      Random r { seed };
+      std::array<std::atomic<int>, kMaxBands> runs {};
+      std::array<int, kMaxBands> spins {};
+      std::atomic<int> sink { 0 };
+      const std::function<void(unsigned)> job = [&](unsigned i) {
+        for (int k = 0; k < spins[i]; ++k) sink.store(k, std::memory_order_relaxed);
+        runs[i].fetch_add(1);
+      };
+      for (int round = 0; round < 3000; ++round) {
+        const unsigned parts = 1 + unsigned(round * 7 % kMaxBands);
+        if (uneven) {
+          for (unsigned i = 0; i < parts; ++i) spins[i] = r.below(4) == 0 ? 0 : r.below(20000);
+        }
+        workers.run(parts, job);
+        for (unsigned i = 0; i < kMaxBands; ++i) {
+          ASSERT_EQ(runs[i].exchange(0), i < parts ? 1 : 0)
+              << (uneven ? "uneven parts, seed " + std::to_string(seed) + ", " : std::string()) << threads
+              << " workers, round " << round << ", part " << i;
+        }
       }
     }
   }
