@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,43 +73,54 @@ Scene random_board(Random& r, std::uint32_t w, std::uint32_t h) {
   return s;
 }
 
+// Draws `scene` `frames` times on each of the `kept` rasterisers, whole and by a region of a few
+// random boxes, and expects one pass's pixels every time; how many of those frames were drawn
+// in bands. Stops at the first difference.
+int expect_frames_as_in_one_pass(const Scene& scene, Random& r, std::uint32_t w, std::uint32_t h, std::span<Rasterizer> kept,
+    int frames, const std::string& what) {
+  const RenderParams params { Color { 0, 0, 0, 1 }, w, h, PixelOrder::Bgra };
+  Rasterizer one;
+  std::vector<std::uint8_t> want(std::size_t(w) * h * 4);
+  EXPECT_TRUE(one.render_into(scene, params, want, w * 4)) << what;
+  std::vector<PixelBox> boxes;
+  for (int k = 1 + r.below(3); k > 0; --k) {
+    const int x = r.below(int(w)), y = r.below(int(h));
+    boxes.push_back({ x, y, x + 1 + r.below(60), y + 1 + r.below(90) });
+  }
+  std::vector<std::uint8_t> region_want(want.size(), 0x5a);
+  EXPECT_TRUE(one.render_region_into(scene, params, region_want, w * 4, boxes)) << what;
+  int banded = 0;
+  for (Rasterizer& banded_r : kept) {
+    for (int again = 0; again < frames; ++again) {
+      std::vector<std::uint8_t> got(want.size());
+      EXPECT_TRUE(banded_r.render_into(scene, params, got, w * 4)) << what;
+      banded += banded_r.last_bands() > 1;
+      EXPECT_TRUE(got == want) << what << ", " << banded_r.bands() << " bands, frame " << again << ": "
+                               << first_difference(got, want, w);
+      std::vector<std::uint8_t> region(want.size(), 0x5a);
+      EXPECT_TRUE(banded_r.render_region_into(scene, params, region, w * 4, boxes)) << what;
+      EXPECT_TRUE(region == region_want) << what << ", " << banded_r.bands() << " bands, region, frame " << again << ": "
+                                         << first_difference(region, region_want, w);
+      if (::testing::Test::HasFailure()) return banded;
+    }
+  }
+  return banded;
+}
+
 }  // namespace
 
 // Frames of random boards in 1 to 7 bands against one pass, whole and by region, each drawn
 // twice on a rasteriser kept across frames so its table of shared draws is reused.
 TEST(SharedDraws, BandedBoardsComeOutAsInOnePassFrameAfterFrame) {
   constexpr std::uint32_t w = 120, h = 150;
-  const RenderParams params { Color { 0, 0, 0, 1 }, w, h, PixelOrder::Bgra };
-  Rasterizer one;
   std::array<Rasterizer, 7> kept;
   for (unsigned n = 1; n <= 7; ++n) kept[n - 1].set_bands(n);
   int banded = 0;
   for (std::uint64_t seed = 1; seed <= 120; ++seed) {
     Random r { seed * 0x94D049BB133111EBULL };
     const Scene scene = random_board(r, w, h);
-    std::vector<std::uint8_t> want(std::size_t(w) * h * 4);
-    ASSERT_TRUE(one.render_into(scene, params, want, w * 4)) << "seed " << seed;
-    std::vector<PixelBox> boxes;
-    for (int k = 1 + r.below(3); k > 0; --k) {
-      const int x = r.below(int(w)), y = r.below(int(h));
-      boxes.push_back({ x, y, x + 1 + r.below(60), y + 1 + r.below(90) });
-    }
-    std::vector<std::uint8_t> region_want(want.size(), 0x5a);
-    ASSERT_TRUE(one.render_region_into(scene, params, region_want, w * 4, boxes)) << "seed " << seed;
-    for (unsigned n = 1; n <= 7; ++n) {
-      Rasterizer& banded_r = kept[n - 1];
-      for (int again = 0; again < 2; ++again) {
-        std::vector<std::uint8_t> got(want.size());
-        ASSERT_TRUE(banded_r.render_into(scene, params, got, w * 4)) << "seed " << seed;
-        banded += banded_r.last_bands() > 1;
-        ASSERT_TRUE(got == want) << "seed " << seed << ", " << n << " bands, frame " << again << ": "
-                                 << first_difference(got, want, w);
-        std::vector<std::uint8_t> region(want.size(), 0x5a);
-        ASSERT_TRUE(banded_r.render_region_into(scene, params, region, w * 4, boxes)) << "seed " << seed;
-        ASSERT_TRUE(region == region_want) << "seed " << seed << ", " << n << " bands, region, frame " << again << ": "
-                                           << first_difference(region, region_want, w);
-      }
-    }
+    banded += expect_frames_as_in_one_pass(scene, r, w, h, kept, 2, "seed " + std::to_string(seed));
+    if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GT(banded, 120 * 6);
 }
@@ -267,6 +279,98 @@ TEST(SharedDraws, WaitingForAnEntryIsBoundedAndTablesStartEmpty) {
       table[i].state.store(raster::Shared::Refused);
     }
   }
+}
+
+namespace {
+
+// Opaque strokes of the kinds a board does not draw: axis-aligned outlines on whole and half
+// pixels, long lines running out of the frame, sharp mitred corners, wide and hairline widths,
+// under turned, sheared and unevenly scaled transforms, over opaque and translucent fills, some
+// inside windows onto the frame and inside translucent layers.
+Scene random_strokes(Random& r, std::uint32_t w, std::uint32_t h) {
+  Scene s;
+  s.fill(FillRule::NonZero, Affine::identity(), Color { 0.2f, 0.1f, 0.3f, 1 }, std::nullopt,
+      Rect { 0, 0, double(w), double(h) });
+  const auto colour = [&](float a) { return Color { float(unit(r)), float(unit(r)), float(unit(r)), a }; };
+  int open = 0;
+  for (int k = 6 + r.below(30); k > 0; --k) {
+    if (open == 0 && r.below(6) == 0) {
+      const double x = r.coord(int(w / 2)), y = r.coord(int(h / 2));
+      const Rect clip { std::floor(x), std::floor(y), std::floor(x + 10 + r.below(int(w / 2))),
+        std::floor(y + 10 + r.below(int(h / 2))) };
+      if (r.below(3) == 0) {
+        s.push_layer({}, 0.8f, Affine::identity(), clip);
+      } else {
+        s.push_clip_layer(Affine::identity(), clip);
+      }
+      open = 1 + r.below(6);
+    }
+    if (r.below(4) == 0) {
+      const Rect back { r.coord(int(w)) - 10, r.coord(int(h)) - 10, r.coord(int(w)) + 10, r.coord(int(h)) + 10 };
+      s.fill(FillRule::NonZero, Affine::identity(), colour(r.below(2) == 0 ? 0.5f : 1.0f), std::nullopt, back);
+    }
+    Affine xf = Affine::identity();
+    switch (r.below(5)) {
+    case 0: xf = Affine::rotate(unit(r) * 6.3); break;
+    case 1: xf = Affine { { 1, 0, unit(r) - 0.5, 1, 0, 0 } }; break;
+    case 2: xf = Affine::scale(0.5 + unit(r), 0.5 + unit(r) / 2); break;
+    default: break;
+    }
+    xf = Affine::translate(r.coord(int(w)), r.coord(int(h))) * xf;
+    Stroke style;
+    static constexpr double kWidths[] = { 0.5, 1, 1, 1.5, 2, 3 };
+    style.width = kWidths[r.below(6)];
+    style.join = static_cast<Join>(r.below(3));
+    style.start_cap = style.end_cap = static_cast<Cap>(r.below(3));
+    style.miter_limit = 1 + r.below(4);
+    if (r.below(6) == 0) style.dash_pattern = { 1.0 + r.below(5), 1.0 + r.below(3) };
+    const Color c = colour(1);
+    switch (r.below(4)) {
+    case 0: {
+      const Rect box { double(r.below(20)) - 10 + 0.5 * r.below(2), double(r.below(20)) - 10,
+        double(r.below(40)), 0.5 * r.below(2) + r.below(40) };
+      s.stroke(style, Affine::translate(r.coord(int(w)) - 20, r.coord(int(h)) - 20), c, std::nullopt, box);
+      break;
+    }
+    case 1: {
+      const Line l { { r.coord(int(w) * 3) - double(w), r.coord(int(h) * 3) - double(h) },
+        { r.coord(int(w) * 3) - double(w), r.coord(int(h) * 3) - double(h) } };
+      s.stroke(style, Affine::identity(), c, std::nullopt, l);
+      break;
+    }
+    default: {
+      BezPath p;
+      p.move_to({ 0, 0 });
+      for (int i = 2 + r.below(4); i > 0; --i) p.line_to({ r.coord(50) - 25, r.coord(50) - 25 });
+      if (r.below(2) == 0) p.close_path();
+      s.stroke(style, xf, c, std::nullopt, p);
+      break;
+    }
+    }
+    if (open > 0 && --open == 0) s.pop_layer();
+  }
+  if (open > 0) s.pop_layer();
+  return s;
+}
+
+}  // namespace
+
+// Frames of such strokes in 2 to 7 bands against one pass, whole and by region: the coverage
+// one band reads back from its A8 surface must be what Cairo's stroke blends on the frame's
+// pixels, also on Cairo's other ways to stroke (rectilinear outlines, clipped long lines).
+TEST(SharedDraws, OpaqueStrokesOfEveryKindComeOutAsInOnePass) {
+  constexpr std::uint32_t w = 110, h = 170;
+  std::array<Rasterizer, 6> kept;
+  for (unsigned n = 2; n <= 7; ++n) kept[n - 2].set_bands(n);
+  int banded_frames = 0;
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    Random r { seed * 0xD6E8FEB86659FD93ULL };
+    const Scene scene = random_strokes(r, w, h);
+    banded_frames += expect_frames_as_in_one_pass(scene, r, w, h, kept, 1, "seed " + std::to_string(seed));
+    if (::testing::Test::HasFailure()) return;
+  }
+  // Strokes of a wide reach are drawn in one pass; most are not.
+  EXPECT_GT(banded_frames, 300 * 6 / 2);
 }
 
 }  // namespace vector
