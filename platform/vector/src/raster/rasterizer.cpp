@@ -310,39 +310,41 @@ bool Rasterizer::Impl::fill_flat_face(Canvas& c, const Affine& m, const Affine& 
   return true;
 }
 
+namespace {
+
+// The pixels of a canvas fw × fh that a stroke within `box` (its reach included) can touch: a
+// pixel more on every side, cut to the canvas; bounds that are not finite reach its edges.
+PixelBox stroke_pixels(const Rect& box, int fw, int fh) {
+  const auto at = [](double v, double otherwise, int last) {
+    return std::int32_t(std::clamp(std::isfinite(v) ? v : otherwise, 0.0, double(last)));
+  };
+  return { at(std::floor(box.x0) - 1, 0, fw), at(std::floor(box.y0) - 1, 0, fh), at(std::ceil(box.x1) + 1, fw, fw),
+    at(std::ceil(box.y1) + 1, fh, fh) };
+}
+
+}  // namespace
+
 bool Rasterizer::Impl::shared_face(Canvas& c, const Affine& full, std::uint32_t word) {
   raster::SharedDraw& d = (*shared)[draw_index_];
-  raster::Shared state = d.state.load(std::memory_order_acquire);
-  if (state == raster::Shared::Empty && d.state.compare_exchange_strong(state, raster::Shared::Working, std::memory_order_acq_rel)) {
+  // A face takes a microsecond or two to work out.
+  const raster::Shared state = raster::take_or_wait(d, std::chrono::microseconds(8), [&] {
     // Worked out over the whole canvas, as one pass does; this band's rows are then blended as
     // every other band's are.
     raster::FlatFace face;
     const raster::FlatTarget whole { nullptr, 0, c.fw, c.fh, 0, 0 };
-    bool ok = raster::flat_coverage(whole, segs, full.m[4], full.m[5], face);
-    if (ok) {
-      const std::size_t row_bytes = sizeof(raster::FlatRow) * std::size_t(face.rows);
-      auto* rows = static_cast<raster::FlatRow*>(arena.take(row_bytes + std::size_t(face.rows) * std::size_t(face.width)));
-      ok = rows != nullptr;
-      if (ok) {
-        std::copy_n(face.row, face.rows, rows);
-        auto* varying = reinterpret_cast<std::uint8_t*>(rows) + row_bytes;
-        std::copy_n(face.varying, std::size_t(face.rows) * std::size_t(face.width), varying);
-        face.row = rows;
-        face.varying = varying;
-      }
-    }
-    if (!ok) {
-      d.state.store(raster::Shared::Refused, std::memory_order_release);
-      return false;
-    }
+    if (!raster::flat_coverage(whole, segs, full.m[4], full.m[5], face)) return false;
+    const std::size_t row_bytes = sizeof(raster::FlatRow) * std::size_t(face.rows);
+    auto* rows = static_cast<raster::FlatRow*>(arena.take(row_bytes + std::size_t(face.rows) * std::size_t(face.width)));
+    if (rows == nullptr) return false;
+    std::copy_n(face.row, face.rows, rows);
+    auto* varying = reinterpret_cast<std::uint8_t*>(rows) + row_bytes;
+    std::copy_n(face.varying, std::size_t(face.rows) * std::size_t(face.width), varying);
+    face.row = rows;
+    face.varying = varying;
     d.made(false, c.fx, c.fy, c.fw, c.fh, word);
     d.face = face;
-    d.state.store(raster::Shared::Ready, std::memory_order_release);
-    state = raster::Shared::Ready;
-  } else if (state == raster::Shared::Working) {
-    // A face takes a microsecond or two to work out.
-    state = raster::settled(d, std::chrono::microseconds(8));
-  }
+    return true;
+  });
   if (!d.usable(state, false, c.fx, c.fy, c.fw, c.fh, word)) return false;
   const auto [from, to] = kept_rows(c);
   cairo_surface_t* image = c.image();
@@ -374,27 +376,21 @@ bool Rasterizer::Impl::shared_stroke(Canvas& c, const Rect& box, const Affine& x
   if (!opaque) return false;
   const std::uint32_t word = *opaque;
   raster::SharedDraw& d = (*shared)[draw_index_];
-  raster::Shared state = d.state.load(std::memory_order_acquire);
-  if (state == raster::Shared::Empty && d.state.compare_exchange_strong(state, raster::Shared::Working, std::memory_order_acq_rel)) {
+  // Cairo takes some ten microseconds for a small outline.
+  const raster::Shared state = raster::take_or_wait(d, std::chrono::microseconds(30), [&] {
     // Stroked from nothing on an A8 surface placed as one pass's, without a clip, so Cairo's
     // limits are one pass's: each byte is then the coverage Cairo blends the opaque colour with
     // on the target (the alpha its stroke on transparent ARGB32 pixels leaves, as the tests hold
     // both to Cairo's own stroke).
-    const auto at = [](double v, double otherwise, int last) {
-      return int(std::clamp(std::isfinite(v) ? v : otherwise, 0.0, double(last)));
-    };
-    const int x0 = at(std::floor(box.x0) - 1, 0, c.fw), x1 = at(std::ceil(box.x1) + 1, c.fw, c.fw);
-    const int y0 = at(std::floor(box.y0) - 1, 0, c.fh), y1 = at(std::ceil(box.y1) + 1, c.fh, c.fh);
-    Canvas* on = x1 > x0 && y1 > y0 ? whole_coverage_canvas(c) : nullptr;
-    const std::size_t w = std::size_t(x1 - x0);
-    auto* coverage = on != nullptr ? static_cast<std::uint8_t*>(arena.take(w * std::size_t(y1 - y0))) : nullptr;
-    if (coverage == nullptr) {
-      d.state.store(raster::Shared::Refused, std::memory_order_release);
-      return false;
-    }
+    const PixelBox px = stroke_pixels(box, c.fw, c.fh);
+    Canvas* on = !px.empty() ? whole_coverage_canvas(c) : nullptr;
+    if (on == nullptr) return false;
+    const std::size_t w = std::size_t(px.x1 - px.x0);
+    auto* coverage = static_cast<std::uint8_t*>(arena.take(w * std::size_t(px.y1 - px.y0)));
+    if (coverage == nullptr) return false;
     std::uint8_t* memory = coverage_memory.get();
     const std::size_t stride = std::size_t(cairo_image_surface_get_stride(on->image()));
-    for (int y = y0; y < y1; ++y) std::fill_n(memory + std::size_t(y) * stride + std::size_t(x0), w, std::uint8_t { 0 });
+    for (int y = px.y0; y < px.y1; ++y) std::fill_n(memory + std::size_t(y) * stride + std::size_t(px.x0), w, std::uint8_t { 0 });
     cairo_surface_mark_dirty(on->image());
     cairo_t* cr = on->cr();
     const cairo_matrix_t cm = raster::to_cairo(on->base() * xf);
@@ -403,21 +399,17 @@ bool Rasterizer::Impl::shared_stroke(Canvas& c, const Rect& box, const Affine& x
     if (raster::emit_path(cr, segs) && set_stroke_style(cr, st, dashes, dash_offset)) cairo_stroke(cr);
     cairo_new_path(cr);
     cairo_surface_flush(on->image());
-    for (int y = y0; y < y1; ++y) {
-      std::copy_n(memory + std::size_t(y) * stride + std::size_t(x0), w, coverage + std::size_t(y - y0) * w);
+    for (int y = px.y0; y < px.y1; ++y) {
+      std::copy_n(memory + std::size_t(y) * stride + std::size_t(px.x0), w, coverage + std::size_t(y - px.y0) * w);
     }
     d.made(true, c.fx, c.fy, c.fw, c.fh, word);
-    d.x0 = x0;
-    d.y0 = y0;
-    d.x1 = x1;
-    d.y1 = y1;
+    d.x0 = px.x0;
+    d.y0 = px.y0;
+    d.x1 = px.x1;
+    d.y1 = px.y1;
     d.coverage = coverage;
-    d.state.store(raster::Shared::Ready, std::memory_order_release);
-    state = raster::Shared::Ready;
-  } else if (state == raster::Shared::Working) {
-    // Cairo takes some ten microseconds for a small outline.
-    state = raster::settled(d, std::chrono::microseconds(30));
-  }
+    return true;
+  });
   if (!d.usable(state, true, c.fx, c.fy, c.fw, c.fh, word)) return false;
   const auto [from, to] = kept_rows(c);
   const int y0 = std::max(d.y0, from), y1 = std::min(d.y1, to);
@@ -502,14 +494,9 @@ bool Rasterizer::Impl::draw_shape(Replay& r, bool stroke, BrushKind kind) {
 Canvas* Rasterizer::Impl::open_stroke_canvas(const Canvas& c, const Rect& box, StrokeBox& out) {
   // Only a band holds part of its canvas's rows, and bands split rows only.
   if (!banded || (c.oy == c.fy && c.h == c.fh) || c.ox != c.fx || c.w != c.fw) return nullptr;
-  // A pixel more than the stroke's reach on every side; bounds that are not finite reach the
-  // canvas's edges.
-  const auto at = [](double v, double otherwise, int last) {
-    return int(std::clamp(std::isfinite(v) ? v : otherwise, 0.0, double(last)));
-  };
-  const int x0 = at(std::floor(box.x0) - 1, 0, c.fw), x1 = at(std::ceil(box.x1) + 1, c.fw, c.fw);
-  const int y0 = at(std::floor(box.y0) - 1, 0, c.fh), y1 = at(std::ceil(box.y1) + 1, c.fh, c.fh);
-  if (x1 <= x0 || y1 <= y0) return nullptr;
+  const PixelBox px = stroke_pixels(box, c.fw, c.fh);
+  if (px.empty()) return nullptr;
+  const int x0 = px.x0, x1 = px.x1, y0 = px.y0, y1 = px.y1;
   // Held from the canvas's first row on and past the stroke: the band's surface is one pass's.
   if (c.oy == c.fy && y1 <= c.h) return nullptr;
   if (c.in_target && band_frame != nullptr) {

@@ -87,4 +87,18 @@ private:
 // draw takes, and the waiting band then draws it itself. Working when the wait ran out.
 [[nodiscard]] Shared settled(const SharedDraw& d, std::chrono::nanoseconds patience);
 
+// The entry's state for a band that reaches it: the first band to reach it works it out,
+// `work` filling it in and saying whether it could, and publishes it (ready, or refused);
+// a band that finds it being worked out waits for it as `settled` does.
+template <class Work>
+[[nodiscard]] Shared take_or_wait(SharedDraw& d, std::chrono::nanoseconds patience, Work&& work) {
+  Shared s = d.state.load(std::memory_order_acquire);
+  if (s == Shared::Empty && d.state.compare_exchange_strong(s, Shared::Working, std::memory_order_acq_rel)) {
+    s = work() ? Shared::Ready : Shared::Refused;
+    d.state.store(s, std::memory_order_release);
+    return s;
+  }
+  return s == Shared::Working ? settled(d, patience) : s;
+}
+
 }  // namespace vector::raster
