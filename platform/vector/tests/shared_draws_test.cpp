@@ -26,6 +26,12 @@ namespace {
 
 double unit(Random& r) { return r.below(1 << 20) / double(1 << 20); }
 
+// A clip of whole pixels that starts in the frame's top left quarter, at least 10 pixels across.
+Rect random_clip(Random& r, std::uint32_t w, std::uint32_t h) {
+  const double x = r.coord(int(w / 2)), y = r.coord(int(h / 2));
+  return { std::floor(x), std::floor(y), std::floor(x + 10 + r.below(int(w / 2))), std::floor(y + 10 + r.below(int(h / 2))) };
+}
+
 // A board of tiles as the game draws one: parallelogram faces in opaque colours (some not
 // opaque), each tile outlined by a 1 px stroke with round joins, some tiles inside a clip (a
 // window onto the frame or a rounded layer), some across or past the frame's edges.
@@ -39,9 +45,7 @@ Scene random_board(Random& r, std::uint32_t w, std::uint32_t h) {
   int open = 0;
   for (int tile = 10 + r.below(40); tile > 0; --tile) {
     if (open == 0 && r.below(10) == 0) {
-      const double x = r.coord(int(w / 2)), y = r.coord(int(h / 2));
-      const Rect clip { std::floor(x), std::floor(y), std::floor(x + 10 + r.below(int(w / 2))),
-        std::floor(y + 10 + r.below(int(h / 2))) };
+      const Rect clip = random_clip(r, w, h);
       if (r.below(2) == 0) {
         s.push_clip_layer(Affine::identity(), clip);
       } else {
@@ -295,9 +299,7 @@ Scene random_strokes(Random& r, std::uint32_t w, std::uint32_t h) {
   int open = 0;
   for (int k = 6 + r.below(30); k > 0; --k) {
     if (open == 0 && r.below(6) == 0) {
-      const double x = r.coord(int(w / 2)), y = r.coord(int(h / 2));
-      const Rect clip { std::floor(x), std::floor(y), std::floor(x + 10 + r.below(int(w / 2))),
-        std::floor(y + 10 + r.below(int(h / 2))) };
+      const Rect clip = random_clip(r, w, h);
       if (r.below(3) == 0) {
         s.push_layer({}, 0.8f, Affine::identity(), clip);
       } else {
