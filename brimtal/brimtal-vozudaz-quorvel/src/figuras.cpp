@@ -128,11 +128,6 @@ void Cara::trazar(vector::BezPath& camino) const {
 
 double luz(double nx, double ny, double nz) { return std::max(0.0, 0.42 * nx + 0.83 * ny - 0.37 * nz) * 0.66 + 0.34; }
 
-Cara cara(const Camara& camara, double cx, double cy, std::span<const Punto3> esquinas, Color relleno,
-          std::optional<Color> borde) {
-  return cara(proyeccion(camara, cx, cy), esquinas, relleno, borde);
-}
-
 Cara cara(const Proyeccion& p, std::span<const Punto3> esquinas, Color relleno, std::optional<Color> borde) {
   Cara c = cara_proyectada(p, esquinas, relleno);
   c.borde = borde;

@@ -58,8 +58,8 @@ TEST(Figuras, LightIsFixedToTheBoard) {
 
 TEST(Figuras, FaceDepthIsTheMeanOfItsCorners) {
   const Punto3 esquinas[] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}};
-  const Cara c = cara(CAMARA, 10, 20, esquinas, SOMBRA, Color{1, 0, 0, 1});
   const auto p = brimtal_vozudaz_quorvel::iso::Proyeccion::de(CAMARA, 10, 20);
+  const Cara c = cara(p, esquinas, SOMBRA, Color{1, 0, 0, 1});
   EXPECT_NEAR(c.profundidad, (p.profundidad(esquinas[0]) + p.profundidad(esquinas[1]) + p.profundidad(esquinas[2])) / 3,
               1e-12);
   ASSERT_EQ(c.camino().elements().size(), 4u);
@@ -111,7 +111,7 @@ TEST(Figuras, BoxFacesEqualFacesBuiltCornerByCorner) {
       const double l = luz(lado.nx, lado.ny, lado.nz);
       const auto m = [l](float p, float q) { return static_cast<float>(p + l * (q - p)); };
       const Color relleno{m(sombra.r, color.r), m(sombra.g, color.g), m(sombra.b, color.b), sombra.a};
-      una_a_una.push_back(cara(camara, cx, cy, lado.esquinas, relleno, std::nullopt));
+      una_a_una.push_back(cara(brimtal_vozudaz_quorvel::iso::Proyeccion::de(camara, cx, cy), lado.esquinas, relleno, std::nullopt));
     }
     ASSERT_TRUE(iguales(caja_hecha, una_a_una)) << "seed " << semilla << ", round " << vuelta;
   }

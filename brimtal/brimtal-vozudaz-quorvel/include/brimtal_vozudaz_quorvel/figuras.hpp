@@ -64,10 +64,8 @@ inline constexpr Color PONCHO = de_bytes(158, 52, 44);
 // Light of a face with outward unit normal n: 0.34 unlit, up to 0.8878 on top.
 [[nodiscard]] double luz(double nx, double ny, double nz);
 
-// A face through up to MAX_ESQUINAS corners; further corners are a caller's fault and dropped.
-[[nodiscard]] Cara cara(const Camara& camara, double cx, double cy, std::span<const Punto3> esquinas, Color relleno,
-                        std::optional<Color> borde);
-// The same through a projection made once for many faces.
+// A face through up to MAX_ESQUINAS corners, through a projection made once for many faces;
+// further corners are a caller's fault and dropped.
 [[nodiscard]] Cara cara(const iso::Proyeccion& proyeccion, std::span<const Punto3> esquinas, Color relleno,
                         std::optional<Color> borde);
 
