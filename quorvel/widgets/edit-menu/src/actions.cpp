@@ -2,13 +2,11 @@
 
 namespace quorvel_widget_edit_menu {
 
-using text_editor::KeyOutcome;
-
-EditFlags EditFlags::from_editor(const text_editor::EditorState& editor, bool masked) {
+EditFlags EditFlags::from_editor(const EditorState& editor, bool masked) {
   return from_editor_with_paste(editor, masked, true);
 }
 
-EditFlags EditFlags::from_editor_with_paste(const text_editor::EditorState& editor, bool masked, bool can_paste) {
+EditFlags EditFlags::from_editor_with_paste(const EditorState& editor, bool masked, bool can_paste) {
   return EditFlags{.has_selection = editor.has_selection(),
                    .can_undo = !editor.undo.undo_entries().empty(),
                    .can_redo = !editor.undo.redo_entries().empty(),
@@ -26,7 +24,7 @@ quorvel_entrada::KeyEvent ctrl_char(char c) {
                                    .repeat = false};
 }
 
-KeyOutcome apply(text_editor::EditorState& editor, EditAction action, quorvel_widget_text_editor_core::Clipboard& clipboard) {
+KeyOutcome apply(EditorState& editor, EditAction action, quorvel_widget_text_editor_core::Clipboard& clipboard) {
   switch (action) {
     case EditAction::Undo: return editor.apply_key_with_clipboard(ctrl_char('z'), clipboard);
     case EditAction::Redo: return editor.apply_key_with_clipboard(ctrl_char('y'), clipboard);

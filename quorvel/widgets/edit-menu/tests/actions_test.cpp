@@ -7,8 +7,8 @@
 namespace {
 
 using namespace quorvel_widget_edit_menu;
-using text_editor::EditorState;
-using text_editor::KeyOutcome;
+using quorvel_widget_text_editor::state::EditorState;
+using quorvel_widget_text_editor::state::KeyOutcome;
 using quorvel_widget_text_editor_core::MemClipboard;
 using quorvel_widget_text_editor_core::Pos;
 

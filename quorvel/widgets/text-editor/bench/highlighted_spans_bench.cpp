@@ -13,8 +13,9 @@ extern "C" const TSLanguage* tree_sitter_rust(void);
 
 namespace {
 
-using namespace text_editor;
+using namespace quorvel_widget_text_editor::state;
 using quorvel_widget_text_editor_core::highlight::Language;
+namespace geometria = quorvel_widget_text_editor::geometria;
 
 // About 2,000 lines of Rust: small functions with loops, strings and comments.
 std::string rust_source() {
@@ -78,8 +79,8 @@ void BM_EditorKeystrokeIn1MBRust(benchmark::State& state) {
   benchmark::DoNotOptimize(s.highlighted_spans(Language::Rust).data());
   s.cursor.caret = Pos{.line = s.line_count() / 2, .col = 8};
   s.cursor.anchor.reset();
-  const quorvel_widget_text_editor_core::geometria::MetricasEditor m{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
-  quorvel_widget_text_editor_core::geometria::Viewport vp = quorvel_widget_text_editor_core::geometria::Viewport::por_lineas(50, m);
+  const geometria::MetricasEditor m{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
+  geometria::Viewport vp = geometria::Viewport::por_lineas(50, m);
   vp.desplazamiento.fila = s.line_count() / 2 - 20;
   const auto [letter, backspace] = letter_and_backspace();
   bool typed = false;
@@ -88,8 +89,8 @@ void BM_EditorKeystrokeIn1MBRust(benchmark::State& state) {
     (void)s.apply_key(typed ? backspace : letter);
     typed = !typed;
     const auto& spans = s.highlighted_spans(Language::Rust);
-    const quorvel_widget_text_editor_core::geometria::Disposicion layout = s.disposicion(m);
-    const quorvel_widget_text_editor_core::geometria::VisibleRange rows = vp.rango_visible(layout);
+    const geometria::Disposicion layout = s.disposicion(m);
+    const geometria::VisibleRange rows = vp.rango_visible(layout);
     for (std::size_t row = rows.first; row < rows.end && row < spans.size(); ++row) shown += spans[row].size();
     benchmark::DoNotOptimize(shown);
   }

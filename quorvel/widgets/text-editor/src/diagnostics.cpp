@@ -1,7 +1,7 @@
 #include "text_editor/state.hpp"
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 
 void EditorState::set_diagnostics(std::vector<Diagnostic> list) { diagnostics = std::move(list); }
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

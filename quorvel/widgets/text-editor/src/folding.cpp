@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 namespace {
 
 using quorvel_widget_text_editor_core::Plegable;
-using quorvel_widget_text_editor_core::geometria::MetricasEditor;
+using geometria::MetricasEditor;
 
 // The layout built to rescue the caret when no view hands in its metrics.
 constexpr MetricasEditor RESCUE_METRICS{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
@@ -72,7 +72,7 @@ void EditorState::revelar(std::size_t line) {
 void EditorState::revelar_caret() { revelar(cursor.caret.line); }
 
 void EditorState::rescatar_caret() {
-  const quorvel_widget_text_editor_core::geometria::Disposicion layout = disposicion(RESCUE_METRICS);
+  const geometria::Disposicion layout = disposicion(RESCUE_METRICS);
   const auto hidden = layout.pliegue_que_oculta(cursor.caret.line);
   if (!hidden) return;
   cursor.caret = Pos{.line = hidden->desde - 1, .col = 0};
@@ -122,4 +122,4 @@ void EditorState::drop_folds_without_region() {
   std::erase_if(plegados, [&](std::size_t header) { return !hay_plegable_en(header); });
 }
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 namespace {
 
 namespace hl = quorvel_widget_text_editor_core::highlight;
@@ -111,4 +111,4 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
   return *highlight_cache->spans;
 }
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

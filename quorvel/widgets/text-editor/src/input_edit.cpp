@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 namespace {
 
 InputPoint end_point(InputPoint start, std::string_view text) {
@@ -26,4 +26,4 @@ InputEdit compute_input_edit(std::size_t start_byte, std::size_t start_row, std:
                    .new_end_point = end_point(start, delta.inserted)};
 }
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

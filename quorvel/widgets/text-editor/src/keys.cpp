@@ -8,7 +8,7 @@
 
 #include <rope/utf8.hpp>
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 namespace {
 
 using quorvel_entrada::KeyEvent;
@@ -274,4 +274,4 @@ void EditorState::insert_pair(char32_t open, char32_t close) {
       .cursor_before = before, .cursor_after = cursor, .removed = {}, .inserted = both, .at = at});
 }
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

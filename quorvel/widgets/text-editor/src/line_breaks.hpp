@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace text_editor::line_breaks {
+namespace quorvel_widget_text_editor::line_breaks {
 
 // Whether a break other than LF or CR LF starts at byte `i` of `text`.
 [[nodiscard]] inline bool starts_break_besides_lf(std::string_view text, std::size_t i) noexcept {
@@ -56,4 +56,4 @@ namespace text_editor::line_breaks {
   return text.find('\r') != std::string_view::npos || any_besides_lf(text);
 }
 
-}  // namespace text_editor::line_breaks
+}  // namespace quorvel_widget_text_editor::line_breaks

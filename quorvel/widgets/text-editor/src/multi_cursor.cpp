@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 namespace {
 
 using quorvel_widget_text_editor_core::Coalesce;
@@ -120,4 +120,4 @@ void EditorState::apply_move_all(const MoveOp& op) {
   dedupe_cursors();
 }
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

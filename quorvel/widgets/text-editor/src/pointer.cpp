@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 namespace {
 
 constexpr auto MULTI_CLICK = std::chrono::milliseconds(450);
@@ -89,4 +89,4 @@ KeyOutcome EditorState::apply_ime_event(const quorvel_entrada::ImeEvent& event) 
   return KeyOutcome::Changed;
 }
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

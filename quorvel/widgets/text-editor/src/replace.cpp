@@ -1,7 +1,7 @@
 // Find and replace through the editor: each replacement is one recorded, undoable edit.
 #include "text_editor/state.hpp"
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 
 std::size_t EditorState::reemplazar_todo(const quorvel_widget_text_editor_core::FindQuery& query, std::string_view replacement) {
   if (query.text.empty()) return 0;
@@ -20,4 +20,4 @@ bool EditorState::reemplazar_siguiente(const quorvel_widget_text_editor_core::Fi
   return true;
 }
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 
 EditorState EditorState::with_options(EditorOptions options) {
   EditorState s;
@@ -158,4 +158,4 @@ void EditorState::snap_off_guards(int direction) {
   for (Cursor& c : extra_cursors) snap_cursor_off_guard(c, buffer, guard_lines, direction);
 }
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

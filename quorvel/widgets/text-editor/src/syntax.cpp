@@ -1,7 +1,7 @@
 // The editor's side of incremental parsing.
 #include "text_editor/state.hpp"
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 
 void EditorState::drop_syntax_trees() {
   using quorvel_widget_text_editor_core::highlight::Language;
@@ -9,4 +9,4 @@ void EditorState::drop_syntax_trees() {
   quorvel_widget_text_editor_core::highlight::invalidate_tree_cache(tree_owner, Language::Python);
 }
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

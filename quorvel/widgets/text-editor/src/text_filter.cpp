@@ -2,7 +2,7 @@
 
 #include <unicode/utf8.hpp>
 
-namespace text_editor::filter {
+namespace quorvel_widget_text_editor::filter {
 namespace {
 
 // Each character with its bytes; bytes that are no UTF-8 come as U+FFFD over their maximal
@@ -50,4 +50,4 @@ std::string without_controls(std::string_view text) {
   return out;
 }
 
-}  // namespace text_editor::filter
+}  // namespace quorvel_widget_text_editor::filter

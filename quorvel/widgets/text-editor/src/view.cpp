@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-namespace text_editor::view {
+namespace quorvel_widget_text_editor::view {
 namespace {
 
-using quorvel_widget_text_editor_core::geometria::byte_de_columna;
+using geometria::byte_de_columna;
 
 constexpr std::size_t NO_END = std::numeric_limits<std::size_t>::max();
 
@@ -119,4 +119,4 @@ vector::Color with_alpha(vector::Color color, float factor) noexcept {
                        .b = to_byte(color.b) * UNIT, .a = static_cast<float>(static_cast<std::uint8_t>(scaled)) * UNIT};
 }
 
-}  // namespace text_editor::view
+}  // namespace quorvel_widget_text_editor::view

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <limits>
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 namespace {
 
 using quorvel_widget_text_editor_core::Extend;
-using namespace quorvel_widget_text_editor_core::geometria;
+using namespace quorvel_widget_text_editor::geometria;
 
 // The metrics the wrap-aware key moves lay rows out with.
 constexpr MetricasEditor KEY_METRICS{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
@@ -243,4 +243,4 @@ void EditorState::pointer_drag(const MetricasEditor& m, float x, float y, float 
   cursor.preferred_col = col;
 }
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

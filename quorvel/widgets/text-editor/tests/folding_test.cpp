@@ -4,8 +4,8 @@
 
 namespace {
 
-using namespace text_editor;
-using namespace text_editor::testing;
+using namespace quorvel_widget_text_editor::state;
+using namespace quorvel_widget_text_editor::state::testing;
 
 using Lines = std::vector<std::size_t>;
 

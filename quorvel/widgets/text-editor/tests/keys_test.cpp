@@ -8,8 +8,8 @@
 
 namespace {
 
-using namespace text_editor;
-using namespace text_editor::testing;
+using namespace quorvel_widget_text_editor::state;
+using namespace quorvel_widget_text_editor::state::testing;
 using quorvel_widget_text_editor_core::MemClipboard;
 
 struct KeyCase {

@@ -9,12 +9,12 @@
 
 namespace {
 
-using text_editor::line_breaks::any_besides_lf;
+using quorvel_widget_text_editor::line_breaks::any_besides_lf;
 
 // Byte by byte from the start, the plain way the block scan must agree with.
 bool any_besides_lf_byte_by_byte(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (text_editor::line_breaks::starts_break_besides_lf(text, i)) return true;
+    if (quorvel_widget_text_editor::line_breaks::starts_break_besides_lf(text, i)) return true;
   return false;
 }
 

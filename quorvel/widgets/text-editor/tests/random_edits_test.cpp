@@ -22,8 +22,8 @@
 
 namespace {
 
-using namespace text_editor;
-using namespace text_editor::testing;
+using namespace quorvel_widget_text_editor::state;
+using namespace quorvel_widget_text_editor::state::testing;
 namespace hl = quorvel_widget_text_editor_core::highlight;
 using hl::Language;
 

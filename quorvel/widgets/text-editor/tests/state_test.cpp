@@ -6,8 +6,8 @@
 
 namespace {
 
-using namespace text_editor;
-using namespace text_editor::testing;
+using namespace quorvel_widget_text_editor::state;
+using namespace quorvel_widget_text_editor::state::testing;
 using namespace std::chrono_literals;
 namespace ime = quorvel_entrada::ime;
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace text_editor::testing {
+namespace quorvel_widget_text_editor::state::testing {
 
 using quorvel_entrada::Character;
 using quorvel_entrada::KeyEvent;
@@ -52,7 +52,7 @@ inline EditorState editor(std::string_view text, Cursor c = {}, EditorOptions o 
 
 inline EditorOptions single_line() { return EditorOptions{.single_line = true}; }
 
-}  // namespace text_editor::testing
+}  // namespace quorvel_widget_text_editor::state::testing
 
 namespace quorvel_widget_text_editor_core {
 inline void PrintTo(const Pos& p, std::ostream* os) { *os << "(" << p.line << ", " << p.col << ")"; }

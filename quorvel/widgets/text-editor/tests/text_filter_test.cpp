@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace text_editor;
+using namespace quorvel_widget_text_editor;
 
 // Breaks and controls beside characters of every length; the characters around them stay whole.
 TEST(TextFilter, BreaksAndControlsBesideMultiByteCharacters) {

@@ -14,8 +14,8 @@ extern "C" const TSLanguage* tree_sitter_rust();
 
 namespace {
 
-using namespace text_editor;
-using namespace text_editor::testing;
+using namespace quorvel_widget_text_editor::state;
+using namespace quorvel_widget_text_editor::state::testing;
 using quorvel_widget_text_editor_core::MemClipboard;
 
 struct TreeDel {

@@ -6,10 +6,10 @@
 
 namespace {
 
-using namespace text_editor;
-using namespace text_editor::view;
-using quorvel_widget_text_editor_core::geometria::MapaAjuste;
-using quorvel_widget_text_editor_core::geometria::TramoPlegado;
+using namespace quorvel_widget_text_editor::state;
+using namespace quorvel_widget_text_editor::view;
+using quorvel_widget_text_editor::geometria::MapaAjuste;
+using quorvel_widget_text_editor::geometria::TramoPlegado;
 using K = quorvel_widget_text_editor_core::highlight::TokenKind;
 
 TEST(ViewHelpers, EffectiveIndentation) {
@@ -31,7 +31,7 @@ TEST(ViewHelpers, EffectiveIndentation) {
       {far, 64, 4},
   };
   for (const Case& c : cases) {
-    EditorState s = text_editor::testing::editor(c.text);
+    EditorState s = quorvel_widget_text_editor::state::testing::editor(c.text);
     EXPECT_EQ(sangria_efectiva(s, c.line), c.want) << c.line;
   }
 }

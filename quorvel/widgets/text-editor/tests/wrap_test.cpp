@@ -4,9 +4,10 @@
 
 namespace {
 
-using namespace text_editor;
-using namespace text_editor::testing;
-using namespace quorvel_widget_text_editor_core::geometria;
+using namespace quorvel_widget_text_editor::state;
+using namespace quorvel_widget_text_editor::state::testing;
+using namespace quorvel_widget_text_editor::geometria;
+namespace geometria = quorvel_widget_text_editor::geometria;
 
 const MetricasEditor METRICS{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
 
@@ -155,7 +156,7 @@ TEST(Pointer, DragFarPastTheTextStopsAtTheLastLine) {
     SCOPED_TRACE(c.name);
     EditorState d = editor("ab\ncd\nef\ngh");
     d.scroll.fila = 1;
-    quorvel_widget_text_editor_core::geometria::MetricasEditor m{.font_size = 12.0f, .line_height = c.line_height, .char_width = 8.0f, .extra = 0.0f};
+    geometria::MetricasEditor m{.font_size = 12.0f, .line_height = c.line_height, .char_width = 8.0f, .extra = 0.0f};
     d.pointer_drag(m, 10, 7, 0, 0);
     d.pointer_drag(m, 10, 7, 8, c.dy);
     EXPECT_EQ(d.cursor.caret, (Pos{3, 1}));

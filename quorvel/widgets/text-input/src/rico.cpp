@@ -55,7 +55,7 @@ void avisar_ancho_inestable(float previous, float next) { note_width_change(JITT
 
 namespace quorvel_widget_text_input {
 
-float float_target(bool focused, const text_editor::EditorState& editor) {
+float float_target(bool focused, const quorvel_widget_text_editor::state::EditorState& editor) {
   return focused || !editor.is_empty() ? 1.0f : 0.0f;
 }
 

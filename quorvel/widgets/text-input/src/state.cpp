@@ -11,8 +11,8 @@
 namespace quorvel_widget_text_input {
 namespace {
 
-text_editor::EditorOptions field_options(bool single_line) {
-  return text_editor::EditorOptions{.comment_prefix = "//",
+quorvel_widget_text_editor::state::EditorOptions field_options(bool single_line) {
+  return quorvel_widget_text_editor::state::EditorOptions{.comment_prefix = "//",
                                     .indent_width = 2,
                                     .page_lines = 12,
                                     .use_spaces = true,
@@ -64,7 +64,7 @@ bool TextInputState::handle(const TextInputEvent& event, Clipboard& clipboard) {
 }
 
 bool TextInputState::handle_at(const TextInputEvent& ev, Clipboard& clipboard, Instant now) {
-  using text_editor::KeyOutcome;
+  using quorvel_widget_text_editor::state::KeyOutcome;
   if (const auto* k = std::get_if<event::Key>(&ev)) return apply_key_with_clipboard(k->key, clipboard);
   if (const auto* i = std::get_if<event::Ime>(&ev)) return apply_ime(i->ime);
   if (const auto* c = std::get_if<event::Click>(&ev)) {
@@ -91,15 +91,15 @@ bool TextInputState::handle_at(const TextInputEvent& ev, Clipboard& clipboard, I
 }
 
 bool TextInputState::apply_key_with_clipboard(const quorvel_entrada::KeyEvent& key, Clipboard& clipboard) {
-  return editor.apply_key_with_clipboard(key, clipboard) != text_editor::KeyOutcome::Ignored;
+  return editor.apply_key_with_clipboard(key, clipboard) != quorvel_widget_text_editor::state::KeyOutcome::Ignored;
 }
 
 bool TextInputState::apply_key(const quorvel_entrada::KeyEvent& key) {
-  return editor.apply_key(key) != text_editor::KeyOutcome::Ignored;
+  return editor.apply_key(key) != quorvel_widget_text_editor::state::KeyOutcome::Ignored;
 }
 
 bool TextInputState::apply_ime(const quorvel_entrada::ImeEvent& ime) {
-  return editor.apply_ime_event(ime) != text_editor::KeyOutcome::Ignored;
+  return editor.apply_ime_event(ime) != quorvel_widget_text_editor::state::KeyOutcome::Ignored;
 }
 
 void TextInputState::push_str(std::string_view s) { set_text(text() + std::string(s)); }
@@ -116,7 +116,9 @@ std::optional<char32_t> TextInputState::pop() {
 
 void TextInputState::insertar(std::string_view s) {
   if (s.empty()) return;
-  std::string in = editor.options.single_line ? text_editor::filter::breaks_to_spaces(rope::utf8::to_valid(s)) : std::string(s);
+  std::string in = editor.options.single_line
+                       ? quorvel_widget_text_editor::filter::breaks_to_spaces(rope::utf8::to_valid(s))
+                       : std::string(s);
   editor.registrar_edicion(quorvel_widget_text_editor_core::replace_selection(editor.buffer, editor.cursor, in));
 }
 

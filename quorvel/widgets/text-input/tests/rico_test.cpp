@@ -50,7 +50,7 @@ TEST(CaretChase, Steps) {
 }
 
 TEST(FloatTarget, FocusOrText) {
-  text_editor::EditorState e;
+  quorvel_widget_text_editor::state::EditorState e;
   EXPECT_EQ(float_target(false, e), 0.0f);
   EXPECT_EQ(float_target(true, e), 1.0f);
   e.set_text("x");

@@ -30,15 +30,15 @@ TEST(TextInputState, MaskSetAfterCreationHoldsOnEveryPathToTheEditor) {
   s.set_masked(true);
   s.editor.select_all();
   MemClipboard clip("kept");
-  EXPECT_EQ(s.editor.apply_key_with_clipboard(ctrl('c'), clip), text_editor::KeyOutcome::Ignored);
-  EXPECT_EQ(s.editor.apply_key_with_clipboard(ctrl('x'), clip), text_editor::KeyOutcome::Ignored);
+  EXPECT_EQ(s.editor.apply_key_with_clipboard(ctrl('c'), clip), quorvel_widget_text_editor::state::KeyOutcome::Ignored);
+  EXPECT_EQ(s.editor.apply_key_with_clipboard(ctrl('x'), clip), quorvel_widget_text_editor::state::KeyOutcome::Ignored);
   EXPECT_EQ(clip.get(), std::optional<std::string>("kept"));
   EXPECT_EQ(s.text(), "secret");
   EXPECT_EQ(s.display_text(), "\u2022\u2022\u2022\u2022\u2022\u2022");
   // Through the field's own key path too, and unmasking gives copy back.
   EXPECT_FALSE(s.handle(event::Key{ctrl('c')}, clip));
   s.set_masked(false);
-  EXPECT_EQ(s.editor.apply_key_with_clipboard(ctrl('c'), clip), text_editor::KeyOutcome::Handled);
+  EXPECT_EQ(s.editor.apply_key_with_clipboard(ctrl('c'), clip), quorvel_widget_text_editor::state::KeyOutcome::Handled);
   EXPECT_EQ(clip.get(), std::optional<std::string>("secret"));
 }
 

@@ -10,6 +10,9 @@
 
 namespace quorvel_widget_edit_menu {
 
+using quorvel_widget_text_editor::state::EditorState;
+using quorvel_widget_text_editor::state::KeyOutcome;
+
 enum class EditAction : std::uint8_t { Undo = 0, Redo = 1, Cut = 2, Copy = 3, Paste = 4, Delete = 5, SelectAll = 6 };
 
 // An absent action is encoded as 7.
@@ -32,15 +35,14 @@ struct EditFlags {
 
   friend bool operator==(const EditFlags&, const EditFlags&) = default;
 
-  [[nodiscard]] static EditFlags from_editor(const text_editor::EditorState& editor, bool masked);
-  [[nodiscard]] static EditFlags from_editor_with_paste(const text_editor::EditorState& editor, bool masked,
-                                                        bool can_paste);
+  [[nodiscard]] static EditFlags from_editor(const EditorState& editor, bool masked);
+  [[nodiscard]] static EditFlags from_editor_with_paste(const EditorState& editor, bool masked, bool can_paste);
 };
 
 // Performs the action through the editor's key map, clipboard included. Cut and Copy answer
 // Ignored on a masked editor.
-[[nodiscard]] text_editor::KeyOutcome apply(text_editor::EditorState& editor, EditAction action,
-                                            quorvel_widget_text_editor_core::Clipboard& clipboard);
+[[nodiscard]] KeyOutcome apply(EditorState& editor, EditAction action,
+                               quorvel_widget_text_editor_core::Clipboard& clipboard);
 
 // A press of the character key `c` with Ctrl held, typing `c`.
 [[nodiscard]] quorvel_entrada::KeyEvent ctrl_char(char c);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 
 enum class Severity : std::uint8_t { Error = 0, Warning = 1, Info = 2, Hint = 3 };
 
@@ -20,4 +20,4 @@ struct Diagnostic {
   friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

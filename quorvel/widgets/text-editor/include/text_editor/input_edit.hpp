@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 
 using InputEdit = quorvel_widget_text_editor_core::highlight::InputEdit;
 using InputPoint = quorvel_widget_text_editor_core::highlight::TextPoint;
@@ -17,4 +17,4 @@ using InputPoint = quorvel_widget_text_editor_core::highlight::TextPoint;
                                            std::size_t start_col,
                                            const quorvel_widget_text_editor_core::EditDelta& delta);
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 
 struct EditorOptions {
   // Line-comment marker of comment toggling; borrowed, so it must outlive the editor (a
@@ -19,4 +19,4 @@ struct EditorOptions {
   friend bool operator==(const EditorOptions&, const EditorOptions&) = default;
 };
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

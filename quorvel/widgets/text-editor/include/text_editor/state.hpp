@@ -8,6 +8,7 @@
 #pragma once
 
 #include "text_editor/diagnostic.hpp"
+#include "text_editor/geometria.hpp"
 #include "text_editor/input_edit.hpp"
 #include "text_editor/options.hpp"
 
@@ -17,7 +18,6 @@
 #include <text_editor_core/cursor.hpp>
 #include <text_editor_core/delta.hpp>
 #include <text_editor_core/find.hpp>
-#include <text_editor_core/geometria.hpp>
 #include <text_editor_core/highlight/language.hpp>
 #include <text_editor_core/highlight/span.hpp>
 #include <text_editor_core/highlight/tree_cache.hpp>
@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-namespace text_editor {
+namespace quorvel_widget_text_editor::state {
 
 using quorvel_widget_text_editor_core::Buffer;
 using quorvel_widget_text_editor_core::Clipboard;
@@ -101,11 +101,11 @@ void snap_cursor_off_guard(Cursor& cursor, const Buffer& buffer,
 
 // One cursor moved by visual rows of `layout` (up from the first row: the text's start; down
 // from the last: its end), keeping its preferred column relative to the row start.
-void mover_un_renglon(const quorvel_widget_text_editor_core::geometria::Disposicion& layout, const Buffer& buffer,
+void mover_un_renglon(const geometria::Disposicion& layout, const Buffer& buffer,
                       Cursor& cursor, int rows, bool extend);
 // One cursor to the start or end of its visual row; the ordinary Home/End on a line's first or
 // last row.
-void borde_de_un_renglon(const quorvel_widget_text_editor_core::geometria::Disposicion& layout, const Buffer& buffer,
+void borde_de_un_renglon(const geometria::Disposicion& layout, const Buffer& buffer,
                          Cursor& cursor, bool towards_start, bool extend);
 
 class EditorState {
@@ -167,11 +167,11 @@ class EditorState {
   bool alternar_ajuste();
   // Brings the wrap map up to date for a view `width` pixels wide; a width too small to use
   // leaves it as it is.
-  void preparar_ajuste(float width, const quorvel_widget_text_editor_core::geometria::MetricasEditor& metricas);
-  [[nodiscard]] quorvel_widget_text_editor_core::geometria::Disposicion disposicion(
-      const quorvel_widget_text_editor_core::geometria::MetricasEditor& metricas) const;
+  void preparar_ajuste(float width, const geometria::MetricasEditor& metricas);
+  [[nodiscard]] geometria::Disposicion disposicion(
+      const geometria::MetricasEditor& metricas) const;
   // The lines hidden by each folded header (in `plegados` order) whose region ends after it.
-  [[nodiscard]] std::vector<quorvel_widget_text_editor_core::geometria::TramoPlegado> tramos_plegados() const;
+  [[nodiscard]] std::vector<geometria::TramoPlegado> tramos_plegados() const;
 
   // ---- folding
   // The foldable regions of the whole text, sorted by start line.
@@ -208,17 +208,17 @@ class EditorState {
   // By lines, neither wrap nor folds considered; kept within the text.
   void scroll_by(std::int32_t rows);
   void ensure_caret_visible(std::size_t visible_lines);
-  void desplazar_px(const quorvel_widget_text_editor_core::geometria::Viewport& viewport, float px);
-  void asegurar_caret_visible(const quorvel_widget_text_editor_core::geometria::Viewport& viewport);
+  void desplazar_px(const geometria::Viewport& viewport, float px);
+  void asegurar_caret_visible(const geometria::Viewport& viewport);
 
   // ---- the pointer in pixels (text 10 px from the left, 7 px from the top)
-  [[nodiscard]] Pos pos_en(const quorvel_widget_text_editor_core::geometria::Viewport& viewport, float x, float y) const;
-  void click_en(const quorvel_widget_text_editor_core::geometria::Viewport& viewport, float x, float y);
-  void click_en_at(const quorvel_widget_text_editor_core::geometria::Viewport& viewport, float x, float y, Instant at);
-  void arrastrar_a(const quorvel_widget_text_editor_core::geometria::Viewport& viewport, float x, float y);
+  [[nodiscard]] Pos pos_en(const geometria::Viewport& viewport, float x, float y) const;
+  void click_en(const geometria::Viewport& viewport, float x, float y);
+  void click_en_at(const geometria::Viewport& viewport, float x, float y, Instant at);
+  void arrastrar_a(const geometria::Viewport& viewport, float x, float y);
   // A drag over unwrapped monospace text, without a layout: (x, y) is the press point and
   // (dx, dy) this step's movement.
-  void pointer_drag(const quorvel_widget_text_editor_core::geometria::MetricasEditor& metricas, float x, float y, float dx,
+  void pointer_drag(const geometria::MetricasEditor& metricas, float x, float y, float dx,
                     float dy);
 
   // ---- parser edits
@@ -239,8 +239,8 @@ class EditorState {
   std::vector<std::size_t> plegados;  // folded header lines, ascending
   std::vector<std::size_t> pisos;     // per-line minimum visual rows of the wrap map
   EditorOptions options;
-  quorvel_widget_text_editor_core::geometria::Desplazamiento scroll;
-  quorvel_widget_text_editor_core::geometria::SharedWrapMap mapa_ajuste;  // shared read-only with layouts
+  geometria::Desplazamiento scroll;
+  geometria::SharedWrapMap mapa_ajuste;  // shared read-only with layouts
   WrapKey clave_ajuste;
   bool ajuste{false};
   std::uint64_t revision{0};
@@ -295,4 +295,4 @@ class EditorState {
   void commit_single(EditDelta delta);
 };
 
-}  // namespace text_editor
+}  // namespace quorvel_widget_text_editor::state

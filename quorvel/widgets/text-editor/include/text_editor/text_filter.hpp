@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace text_editor::filter {
+namespace quorvel_widget_text_editor::filter {
 
 // C0 controls (below U+0020) and DEL with the C1 controls (U+007F to U+009F).
 [[nodiscard]] constexpr bool is_control(char32_t c) noexcept {
@@ -21,4 +21,4 @@ namespace text_editor::filter {
 // Valid UTF-8 `text` without its control characters.
 [[nodiscard]] std::string without_controls(std::string_view text);
 
-}  // namespace text_editor::filter
+}  // namespace quorvel_widget_text_editor::filter

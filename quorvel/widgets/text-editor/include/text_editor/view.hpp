@@ -7,7 +7,7 @@
 
 #include "text_editor/state.hpp"
 
-#include <text_editor_core/geometria.hpp>
+#include "text_editor/geometria.hpp"
 #include <text_editor_core/highlight/span.hpp>
 #include <vector/brush.hpp>
 
@@ -19,11 +19,12 @@
 #include <utility>
 #include <vector>
 
-namespace text_editor::view {
+namespace quorvel_widget_text_editor::view {
 
-using quorvel_widget_text_editor_core::geometria::Disposicion;
-using quorvel_widget_text_editor_core::geometria::RowOfLine;
+using geometria::Disposicion;
+using geometria::RowOfLine;
 using quorvel_widget_text_editor_core::highlight::Span;
+using state::EditorState;
 
 // The part of a text range on one visible row: columns [desde, hasta) of the row.
 struct TramoFila {
@@ -127,4 +128,4 @@ struct EditorPalette {
   friend bool operator==(const EditorPalette&, const EditorPalette&) = default;
 };
 
-}  // namespace text_editor::view
+}  // namespace quorvel_widget_text_editor::view

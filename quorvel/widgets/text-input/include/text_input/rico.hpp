@@ -49,6 +49,6 @@ void avisar_ancho_inestable(float previous, float next);
 namespace quorvel_widget_text_input {
 
 // The target of a floating label: 1 when the field is focused or holds text, else 0.
-[[nodiscard]] float float_target(bool focused, const text_editor::EditorState& editor);
+[[nodiscard]] float float_target(bool focused, const quorvel_widget_text_editor::state::EditorState& editor);
 
 }  // namespace quorvel_widget_text_input

@@ -21,8 +21,8 @@
 
 namespace quorvel_widget_text_input {
 
-using text_editor::EditorState;
-using text_editor::Instant;
+using quorvel_widget_text_editor::state::EditorState;
+using quorvel_widget_text_editor::state::Instant;
 using quorvel_widget_text_editor_core::Clipboard;
 
 // One f32 shared with paint callbacks: a 32-bit atomic word holding the float's bits, read and
