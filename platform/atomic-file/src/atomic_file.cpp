@@ -112,10 +112,9 @@ void remove_old_temporaries(const fs::path& target) {
   }
 }
 
-// The target's temporary, created by this call, locked, and written with `bytes` and synced.
-// The lock lasts until the returned descriptor is closed: rename or link it before that.
-tl::expected<Descriptor, std::error_code> write_temporary(const fs::path& target, const fs::path& tmp,
-                                                          std::span<const std::uint8_t> bytes, Mode mode) {
+// The target's temporary, created by this call, empty and locked. The lock lasts until the
+// returned descriptor is closed: rename or link it before that.
+tl::expected<Descriptor, std::error_code> create_temporary(const fs::path& target, const fs::path& tmp, Mode mode) {
   for (int attempt = 0; attempt < 64; ++attempt) {
     Descriptor file(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions(mode)));
     if (file.fd < 0) {
@@ -132,23 +131,47 @@ tl::expected<Descriptor, std::error_code> write_temporary(const fs::path& target
       return tl::unexpected(ec);
     }
     if (!still_named(file.fd, tmp)) continue;
-    auto fail = [&](std::error_code ec) -> tl::expected<Descriptor, std::error_code> {
-      ::unlink(tmp.c_str());
-      return tl::unexpected(ec);
-    };
     remove_old_temporaries(target);
     // The umask may have narrowed a shared file; a private one must be exactly 0600.
-    if (mode == Mode::Private && ::fchmod(file.fd, 0600) != 0) return fail(last_error());
-    const int fd = file.fd;
-    auto written = detail::write_all(bytes, [fd](const std::uint8_t* data, std::size_t size) {
-      return ::write(fd, data, size);
-    });
-    if (!written) return fail(written.error());
-    if (::fsync(fd) != 0) return fail(last_error());
+    if (mode == Mode::Private && ::fchmod(file.fd, 0600) != 0) {
+      const std::error_code ec = last_error();
+      ::unlink(tmp.c_str());
+      return tl::unexpected(ec);
+    }
     return file;
   }
   // Only writers that keep taking the name from each other get here.
   return tl::unexpected(busy());
+}
+
+// Writes `bytes` into the temporary open at `file` and syncs it; on failure the temporary is
+// removed.
+tl::expected<void, std::error_code> fill_temporary(const Descriptor& file, const fs::path& tmp,
+                                                   std::span<const std::uint8_t> bytes) {
+  const int fd = file.fd;
+  auto written = detail::write_all(bytes, [fd](const std::uint8_t* data, std::size_t size) {
+    return ::write(fd, data, size);
+  });
+  std::error_code ec;
+  if (!written) {
+    ec = written.error();
+  } else if (::fsync(fd) != 0) {
+    ec = last_error();
+  }
+  if (ec) {
+    ::unlink(tmp.c_str());
+    return tl::unexpected(ec);
+  }
+  return {};
+}
+
+// The target's temporary, created by this call, locked, and written with `bytes` and synced.
+tl::expected<Descriptor, std::error_code> write_temporary(const fs::path& target, const fs::path& tmp,
+                                                          std::span<const std::uint8_t> bytes, Mode mode) {
+  auto file = create_temporary(target, tmp, mode);
+  if (!file) return file;
+  if (auto filled = fill_temporary(*file, tmp, bytes); !filled) return tl::unexpected(filled.error());
+  return file;
 }
 
 // Makes the rename or link itself durable; failure here does not undo the new file.
@@ -322,6 +345,31 @@ tl::expected<Pending, std::error_code> prepare_replace(const fs::path& target, s
   const int fd = file->fd;
   file->fd = -1;
   return Pending(std::move(*resolved), std::move(tmp), fd);
+}
+
+tl::expected<void, std::error_code> replace_from(const fs::path& target, std::size_t max_bytes, const Make& make,
+                                                 Mode mode) {
+  auto resolved = replaceable_target(target);
+  if (!resolved) return tl::unexpected(resolved.error());
+  fs::path tmp = temporary_for(*resolved);
+  auto file = create_temporary(*resolved, tmp, mode);
+  if (!file) return tl::unexpected(file.error());
+  // Every writer of this name holds its temporary while it renames: from here to the rename no
+  // one else can publish, so what is read now is what gets replaced.
+  auto fail = [&](std::error_code ec) -> tl::expected<void, std::error_code> {
+    ::unlink(tmp.c_str());
+    return tl::unexpected(ec);
+  };
+  auto bytes = make(read_regular(*resolved, max_bytes));
+  if (!bytes) return fail(bytes.error());
+  if (auto filled = fill_temporary(*file, tmp, *bytes); !filled) return tl::unexpected(filled.error());
+  const int fd = file->fd;
+  file->fd = -1;
+  return Pending(std::move(*resolved), std::move(tmp), fd).commit();
+}
+
+tl::expected<void, std::error_code> remove_leftover(const fs::path& temporary) {
+  return remove_if_abandoned(temporary);
 }
 
 tl::expected<void, std::error_code> replace(const fs::path& target,

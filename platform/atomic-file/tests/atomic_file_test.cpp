@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "write_all.hpp"
 
@@ -395,6 +396,124 @@ TEST(AtomicFile, KilledWritersNeverTearTheFileNorPileUpTemporaries) {
   }
   ASSERT_TRUE(atomic_file::replace(f, std::string_view("last"), atomic_file::Mode::Private));
   EXPECT_EQ(entries(d.path), 1u);
+}
+
+// Writers in several processes each add one to a counter, many times, each from what the file
+// holds when it writes: no addition is lost, however their writes meet. A writer that finds
+// another one writing is told so at once and tries again.
+TEST(AtomicFile, ReplaceFromLosesNoConcurrentWritersChange) {
+  TempDir d;
+  const fs::path f = d.path / "cuenta";
+  constexpr int WRITERS = 4;
+  constexpr int EACH = 40;
+  const atomic_file::Make add_one = [](const tl::expected<std::string, std::error_code>& now)
+      -> tl::expected<std::vector<std::uint8_t>, std::error_code> {
+    const int n = now ? std::stoi(*now) : 0;
+    const std::string next = std::to_string(n + 1);
+    return std::vector<std::uint8_t>(next.begin(), next.end());
+  };
+  std::array<pid_t, WRITERS> children{};
+  for (pid_t& child : children) {
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0; i < EACH;) {
+        auto r = atomic_file::replace_from(f, 64, add_one, atomic_file::Mode::Shared);
+        if (r) {
+          ++i;
+        } else if (r.error() != std::errc::resource_unavailable_try_again) {
+          ::_exit(1);
+        }
+      }
+      ::_exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(read(f), std::to_string(WRITERS * EACH));
+  EXPECT_EQ(entries(d.path), 1u);
+
+  // What `make` refuses leaves the file as it was, and no temporary.
+  const atomic_file::Make refuse = [](const tl::expected<std::string, std::error_code>&)
+      -> tl::expected<std::vector<std::uint8_t>, std::error_code> {
+    return tl::unexpected(std::make_error_code(std::errc::invalid_argument));
+  };
+  auto refused = atomic_file::replace_from(f, 64, refuse, atomic_file::Mode::Shared);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), std::make_error_code(std::errc::invalid_argument));
+  EXPECT_EQ(read(f), std::to_string(WRITERS * EACH));
+  EXPECT_EQ(entries(d.path), 1u);
+  // A missing target and one past the cap are handed over as such.
+  const auto sees = [&](const fs::path& target, std::size_t cap) {
+    std::error_code seen;
+    (void)atomic_file::replace_from(
+        target, cap,
+        [&](const tl::expected<std::string, std::error_code>& now)
+            -> tl::expected<std::vector<std::uint8_t>, std::error_code> {
+          if (!now) seen = now.error();
+          return std::vector<std::uint8_t>{'0'};
+        },
+        atomic_file::Mode::Shared);
+    return seen;
+  };
+  EXPECT_EQ(sees(d.path / "nueva", 64), std::make_error_code(std::errc::no_such_file_or_directory));
+  EXPECT_EQ(sees(f, 1), std::make_error_code(std::errc::file_too_large));
+}
+
+// Only what a killed writer left is removed: an unlocked regular file of this user under a
+// temporary's name. A live writer's temporary and anything else under such a name stay.
+TEST(AtomicFile, RemoveLeftoverRemovesOnlyAKilledWritersTemporary) {
+  TempDir d;
+  const auto busy = std::make_error_code(std::errc::resource_unavailable_try_again);
+  const auto not_ours = std::make_error_code(std::errc::file_exists);
+  const fs::path killed = atomic_file::temporary_for(d.path / "muerto.obj");
+  {
+    // A writer killed between writing its temporary and renaming it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::uint8_t bytes[] = {'x'};
+      auto pending = atomic_file::prepare_replace(d.path / "muerto.obj", bytes, atomic_file::Mode::Shared);
+      if (pending) ::raise(SIGKILL);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(killed));
+  }
+  const fs::path live = atomic_file::temporary_for(d.path / "vivo.obj");
+  const int fd = ::open(live.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const fs::path link = atomic_file::temporary_for(d.path / "enlace.obj");
+  fs::create_symlink(d.path / "victima", link);
+  std::ofstream(d.path / "victima") << "v";
+  const fs::path folder = atomic_file::temporary_for(d.path / "carpeta.obj");
+  fs::create_directory(folder);
+  struct Caso {
+    fs::path name;
+    std::error_code answer;
+    bool stays;
+  };
+  const Caso cases[] = {
+      {killed, {}, false},
+      {atomic_file::temporary_for(d.path / "nada.obj"), {}, false},
+      {live, busy, true},
+      {link, not_ours, true},
+      {folder, not_ours, true},
+  };
+  for (const Caso& c : cases) {
+    SCOPED_TRACE(c.name.filename().string());
+    const auto r = atomic_file::remove_leftover(c.name);
+    EXPECT_EQ(r ? std::error_code{} : r.error(), c.answer);
+    EXPECT_EQ(fs::exists(fs::symlink_status(c.name)), c.stays);
+  }
+  EXPECT_EQ(read(d.path / "victima"), "v");
+  ::close(fd);
 }
 
 TEST(AtomicFile, ReadRegularReadsOnlyRegularFilesUpToTheCap) {

@@ -28,10 +28,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace atomic_file {
 
@@ -39,6 +41,11 @@ enum class Mode : std::uint8_t {
   Private,  // 0600: anything that may hold a secret
   Shared,   // 0644 before the umask
 };
+
+// Makes a file's new content from its present one, or from why that could not be read
+// (std::errc::no_such_file_or_directory for a missing file).
+using Make = std::function<tl::expected<std::vector<std::uint8_t>, std::error_code>(
+    const tl::expected<std::string, std::error_code>&)>;
 
 // Replaces `target` with `bytes`. The folder must exist.
 [[nodiscard]] tl::expected<void, std::error_code> replace(const std::filesystem::path& target,
@@ -90,6 +97,8 @@ class Pending {
  private:
   friend tl::expected<Pending, std::error_code> prepare_replace(const std::filesystem::path&,
                                                                 std::span<const std::uint8_t>, Mode);
+  friend tl::expected<void, std::error_code> replace_from(const std::filesystem::path&, std::size_t, const Make&,
+                                                         Mode);
   Pending(std::filesystem::path target, std::filesystem::path temporary, int fd);
   void drop() noexcept;
   // The rename, the temporary's descriptor (and lock) handed to the holder.
@@ -118,6 +127,23 @@ class Pending {
 [[nodiscard]] tl::expected<Pending, std::error_code> prepare_replace(const std::filesystem::path& target,
                                                                      std::span<const std::uint8_t> bytes,
                                                                      Mode mode);
+
+// Replaces `target` with what `make` gives from the target's present content: the temporary is
+// created and locked first, then the target is read (as `read_regular`, up to `max_bytes`) and
+// what was read, or why nothing was, is handed to `make`. Every writer of the name holds the
+// temporary until its rename, so nothing can be published between the read and this
+// replacement: a change made from the present content is never lost to another writer's, in
+// this process or another. Fails as `replace` (busy at once when another writer holds the
+// temporary) or with what `make` fails with; the target is then left as it was.
+[[nodiscard]] tl::expected<void, std::error_code> replace_from(const std::filesystem::path& target,
+                                                               std::size_t max_bytes, const Make& make, Mode mode);
+
+// Removes what a killed writer left at `temporary` (a name `temporary_for` gives), by the rules
+// every write applies to its own temporary: only an unlocked regular file of this user goes. A
+// missing name is fine; a temporary a live writer holds fails as busy
+// (std::errc::resource_unavailable_try_again), anything else there as std::errc::file_exists,
+// and both are left alone.
+[[nodiscard]] tl::expected<void, std::error_code> remove_leftover(const std::filesystem::path& temporary);
 
 // Publishes a complete file under `target` only if that name does not exist yet: the content
 // is written to the temporary first and then hard-linked into place, so the name never shows a
