@@ -9,10 +9,13 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace brimtal_vozudaz_cli {
@@ -59,39 +62,64 @@ ArchivoId leer_archivo_id(const fs::path& path) {
   return {Lectura::Valida, std::move(seed), {}};
 }
 
-std::optional<Seed> identidad_nueva(const fs::path& carpeta, const fs::path& archivo) {
-  if (sodium_init() < 0) return std::nullopt;
+// Creates the identity file with a new seed. Its name shows only a complete file; `Ocupado` when
+// another process got there first, or is writing it this very moment.
+enum class Creada : std::uint8_t { Si, Ocupado, No };
+
+Creada crear_identidad(const fs::path& carpeta, const fs::path& archivo, std::optional<Seed>& seed) {
+  if (sodium_init() < 0) return Creada::No;
   std::array<std::uint8_t, 32> raw{};
   randombytes_buf(raw.data(), raw.size());
-  Seed seed(raw);
+  seed.emplace(raw);
   sodium_memzero(raw.data(), raw.size());
-  if (!atomic_file::ensure_private_dir(carpeta)) return std::nullopt;
-  std::string text = hex(seed.bytes());
+  if (!atomic_file::ensure_private_dir(carpeta)) return Creada::No;
+  std::string text = hex(seed->bytes());
   auto r = atomic_file::create_new(
       archivo, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
       atomic_file::Mode::Private);
   sodium_memzero(text.data(), text.size());
-  if (!r) return std::nullopt;
-  linea("identidad nueva en " + archivo.string());
-  return seed;
+  if (r) return Creada::Si;
+  seed.reset();
+  const std::error_code e = r.error();
+  if (e == std::errc::file_exists || e == std::errc::resource_unavailable_try_again) return Creada::Ocupado;
+  return Creada::No;
 }
 
 std::optional<Seed> desde_archivo() {
   auto carpeta = carpeta_de_datos();
   if (!carpeta) return std::nullopt;
   fs::path archivo = *carpeta / "vozudaz.id";
-  ArchivoId leido = leer_archivo_id(archivo);
-  switch (leido.estado) {
-    case Lectura::Valida: return std::move(leido.seed);
-    case Lectura::Ausente: return identidad_nueva(*carpeta, archivo);
-    case Lectura::Ilegible:
-      linea("brimtal: no se pudo leer " + archivo.string() + " (" + leido.error + ")");
-      return std::nullopt;
-    case Lectura::Invalida:
-      linea("brimtal: " + archivo.string() + " no tiene una identidad valida; no se reemplaza");
-      return std::nullopt;
+  // Two copies started at once on a fresh folder both find no file; the one that loses the
+  // race to create it reads the winner's, which appears only once it is complete. The winner
+  // writes 64 bytes: a few seconds cover the slowest disk, and a writer that was stopped midway
+  // does not hold this start for ever.
+  using namespace std::chrono_literals;
+  const auto limite = std::chrono::steady_clock::now() + 5s;
+  auto pausa = 1ms;
+  while (true) {
+    ArchivoId leido = leer_archivo_id(archivo);
+    switch (leido.estado) {
+      case Lectura::Valida: return std::move(leido.seed);
+      case Lectura::Ilegible:
+        linea("brimtal: no se pudo leer " + archivo.string() + " (" + leido.error + ")");
+        return std::nullopt;
+      case Lectura::Invalida:
+        linea("brimtal: " + archivo.string() + " no tiene una identidad valida; no se reemplaza");
+        return std::nullopt;
+      case Lectura::Ausente: break;
+    }
+    std::optional<Seed> nueva;
+    switch (crear_identidad(*carpeta, archivo, nueva)) {
+      case Creada::Si:
+        linea("identidad nueva en " + archivo.string());
+        return nueva;
+      case Creada::No: return std::nullopt;
+      case Creada::Ocupado: break;
+    }
+    if (std::chrono::steady_clock::now() >= limite) return std::nullopt;
+    std::this_thread::sleep_for(pausa);
+    pausa = std::min(pausa * 2, std::chrono::milliseconds(50));
   }
-  return std::nullopt;
 }
 
 }  // namespace

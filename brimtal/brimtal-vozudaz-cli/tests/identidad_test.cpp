@@ -1,15 +1,22 @@
 #include "brimtal_vozudaz_cli/fecha.hpp"
 #include "brimtal_vozudaz_cli/identidad.hpp"
 
+#include <atomic_file/atomic_file.hpp>
 #include <veska_keystore/keystore.hpp>
 
 #include <gtest/gtest.h>
 #include <test_support/temp_dir.hpp>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +133,96 @@ TEST(Identidad, FirstUseCreatesAPrivateFileAndTheNextStartReadsIt) {
   EXPECT_EQ(again.id->first, first.id->first);
   EXPECT_EQ(again.id->second, Origen::Local);
   EXPECT_EQ(again.err, "");
+}
+
+// The status a child process ended with; -1 when it did not end by itself.
+int estado_de(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Another start is creating the identity file at this very moment: it holds the file's
+// temporary, and publishes its seed only once this start has met the held temporary (it watches
+// for the temporary to be opened). This start waits for the file and signs with that seed.
+TEST(Identidad, AStartThatLosesTheRaceToCreateTheFileReadsTheWinners) {
+  Entorno e;
+  fs::create_directories(e.id_file().parent_path());
+  const std::string suya = hex(seed_of(5).bytes());
+  const fs::path tmp = atomic_file::temporary_for(e.id_file());
+  const fs::path id = e.id_file();
+  int listo[2];
+  ASSERT_EQ(::pipe(listo), 0);
+  const pid_t otro = ::fork();
+  ASSERT_GE(otro, 0);
+  if (otro == 0) {
+    ::close(listo[0]);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(10);
+    if (::write(fd, suya.data(), suya.size()) != static_cast<ssize_t>(suya.size())) ::_exit(11);
+    const int vigia = ::inotify_init1(IN_CLOEXEC);
+    if (vigia < 0 || ::inotify_add_watch(vigia, tmp.c_str(), IN_OPEN) < 0) ::_exit(12);
+    if (::write(listo[1], "x", 1) != 1) ::_exit(13);
+    pollfd p{.fd = vigia, .events = POLLIN, .revents = 0};
+    if (::poll(&p, 1, 30000) != 1) ::_exit(14);  // the other start never came
+    if (::link(tmp.c_str(), id.c_str()) != 0) ::_exit(15);
+    ::unlink(tmp.c_str());
+    ::_exit(0);
+  }
+  ::close(listo[1]);
+  char c = 0;
+  ASSERT_EQ(::read(listo[0], &c, 1), 1);
+  ::close(listo[0]);
+  auto r = resolver();
+  EXPECT_EQ(estado_de(otro), 0);
+  ASSERT_TRUE(r.id) << r.err;
+  EXPECT_EQ(hex(r.id->first.bytes()), suya);
+  EXPECT_EQ(r.id->second, Origen::Local);
+  EXPECT_EQ(r.err, "");
+}
+
+// Two starts at the same instant on a fresh data folder, again and again: both get an
+// identity, the same one, and it is the one in the file.
+TEST(Identidad, TwoStartsAtOnceOnAFreshFolderSignAsOne) {
+  Entorno e;
+  for (int ronda = 0; ronda < 25; ++ronda) {
+    SCOPED_TRACE(ronda);
+    fs::remove_all(e.id_file().parent_path());
+    int seguir[2];
+    ASSERT_EQ(::pipe(seguir), 0);
+    std::array<int, 2> salidas{};
+    std::array<pid_t, 2> hijos{};
+    for (std::size_t i = 0; i < hijos.size(); ++i) {
+      int dicho[2];
+      ASSERT_EQ(::pipe(dicho), 0);
+      hijos[i] = ::fork();
+      ASSERT_GE(hijos[i], 0);
+      if (hijos[i] == 0) {
+        ::close(seguir[1]);
+        ::close(dicho[0]);
+        char c = 0;
+        (void)!::read(seguir[0], &c, 1);  // both go when the pipe closes
+        const auto id = identidad_con_origen();
+        const std::string texto = id ? hex(id->first.bytes()) : "ninguna";
+        (void)!::write(dicho[1], texto.data(), texto.size());
+        ::_exit(0);
+      }
+      ::close(dicho[1]);
+      salidas[i] = dicho[0];
+    }
+    ::close(seguir[0]);
+    ::close(seguir[1]);
+    std::array<std::string, 2> ids;
+    for (std::size_t i = 0; i < hijos.size(); ++i) {
+      char buf[128];
+      for (ssize_t n; (n = ::read(salidas[i], buf, sizeof buf)) > 0;) ids[i].append(buf, static_cast<std::size_t>(n));
+      ::close(salidas[i]);
+      EXPECT_EQ(estado_de(hijos[i]), 0);
+    }
+    ASSERT_EQ(ids[0].size(), 64u) << ids[0];
+    EXPECT_EQ(ids[0], ids[1]);
+    EXPECT_EQ(read(e.id_file()), ids[0]);
+  }
 }
 
 TEST(Identidad, InvalidIdentityFileIsNeverReplaced) {
