@@ -21,6 +21,39 @@ std::vector<std::uint8_t> leer(const fs::path& ruta) {
   return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
+// The history in `bytes`, as `cargar_de` reads a file: the empty one unless they hold a history
+// of this version.
+Historial de_bytes(std::span<const std::uint8_t> bytes) {
+  auto h = format::decode<Historial>(bytes);
+  if (!h || h->version != 1) return Historial{};
+  return std::move(*h);
+}
+
+tl::expected<void, std::error_code> carpeta_de(const fs::path& ruta) {
+  // The game's data folder also holds the identity file: create it owner-only.
+  if (!ruta.has_parent_path()) return {};
+  return atomic_file::ensure_private_dir(ruta.parent_path());
+}
+
+void empezar_con(Historial& h, std::uint64_t vozudaz, std::uint32_t dia, const Miniatura& miniatura) {
+  auto& intentos = h.intentos;
+  auto it = std::find_if(intentos.begin(), intentos.end(), [&](const Intento& i) { return i.vozudaz == vozudaz; });
+  if (it != intentos.end()) {
+    Intento e = *it;
+    e.ultimo_dia = dia;
+    intentos.erase(it);
+    intentos.insert(intentos.begin(), e);
+  } else {
+    intentos.insert(intentos.begin(), Intento{.vozudaz = vozudaz,
+                                              .primer_dia = dia,
+                                              .ultimo_dia = dia,
+                                              .reintentos = 0,
+                                              .ganados = 0,
+                                              .miniatura = miniatura});
+  }
+  if (intentos.size() > MAX_INTENTOS) intentos.resize(MAX_INTENTOS);
+}
+
 }  // namespace
 
 Miniatura Miniatura::de_piso(const Piso& piso) {
@@ -57,12 +90,7 @@ fs::path Historial::ruta() { return dirs::data_home().value_or(fs::path(".")) / 
 
 Historial Historial::cargar() { return cargar_de(ruta()); }
 
-Historial Historial::cargar_de(const fs::path& ruta) {
-  auto bytes = leer(ruta);
-  auto h = format::decode<Historial>(bytes);
-  if (!h || h->version != 1) return Historial{};
-  return std::move(*h);
-}
+Historial Historial::cargar_de(const fs::path& ruta) { return de_bytes(leer(ruta)); }
 
 tl::expected<std::vector<std::uint8_t>, std::error_code> Historial::codificar() const {
   auto bytes = format::encode(*this);
@@ -75,29 +103,64 @@ tl::expected<void, std::error_code> Historial::guardar_en(const fs::path& ruta) 
 }
 
 tl::expected<void, std::error_code> Historial::escribir_en(const fs::path& ruta, std::span<const std::uint8_t> bytes) {
-  // The game's data folder also holds the identity file: create it owner-only.
-  if (ruta.has_parent_path()) {
-    if (auto r = atomic_file::ensure_private_dir(ruta.parent_path()); !r) return tl::unexpected(r.error());
-  }
+  if (auto r = carpeta_de(ruta); !r) return r;
   return atomic_file::replace(ruta, bytes, atomic_file::Mode::Shared);
 }
 
-void Historial::empezar(std::uint64_t vozudaz, std::uint32_t dia, const Piso& piso) {
-  auto it = std::find_if(intentos.begin(), intentos.end(), [&](const Intento& i) { return i.vozudaz == vozudaz; });
-  if (it != intentos.end()) {
-    Intento e = *it;
-    e.ultimo_dia = dia;
-    intentos.erase(it);
-    intentos.insert(intentos.begin(), e);
-  } else {
-    intentos.insert(intentos.begin(), Intento{.vozudaz = vozudaz,
-                                              .primer_dia = dia,
-                                              .ultimo_dia = dia,
-                                              .reintentos = 0,
-                                              .ganados = 0,
-                                              .miniatura = Miniatura::de_piso(piso)});
+tl::expected<void, std::error_code> Historial::anotar_en(const fs::path& ruta, std::span<const Cambio> cambios) {
+  if (auto r = carpeta_de(ruta); !r) return r;
+  const auto hacer = [&](const tl::expected<std::string, std::error_code>& ahora)
+      -> tl::expected<std::vector<std::uint8_t>, std::error_code> {
+    // What cannot be read as a history holds no worlds to keep, as for `cargar_de`.
+    Historial h =
+        ahora ? de_bytes(std::span(reinterpret_cast<const std::uint8_t*>(ahora->data()), ahora->size())) : Historial{};
+    for (const Cambio& c : cambios) h.aplicar(c);
+    return h.codificar();
+  };
+  return atomic_file::replace_from(ruta, MAX_BYTES, hacer, atomic_file::Mode::Shared);
+}
+
+void Historial::aplicar(const Cambio& cambio) {
+  switch (cambio.tipo) {
+    case Cambio::Tipo::Empezar: empezar_con(*this, cambio.vozudaz, cambio.valor, cambio.miniatura); return;
+    case Cambio::Tipo::Ganados: ganados(cambio.vozudaz, cambio.valor); return;
+    case Cambio::Tipo::Reintento: reintento(cambio.vozudaz); return;
   }
-  if (intentos.size() > MAX_INTENTOS) intentos.resize(MAX_INTENTOS);
+}
+
+void Historial::empezar(std::uint64_t vozudaz, std::uint32_t dia, const Piso& piso) {
+  empezar_con(*this, vozudaz, dia, Miniatura::de_piso(piso));
+}
+
+Cambio Cambio::empezar(std::uint64_t vozudaz, std::uint32_t dia, const Piso& piso) {
+  return Cambio{.tipo = Tipo::Empezar, .vozudaz = vozudaz, .valor = dia, .miniatura = Miniatura::de_piso(piso)};
+}
+
+Cambio Cambio::ganados(std::uint64_t vozudaz, std::uint32_t n) {
+  return Cambio{.tipo = Tipo::Ganados, .vozudaz = vozudaz, .valor = n, .miniatura = {}};
+}
+
+Cambio Cambio::reintento(std::uint64_t vozudaz) {
+  return Cambio{.tipo = Tipo::Reintento, .vozudaz = vozudaz, .valor = 0, .miniatura = {}};
+}
+
+tl::expected<std::vector<std::uint8_t>, std::error_code> Cambio::codificar(std::span<const Cambio> cambios) {
+  format::Encoder encoder;
+  for (const Cambio& c : cambios) format::write(encoder, c);
+  auto bytes = std::move(encoder).finish();
+  if (!bytes) return tl::unexpected(std::make_error_code(std::errc::invalid_argument));
+  return std::move(*bytes);
+}
+
+tl::expected<std::vector<Cambio>, format::Error> Cambio::decodificar(std::span<const std::uint8_t> bytes) {
+  format::Decoder decoder(bytes);
+  std::vector<Cambio> cambios;
+  while (decoder.remaining() > 0) {
+    auto c = format::read<Cambio>(decoder);
+    if (!c) return tl::unexpected(c.error());
+    cambios.push_back(*c);
+  }
+  return cambios;
 }
 
 void Historial::ganados(std::uint64_t vozudaz, std::uint32_t n) {

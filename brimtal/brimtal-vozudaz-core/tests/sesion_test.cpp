@@ -228,6 +228,50 @@ TEST(Historial, FileRoundTripVersionAndCap) {
   EXPECT_EQ(leido.intentos.back().vozudaz, 199u);
 }
 
+// Changes made on what the file holds at the write: the worlds another writer put there since
+// this one read the file stay, the changes land on them in order, and a run of changes joined
+// byte for byte reads back as one run.
+TEST(Historial, ChangesAreMadeOnWhatTheFileHolds) {
+  TempDir d;
+  const fs::path ruta = d.path / "brimtal" / "historial.obj";
+  Historial otro;
+  otro.empezar(1, 20260101, piso_de_prueba());
+  otro.empezar(2, 20260101, piso_de_prueba());
+  ASSERT_TRUE(otro.guardar_en(ruta));
+
+  const std::vector<Cambio> primeros = {Cambio::empezar(3, 20260102, Piso::sembrado(0, 0, {})), Cambio::reintento(1)};
+  const std::vector<Cambio> luego = {Cambio::ganados(1, 4), Cambio::empezar(1, 20260103, Piso::sembrado(5, 5, {}))};
+  auto bytes = Cambio::codificar(primeros).value();
+  const auto mas = Cambio::codificar(luego).value();
+  bytes.insert(bytes.end(), mas.begin(), mas.end());
+  const auto todos = Cambio::decodificar(bytes);
+  ASSERT_TRUE(todos);
+  ASSERT_EQ(todos->size(), 4u);
+  EXPECT_EQ((*todos)[0], primeros[0]);
+  EXPECT_EQ((*todos)[3], luego[1]);
+  EXPECT_FALSE(Cambio::decodificar(std::vector<std::uint8_t>{0x07}));
+
+  ASSERT_TRUE(Historial::anotar_en(ruta, *todos));
+  Historial esperado = otro;
+  for (const Cambio& c : *todos) esperado.aplicar(c);
+  const Historial leido = Historial::cargar_de(ruta);
+  EXPECT_EQ(leido, esperado);
+  ASSERT_EQ(leido.intentos.size(), 3u);
+  EXPECT_EQ(leido.intentos[0].vozudaz, 1u);  // started again last
+  EXPECT_EQ(leido.intentos[0].reintentos, 1u);
+  EXPECT_EQ(leido.intentos[0].ganados, 4u);
+  EXPECT_EQ(leido.intentos[0].primer_dia, 20260101u);
+  EXPECT_EQ(leido.intentos[0].ultimo_dia, 20260103u);
+  EXPECT_EQ(leido.intentos[0].miniatura, Miniatura::de_piso(piso_de_prueba()));
+  EXPECT_EQ(leido.intentos[1].vozudaz, 3u);
+  EXPECT_EQ(leido.intentos[2].vozudaz, 2u);
+
+  // A file that holds no history of ours reads as the empty one; the changes make it anew.
+  std::ofstream(ruta, std::ios::binary | std::ios::trunc) << "otra cosa";
+  ASSERT_TRUE(Historial::anotar_en(ruta, primeros));
+  EXPECT_EQ(Historial::cargar_de(ruta).intentos.size(), 1u);
+}
+
 TEST(Historial, Location) {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");

@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+#include <string_view>
+
 namespace brimtal_vozudaz_quorvel {
 
 namespace {
@@ -65,7 +68,16 @@ tl::expected<ScoreEscrito, std::error_code> escribir_score(const fs::path& salid
     Ocupado visto = ocupado(ruta, reclamo);
     if (visto == Ocupado::Libre) {
       auto pendiente = atomic_file::prepare_replace(ruta, bytes, atomic_file::Mode::Shared);
-      if (!pendiente) return tl::unexpected(pendiente.error());
+      if (!pendiente) {
+        // A name that is not this match's yet, being written this very moment: another copy's
+        // first save took it an instant before this one.
+        const bool propia = reclamo && reclamo->names(atomic_file::resolve_target(ruta).value_or(ruta));
+        if (pendiente.error() != std::errc::resource_unavailable_try_again || propia) {
+          return tl::unexpected(pendiente.error());
+        }
+        if (!primero) primero = Ocupado::EnCurso;
+        continue;
+      }
       // Every writer of this name holds its temporary while it renames, so what is seen now
       // cannot change before the rename.
       visto = ocupado(ruta, reclamo);
@@ -82,9 +94,24 @@ tl::expected<ScoreEscrito, std::error_code> escribir_score(const fs::path& salid
   return tl::unexpected(std::make_error_code(std::errc::file_exists));
 }
 
+std::optional<fs::path> primera_libre(const fs::path& salida) {
+  for (unsigned n = 1; n <= MAX_NUMERO; ++n) {
+    fs::path ruta = n == 1 ? salida : numerada(salida, n);
+    if (ocupado(ruta, std::nullopt) == Ocupado::Libre) return ruta;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> salida_inservible(const fs::path& salida) {
   if (salida.empty()) return "brimtal: --out necesita la ruta del archivo del score";
-  const auto hecho = atomic_file::check_replaceable(salida);
+  const auto libre = primera_libre(salida);
+  if (!libre) {
+    return fmt::format(
+        "brimtal: no puedo guardar el score en {}: ese nombre y los numerados hasta {} ya guardan otras partidas; "
+        "elegi otro con --out",
+        salida.string(), numerada(salida, MAX_NUMERO).string());
+  }
+  const auto hecho = atomic_file::check_replaceable(*libre);
   if (hecho) return std::nullopt;
   const std::error_code e = hecho.error();
   // Another copy of the game is saving there this very moment: the path itself is fine.
@@ -92,7 +119,35 @@ std::optional<std::string> salida_inservible(const fs::path& salida) {
   std::string porque = e.message();
   if (e == std::errc::is_a_directory) porque = "es una carpeta";
   if (e == std::errc::invalid_argument) porque = "no es un archivo comun (es un dispositivo, un fifo o un socket)";
-  return fmt::format("brimtal: no puedo guardar el score en {}: {}", salida.string(), porque);
+  return fmt::format("brimtal: no puedo guardar el score en {}: {}", libre->string(), porque);
+}
+
+void quitar_restos(const fs::path& salida) {
+  if (!salida.has_filename()) return;
+  // The name asked for may be a link: its own temporary is beside the file it leads to.
+  if (const auto fin = atomic_file::resolve_target(salida)) (void)atomic_file::remove_leftover(atomic_file::temporary_for(*fin));
+  // The names `atomic_file::temporary_for` gives the numbered ones: ".<stem>.<n><ext>.atomic-tmp".
+  const std::string antes = fmt::format(".{}.", salida.stem().string());
+  const std::string despues = fmt::format("{}.atomic-tmp", salida.extension().string());
+  const fs::path carpeta = salida.parent_path().empty() ? fs::path(".") : salida.parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(carpeta, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string nombre = it->path().filename().string();
+    if (nombre.size() <= antes.size() + despues.size() || !nombre.starts_with(antes) || !nombre.ends_with(despues)) {
+      continue;
+    }
+    const std::string_view cifras =
+        std::string_view(nombre).substr(antes.size(), nombre.size() - antes.size() - despues.size());
+    unsigned n = 0;
+    const auto [fin, error] = std::from_chars(cifras.data(), cifras.data() + cifras.size(), n);
+    // Exactly the names `numerada` gives, so that nothing else is ever touched.
+    if (error != std::errc{} || fin != cifras.data() + cifras.size() || n < 2 || n > MAX_NUMERO ||
+        fmt::format("{}", n) != cifras) {
+      continue;
+    }
+    // The rules of every write: only an unlocked regular file of this user goes.
+    (void)atomic_file::remove_leftover(atomic_file::temporary_for(numerada(salida, n)));
+  }
 }
 
 }  // namespace brimtal_vozudaz_quorvel

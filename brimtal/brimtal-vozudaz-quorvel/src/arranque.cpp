@@ -44,9 +44,8 @@ std::filesystem::path salida_de(std::span<const std::string> args, std::uint32_t
   return fmt::format("brimtal-vozudaz-{}.obj", fecha);
 }
 
-std::optional<std::string> out_inservible(std::span<const std::string> args) {
-  if (const auto v = valor_de(args, "--out")) return salida_inservible(std::filesystem::path(std::string(*v)));
-  return std::nullopt;
+std::optional<std::string> score_inservible(std::span<const std::string> args) {
+  return salida_inservible(salida_de(args, fecha_de(args)));
 }
 
 Modelo modelo_inicial(std::span<const std::string> args, const Seed& identidad, std::uint8_t origen) {

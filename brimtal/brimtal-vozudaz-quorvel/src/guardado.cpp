@@ -6,6 +6,7 @@
 #include <brimtal_vozudaz_core/historial.hpp>
 #include <thread_hints/thread_hints.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
@@ -18,6 +19,11 @@ class Score final : public GuardadoEnFondo::Destino {
   explicit Score(std::filesystem::path salida) : salida_(std::move(salida)) {}
 
   GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes) override {
+    // Before this match takes a name of the family: what killed saves of it left goes first.
+    if (!reclamo_ && !limpiado_) {
+      quitar_restos(salida_);
+      limpiado_ = true;
+    }
     auto escrito = escribir_score(salida_, bytes, reclamo_);
     if (!escrito) return {.ruta = salida_, .fallo = escrito.error().message()};
     if (escrito->aviso) {
@@ -32,6 +38,7 @@ class Score final : public GuardadoEnFondo::Destino {
  private:
   std::filesystem::path salida_;
   std::optional<atomic_file::Held> reclamo_;
+  bool limpiado_{false};
 };
 
 class HistorialEnDisco final : public GuardadoEnFondo::Destino {
@@ -39,10 +46,24 @@ class HistorialEnDisco final : public GuardadoEnFondo::Destino {
   explicit HistorialEnDisco(std::filesystem::path ruta) : ruta_(std::move(ruta)) {}
 
   GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes) override {
-    if (auto hecho = brimtal_vozudaz_core::Historial::escribir_en(ruta_, bytes); !hecho) {
-      return {.ruta = ruta_, .fallo = hecho.error().message()};
+    const auto cambios = brimtal_vozudaz_core::Cambio::decodificar(bytes);
+    if (!cambios) {
+      return {.ruta = ruta_, .fallo = std::make_error_code(std::errc::invalid_argument).message()};
     }
-    return {.ruta = ruta_, .fallo = std::nullopt};
+    // Another copy writes the file only for a moment: wait for it rather than fail, but not
+    // for ever (a stopped copy keeps its hold).
+    using namespace std::chrono_literals;
+    const auto limite = std::chrono::steady_clock::now() + 5s;
+    auto pausa = 1ms;
+    while (true) {
+      auto hecho = brimtal_vozudaz_core::Historial::anotar_en(ruta_, *cambios);
+      if (hecho) return {.ruta = ruta_, .fallo = std::nullopt};
+      if (hecho.error() != std::errc::resource_unavailable_try_again || std::chrono::steady_clock::now() >= limite) {
+        return {.ruta = ruta_, .fallo = hecho.error().message()};
+      }
+      std::this_thread::sleep_for(pausa);
+      pausa = std::min(pausa * 2, std::chrono::milliseconds(50));
+    }
   }
 
  private:
@@ -59,8 +80,8 @@ std::unique_ptr<GuardadoEnFondo::Destino> destino_de_historial(std::filesystem::
   return std::make_unique<HistorialEnDisco>(std::move(ruta));
 }
 
-GuardadoEnFondo::GuardadoEnFondo(std::unique_ptr<Destino> destino)
-    : destino_(std::move(destino)), hilo_([this] { trabajar(); }) {}
+GuardadoEnFondo::GuardadoEnFondo(std::unique_ptr<Destino> destino, Contenido contenido)
+    : contenido_(contenido), destino_(std::move(destino)), hilo_([this] { trabajar(); }) {}
 
 GuardadoEnFondo::~GuardadoEnFondo() {
   {
@@ -76,11 +97,19 @@ std::uint64_t GuardadoEnFondo::pedir(std::vector<std::uint8_t> bytes, std::size_
   {
     const std::lock_guard lock(mutex_);
     numero = ++pedidos_;
-    Pedido pedido{.numero = numero, .bytes = std::move(bytes), .entradas = entradas, .destino = nullptr, .tramo = tramos_};
     if (!pendientes_.empty() && !pendientes_.back().destino) {
-      pendientes_.back() = std::move(pedido);
+      Pedido& espera = pendientes_.back();
+      espera.numero = numero;
+      if (contenido_ == Contenido::Entero) {
+        espera.bytes = std::move(bytes);
+        espera.entradas = entradas;
+      } else {
+        espera.bytes.insert(espera.bytes.end(), bytes.begin(), bytes.end());
+        espera.entradas += entradas;
+      }
     } else {
-      pendientes_.push_back(std::move(pedido));
+      pendientes_.push_back(
+          Pedido{.numero = numero, .bytes = std::move(bytes), .entradas = entradas, .destino = nullptr, .tramo = tramos_});
     }
   }
   cambio_.notify_all();
@@ -113,6 +142,40 @@ std::optional<GuardadoEnFondo::Hecho> GuardadoEnFondo::esperar() {
   return std::exchange(hecho_, std::nullopt);
 }
 
+std::vector<GuardadoEnFondo::Escrito> GuardadoEnFondo::sin_escribir() const {
+  const std::lock_guard lock(mutex_);
+  return sin_escribir_;
+}
+
+void GuardadoEnFondo::reintentar_atrasados() {
+  std::erase_if(atrasados_, [](Atrasado& a) {
+    a.escrito = a.destino->escribir(a.bytes);
+    return !a.escrito.fallo;
+  });
+}
+
+GuardadoEnFondo::Hecho GuardadoEnFondo::escribir(Pedido& pedido) {
+  // A whole content stands for the failed one; a batch of changes goes after the failed batch.
+  std::vector<std::uint8_t> bytes = std::move(pedido.bytes);
+  if (contenido_ == Contenido::Cambios && fallido_) {
+    fallido_->insert(fallido_->end(), bytes.begin(), bytes.end());
+    bytes = std::move(*fallido_);
+  }
+  fallido_.reset();
+  fallo_.reset();
+  Escrito escrito = destino_->escribir(bytes);
+  Hecho hecho{.numero = pedido.numero,
+              .ruta = escrito.ruta,
+              .entradas = pedido.entradas,
+              .bytes = bytes.size(),
+              .fallo = escrito.fallo};
+  if (escrito.fallo) {
+    fallido_ = std::move(bytes);
+    fallo_ = std::move(escrito);
+  }
+  return hecho;
+}
+
 void GuardadoEnFondo::trabajar() {
   // The writes are off the frames: they must not take the processor from one either.
   (void)thread_hints::background();
@@ -128,19 +191,24 @@ void GuardadoEnFondo::trabajar() {
 
     std::optional<Hecho> hecho;
     if (pedido.destino) {
-      // The old destination goes here, after its last write and before the new one's first.
+      // The old destination goes here, after its last write and before the new one's first;
+      // with its newest content unwritten it stays, to be tried again with later writes.
+      if (fallido_) {
+        atrasados_.push_back(Atrasado{.destino = std::move(destino_), .bytes = std::move(*fallido_), .escrito = *fallo_});
+        fallido_.reset();
+        fallo_.reset();
+      }
       destino_ = std::move(pedido.destino);
     } else {
-      Escrito escrito = destino_->escribir(pedido.bytes);
-      hecho = Hecho{.numero = pedido.numero,
-                    .ruta = std::move(escrito.ruta),
-                    .entradas = pedido.entradas,
-                    .bytes = pedido.bytes.size(),
-                    .fallo = std::move(escrito.fallo)};
+      reintentar_atrasados();
+      hecho = escribir(pedido);
     }
+    std::vector<Escrito> atrasados;
+    for (const Atrasado& a : atrasados_) atrasados.push_back(a.escrito);
 
     lock.lock();
     if (hecho && pedido.tramo == tramos_) hecho_ = std::move(hecho);
+    sin_escribir_ = std::move(atrasados);
     escribiendo_ = false;
     cambio_.notify_all();
   }

@@ -19,11 +19,12 @@ Modelo Juego::init(quorvel_ui::Handle<Msg>& handle) {
     std::fputs("no pude resolver una identidad: pasa BRIMTAL_ID con 64 hex\n", stderr);
     quorvel_ui::end_process(2);
   }
-  if (const auto porque = out_inservible(args)) {
+  if (const auto porque = score_inservible(args)) {
     std::fprintf(stderr, "%s\n", porque->c_str());
     std::fflush(stderr);
     quorvel_ui::end_process(2);
   }
+  quitar_restos(salida_de(args, fecha_de(args)));
   return modelo_inicial(args, jugador->first, static_cast<std::uint8_t>(jugador->second));
 }
 

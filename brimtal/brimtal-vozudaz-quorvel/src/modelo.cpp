@@ -106,7 +106,6 @@ Modelo Modelo::sin_historial(Sesion sesion, std::uint32_t fecha, const Seed& ide
       .fallo_guardado = std::nullopt,
       .guardado = nullptr,
       .guardado_historial = nullptr,
-      .primer_pedido = 0,
       .saliendo = false,
       .avisos_vistos = std::nullopt,
   };
@@ -153,7 +152,6 @@ namespace {
 
 void tomar(Modelo& m, const GuardadoEnFondo::Hecho& hecho) {
   m.salida = hecho.ruta;
-  if (hecho.numero < m.primer_pedido) return;
   if (hecho.fallo) {
     // Replaced atomically: a failed write left the previous file as it was.
     m.estado = fmt::format("no pude escribir {}: {}", hecho.ruta.string(), *hecho.fallo);
@@ -192,16 +190,18 @@ void Modelo::esperar_guardado() {
   }
 }
 
-void Modelo::anotar_mundos() {
-  auto bytes = historial.codificar();
+void Modelo::anotar_mundos(const brimtal_vozudaz_core::Cambio& cambio) {
+  historial.aplicar(cambio);
+  auto bytes = brimtal_vozudaz_core::Cambio::codificar(std::span(&cambio, 1));
   if (!bytes) {
     historial_no_anotado(*this, ruta_historial, bytes.error().message());
     return;
   }
   if (!guardado_historial) {
-    guardado_historial = std::make_unique<GuardadoEnFondo>(destino_de_historial(ruta_historial));
+    guardado_historial =
+        std::make_unique<GuardadoEnFondo>(destino_de_historial(ruta_historial), GuardadoEnFondo::Contenido::Cambios);
   }
-  (void)guardado_historial->pedir(std::move(*bytes), historial.intentos.size());
+  (void)guardado_historial->pedir(std::move(*bytes), 1);
 }
 
 }  // namespace brimtal_vozudaz_quorvel

@@ -62,14 +62,12 @@ struct Actualizar {
     }
     const std::uint64_t semilla = m.sesion.vozudaz;
     if (jugada == JUGADA_REINICIAR) {
-      m.historial.reintento(semilla);
-      m.anotar_mundos();
+      m.anotar_mundos(brimtal_vozudaz_core::Cambio::reintento(semilla));
     }
     m.jugadas.push_back(jugada);
     if (m.motor().ganados > m.mejor) {
       m.mejor = m.motor().ganados;
-      m.historial.ganados(semilla, m.mejor);
-      m.anotar_mundos();
+      m.anotar_mundos(brimtal_vozudaz_core::Cambio::ganados(semilla, m.mejor));
       m.ultimo_ganado = Ganado{antes.figura, m.mejor};
       m.festejo = FESTEJO;
     }
@@ -197,8 +195,7 @@ struct Actualizar {
       m.guardado->pasar_a(destino_de_score(nuevo.salida));
       nuevo.guardado = std::move(m.guardado);
     }
-    nuevo.historial.empezar(semilla, m.fecha, nuevo.motor().piso);
-    nuevo.anotar_mundos();
+    nuevo.anotar_mundos(brimtal_vozudaz_core::Cambio::empezar(semilla, m.fecha, nuevo.motor().piso));
     m = std::move(nuevo);
   }
 
@@ -208,7 +205,8 @@ struct Actualizar {
   }
 
   // Rebuilds the match from scratch and replays every move but the last; each replayed move
-  // is signed into the new log again. No file is written.
+  // is signed into the new log again. No file is written, so the status line still describes
+  // the file as its last write left it.
   void operator()(const msg::Deshacer&) {
     if (m.jugadas.empty()) {
       m.error = textos::SIN_JUGADAS;
@@ -221,7 +219,8 @@ struct Actualizar {
     nuevo.mejor = nuevo.motor().ganados;
     nuevo.campo = std::move(m.campo);
     nuevo.foco = m.foco;
-    if (m.guardado) nuevo.primer_pedido = m.guardado->siguiente();
+    nuevo.estado = std::move(m.estado);
+    nuevo.fallo_guardado = std::move(m.fallo_guardado);
     nuevo.guardado = std::move(m.guardado);
     conservar(nuevo, m);
     m = std::move(nuevo);
@@ -252,6 +251,13 @@ int informe_de_salida(const Modelo& modelo, std::FILE* out, std::FILE* err) {
   const std::uint64_t puntaje = std::uint64_t{motor.ganados} * 1000 + motor.puntaje;
   fmt::print(out, "pisos ganados {}   puntaje {}\n", motor.ganados, puntaje);
   int status = 0;
+  // Earlier worlds of the run whose last record could not be written: no file hides them.
+  if (modelo.guardado) {
+    for (const auto& atras : modelo.guardado->sin_escribir()) {
+      fmt::print(err, "brimtal: no pude escribir el score en {}: {}\n", atras.ruta.string(), atras.fallo.value_or(""));
+      status = 1;
+    }
+  }
   if (modelo.fallo_guardado) {
     fmt::print(err, "brimtal: no pude escribir el score en {}: {}\n", modelo.salida.string(), *modelo.fallo_guardado);
     status = 1;

@@ -4,6 +4,7 @@
 #include "brimtal_vozudaz_quorvel/modelo.hpp"
 #include "brimtal_vozudaz_quorvel/update.hpp"
 
+#include <atomic_file/atomic_file.hpp>
 #include <test_support/temp_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace apoyo {
 
@@ -58,5 +64,53 @@ inline brimtal_vozudaz_quorvel::Modelo enviar(brimtal_vozudaz_quorvel::Modelo m,
   m.esperar_guardado();
   return m;
 }
+
+// Another process in the middle of a write of `destino`: it holds the file's temporary, locked,
+// from its construction until `soltar` (or its destruction), then removes the temporary and
+// ends, as a writer does once its write is given up.
+class OtroEscritor {
+ public:
+  explicit OtroEscritor(const std::filesystem::path& destino) {
+    const std::string tmp = atomic_file::temporary_for(destino).string();
+    int listo[2];
+    int seguir[2];
+    if (::pipe(listo) != 0 || ::pipe(seguir) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(listo[0]);
+      ::close(seguir[1]);
+      const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      (void)!::write(listo[1], "x", 1);
+      char c = 0;
+      (void)!::read(seguir[0], &c, 1);  // returns once the test closes its end
+      ::unlink(tmp.c_str());
+      ::_exit(0);
+    }
+    ::close(listo[1]);
+    ::close(seguir[0]);
+    seguir_ = seguir[1];
+    char c = 0;
+    listo_ = pid_ > 0 && ::read(listo[0], &c, 1) == 1;
+    ::close(listo[0]);
+  }
+  OtroEscritor(const OtroEscritor&) = delete;
+  OtroEscritor& operator=(const OtroEscritor&) = delete;
+  ~OtroEscritor() { soltar(); }
+
+  // The other process holds the temporary.
+  [[nodiscard]] bool listo() const { return listo_; }
+  void soltar() {
+    if (seguir_ < 0) return;
+    ::close(seguir_);
+    seguir_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_{-1};
+  int seguir_{-1};
+  bool listo_{false};
+};
 
 }  // namespace apoyo

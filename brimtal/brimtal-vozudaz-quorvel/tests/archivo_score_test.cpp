@@ -12,11 +12,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace {
@@ -178,6 +181,91 @@ TEST_F(ArchivoScore, AHeldTemporaryIsAFailedSaveAndTheNextMoveTriesAgain) {
   EXPECT_EQ(jugadas_en("s.obj"), 3);
 }
 
+// Two copies whose first saves meet on one free numbered name: the name asked for is another
+// running match's, and another process is writing the first numbered one this very moment. The
+// save takes the next free name instead of failing.
+TEST_F(ArchivoScore, AFirstSaveMeetingAnotherOnAFreeNumberedNameTakesTheNext) {
+  Modelo uno = jugar(nuevo(), 1);
+  apoyo::OtroEscritor otro("s.2.obj");
+  ASSERT_TRUE(otro.listo());
+  Modelo dos = nuevo();
+  EXPECT_EQ(dicho_por([&] { dos = jugar(std::move(dos), 1); }),
+            "brimtal: s.obj es de otra partida en curso; esta partida se guarda en s.3.obj\n");
+  EXPECT_EQ(dos.salida, "s.3.obj");
+  EXPECT_EQ(dos.estado, "s.3.obj · 1 jugadas · 147 bytes");
+  EXPECT_FALSE(dos.fallo_guardado);
+  EXPECT_EQ(jugadas_en("s.3.obj"), 1);
+  EXPECT_FALSE(fs::exists("s.2.obj"));
+  EXPECT_EQ(jugadas_en("s.obj"), 1);
+}
+
+// A save of a numbered name killed midway leaves its temporary; no later run writes that name
+// again (it holds a record), so the start removes what killed saves of the whole family left,
+// by the rules of every write: what a live writer holds, and anything that is no plain file of
+// ours, or no name of the family, stays.
+TEST_F(ArchivoScore, TheStartRemovesWhatKilledSavesOfNumberedNamesLeft) {
+  { (void)jugar(nuevo(), 1); }
+  { (void)jugar(nuevo(), 1); }
+  ASSERT_EQ(jugadas_en("s.2.obj"), 1);
+  const auto muerto = [](const fs::path& destino) {
+    const pid_t hijo = ::fork();
+    if (hijo == 0) {
+      const std::uint8_t bytes[] = {1, 2, 3};
+      // Killed with its temporary written, before the rename.
+      const auto pendiente = atomic_file::prepare_replace(destino, bytes, atomic_file::Mode::Shared);
+      if (pendiente) ::raise(SIGKILL);
+      ::_exit(1);
+    }
+    int status = 0;
+    return hijo > 0 && ::waitpid(hijo, &status, 0) == hijo && WIFSIGNALED(status) &&
+           fs::exists(atomic_file::temporary_for(destino));
+  };
+  ASSERT_TRUE(muerto("s.2.obj"));
+  ASSERT_TRUE(muerto("s.obj"));
+  ASSERT_TRUE(muerto("s.9.obj"));
+  apoyo::OtroEscritor vivo("s.4.obj");
+  ASSERT_TRUE(vivo.listo());
+  fs::create_symlink("victima", atomic_file::temporary_for("s.5.obj"));
+  std::ofstream(".s.02.obj.atomic-tmp") << "no es de la familia";
+  std::ofstream(".otro.2.obj.atomic-tmp") << "de otra familia";
+  std::ofstream(".s.2.obj.tmp") << "otro nombre";
+
+  quitar_restos("s.obj");
+  std::set<std::string> quedan;
+  for (const auto& e : fs::directory_iterator(".")) {
+    const std::string nombre = e.path().filename().string();
+    if (nombre.starts_with(".")) quedan.insert(nombre);
+  }
+  EXPECT_EQ(quedan, (std::set<std::string>{".s.4.obj.atomic-tmp", ".s.5.obj.atomic-tmp", ".s.02.obj.atomic-tmp",
+                                           ".otro.2.obj.atomic-tmp", ".s.2.obj.tmp"}));
+  EXPECT_EQ(jugadas_en("s.obj"), 1);
+  EXPECT_EQ(jugadas_en("s.2.obj"), 1);
+}
+
+// The check at start covers the file the game will write whatever named it: the day's default
+// name in a working folder where nothing can be created is refused like an `--out`; and when the
+// name and all its numbered names hold other records, no save could ever land, which is said
+// at start rather than at every save.
+TEST_F(ArchivoScore, TheStartChecksTheFileItWillWrite) {
+  const std::vector<std::string> del_dia{"juego", "--date", "20250101"};
+  const std::vector<std::string> con_out{"juego", "--out", "s.obj"};
+  EXPECT_EQ(score_inservible(del_dia), std::nullopt);
+  for (unsigned n = 1; n <= 1000; ++n) std::ofstream(n == 1 ? fs::path("s.obj") : numerada("s.obj", n)) << "x";
+  EXPECT_EQ(score_inservible(con_out),
+            "brimtal: no puedo guardar el score en s.obj: ese nombre y los numerados hasta s.1000.obj ya guardan "
+            "otras partidas; elegi otro con --out");
+  fs::remove("s.1000.obj");
+  EXPECT_EQ(score_inservible(con_out), std::nullopt);
+
+  // A working folder that is gone stands for one that cannot be written (root may write any).
+  fs::create_directory("se-va");
+  fs::current_path("se-va");
+  fs::remove(fs::current_path());
+  const std::string falta = std::make_error_code(std::errc::no_such_file_or_directory).message();
+  EXPECT_EQ(score_inservible(del_dia), "brimtal: no puedo guardar el score en brimtal-vozudaz-20250101.obj: " + falta);
+  fs::current_path(dir_.path);
+}
+
 // `--out` paths that can never hold the score are refused at start with the reason; the
 // others, a link to a file among them, pass.
 TEST_F(ArchivoScore, AnUnwritableOutIsRefusedAtStart) {
@@ -211,7 +299,7 @@ TEST_F(ArchivoScore, AnUnwritableOutIsRefusedAtStart) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.args.back().substr(0, 20));
-    EXPECT_EQ(out_inservible(c.args), c.dicho);
+    EXPECT_EQ(score_inservible(c.args), c.dicho);
   }
   EXPECT_EQ(test_support::read_text("viejo.obj"), "x");
   EXPECT_FALSE(fs::exists("nuevo.obj"));
@@ -219,7 +307,7 @@ TEST_F(ArchivoScore, AnUnwritableOutIsRefusedAtStart) {
   const int fd = ::open(atomic_file::temporary_for("viejo.obj").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  EXPECT_EQ(out_inservible(std::vector<std::string>{"juego", "--out", "viejo.obj"}), std::nullopt);
+  EXPECT_EQ(score_inservible(std::vector<std::string>{"juego", "--out", "viejo.obj"}), std::nullopt);
   ::close(fd);
   struct stat st {};
   ASSERT_EQ(::lstat("fifo", &st), 0);

@@ -25,10 +25,14 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace brimtal_vozudaz_quorvel;
 using apoyo::leer;
+using brimtal_vozudaz_core::Historial;
 using brimtal_vozudaz_core::PartidaFirmada;
 using brimtal_vozudaz_core::SplitMix64;
 using test_support::read_bytes;
@@ -119,17 +123,23 @@ TEST_F(Guardado, AFailedWriteBehindTheFrameIsReported) {
   EXPECT_EQ(informe.err.rfind("brimtal: no pude escribir el score en antes/s.obj: ", 0), 0u) << informe.err;
 }
 
-// An undo while a write may still run: the file keeps its name, the rebuilt state shows no
-// status from before the undo, and the next save describes the replayed record.
-TEST_F(Guardado, AnUndoBehindAPendingWriteKeepsTheFileAndDropsTheOldStatus) {
+// An undo while a write may still run: the file keeps its name and, since the undo writes
+// nothing, the status still describes the file as its last write left it (three moves, not the
+// two that stand); the next save describes the replayed record.
+TEST_F(Guardado, AnUndoBehindAPendingWriteKeepsTheFileAndItsStatus) {
   Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
   for (int i = 0; i < 3; ++i) m = sin_esperar(std::move(m), msg::Jugar{4});
+  const auto tres = format::encode(m.sesion.partida()).value();
   m = sin_esperar(std::move(m), msg::Deshacer{});
   m.esperar_guardado();
-  EXPECT_FALSE(m.estado);
-  EXPECT_EQ(m.salida, "s.obj");
-  m = apoyo::enviar(std::move(m), msg::Jugar{4});
   EXPECT_EQ(m.estado, "s.obj · 3 jugadas · 347 bytes");
+  EXPECT_FALSE(m.fallo_guardado);
+  EXPECT_EQ(read_bytes("s.obj"), tres);
+  EXPECT_EQ(m.salida, "s.obj");
+  m = sin_esperar(std::move(m), msg::Deshacer{});
+  EXPECT_EQ(m.estado, "s.obj · 3 jugadas · 347 bytes");
+  m = apoyo::enviar(std::move(m), msg::Jugar{4});
+  EXPECT_EQ(m.estado, "s.obj · 2 jugadas · 247 bytes");
   EXPECT_EQ(read_bytes("s.obj"), format::encode(m.sesion.partida()).value());
 }
 
@@ -277,6 +287,110 @@ TEST_F(Guardado, EveryWorldsLastWriteLandsAfterTheQuit) {
       ASSERT_NE(visto_en, en_disco.end()) << "a world's last record is on no file";
       en_disco.erase(visto_en);
     }
+  }
+}
+
+// The number of signed moves in the score file at `ruta`; -1 when it is no record.
+long jugadas_en(const fs::path& ruta) {
+  const auto partida = format::decode<PartidaFirmada>(read_bytes(ruta));
+  return partida ? static_cast<long>(partida->entradas.size()) : -1;
+}
+
+// The world's file is held up by another process's write when the player moves on to another
+// world: the failed record is not dropped with the world. It is tried again with the next
+// world's saves; once the other writer is gone it lands, and while it is not, the quit names the
+// file on standard error and ends with status 1.
+TEST_F(Guardado, AWorldLeftWithAFailedSaveIsTriedAgainAndNamedAtQuit) {
+  for (const bool suelta : {true, false}) {
+    SCOPED_TRACE(suelta ? "the other writer lets go before the quit" : "the other writer still holds it");
+    for (const auto& e : fs::directory_iterator(".")) {
+      if (e.path().extension() == ".obj") fs::remove(e.path());
+    }
+    Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
+    m = apoyo::enviar(std::move(m), msg::Jugar{4});
+    ASSERT_EQ(jugadas_en("s.obj"), 1);
+    apoyo::OtroEscritor otro("s.obj");
+    ASSERT_TRUE(otro.listo());
+    m = sin_esperar(std::move(m), msg::Jugar{4});
+    m = sin_esperar(std::move(m), msg::Siguiente{});
+    m = sin_esperar(std::move(m), msg::Jugar{4});
+    const fs::path siguiente = Modelo::salida_de(FECHA, vozudaz_derivada(vozudaz_del_dia(FECHA)));
+    if (suelta) otro.soltar();
+    const Informe informe = salir(m);
+    EXPECT_EQ(m.salida, siguiente);
+    EXPECT_EQ(jugadas_en(siguiente), 1);
+    EXPECT_NE(informe.out.find(fmt::format("score firmado en {} · 1 jugadas", siguiente.string())), std::string::npos)
+        << informe.out;
+    if (suelta) {
+      EXPECT_EQ(informe.status, 0) << informe.err;
+      EXPECT_EQ(informe.err, "");
+      EXPECT_EQ(jugadas_en("s.obj"), 2);
+    } else {
+      EXPECT_EQ(informe.status, 1);
+      EXPECT_EQ(informe.err, "brimtal: no pude escribir el score en s.obj: " +
+                                 std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n");
+      EXPECT_EQ(jugadas_en("s.obj"), 1);
+    }
+  }
+}
+
+// Two copies of the game sharing one data folder, both started before either writes its
+// history: each starts worlds of its own and one world both play, restarting it. The history
+// file ends with every world of both and the restarts of both.
+TEST_F(Guardado, TwoCopiesSharingTheHistoryLoseNoWorld) {
+  constexpr std::uint64_t COMUN = 77;
+  constexpr int MUNDOS = 12;
+  constexpr int REINICIOS = 3;
+  for (int ronda = 0; ronda < 3; ++ronda) {
+    SCOPED_TRACE(ronda);
+    fs::remove_all("datos");
+    int listo[2];
+    int seguir[2];
+    ASSERT_EQ(::pipe(listo), 0);
+    ASSERT_EQ(::pipe(seguir), 0);
+    std::array<pid_t, 2> copias{};
+    for (std::size_t i = 0; i < copias.size(); ++i) {
+      copias[i] = ::fork();
+      ASSERT_GE(copias[i], 0);
+      if (copias[i] == 0) {
+        ::close(listo[0]);
+        ::close(seguir[1]);
+        Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), fmt::format("copia{}.obj", i));
+        (void)!::write(listo[1], "x", 1);
+        char c = 0;
+        (void)!::read(seguir[0], &c, 1);  // both go when the pipe closes
+        m = sin_esperar(std::move(m), msg::ElegirVozudaz{COMUN});
+        for (int r = 0; r < REINICIOS; ++r) m = sin_esperar(std::move(m), msg::Jugar{JUGADA_REINICIAR});
+        for (int k = 0; k < MUNDOS; ++k) {
+          m = sin_esperar(std::move(m), msg::ElegirVozudaz{1000 * (i + 1) + static_cast<std::uint64_t>(k)});
+        }
+        m.esperar_guardado();
+        const bool fallo = m.estado && m.estado->starts_with("no pude anotar el historial");
+        ::_exit(fallo ? 1 : 0);
+      }
+    }
+    ::close(listo[1]);
+    ::close(seguir[0]);
+    char c = 0;
+    for (std::size_t i = 0; i < copias.size(); ++i) ASSERT_EQ(::read(listo[0], &c, 1), 1);
+    ::close(listo[0]);
+    ::close(seguir[1]);
+    for (const pid_t copia : copias) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(copia, &status, 0), copia);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy could not write the history";
+    }
+    const Historial h = Historial::cargar_de(historial());
+    std::vector<std::uint64_t> vistos;
+    for (const auto& intento : h.intentos) vistos.push_back(intento.vozudaz);
+    std::sort(vistos.begin(), vistos.end());
+    std::vector<std::uint64_t> esperados{COMUN};
+    for (std::uint64_t i = 1; i <= 2; ++i) {
+      for (std::uint64_t k = 0; k < MUNDOS; ++k) esperados.push_back(1000 * i + k);
+    }
+    EXPECT_EQ(vistos, esperados);
+    ASSERT_TRUE(h.de(COMUN));
+    EXPECT_EQ(h.de(COMUN)->reintentos, 2u * REINICIOS);
   }
 }
 

@@ -268,8 +268,9 @@ TEST_F(Update, WinningAFloorCelebratesAndUndoGoesBack) {
   EXPECT_EQ(m.mejor, 0u);
   EXPECT_EQ(m.jugadas.size(), n - 1);
   EXPECT_FALSE(m.ultimo_ganado);
-  EXPECT_FALSE(m.estado);
   EXPECT_EQ(read_bytes("s.obj"), ganado);  // undo writes nothing
+  // ... so the footer still describes the file as the winning move's write left it.
+  EXPECT_EQ(m.estado, fmt::format("s.obj · {} jugadas · {} bytes", n, ganado.size()));
 
   const auto ultima = camino(DEL_DIA).back();
   m = enviar(std::move(m), msg::Jugar{static_cast<std::uint8_t>(ultima)});

@@ -3,6 +3,10 @@
 // The file "historial.obj" holds the compact encoding of a `Historial`. Loading never fails: a
 // missing, unreadable, undecodable or other-version file reads as the empty history. Saving
 // replaces the file atomically, so a failed save leaves the previous history intact.
+//
+// Two copies of the game may share the file. Each keeps the changes it makes (`Cambio`) and
+// makes them again on what the file holds when it writes (`anotar_en`), so that neither copy's
+// worlds are lost to the other's write.
 #pragma once
 
 #include "brimtal_vozudaz_core/piso.hpp"
@@ -42,6 +46,28 @@ struct Intento {
   bool operator==(const Intento&) const = default;
 };
 
+// One change the game makes to the history, kept as such so that it can be made again on a
+// history another copy of the game wrote meanwhile.
+struct Cambio {
+  enum class Tipo : std::uint8_t { Empezar, Ganados, Reintento };
+  Tipo tipo{Tipo::Empezar};
+  std::uint64_t vozudaz{0};
+  std::uint32_t valor{0};  // `Empezar`: the day; `Ganados`: the floors won
+  Miniatura miniatura;     // `Empezar`: the floor started
+  FORMAT_FIELDS(tipo, vozudaz, valor, miniatura)
+  bool operator==(const Cambio&) const = default;
+
+  [[nodiscard]] static Cambio empezar(std::uint64_t vozudaz, std::uint32_t dia, const Piso& piso);
+  [[nodiscard]] static Cambio ganados(std::uint64_t vozudaz, std::uint32_t n);
+  [[nodiscard]] static Cambio reintento(std::uint64_t vozudaz);
+
+  // A run of changes as bytes, each change encoded after the other with no count, so that two
+  // runs joined byte for byte are the run of both.
+  [[nodiscard]] static tl::expected<std::vector<std::uint8_t>, std::error_code> codificar(std::span<const Cambio> cambios);
+  [[nodiscard]] static tl::expected<std::vector<Cambio>, format::Error> decodificar(std::span<const std::uint8_t> bytes);
+};
+FORMAT_ENUM(Cambio::Tipo, Reintento)
+
 struct Historial {
   std::uint16_t version{1};
   std::vector<Intento> intentos;
@@ -60,6 +86,14 @@ struct Historial {
   [[nodiscard]] static tl::expected<void, std::error_code> escribir_en(const std::filesystem::path& ruta,
                                                                        std::span<const std::uint8_t> bytes);
 
+  // Makes `cambios`, in order, on what the file at `ruta` holds now (the empty history when it
+  // holds none), and writes the result, all under the file's lock: another copy of the game
+  // writing the file meanwhile (std::errc::resource_unavailable_try_again, tried again later by
+  // the caller) never has its worlds overwritten. The folder is created as by `escribir_en`.
+  [[nodiscard]] static tl::expected<void, std::error_code> anotar_en(const std::filesystem::path& ruta,
+                                                                     std::span<const Cambio> cambios);
+
+  void aplicar(const Cambio& cambio);
   void empezar(std::uint64_t vozudaz, std::uint32_t dia, const Piso& piso);
   void ganados(std::uint64_t vozudaz, std::uint32_t n);
   void reintento(std::uint64_t vozudaz);

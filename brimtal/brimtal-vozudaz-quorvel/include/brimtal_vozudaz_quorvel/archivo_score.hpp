@@ -37,7 +37,15 @@ struct ScoreEscrito {
 // The n-th name beside `salida` (n ≥ 2): "brimtal-vozudaz-20250101.obj" → "brimtal-vozudaz-20250101.2.obj".
 [[nodiscard]] std::filesystem::path numerada(const std::filesystem::path& salida, unsigned n);
 
-// Why `--out`'s path can never hold the score, in words for the player; none when it can.
+// Why a match asking for `salida` could never save its score there, in words for the player;
+// none when it can. What is checked is the name its first save would take: `salida`, or the
+// first free numbered name beside it (none free among them is a reason too).
 [[nodiscard]] std::optional<std::string> salida_inservible(const std::filesystem::path& salida);
+
+// Removes what killed saves of `salida` and its numbered names left behind (their temporaries),
+// by the rules every write applies to its own temporary: only unlocked regular files of this
+// user go. A numbered name is never written again once it holds a record, so its temporary
+// would otherwise stay for good.
+void quitar_restos(const std::filesystem::path& salida);
 
 }  // namespace brimtal_vozudaz_quorvel

@@ -24,10 +24,11 @@ namespace brimtal_vozudaz_quorvel {
 // `--out`'s path taken verbatim, or "brimtal-vozudaz-{fecha}.obj".
 [[nodiscard]] std::filesystem::path salida_de(std::span<const std::string> args, std::uint32_t fecha);
 
-// Why `--out`'s path can never hold the score file, as the line for standard error; none when
-// `--out` is missing or its path can be written. Start-up ends with status 2 on an answer, so
-// that a match is never played into a file that cannot be saved.
-[[nodiscard]] std::optional<std::string> out_inservible(std::span<const std::string> args);
+// Why the score file this start would write (`--out`'s path or the day's default name, or the
+// numbered name beside it that its first save would take) can never be saved, as the line for
+// standard error; none when it can. Start-up ends with status 2 on an answer, so that a match is
+// never played into a file that cannot be saved.
+[[nodiscard]] std::optional<std::string> score_inservible(std::span<const std::string> args);
 
 // The game on the seed of the day of the arguments' date, for a resolved player.
 [[nodiscard]] Modelo modelo_inicial(std::span<const std::string> args, const Seed& identidad, std::uint8_t origen);

@@ -2,10 +2,17 @@
 // start, a restart or a new floor won. The caller hands the newest content to a writer thread
 // and goes on at once; the disk's syncs no longer sit inside the move's update.
 //
-// Writes are coalesced: a content still waiting behind a running write is replaced by a newer
-// one, since only the newest content needs to reach the file. A write that has started always
-// finishes whole (its destination replaces the file atomically), and the destructor writes
-// whatever is still asked before it returns, so no content asked for is left unwritten.
+// Writes are coalesced. A whole content (the score file) still waiting behind a running write is
+// replaced by a newer one, since only the newest content needs to reach the file; a batch of
+// changes (the history's) is joined to the batches still waiting, since every change must be
+// made. A write that has started always finishes whole (its destination replaces the file
+// atomically), and the destructor writes whatever is still asked before it returns, so no
+// content asked for is left unwritten.
+//
+// A content whose write failed stays pending until a write succeeds: a whole content until a
+// newer one is written, a batch joined in front of the next one. Another destination's failed
+// content is tried again before each later write, and while it still fails it is named by
+// `sin_escribir`, so that a file left behind is never taken for written.
 //
 // The destination is the writer thread's alone: it is called there, one write at a time, so
 // what it keeps from one write to the next (the score file's path and hold) needs no lock. The
@@ -56,7 +63,13 @@ class GuardadoEnFondo {
     std::optional<std::string> fallo;  // the system's error text of a failed write
   };
 
-  explicit GuardadoEnFondo(std::unique_ptr<Destino> destino);
+  // What one request carries.
+  enum class Contenido : std::uint8_t {
+    Entero,   // the file's whole new content
+    Cambios,  // a batch of changes to make on the file, after those asked before
+  };
+
+  explicit GuardadoEnFondo(std::unique_ptr<Destino> destino, Contenido contenido = Contenido::Entero);
   ~GuardadoEnFondo();
   GuardadoEnFondo(const GuardadoEnFondo&) = delete;
   GuardadoEnFondo& operator=(const GuardadoEnFondo&) = delete;
@@ -74,6 +87,9 @@ class GuardadoEnFondo {
   [[nodiscard]] std::optional<Hecho> recoger();
   // Waits until every request has been written (or has failed), then collects as `recoger`.
   [[nodiscard]] std::optional<Hecho> esperar();
+  // The earlier destinations (left by `pasar_a`) whose newest content could not be written yet,
+  // with the path tried and why it failed, oldest first.
+  [[nodiscard]] std::vector<Escrito> sin_escribir() const;
 
  private:
   // One step of the writer's queue: a content to write, or (with `destino`) the switch to
@@ -86,7 +102,18 @@ class GuardadoEnFondo {
     std::uint64_t tramo{0};  // how many switches were asked before it
   };
 
+  // A destination left behind with its newest content unwritten.
+  struct Atrasado {
+    std::unique_ptr<Destino> destino;
+    std::vector<std::uint8_t> bytes;
+    Escrito escrito;  // its last try
+  };
+
   void trabajar();
+  // Writes `pedido`'s content, after the failed content still pending for the destination.
+  [[nodiscard]] Hecho escribir(Pedido& pedido);
+  // Tries the earlier destinations' pending contents again; those written are let go.
+  void reintentar_atrasados();
 
   mutable std::mutex mutex_;
   std::condition_variable cambio_;
@@ -98,7 +125,14 @@ class GuardadoEnFondo {
   bool fin_{false};
   std::uint64_t pedidos_{0};
   std::optional<Hecho> hecho_;
+  const Contenido contenido_;
   std::unique_ptr<Destino> destino_;  // touched only by the writer thread once it runs
+  // The current destination's content whose write failed, written or replaced by the next
+  // write; the writer thread's alone.
+  std::optional<std::vector<std::uint8_t>> fallido_;
+  std::optional<Escrito> fallo_;      // its last try
+  std::vector<Atrasado> atrasados_;   // the writer thread's alone
+  std::vector<Escrito> sin_escribir_;  // the last tries of `atrasados_`, under the lock
   std::thread hilo_;
 };
 
@@ -107,7 +141,10 @@ class GuardadoEnFondo {
 // why on standard error) and the hold on it (see archivo_score.hpp).
 [[nodiscard]] std::unique_ptr<GuardadoEnFondo::Destino> destino_de_score(std::filesystem::path salida);
 
-// The history file at `ruta`, its folder created owner-only (`Historial::escribir_en`).
+// The history file at `ruta`, its folder created owner-only. Its contents are batches of changes
+// (`Cambio::codificar`, with `Contenido::Cambios`), made on what the file holds at each write
+// (`Historial::anotar_en`); a write that meets another copy of the game writing the file is
+// tried again for a few seconds before it counts as failed.
 [[nodiscard]] std::unique_ptr<GuardadoEnFondo::Destino> destino_de_historial(std::filesystem::path ruta);
 
 }  // namespace brimtal_vozudaz_quorvel

@@ -89,20 +89,19 @@ struct Modelo {
   std::unique_ptr<quorvel_widget_text_editor_core::Clipboard> portapapeles;
   bool panel{true};
   Diente diente{Diente::LaJugada};
-  // Why the last save failed; none once a save succeeds. The quit report must not call a
-  // failed save a success.
+  // Why the last save of this match's file failed; none once a save succeeds. The quit report
+  // must not call a failed save a success. Undo keeps it with `estado`: no file is written
+  // then, so both still describe the file as its last write left it.
   std::optional<std::string> fallo_guardado;
   // The writer of the score file, from the first save on; it holds the file (see
   // archivo_score.hpp). Undo keeps it: the rebuilt match is the same run and goes on writing the
   // same file. Another world takes it over for its own file, so the old file's last write needs
-  // no wait and lands before the new file's first.
+  // no wait and lands before the new file's first; an old file whose last write failed is tried
+  // again with every later save, and named at quit while it still fails.
   std::unique_ptr<GuardadoEnFondo> guardado;
   // The writer of the history file at `ruta_historial`, from its first write on. It goes with the
   // history into every state that replaces this one, so the history's writes stay in order.
   std::unique_ptr<GuardadoEnFondo> guardado_historial;
-  // The first save request of this state of the run: the writes asked before an undo still
-  // move `salida`, but their outcome is no longer this state's status.
-  std::uint64_t primer_pedido{0};
   // Set by `Salir`: the report has described the saved file, so no later message (keys still
   // queued behind the quit key, ticks) may change the match or the file.
   bool saliendo{false};
@@ -144,10 +143,13 @@ struct Modelo {
   // Waits until every write asked (score and history) has landed, then takes in their outcomes;
   // the score's comes last, so `estado` ends up describing the score file.
   void esperar_guardado();
-  // Asks for the history file to be written and returns at once. When the write's outcome is
+  // Makes `cambio` on `historial` and asks for it to be made on the history file too, and
+  // returns at once; the file's writer makes it on what the file holds then, so that another
+  // copy of the game sharing the file loses none of its worlds. When the write's outcome is
   // collected, a failure sets `estado` and is reported on standard error as well, so a later
-  // status cannot hide it; a success changes nothing.
-  void anotar_mundos();
+  // status cannot hide it; a success changes nothing. A failed change stays asked, made again
+  // with the next one.
+  void anotar_mundos(const brimtal_vozudaz_core::Cambio& cambio);
 };
 
 // A match on `vozudaz` keyed by the player's seed (the seed is wiped after use).

@@ -30,8 +30,10 @@ inline constexpr std::string_view SIN_JUGADAS = "no hay jugada que deshacer";
 [[nodiscard]] Modelo update(Modelo modelo, const Msg& mensaje, bool& salir);
 
 // The quit report: floors won and score on `out`, then the save status and the verifier's
-// command line; after a failed save, one "brimtal: …" line on `err` in their place. Both
-// streams are flushed. Returns the exit status: 0, or 1 when the save failed.
+// command line; after a failed save, one "brimtal: …" line on `err` in their place. An earlier
+// world of the run whose last record is still unwritten gets a "brimtal: …" line on `err` of
+// its own, naming its file. Both streams are flushed. Returns the exit status: 0, or 1 when a
+// record was left unwritten.
 [[nodiscard]] int informe_de_salida(const Modelo& modelo, std::FILE* out, std::FILE* err);
 
 }  // namespace brimtal_vozudaz_quorvel
