@@ -1,5 +1,5 @@
 // Floor generation over many seeds at every level, in parallel as the game waits for it and serially
-// beside it, and the engine's winning move. Besides the mean per floor, each run
+// beside it, on the machine as it is and with every core busy, and the engine's winning move. Besides the mean per floor, each run
 // reports the median and the 99th percentile of single floors (milliseconds), since a floor is
 // generated between two frames, and the time of one attempt.
 #include "brimtal_vozudaz_core/anticipo.hpp"
@@ -9,7 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +61,64 @@ void BM_GenerarPiso(benchmark::State& state) { medir(state, en_paralelo); }
 void BM_GenerarPisoEnSerie(benchmark::State& state) { medir(state, generador::generar_piso); }
 BENCHMARK(BM_GenerarPiso)->DenseRange(0, 4)->Iterations(SEMILLAS)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerarPisoEnSerie)->DenseRange(0, 4)->Iterations(SEMILLAS)->Unit(benchmark::kMillisecond);
+
+// The two forms on the same seeds, one floor each in turn, so a load that comes and goes
+// during the run weighs on both alike: the mean per floor of each and their ratio
+// (parallel / serial; above 1, the parallel form is the slower).
+void BM_ParaleloContraSerie(benchmark::State& state) {
+  const auto& nivel = generador::nivel_de(static_cast<std::uint32_t>(state.range(0)));
+  std::uint64_t s = 0;
+  double paralelo_ms = 0;
+  double serie_ms = 0;
+  for (auto _ : state) {
+    const std::uint64_t semilla = generador::semilla_de_piso(0x5EED, static_cast<std::uint32_t>(s++ % SEMILLAS));
+    const auto t0 = std::chrono::steady_clock::now();
+    auto p = en_paralelo(semilla, generador::LARGO_CAMINATA, nivel);
+    const auto t1 = std::chrono::steady_clock::now();
+    auto q = generador::generar_piso(semilla, generador::LARGO_CAMINATA, nivel);
+    const auto t2 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(p);
+    benchmark::DoNotOptimize(q);
+    paralelo_ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    serie_ms += std::chrono::duration<double, std::milli>(t2 - t1).count();
+  }
+  if (s == 0 || serie_ms <= 0) return;
+  state.counters["paralelo_ms"] = paralelo_ms / static_cast<double>(s);
+  state.counters["serie_ms"] = serie_ms / static_cast<double>(s);
+  state.counters["razon"] = paralelo_ms / serie_ms;
+}
+BENCHMARK(BM_ParaleloContraSerie)->DenseRange(0, 4)->Iterations(SEMILLAS / 2)->Unit(benchmark::kMillisecond);
+
+// A spinning thread on every core for as long as it lives: a machine with no core to spare.
+class NucleosOcupados {
+ public:
+  NucleosOcupados() {
+    const unsigned n = std::max(1U, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i) {
+      hilos_.emplace_back([this] {
+        while (!parar_.load(std::memory_order_relaxed)) {
+        }
+      });
+    }
+  }
+  NucleosOcupados(const NucleosOcupados&) = delete;
+  NucleosOcupados& operator=(const NucleosOcupados&) = delete;
+  ~NucleosOcupados() {
+    parar_ = true;
+    for (auto& h : hilos_) h.join();
+  }
+
+ private:
+  std::atomic<bool> parar_{false};
+  std::vector<std::thread> hilos_;
+};
+
+// The same with every core busy: the parallel form must not be the slower.
+void BM_ParaleloContraSerieOcupado(benchmark::State& state) {
+  const NucleosOcupados ocupados;
+  BM_ParaleloContraSerie(state);
+}
+BENCHMARK(BM_ParaleloContraSerieOcupado)->DenseRange(0, 4)->Iterations(SEMILLAS / 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,11 @@
 // records when the true chain's position is recorded and plays it itself otherwise, applying
 // the checks of the step the attempt's number falls in. So the result, counters included, is
 // the serial one whatever the helpers did or did not get to.
+//
+// Helpers are taken only for cores that are idle when the call starts: on a core that another
+// task wants, a helper gets a share of its time and the rest of the machine, the calling
+// thread included, gets less, so the call ends later than the serial one would. With no core
+// idle the call is the serial one.
 #include "brimtal_vozudaz_core/generador.hpp"
 
 #include "caminata.hpp"
@@ -23,6 +28,7 @@
 #include <mutex>
 #include <thread>
 
+#include <thread_hints/free_cores.hpp>
 #include <thread_hints/thread_hints.hpp>
 
 namespace brimtal_vozudaz_core::generador {
@@ -316,7 +322,14 @@ class Cuadrilla {
     for (std::thread& h : hilos_) h.join();
   }
 
-  [[nodiscard]] std::uint32_t tamano() const { return static_cast<std::uint32_t>(hilos_.size()); }
+  // Helpers the pool starts with: one for each other core, up to MAX_AYUDANTES.
+  static std::uint32_t tamano() {
+    static const std::uint32_t n = [] {
+      const std::uint32_t hw = std::thread::hardware_concurrency();
+      return std::min(hw > 1 ? hw - 1 : 0, MAX_AYUDANTES);
+    }();
+    return n;
+  }
 
   // A job for this call, reusing one no helper holds any more. Each calling thread keeps the
   // jobs it made, so finding one takes no lock: the pool's lock is often held just then, by the
@@ -358,9 +371,7 @@ class Cuadrilla {
 
  private:
   Cuadrilla() {
-    const std::uint32_t hw = std::thread::hardware_concurrency();
-    const std::uint32_t n = std::min(hw > 1 ? hw - 1 : 0, MAX_AYUDANTES);
-    for (std::uint32_t i = 0; i < n; ++i) hilos_.emplace_back([this] { trabajar(); });
+    for (std::uint32_t i = 0; i < tamano(); ++i) hilos_.emplace_back([this] { trabajar(); });
   }
 
   // Every helper wakes at once, each on its own: helpers woken through a condition variable
@@ -424,10 +435,24 @@ std::size_t escalon_de(std::uint32_t i) {
 
 }  // namespace
 
+std::uint32_t ayudantes_de(Reparto reparto, std::optional<std::uint32_t> libres, std::uint32_t cuadrilla) {
+  if (reparto.hilos != 0) return std::min(reparto.hilos - 1, cuadrilla);
+  return std::min(libres.value_or(0), cuadrilla);
+}
+
 tl::expected<Generado, ErrorGenerador> generar_piso_en_paralelo(std::uint64_t semilla, std::uint32_t largo,
                                                                 const Nivel& nivel, Reparto reparto) {
   const Rango rango = rango_de_enemigos(nivel);
   if (largo < rango.lo || rango.lo >= CELDAS) return tl::unexpected(ErrorGenerador::SinTecho);
+
+  // Helpers on busy cores would take time from the calling thread, which plays the true chain
+  // and needs nobody: with no core idle the call is the serial one, the pool not even woken.
+  std::optional<std::uint32_t> libres;
+  if (reparto.hilos == 0) {
+    if (const auto n = thread_hints::free_cores()) libres = *n;
+  }
+  const std::uint32_t ayudantes = ayudantes_de(reparto, libres, Cuadrilla::tamano());
+  if (ayudantes == 0 && reparto.hilos == 0) return generar_piso(semilla, largo, nivel);
 
   Cuadrilla& cuadrilla = Cuadrilla::la();
   std::shared_ptr<Trabajo> t = cuadrilla.nuevo_trabajo();
@@ -436,7 +461,7 @@ tl::expected<Generado, ErrorGenerador> generar_piso_en_paralelo(std::uint64_t se
   t->rango = rango;
   t->escalones = {nivel.escalones[0], nivel.escalones[1], ESCALON_MINIMO};
   t->ventana = reparto.ventana > 0 ? reparto.ventana : VENTANA;
-  t->plazas = reparto.hilos == 0 ? cuadrilla.tamano() : std::min(reparto.hilos - 1, cuadrilla.tamano());
+  t->plazas = ayudantes;
   cuadrilla.ofrecer(t);
   // Whatever way this returns, the helpers stop at their next attempt.
   struct Fin {

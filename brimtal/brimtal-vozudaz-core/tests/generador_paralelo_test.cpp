@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace brimtal_vozudaz_core::generador {
@@ -56,6 +58,24 @@ TEST(GenerarPisoEnParalelo, EqualsSerialOnLaterSteps) {
 TEST(GenerarPisoEnParalelo, EqualsSerialForOtherWalkLengths) {
   for (std::uint32_t largo : {0U, 5U, 40U, 200U}) {
     comparar(semilla_de_piso(0xABCD, largo), largo, nivel_de(1), "length");
+  }
+}
+
+// The game's split takes a helper only for an idle core, none when the count is unknown; a
+// split that names its threads gets them whatever the load.
+TEST(GenerarPisoEnParalelo, HelpersOnlyForIdleCores) {
+  struct Caso {
+    Reparto reparto;
+    std::optional<std::uint32_t> libres;
+    std::uint32_t ayudantes;
+  };
+  const Caso casos[] = {
+      {{}, 0, 0},  {{}, std::nullopt, 0}, {{}, 3, 3},           {{}, 20, 7},
+      {{.hilos = 1}, 7, 0}, {{.hilos = 3}, 0, 2}, {{.hilos = 3}, std::nullopt, 2}, {{.hilos = 30}, 0, 7},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(ayudantes_de(c.reparto, c.libres, 7), c.ayudantes)
+        << "threads " << c.reparto.hilos << " idle " << (c.libres ? std::to_string(*c.libres) : "unknown");
   }
 }
 

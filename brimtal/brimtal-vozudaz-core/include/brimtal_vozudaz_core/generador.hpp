@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -85,11 +86,17 @@ std::ostream& operator<<(std::ostream& out, ErrorGenerador error);
 
 // How `generar_piso_en_paralelo` shares out its work; the defaults suit the game.
 struct Reparto {
-  std::uint32_t hilos{0};     // threads at work, the calling one included; 0: every helper free
+  // Threads at work, the calling one included. 0: one helper for each core that is idle when
+  // the call starts, so on a busy machine the call is the serial one.
+  std::uint32_t hilos{0};
   std::uint64_t ventana{0};   // draws of the stream per window; 0: the tuned default
 };
 
-// The same `Generado` as `generar_piso`, found sooner with helper threads.
+// The helpers a call with `reparto` takes when `libres` cores are idle (none when that is not
+// known), out of a pool of `cuadrilla`: with `hilos` 0 one per idle core, else `hilos` - 1.
+[[nodiscard]] std::uint32_t ayudantes_de(Reparto reparto, std::optional<std::uint32_t> libres, std::uint32_t cuadrilla);
+
+// The same `Generado` as `generar_piso`, found sooner with helper threads where cores are idle.
 //
 // An attempt's draws and outcome depend only on where in the random stream it starts, and the
 // stream can be entered at any position. So helpers play chains of attempts from positions
