@@ -1,17 +1,23 @@
 // The screens laid out at the window's size with the real typesetter: every text stays inside
 // the box that holds it (long lines wrap instead of running under their neighbours or past
-// the window's edge), and a zoomed board stays inside its area.
+// the window's edge), a zoomed board stays inside its area, and the window's least size still
+// shows the whole screen.
 #include "apoyo.hpp"
 #include "brimtal_vozudaz_quorvel/juego.hpp"
 #include "brimtal_vozudaz_quorvel/pantalla.hpp"
+#include "brimtal_vozudaz_quorvel/tablero.hpp"
+#include "brimtal_vozudaz_quorvel/update.hpp"
 
 #include "brimtal_vozudaz_quorvel/figuras.hpp"
 
 #include <quorvel_compositor/testing/test_mount.hpp>
+#include <quorvel_text/typesetter.hpp>
 #include <vector/rasterizer.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +122,142 @@ TEST_F(Medidas, AZoomedBoardIsClippedToItsArea) {
     ASSERT_NEAR(p[1], byte(fondo.g), 1) << "x " << hueco << " y " << y;
     ASSERT_NEAR(p[2], byte(fondo.b), 1) << "x " << hueco << " y " << y;
   }
+}
+
+// Whether `dentro` lies inside `caja`, give or take `holgura` pixels on each side.
+bool dentro_de(float x0, float y0, float x1, float y1, const quorvel_compositor::Rect& caja, float holgura) {
+  return x0 >= caja.x - holgura && y0 >= caja.y - holgura && x1 <= caja.x + caja.w + holgura &&
+         y1 <= caja.y + caja.h + holgura;
+}
+
+// What of the main screen laid out at `ancho` × `alto` is not shown whole: each text that
+// sticks out of the window or of any box that holds it (by more than a pixel and a half, as
+// above), each rail tab that leaves the window, and each face or text of the isometric board
+// that leaves the board's area (the area clips it). One line each.
+std::vector<std::string> cortado(const Modelo& m, float ancho, float alto) {
+  const TestMount<Msg> montado(Juego::view(m), ancho, alto);
+  const quorvel_compositor::Rect ventana{0, 0, ancho, alto};
+  std::vector<std::string> fuera;
+  std::vector<std::size_t> padres;  // the open ancestors of the node being visited
+  for (std::size_t i = 0; i < montado.size(); ++i) {
+    while (!padres.empty() && montado.node(padres.back()).subtree_end <= i) padres.pop_back();
+    const auto& nodo = montado.node(i);
+    const auto r = montado.rect(i);
+    const bool texto = nodo.text && !nodo.text->text.empty();
+    const bool pestana = nodo.semantics && nodo.semantics->role == quorvel_compositor::Role::Tab;
+    if (r && (texto || pestana)) {
+      const std::string que = texto ? nodo.text->text : "tab " + std::to_string(i);
+      if (!dentro_de(r->x, r->y, r->x + r->w, r->y + r->h, ventana, 0.5f)) fuera.push_back(que + " (window)");
+      for (const std::size_t p : padres) {
+        const auto caja = montado.rect(p);
+        if (texto && caja && !dentro_de(r->x, r->y, r->x + r->w, r->y + r->h, *caja, 1.5f)) {
+          fuera.push_back(que + " (box " + std::to_string(p) + ")");
+          break;
+        }
+      }
+    }
+    if (m.vista_iso && nodo.memo_key == iso::MEMO_TABLERO && r) {
+      const auto escena = iso::escena_del_tablero(iso::Instantanea::de(m), {r->x, r->y, r->w, r->h});
+      for (const auto& cara : escena.caras) {
+        for (std::size_t k = 0; k < cara.n; ++k) {
+          const auto q = cara.esquinas[k];
+          if (!dentro_de(float(q.x), float(q.y), float(q.x), float(q.y), *r, 0.5f)) {
+            fuera.push_back("a board face (" + std::to_string(q.x) + ", " + std::to_string(q.y) + ")");
+            break;
+          }
+        }
+      }
+      quorvel_text::Typesetter ts;
+      for (const auto& e : escena.encima) {
+        const auto* rotulo = std::get_if<iso::Rotulo>(&e);
+        if (rotulo == nullptr || rotulo->texto.empty()) continue;
+        quorvel_text::TextBlock bloque;
+        bloque.text = rotulo->texto;
+        bloque.size = rotulo->tamano;
+        bloque.line_height = 1.0f;
+        const auto [w, h] = ts.measure(bloque);
+        const auto x = float(rotulo->x);
+        const auto y = float(rotulo->y);
+        if (!dentro_de(x - w / 2, y - h / 2, x + w / 2, y + h / 2, *r, 0.5f)) fuera.push_back(rotulo->texto + " (board)");
+      }
+    }
+    padres.push_back(i);
+  }
+  return fuera;
+}
+
+// The states whose screens differ in what they need: each tab in both views, with and
+// without a banner (it takes its height from the board and the panel), a won floor's figure
+// under the first tab, a few worlds in the history, and the camera tilted and turned.
+struct Estado {
+  Diente diente;
+  bool iso;
+  bool con_banner;
+  bool ganado = false;
+  bool mundos = false;
+  std::optional<iso::Camara> camara = std::nullopt;
+};
+const Estado ESTADOS[] = {
+    {Diente::LaJugada, true, false},       {Diente::LaJugada, true, true, true},
+    {Diente::LaJugada, false, true, true}, {Diente::ComoSeJuega, true, false},
+    {Diente::ComoSeJuega, true, true},     {Diente::ComoSeJuega, false, true},
+    {Diente::LosMundos, true, true, false, true},
+    {Diente::LosMundos, false, false, false, true},
+    {Diente::LaJugada, true, true, false, false, iso::Camara{}.orbitar(0.7, 2.0)},
+    {Diente::LaJugada, true, true, false, false, iso::Camara{}.orbitar(2.3, -2.0)},
+};
+
+std::string nombre(const Estado& e) {
+  return "tab " + std::to_string(static_cast<int>(e.diente)) + (e.iso ? " isometric" : " flat") +
+         (e.con_banner ? " banner" : "") + (e.ganado ? " won" : "") + (e.mundos ? " worlds" : "") +
+         (e.camara ? " camera" : "");
+}
+
+Modelo& poner(Modelo& m, const Estado& e) {
+  m.diente = e.diente;
+  m.vista_iso = e.iso;
+  m.error = e.con_banner ? std::optional<std::string_view>(textos::RECHAZADA) : std::nullopt;
+  m.ultimo_ganado.reset();
+  if (e.ganado) m.ultimo_ganado = Ganado{.figura = m.motor().piso.figura, .ganados = 1};
+  m.camara = e.camara.value_or(iso::Camara{});
+  if (e.mundos && m.historial.intentos.size() < 3) {
+    for (std::uint64_t s = 1; s <= 3; ++s) m.historial.empezar(s, 20250101, m.motor().piso);
+  }
+  return m;
+}
+
+// At the window's least size the whole main screen shows in every state: texts, the rail's
+// tabs, the flat board's clue boxes and the isometric board's outer tiles and arrows.
+TEST_F(Medidas, TheLeastWindowShowsTheWholeScreen) {
+  constexpr quorvel_ui::WindowSize minima = quorvel_ui::min_window_size<Juego>();
+  ASSERT_GT(minima.width, 0u);
+  for (const Estado& e : ESTADOS) {
+    EXPECT_EQ(cortado(poner(m, e), float(minima.width), float(minima.height)), std::vector<std::string>{}) << nombre(e);
+  }
+}
+
+// One pixel narrower or lower, something is cut in some state: the least size is no larger
+// than it must be. So is the window the game used to let itself be shrunk to.
+TEST_F(Medidas, ASmallerWindowCutsSomething) {
+  constexpr quorvel_ui::WindowSize minima = quorvel_ui::min_window_size<Juego>();
+  const auto algo_cortado = [this](float ancho, float alto) {
+    for (const Estado& e : ESTADOS) {
+      if (!cortado(poner(m, e), ancho, alto).empty()) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(algo_cortado(float(minima.width - 1), float(minima.height)));
+  EXPECT_TRUE(algo_cortado(float(minima.width), float(minima.height - 1)));
+  // At 800 × 500 the footer's help loses its last words and the second tab its end; below
+  // 700 wide the board's outer tiles leave its area.
+  const auto tiene = [](const std::vector<std::string>& fuera, std::string_view que) {
+    return std::any_of(fuera.begin(), fuera.end(), [que](const std::string& f) { return f.starts_with(que); });
+  };
+  poner(m, {Diente::ComoSeJuega, true, false});
+  const auto a_800 = cortado(m, 800, 500);
+  EXPECT_TRUE(tiene(a_800, textos::AYUDA_ISO));
+  EXPECT_TRUE(tiene(a_800, "kay pacha · el mundo del medio"));
+  EXPECT_TRUE(tiene(cortado(m, 680, 760), "a board face"));
 }
 
 }  // namespace

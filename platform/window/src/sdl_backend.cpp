@@ -8,6 +8,7 @@
 #include <X11/Xcursor/Xcursor.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -90,6 +91,11 @@ class SdlBackend final : public Backend {
     SDL_Window* w = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                      static_cast<int>(a.width), static_cast<int>(a.height), flags);
     if (w == nullptr) return tl::unexpected(std::string(SDL_GetError()));
+    // The library takes no limit on one side alone: the other side's least is then 1.
+    if (a.min_width > 0 || a.min_height > 0) {
+      SDL_SetWindowMinimumSize(w, static_cast<int>(std::max<std::uint32_t>(a.min_width, 1)),
+                               static_cast<int>(std::max<std::uint32_t>(a.min_height, 1)));
+    }
     let_connection_take_a_frame(w);
     WindowId id = SDL_GetWindowID(w);
     windows_[id] = w;

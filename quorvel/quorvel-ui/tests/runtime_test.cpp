@@ -33,6 +33,39 @@ TEST_F(RuntimeTest, StartUpCreatesAHiddenWindowRunsInitOnceAndShowsItAfterwards)
   EXPECT_EQ(log->presents, 1);  // the first frame, asked for at resume
 }
 
+// An application that names a least size gets it on its main window; one that names none
+// leaves the window free.
+struct LeastSizeApp : test_app::TestApp {
+  static constexpr quorvel_ui::WindowSize min_window_size { 900, 640 };
+};
+static_assert(quorvel_ui::App<LeastSizeApp>);
+
+TEST_F(RuntimeTest, TheMainWindowTakesTheApplicationsLeastSize) {
+  script().pass().event(window::CloseRequested {});
+  run([&](fake::Runtime&) {
+    const auto& w = script().windows().at(0);
+    EXPECT_EQ(w.attributes.min_width, 0u);
+    EXPECT_EQ(w.attributes.min_height, 0u);
+  });
+
+  auto owned = std::make_unique<window::ScriptedBackend>();
+  owned->pass().event(window::CloseRequested {});
+  quorvel_ui::Platform platform {
+    [&owned]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
+      return std::unique_ptr<window::Backend>(std::move(owned));
+    },
+    fake::factory(log),
+  };
+  std::optional<window::WindowAttributes> made;
+  quorvel_ui::run_on<LeastSizeApp>(std::move(platform), [&](auto&, window::EventLoop& loop) {
+    made = static_cast<window::ScriptedBackend&>(loop.backend()).windows().at(0).attributes;
+  });
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->min_width, 900u);
+  EXPECT_EQ(made->min_height, 640u);
+  EXPECT_EQ(made->width, 1080u);  // it still opens at the usual size
+}
+
 TEST_F(RuntimeTest, MessagesOfOnePassGiveOneFrameAndUnchangedRedrawsAreRetained) {
   script().pass();
   script().call([&] {

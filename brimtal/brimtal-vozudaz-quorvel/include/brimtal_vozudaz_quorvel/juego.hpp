@@ -21,6 +21,13 @@ struct Juego {
   using Model = Modelo;
   using Msg = brimtal_vozudaz_quorvel::Msg;
   static constexpr std::string_view title = "brimtal · vozudaz";
+  // The least window that shows the main screen whole. Its width is the footer's: the help
+  // beside the 520-pixel author line still fits on two lines (the flat board with its clue
+  // boxes and the isometric one at its least scale need less beside the rail and the panel);
+  // its height is the tallest panel tab's ("como se juega") under a banner. Smaller, the
+  // footer loses the end of its help and the panel the end of its tab, with no way to reach
+  // them.
+  static constexpr quorvel_ui::WindowSize min_window_size{941, 625};
 
   // Starts the tick, reads the options, resolves the player (without one: a line on standard
   // error and exit status 2) and opens the match of the seed of the day.

@@ -35,6 +35,10 @@ struct WindowAttributes {
   std::uint32_t width { 800 };   // inner size in logical pixels
   std::uint32_t height { 600 };
   bool visible { false };        // created hidden unless asked otherwise
+  // The least inner size the user may resize it to, in logical pixels; 0 for no limit. The
+  // window system is told, so its own resizing stops there too.
+  std::uint32_t min_width { 0 };
+  std::uint32_t min_height { 0 };
 };
 
 struct PhysicalSize {

@@ -11,10 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
-// Last: the X headers define macros (None, Bool) that clash with the test framework.
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
+#include "x_window.hpp"  // last: the X headers' macros clash with the test framework
 
 namespace {
 
@@ -31,17 +28,14 @@ TEST(DisplayConnection, HoldsAWholeFrameOfTheDisplayWhereTheSystemAllows) {
   ASSERT_TRUE(backend) << backend.error();
   auto id = (*backend)->create_window({ .title = "connection", .width = 320, .height = 200, .visible = false });
   ASSERT_TRUE(id) << id.error();
-  auto* sdl = static_cast<SDL_Window*>((*backend)->native_window(*id));
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  ASSERT_EQ(SDL_GetWindowWMInfo(sdl, &info), SDL_TRUE);
-  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+  const auto x = x_window_of(**backend, *id);
+  ASSERT_TRUE(x) << "not an X11 window";
   SDL_Rect display {};
   ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
 
   int reported = 0;
   socklen_t size = sizeof reported;
-  ASSERT_EQ(::getsockopt(XConnectionNumber(info.info.x11.display), SOL_SOCKET, SO_SNDBUF, &reported, &size), 0);
+  ASSERT_EQ(::getsockopt(XConnectionNumber(x->display), SOL_SOCKET, SO_SNDBUF, &reported, &size), 0);
   const std::int64_t frame = std::int64_t { display.w } * display.h * 4;
   const std::int64_t limit = send_buffer_limit();
   if (limit == 0) GTEST_SKIP() << "the system's limit cannot be read";

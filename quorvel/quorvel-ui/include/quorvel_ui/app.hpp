@@ -17,7 +17,11 @@
 //     static std::optional<Msg> on_ime(const Model& model, const quorvel_entrada::ImeEvent& ime);
 //     static std::optional<Msg> on_file_drop(const Model& model, const std::filesystem::path& path);
 //     // optional: static View<Msg> view_window(const Model& model, std::uint64_t window_id);
+//     // optional: static constexpr quorvel_ui::WindowSize min_window_size = { 900, 640 };
 //   };
+//
+// `min_window_size` is the least inner size of the main window, for an application whose
+// screen cannot be read whole in a smaller one; without it the window may take any size.
 //
 // `view_overlay` gets the size the frame is laid out at (the window's current size, in the same
 // pixels as the main view), so floating menus can be placed inside the window.
@@ -42,6 +46,13 @@ namespace quorvel_ui {
 // The main window's inner size when it opens, in logical pixels.
 inline constexpr std::uint32_t MAIN_WINDOW_WIDTH = 1080;
 inline constexpr std::uint32_t MAIN_WINDOW_HEIGHT = 760;
+
+// A window's inner size in logical pixels.
+struct WindowSize {
+  std::uint32_t width { 0 };
+  std::uint32_t height { 0 };
+  bool operator==(const WindowSize&) const = default;
+};
 
 template <class A>
 concept App = requires {
@@ -71,6 +82,17 @@ quorvel_compositor::View<typename A::Msg> view_window(const typename A::Model& s
     (void)state;
     (void)window_id;
     return quorvel_compositor::View<typename A::Msg> {};
+  }
+}
+
+// The least size of the main window: the application's own `min_window_size` when it names
+// one, no limit ({0, 0}) otherwise.
+template <App A>
+constexpr WindowSize min_window_size() {
+  if constexpr (requires { { A::min_window_size } -> std::convertible_to<WindowSize>; }) {
+    return A::min_window_size;
+  } else {
+    return WindowSize {};
   }
 }
 

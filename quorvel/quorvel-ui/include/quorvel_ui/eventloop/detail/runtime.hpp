@@ -64,10 +64,13 @@ class Runtime final : public window::Handler {
     // task's slice. Without the hint the frames are the same, only later there.
     (void)thread_hints::short_slices();
     window::Backend& backend = loop.backend();
+    constexpr WindowSize least = min_window_size<A>();
     auto id = backend.create_window({ .title = std::string(std::string_view(A::title)),
                                       .width = MAIN_WINDOW_WIDTH,
                                       .height = MAIN_WINDOW_HEIGHT,
-                                      .visible = false });
+                                      .visible = false,
+                                      .min_width = least.width,
+                                      .min_height = least.height });
     if (!id) fatal::fail(fmt::format("create window: {}", id.error()));
     WindowGuard guard(backend, *id);
     backend.set_ime_allowed(*id, true);
