@@ -31,6 +31,10 @@ std::optional<char32_t> Buffer::char_at(std::size_t c) const {
   return nucleo_.char_at(c);
 }
 
+bool Buffer::crlf_at(std::size_t c) const {
+  return c + 1 < len_chars() && nucleo_.char_at(c) == U'\r' && nucleo_.char_at(c + 1) == U'\n';
+}
+
 std::size_t Buffer::char_to_byte(std::size_t c) const {
   return nucleo_.char_to_byte(std::min(c, len_chars()));
 }
@@ -46,7 +50,8 @@ std::size_t Buffer::line_to_byte(std::size_t l) const {
 Pos Buffer::offset_to_pos(std::size_t c) const {
   c = std::min(c, len_chars());
   std::size_t line = nucleo_.char_to_line(c);
-  return Pos{.line = line, .col = c - nucleo_.line_to_char(line)};
+  // An offset between the CR and the LF of a pair is the line's end, as a column past it is.
+  return Pos{.line = line, .col = std::min(c - nucleo_.line_to_char(line), nucleo_.line_len_chars(line))};
 }
 
 std::size_t Buffer::pos_to_offset(std::size_t line, std::size_t col) const {

@@ -120,7 +120,7 @@ void Cursor::move_word_right(const Buffer& b, Extend extend) {
   std::size_t len = b.len_chars();
   const auto& n = b.nucleo();
   while (p < len && is_word_char(n.char_at(p))) ++p;
-  while (p < len && n.char_at(p) != U'\n' && !is_word_char(n.char_at(p))) ++p;
+  while (p < len && n.char_at(p) != U'\n' && !b.crlf_at(p) && !is_word_char(n.char_at(p))) ++p;
   place(b, p);
 }
 

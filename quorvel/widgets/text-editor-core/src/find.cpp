@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace quorvel_widget_text_editor_core {
 namespace {
@@ -89,13 +90,23 @@ std::vector<Match> all_matches(const Buffer& buffer, const FindQuery& query) {
   }
 }
 
-std::optional<std::pair<Pos, Pos>> find_next(const Buffer& buffer, const FindQuery& query,
-                                             const Cursor& cursor) {
+namespace {
+
+std::optional<Match> next_match(const Buffer& buffer, const FindQuery& query, const Cursor& cursor) {
   const std::vector<Match> matches = all_matches(buffer, query);
   if (matches.empty()) return std::nullopt;
   const std::size_t p = buffer.pos_to_offset(cursor.caret);
   auto it = std::find_if(matches.begin(), matches.end(), [&](const Match& m) { return m.start >= p; });
-  return positions(buffer, it == matches.end() ? matches.front() : *it);
+  return it == matches.end() ? matches.front() : *it;
+}
+
+}  // namespace
+
+std::optional<std::pair<Pos, Pos>> find_next(const Buffer& buffer, const FindQuery& query,
+                                             const Cursor& cursor) {
+  const std::optional<Match> m = next_match(buffer, query, cursor);
+  if (!m) return std::nullopt;
+  return positions(buffer, *m);
 }
 
 std::optional<std::pair<Pos, Pos>> find_prev(const Buffer& buffer, const FindQuery& query,
@@ -109,11 +120,11 @@ std::optional<std::pair<Pos, Pos>> find_prev(const Buffer& buffer, const FindQue
 
 std::optional<EditDelta> replace_next(Buffer& buffer, const FindQuery& query, Cursor& cursor,
                                       std::string_view replacement) {
-  auto found = find_next(buffer, query, cursor);
-  if (!found) return std::nullopt;
-  cursor.anchor = found->first;
-  cursor.caret = found->second;
-  return replace_selection(buffer, cursor, replacement);
+  const std::optional<Match> m = next_match(buffer, query, cursor);
+  if (!m) return std::nullopt;
+  std::tie(cursor.anchor, cursor.caret) = positions(buffer, *m);
+  // By the match's own offsets: its positions cannot tell a CR or an LF of a pair from the pair.
+  return replace_range(buffer, cursor, Range{.start = m->start, .end = m->end}, replacement);
 }
 
 std::optional<std::pair<EditDelta, std::size_t>> replace_all(Buffer& buffer,

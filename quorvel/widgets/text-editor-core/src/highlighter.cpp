@@ -218,9 +218,13 @@ void walk_leaves(const TSTree* tree, std::string_view text, Language language,
         const std::optional<TokenKind> kind =
             classify(type, parents.back(), field ? std::optional<std::string_view>(field) : std::nullopt,
                      leaf_text(text, ts_node_start_byte(node), ts_node_end_byte(node)));
+        // No empty span is placed: on an empty row inside a long leaf it would leave the row
+        // without spans (the gap filling drops it), where the same row inside a node whose leaves
+        // pass it by gets its plain empty span, so the row's spans would depend on how the tree
+        // around it is cut, which an edit on another row can change without touching this one.
         if (kind)
           each_row(columns, line_count, wanted, from, to, [&](std::size_t row, std::size_t a, std::size_t b) {
-            rows[row].push_back(Span{.start = a, .end = b, .kind = *kind});
+            if (a < b) rows[row].push_back(Span{.start = a, .end = b, .kind = *kind});
           });
       }
     }

@@ -24,10 +24,13 @@ EditDelta remove_range(Buffer& b, Cursor& c, std::size_t from, std::size_t to,
 }  // namespace
 
 EditDelta replace_selection(Buffer& b, Cursor& c, std::string_view text) {
+  return replace_range(b, c, c.selection_range(b), text);
+}
+
+EditDelta replace_range(Buffer& b, Cursor& c, Range sel, std::string_view text) {
   // What reaches the buffer is valid UTF-8, so the delta's character counts match the text.
   std::string in = rope::utf8::to_valid(text);
   Cursor before = c;
-  Range sel = c.selection_range(b);
   std::string removed = b.slice(sel.start, sel.end);
   b.erase(sel.start, sel.end);
   if (!in.empty()) b.insert(sel.start, in);
@@ -43,15 +46,18 @@ std::optional<EditDelta> delete_backward(Buffer& b, Cursor& c) {
   if (c.has_selection()) return replace_selection(b, c, "");
   std::size_t p = b.pos_to_offset(c.caret);
   if (p == 0) return std::nullopt;
-  return remove_range(b, c, p - 1, p, p - 1);
+  // A CR LF pair is one break and goes whole, as an LF alone does.
+  const std::size_t from = p >= 2 && b.crlf_at(p - 2) ? p - 2 : p - 1;
+  return remove_range(b, c, from, p, from);
 }
 
 std::optional<EditDelta> delete_forward(Buffer& b, Cursor& c) {
   if (c.has_selection()) return replace_selection(b, c, "");
   std::size_t p = b.pos_to_offset(c.caret);
   if (p >= b.len_chars()) return std::nullopt;
-  std::string removed = b.slice(p, p + 1);
-  b.erase(p, p + 1);
+  const std::size_t to = b.crlf_at(p) ? p + 2 : p + 1;
+  std::string removed = b.slice(p, to);
+  b.erase(p, to);
   return EditDelta{.cursor_before = c, .cursor_after = c, .removed = std::move(removed), .at = p};
 }
 

@@ -41,8 +41,17 @@ std::optional<LineSwap> swap_lines_text(const Buffer& b, std::size_t i) {
   if (!next.empty() && next.back() == '\n') {
     out.new_text = next + a;
   } else {
-    if (!a.empty() && a.back() == '\n') a.pop_back();
-    out.new_text = next + "\n" + a;
+    // The last line takes the break of the line it changes places with, a CR LF pair whole.
+    std::string brk;
+    if (!a.empty() && a.back() == '\n') {
+      a.pop_back();
+      brk = "\n";
+      if (!a.empty() && a.back() == '\r') {
+        a.pop_back();
+        brk = "\r\n";
+      }
+    }
+    out.new_text = next + (brk.empty() ? "\n" : brk) + a;
   }
   return out;
 }

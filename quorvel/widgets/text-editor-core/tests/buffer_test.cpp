@@ -41,10 +41,11 @@ struct LenCase {
   std::vector<std::size_t> lens;
 };
 
-// Only a final LF is left out of a line's length; CR and the other breaks count.
+// A final LF, or a final CR LF pair, is left out of a line's length; a lone CR and the other
+// breaks count.
 TEST(Buffer, LineLengths) {
   const std::vector<LenCase> cases = {
-      {"a\r\nb", {2, 1}},       {"a\rb", {2, 1}},          {"a\u2028b", {2, 1}},
+      {"a\r\nb", {1, 1}},      {"\r\n\r\n", {0, 0, 0}},    {"a\r\r\nb", {2, 0, 1}},       {"a\rb", {2, 1}},          {"a\u2028b", {2, 1}},
       {"\u00f1o\u00f1o\n", {4, 0}}, {"x\v\fy", {2, 1, 1}}, {"\n\n", {0, 0, 0}},
   };
   for (const auto& c : cases) {
@@ -54,6 +55,20 @@ TEST(Buffer, LineLengths) {
     for (std::size_t i = 0; i < c.lens.size(); ++i) EXPECT_EQ(b.line_len_chars(i), c.lens[i]);
     EXPECT_EQ(b.line_len_chars(c.lens.size()), 0u);
   }
+}
+
+// An offset between the CR and the LF of a pair names no place of its own: it is the end of its
+// line, before the CR, as a column past the line's end is.
+TEST(Buffer, OffsetInsideACrLfPair) {
+  Buffer b = Buffer::from_str("ab\r\ncd");
+  EXPECT_EQ(b.offset_to_pos(2), (Pos{0, 2}));
+  EXPECT_EQ(b.offset_to_pos(3), (Pos{0, 2}));
+  EXPECT_EQ(b.offset_to_pos(4), (Pos{1, 0}));
+  EXPECT_EQ(b.pos_to_offset(0, 3), 2u);
+  EXPECT_TRUE(b.crlf_at(2));
+  EXPECT_FALSE(b.crlf_at(3));
+  EXPECT_FALSE(Buffer::from_str("a\rb").crlf_at(1));
+  EXPECT_FALSE(Buffer::from_str("a\r").crlf_at(1));
 }
 
 TEST(Buffer, ClampedEdits) {

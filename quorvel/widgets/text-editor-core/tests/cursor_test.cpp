@@ -48,7 +48,8 @@ TEST(Cursor, Moves) {
       {"right inside line", "ab", at(0, 1, 0), right, {0, 2}, 2},
       {"right wraps to next line", "ab\ncd", at(0, 2, 2), right, {1, 0}, 0},
       {"right at end of text stays", "ab\ncd", at(1, 2, 0), right, {1, 2}, 2},
-      {"right after CR LF line", "a\r\nb", at(0, 2, 2), right, {1, 0}, 0},
+      {"right at the end of a CR LF line", "a\r\nb", at(0, 1, 1), right, {1, 0}, 0},
+      {"left onto the end of a CR LF line", "ab\r\ncd", at(1, 0, 0), left, {0, 2}, 2},
       {"up on first line goes to column 0", "abc", at(0, 2, 2), up, {0, 0}, 2},
       {"up keeps preferred column", "abcdef\nab", at(1, 2, 5), up, {0, 5}, 5},
       {"down onto short line", "abcdefghij\nabc\nabcdefghijkl", at(0, 9, 9), down, {1, 3}, 9},
@@ -60,7 +61,8 @@ TEST(Cursor, Moves) {
       {"home on blank line", "   ", at(0, 1, 1), home, {0, 3}, 3},
       {"home without indentation", "abc", at(0, 2, 2), home, {0, 0}, 0},
       {"end leaves out LF", "abc\nd", at(0, 0, 0), end, {0, 3}, 3},
-      {"end keeps CR", "abc\r\nd", at(0, 0, 0), end, {0, 4}, 4},
+      {"end stops before CR LF", "abc\r\nd", at(0, 0, 0), end, {0, 3}, 3},
+      {"end keeps a lone CR", "abc\rd", at(0, 0, 0), end, {0, 4}, 4},
       {"end of missing line", "abc", at(4, 0, 0), end, {4, 0}, 0},
       {"doc end", "ab\ncde", at(0, 0, 0), doc_end, {1, 3}, 3},
       {"page up stops at 0", "a\nb\nc", at(1, 0, 7), page_up, {0, 1}, 7},
@@ -72,6 +74,8 @@ TEST(Cursor, Moves) {
       {"word right past full stop", "foo.bar", at(0, 0, 0), word_right, {0, 4}, 4},
       {"word right at line end", "ab\ncd", at(0, 2, 2), word_right, {0, 2}, 2},
       {"word right stops before LF", "ab  \ncd", at(0, 0, 0), word_right, {0, 4}, 4},
+      {"word right stops before CR LF", "ab  \r\ncd", at(0, 0, 0), word_right, {0, 4}, 4},
+      {"word left stops after CR LF", "ab\r\n  cd", at(1, 2, 2), word_left, {1, 0}, 0},
       {"word right over non-ASCII", "\u00f1and\u00fa x", at(0, 0, 0), word_right, {0, 6}, 6},
   };
   for (const auto& c : cases) {
@@ -144,6 +148,9 @@ TEST(Cursor, SelectWord) {
       {"ab\n\ncd", {1, 0}, std::nullopt, {1, 0}},
       {"ab\ncd", {0, 2}, Pos{0, 0}, {0, 2}},  // on the LF, after a word
       {"ab \ncd", {0, 3}, std::nullopt, {0, 3}},
+      {"ab \r\ncd", {0, 3}, std::nullopt, {0, 3}},  // on the CR of a pair, as on an LF
+      {"ab  \r\ncd", {0, 3}, Pos{0, 2}, {0, 4}},     // blanks up to the pair, not its CR
+      {"ab\r\n", {1, 0}, std::nullopt, {1, 0}},
       {"ab\n", {1, 0}, std::nullopt, {1, 0}},  // end of text after LF
       {"se\u00f1or x", {0, 2}, Pos{0, 0}, {0, 5}},
       {"ab", {5, 5}, Pos{0, 0}, {0, 2}},

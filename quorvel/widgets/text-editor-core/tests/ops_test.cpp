@@ -64,8 +64,8 @@ std::vector<OpCase> cases() {
       {"empty replace still a delta", "ab", caret(0, 1), type(""), true, "ab", caret(0, 1)},
       {"paste line feeds", "ab", caret(0, 2), type("x\ny"), true, "abx\ny", caret(1, 1)},
       {"backspace at 0", "ab", caret(0, 0), back, false, "ab", {}},
-      // The CR left behind is a break of its own, so offset 2 starts line 1.
-      {"backspace after CR LF takes LF", "a\r\nb", caret(1, 0), back, true, "a\rb", caret(1, 0)},
+      {"backspace after CR LF takes the pair", "a\r\nb", caret(1, 0), back, true, "ab", caret(0, 1)},
+      {"backspace after a lone CR", "a\rb", caret(1, 0), back, true, "ab", caret(0, 1)},
       {"backspace empty selection", "abc", sel({0, 2}, {0, 2}), back, true, "ac", caret(0, 1)},
       {"backspace selection", "abc", sel({0, 0}, {0, 2}), back, true, "c", caret(0, 0)},
       {"backspace clamps caret", "ab", caret(3, 9), back, true, "a", caret(0, 1)},
@@ -74,11 +74,13 @@ std::vector<OpCase> cases() {
        fwd, true, "ac", Cursor{.anchor = Pos{0, 1}, .caret = {0, 1}, .preferred_col = 7}},
       {"delete selection", "abc", sel({0, 2}, {0, 0}), fwd, true, "c", caret(0, 0)},
       {"delete joins lines", "a\nb", caret(0, 1), fwd, true, "ab", caret(0, 1)},
+      {"delete before CR LF takes the pair", "a\r\nb", caret(0, 1), fwd, true, "ab", caret(0, 1)},
       {"word back at column 0", "ab\ncd", caret(1, 0), word_back, false, "ab\ncd", {}},
       {"word back after word", "foo bar", caret(0, 7), word_back, true, "foo ", caret(0, 4)},
       {"word back after space", "foo bar", caret(0, 4), word_back, true, "bar", caret(0, 0)},
       {"word back selection", "foo bar", sel({0, 1}, {0, 5}), word_back, true, "far", caret(0, 1)},
       {"word forward at line end", "ab\ncd", caret(0, 2), word_fwd, false, "ab\ncd", {}},
+      {"word forward at CR LF line end", "ab\r\ncd", caret(0, 2), word_fwd, false, "ab\r\ncd", {}},
       {"word forward at text end", "ab", caret(0, 2), word_fwd, false, "ab", {}},
       {"word forward", "foo bar", caret(0, 0), word_fwd, true, "bar", caret(0, 0)},
       {"word forward drops anchor", "foo bar", sel({0, 4}, {0, 4}), word_fwd, true, "foo ",
@@ -87,6 +89,7 @@ std::vector<OpCase> cases() {
       {"duplicate with break", "ab\ncd", sel({0, 0}, {0, 1}), dup, true, "ab\nab\ncd", caret(1, 1)},
       {"duplicate empty text", "", caret(0, 0), dup, true, "\n", caret(1, 0)},
       {"line down", "a\nb", caret(0, 1), down, true, "b\na", caret(1, 1)},
+      {"line down keeps a CR LF break whole", "a\r\nb", caret(0, 1), down, true, "b\r\na", caret(1, 1)},
       {"line down with breaks", "ab\ncd\nef", caret(0, 2), down, true, "cd\nab\nef", caret(1, 2)},
       {"line down on last line", "a\nb", caret(1, 0), down, false, "a\nb", {}},
       {"line up on first line", "a\nb", caret(0, 0), up, false, "a\nb", {}},
@@ -180,7 +183,7 @@ TEST(Ops, DeltaShapes) {
 
   auto swap = swap_lines_text(Buffer::from_str("a\r\nb"), 0);
   ASSERT_TRUE(swap);
-  EXPECT_EQ(swap->new_text, "b\na\r");
+  EXPECT_EQ(swap->new_text, "b\r\na");
   EXPECT_FALSE(swap_lines_text(Buffer::from_str("a\nb"), 1));
   EXPECT_EQ(indent_str(true, 3), "   ");
   EXPECT_EQ(indent_str(false, 3), "\t");

@@ -77,8 +77,10 @@ std::optional<std::string> EditorState::linea_o_nada(std::size_t line) const {
 void EditorState::registrar_edicion(EditDelta delta) { commit_single(std::move(delta)); }
 
 // The buffer has already changed; the text before `delta.at` is as it was, so the start of the
-// edit is found in the new text. The parser counts rows at LF only: while every break is LF or
-// CR LF its rows are the buffer's lines, otherwise the LFs before the edit are counted.
+// edit is found in the new text. The parser counts rows at LF only: while every break was LF or
+// CR LF its rows were the buffer's lines, but for one place: a CR right before the edit that has
+// lost its LF to it now ends a line of the buffer and no row of the parser. Otherwise the LFs
+// before the edit are counted.
 void EditorState::record_parser_edit(const EditDelta& delta) {
   follow_folds(delta);
   const std::size_t at = std::min(delta.at, buffer.len_chars());
@@ -88,6 +90,7 @@ void EditorState::record_parser_edit(const EditDelta& delta) {
     std::size_t col = 0;
     if (only_lf_breaks) {
       row = buffer.char_to_line(at);
+      if (at > 0 && row > 0 && buffer.char_at(at - 1) == U'\r' && !buffer.crlf_at(at - 1)) --row;
       col = start_byte - buffer.line_to_byte(row);
     } else {
       const std::string before = buffer.slice(0, at);

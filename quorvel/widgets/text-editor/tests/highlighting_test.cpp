@@ -34,6 +34,14 @@ void expect_cover_lines(const hl::Lines& lines, const EditorState& s) {
   }
 }
 
+// The spans of a new editor holding the text, its kept tree dropped again.
+hl::Lines fresh(const std::string& text, Language language) {
+  EditorState f = editor(text);
+  hl::Lines lines = f.highlighted_spans(language);
+  hl::invalidate_tree_cache(f.tree_owner, language);
+  return lines;
+}
+
 TEST(HighlightedSpans, PlainTextAndTheCache) {
   EditorState s = editor("fn main() {}\n");
   EXPECT_TRUE(s.highlighted_spans(Language::Text).empty());
@@ -97,6 +105,24 @@ TEST(HighlightedSpans, OtherLineBreaksKeepSpansOnTheirLines) {
   EXPECT_EQ(kind_at(lines, 2, 4), K::String);
   EXPECT_EQ(kind_at(lines, 3, 0), K::Comment);
   EXPECT_EQ(kind_at(lines, 4, 0), K::Constant);
+}
+
+// Keys on one line of a multi-line string change the string's leaves; the spans of its other
+// lines, an empty one among them, stay what a fresh highlight gives. In every kind of break.
+TEST(HighlightedSpans, KeysInsideAStringGiveTheFreshResult) {
+  for (const char* br : {"\n", "\r\n", "\xE2\x80\xA8"}) {
+    const std::string b = br;
+    SCOPED_TRACE(b == "\n" ? "LF" : b == "\r\n" ? "CR LF" : "U+2028");
+    EditorState s = editor("x = \"\"\"a" + b + b + "b\"\"\"" + b + "y = 1" + b, caret(2, 0));
+    (void)s.highlighted_spans(Language::Python);
+    const std::vector<KeyEvent> keys = {typed("\\"), typed("t"), named(NamedKey::Backspace), named(NamedKey::Backspace),
+                                        named(NamedKey::ArrowUp), typed("\\"), typed("n"), typed("z", ctrl())};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      (void)s.apply_key(keys[i]);
+      EXPECT_EQ(s.highlighted_spans(Language::Python), fresh(s.text(), Language::Python))
+          << "key " << i;
+    }
+  }
 }
 
 TEST(Replace, AllAndNext) {

@@ -106,6 +106,42 @@ TEST(KeyMap, Table) {
   }
 }
 
+// A CR LF pair is one line break: no key leaves the caret or a selection's end between its CR
+// and its LF, and deleting at either side of it removes the whole pair.
+TEST(KeyMap, CrLfIsOneBreak) {
+  using NK = NamedKey;
+  struct Case {
+    const char* name;
+    const char* text;
+    Cursor start;
+    std::vector<KeyEvent> keys;
+    const char* result;
+    Cursor after;
+  };
+  const std::vector<Case> cases = {
+      {"End, then typing", "ab\r\ncd", caret(0, 0), {named(NK::End), typed("x")}, "abx\r\ncd", caret(0, 3)},
+      {"Right at the line's end", "ab\r\ncd", caret(0, 2), {named(NK::ArrowRight)}, "ab\r\ncd", caret(1, 0)},
+      {"Left at the next line's start", "ab\r\ncd", caret(1, 0), {named(NK::ArrowLeft)}, "ab\r\ncd", caret(0, 2)},
+      {"Up onto a shorter line", "ab\r\ncdef", caret(1, 4), {named(NK::ArrowUp)}, "ab\r\ncdef", Cursor{.caret = {0, 2}, .preferred_col = 4}},
+      {"Shift+Right selects the whole break", "ab\r\ncd", caret(0, 2), {named(NK::ArrowRight, shift()), typed("x")}, "abxcd", caret(0, 3)},
+      {"Ctrl+Right stops before the break", "ab  \r\ncd", caret(0, 0), {named(NK::ArrowRight, ctrl())}, "ab  \r\ncd", caret(0, 4)},
+      {"Backspace at the line's start joins", "ab\r\ncd", caret(1, 0), {named(NK::Backspace)}, "abcd", caret(0, 2)},
+      {"Delete at the line's end joins", "ab\r\ncd", caret(0, 2), {named(NK::Delete)}, "abcd", caret(0, 2)},
+      {"Ctrl+Delete at the line's end keeps the break", "ab\r\ncd", caret(0, 2), {named(NK::Delete, ctrl())}, "ab\r\ncd", caret(0, 2)},
+      {"Ctrl+Delete before blanks keeps the break", "ab  \r\ncd", caret(0, 2), {named(NK::Delete, ctrl())}, "ab\r\ncd", caret(0, 2)},
+      {"Ctrl+A ends at the last line", "ab\r\n", caret(0, 0), {typed("a", ctrl())}, "ab\r\n", selection({0, 0}, {1, 0})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorState s = editor(c.text, c.start);
+    for (const KeyEvent& k : c.keys) (void)s.apply_key(k);
+    EXPECT_EQ(s.text(), c.result);
+    EXPECT_EQ(s.cursor.caret, c.after.caret);
+    EXPECT_EQ(s.cursor.anchor, c.after.anchor);
+    EXPECT_EQ(s.cursor.preferred_col, c.after.preferred_col);
+  }
+}
+
 TEST(KeyMap, UndoAndRedoThroughKeys) {
   EditorState s = editor("", caret(0, 0));
   for (const char* ch : {"a", "b", "c"}) ASSERT_EQ(s.apply_key(typed(ch)), KeyOutcome::Changed);

@@ -11,11 +11,14 @@ namespace {
 
 using quorvel_widget_text_editor::line_breaks::any_besides_lf;
 
+using quorvel_widget_text_editor::line_breaks::OtherBreak;
+
 // Byte by byte from the start, the plain way the block scan must agree with.
-bool any_besides_lf_byte_by_byte(std::string_view text) {
+std::vector<OtherBreak> breaks_byte_by_byte(std::string_view text) {
+  std::vector<OtherBreak> out;
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (quorvel_widget_text_editor::line_breaks::starts_break_besides_lf(text, i)) return true;
-  return false;
+    if (const std::size_t n = quorvel_widget_text_editor::line_breaks::break_besides_lf_at(text, i)) out.push_back({i, n});
+  return out;
 }
 
 TEST(LineBreaks, WhichBreaksCount) {
@@ -53,8 +56,8 @@ TEST(LineBreaks, BreaksAcrossTheScansBlocks) {
   }
 }
 
-// Random texts of breaks, near-breaks and plain bytes: the block scan agrees with a scan byte
-// by byte.
+// Random texts of breaks, near-breaks and plain bytes: the block scan finds the breaks a scan
+// byte by byte finds, CR LF pairs cut by a block's end included.
 TEST(LineBreaks, BlockScanAgreesWithAByteByByteScan) {
   const std::vector<std::string> pieces = {"a", "bcdefgh", "\n", "\r\n", "\r", "\v", "\f", "\xC2\x85",
                                            "\xC2\xA0", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x82\xAC",
@@ -68,7 +71,9 @@ TEST(LineBreaks, BlockScanAgreesWithAByteByByteScan) {
       const std::size_t k = rng() % 8 == 0 ? rng() % pieces.size() : (rng() % 2 == 0 ? 0 : 13);
       text += pieces[k];
     }
-    ASSERT_EQ(any_besides_lf(text), any_besides_lf_byte_by_byte(text)) << "seed " << seed;
+    const std::vector<OtherBreak> want = breaks_byte_by_byte(text);
+    ASSERT_EQ(any_besides_lf(text), !want.empty()) << "seed " << seed;
+    ASSERT_EQ(quorvel_widget_text_editor::line_breaks::breaks_besides_lf(text), want) << "seed " << seed;
   }
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace quorvel_widget_text_editor::state;
@@ -93,6 +97,68 @@ TEST(ParserEdits, RowsCountLineFeedsOnly) {
   ASSERT_EQ(s.apply_key(typed("x")), KeyOutcome::Changed);
   ASSERT_EQ(s.pending_edits.size(), 2u);
   EXPECT_EQ(s.pending_edits[1], (InputEdit{7, 7, 8, {1, 1}, {1, 1}, {1, 2}}));
+}
+
+// The parser's row and byte column of a byte offset: rows end at LF alone.
+InputPoint lf_point(std::string_view text, std::size_t byte) {
+  InputPoint p;
+  for (std::size_t i = 0; i < byte; ++i) {
+    if (text[i] == '\n') {
+      p = InputPoint{.row = p.row + 1, .column = 0};
+    } else {
+      ++p.column;
+    }
+  }
+  return p;
+}
+
+// In a text of LF and CR LF breaks, a change that parts a CR from its LF (or joins them) is
+// told to the parser in the parser's own rows, read from the text before the change, not from
+// the editor's lines after it, where the CR left alone has become a break.
+TEST(ParserEdits, ChangesAtACrLfPairUseTheParsersRows) {
+  const std::string text = "fn a() {}\r\nfn b() {}\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(EditorState&)> change;
+    InputEdit expected;
+  };
+  const std::vector<Case> cases = {
+      {"Backspace after the pair", [](EditorState& s) { (void)s.apply_key(named(NamedKey::Backspace)); },
+       {9, 11, 9, {0, 9}, {1, 0}, {0, 9}}},
+      {"Delete before the pair", [](EditorState& s) {
+         s.cursor = caret(0, 9);
+         (void)s.apply_key(named(NamedKey::Delete));
+       },
+       {9, 11, 9, {0, 9}, {1, 0}, {0, 9}}},
+      {"the LF replaced", [](EditorState& s) {
+         s.cursor = caret(0, 0);
+         ASSERT_TRUE(s.reemplazar_siguiente({.text = "\n", .case_sensitive = true}, "x"));
+       },
+       {10, 11, 11, {0, 10}, {1, 0}, {0, 11}}},
+      {"a CR pasted before a LF", [](EditorState& s) {
+         s.cursor = caret(0, 0);
+         ASSERT_TRUE(s.reemplazar_siguiente({.text = "\r", .case_sensitive = true}, ""));
+         s.pending_edits.clear();
+         s.cursor = caret(0, 9);
+         MemClipboard clip("\r");
+         (void)s.apply_key_with_clipboard(typed("v", ctrl()), clip);
+       },
+       {9, 9, 10, {0, 9}, {0, 9}, {0, 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorState s = parsed(text, caret(1, 0));
+    c.change(s);
+    ASSERT_EQ(s.pending_edits.size(), 1u);
+    EXPECT_EQ(s.pending_edits[0], c.expected);
+    // The next change is counted in the parser's rows too.
+    const std::string now = s.text();
+    s.cursor = caret(s.line_count() - 1, 0);
+    ASSERT_EQ(s.apply_key(typed("y")), KeyOutcome::Changed);
+    ASSERT_EQ(s.pending_edits.size(), 2u);
+    const InputPoint at = lf_point(now, now.size());
+    EXPECT_EQ(s.pending_edits[1].start_point, at) << "in \"" << now << '"';
+  }
 }
 
 TEST(ParserEdits, UndoQueuesTheInverseAndRedoTheChange) {

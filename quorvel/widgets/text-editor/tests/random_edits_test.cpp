@@ -1,6 +1,9 @@
-// Seeded random runs of keys through the key map, checked after every key against three
-// independent answers: a fresh highlight of the text, where the folds' header texts went, and a
-// plain string that the typing, deleting, pasting, undo and redo are replayed on.
+// Seeded random runs of keys through the key map, checked after every key against independent
+// answers: a fresh highlight of the text, where the folds' header texts went, a plain string
+// that the typing, deleting, pasting, undo and redo are replayed on, the parser edits replayed
+// on the text in the parser's own rows (LF only), and no caret or selection end between the CR
+// and the LF of a pair. Every sample runs as often with LF breaks, with CR LF breaks and with
+// breaks of every kind mixed.
 //
 // EDITOR_RANDOM_EDITS sets the number of keys per language (default 400); the long run sets it
 // high and is not part of the normal test time.
@@ -150,12 +153,13 @@ std::optional<std::vector<Change>> typing_changes(const std::vector<Range>& rang
   return out;
 }
 
-// Backspace or Delete at every cursor; nothing when two removals would overlap, or when two
-// cursors share an offset (one line's end after a break other than LF, and the next line's
-// start): the first removal there may leave the other a plain caret.
-std::optional<std::vector<Change>> deleting_changes(const std::vector<Range>& ranges, std::size_t text_len,
+// Backspace or Delete at every cursor (a CR LF pair goes whole); nothing when two removals
+// would overlap, or when two cursors share an offset (one line's end after a break other than
+// LF, and the next line's start): the first removal there may leave the other a plain caret.
+std::optional<std::vector<Change>> deleting_changes(const std::vector<Range>& ranges, const std::u32string& text,
                                                     bool backward) {
   if (any_degenerate(ranges)) return std::nullopt;
+  auto pair_at = [&](std::size_t i) { return i + 1 < text.size() && text[i] == U'\r' && text[i + 1] == U'\n'; };
   for (std::size_t i = 0; i < ranges.size(); ++i)
     for (std::size_t k = 0; k < i; ++k)
       if (ranges[i].start == ranges[k].start || ranges[i].end == ranges[k].end) return std::nullopt;
@@ -163,8 +167,11 @@ std::optional<std::vector<Change>> deleting_changes(const std::vector<Range>& ra
   for (const Range& r : ranges) {
     if (r.selection) {
       out.push_back(Change{r.start, r.end - r.start, 0});
-    } else if (backward ? r.start > 0 : r.start < text_len) {
-      out.push_back(Change{backward ? r.start - 1 : r.start, 1, 0});
+    } else if (backward && r.start > 0) {
+      const std::size_t n = r.start > 1 && pair_at(r.start - 2) ? 2 : 1;
+      out.push_back(Change{r.start - n, n, 0});
+    } else if (!backward && r.start < text.size()) {
+      out.push_back(Change{r.start, pair_at(r.start) ? 2u : 1u, 0});
     }
   }
   std::sort(out.begin(), out.end(), [](const Change& a, const Change& b) { return a.at > b.at; });
@@ -183,13 +190,191 @@ std::u32string apply(std::u32string text, const std::vector<Change>& changes, co
   return text;
 }
 
-struct Sample {
-  Language language;
-  std::string text;
-  std::vector<std::string> snippets;  // typed or pasted
-};
+std::string show(const std::string& s) {
+  std::ostringstream o;
+  for (unsigned char c : s) {
+    if (c == '\\') o << "\\\\";
+    else if (c == '"') o << "\\\"";
+    else if (c >= 0x20 && c < 0x7F) o << c;
+    else o << "\\x" << std::hex << static_cast<int>(c) << std::dec << (c >= 0x80 ? "" : "\"\"");
+  }
+  return o.str();
+}
+
+// The parser's row and byte column of a byte offset: its rows end at LF alone.
+hl::TextPoint lf_point(std::string_view text, std::size_t byte) {
+  hl::TextPoint p;
+  for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      p = hl::TextPoint{.row = p.row + 1, .column = 0};
+    } else {
+      ++p.column;
+    }
+  }
+  return p;
+}
+
+std::string show_point(const hl::TextPoint& p) {
+  std::ostringstream o;
+  o << '(' << p.row << ',' << p.column << ')';
+  return o.str();
+}
+
+// Replays one key's parser edits, in order, on the text before the key, each edit's new bytes
+// taken from the text after it; what is wrong, or nothing. Every point must be the parser's own
+// of its byte in the text as it stands at that edit, and the replay must end at the text after.
+// Where a later edit of the key overlaps an earlier one's new bytes they cannot be found in the
+// text after, and only that the key's edits exist is checked.
+std::optional<std::string> parser_edits_wrong(const std::string& before, const std::string& after,
+                                              const std::vector<InputEdit>& edits) {
+  if (edits.empty()) return before == after ? std::nullopt : std::optional<std::string>("the text changed without a parser edit");
+  std::vector<std::string> inserted;
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    std::size_t a = edits[k].start_byte;
+    std::size_t b = edits[k].new_end_byte;
+    if (b < a) return "edit " + std::to_string(k) + " ends before it starts";
+    for (std::size_t j = k + 1; j < edits.size(); ++j) {
+      const InputEdit& e = edits[j];
+      if (e.old_end_byte <= a) {
+        a = a + e.new_end_byte - e.old_end_byte;
+        b = b + e.new_end_byte - e.old_end_byte;
+      } else if (e.start_byte < b) {
+        return std::nullopt;
+      }
+    }
+    if (b > after.size()) return "edit " + std::to_string(k) + " reaches past the text";
+    inserted.push_back(after.substr(a, b - a));
+  }
+  std::string text = before;
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    const InputEdit& e = edits[k];
+    const std::string which = "edit " + std::to_string(k) + " ";
+    if (e.start_byte > e.old_end_byte || e.old_end_byte > text.size()) return which + "removes bytes the text lacks";
+    if (e.start_point != lf_point(text, e.start_byte))
+      return which + "starts at " + show_point(e.start_point) + " where the parser's rows give " +
+             show_point(lf_point(text, e.start_byte));
+    if (e.old_end_point != lf_point(text, e.old_end_byte))
+      return which + "old end " + show_point(e.old_end_point) + " where the parser's rows give " +
+             show_point(lf_point(text, e.old_end_byte));
+    text.replace(e.start_byte, e.old_end_byte - e.start_byte, inserted[k]);
+    if (e.new_end_point != lf_point(text, e.new_end_byte))
+      return which + "new end " + show_point(e.new_end_point) + " where the parser's rows give " +
+             show_point(lf_point(text, e.new_end_byte));
+  }
+  if (text != after) return "the parser edits replayed give \"" + show(text) + "\"";
+  return std::nullopt;
+}
+
+// A caret or selection end between the CR and the LF of a pair, as the editor reads it
+// (clamped) or, for the primary cursor, as it is held; nothing when there is none. Paste, cut,
+// undo and redo place the primary cursor and leave the extra ones at their line and column, so
+// one of those may hold a column past the end of a line that has become shorter or another
+// line; it acts as that line's end.
+std::optional<std::string> end_inside_a_pair(const EditorState& s) {
+  std::optional<std::string> found;
+  auto check = [&](const Pos& p, const char* what, bool as_held) {
+    if (found) return;
+    const std::size_t at = s.buffer.pos_to_offset(p);
+    bool inside = at > 0 && s.buffer.crlf_at(at - 1);
+    if (as_held && p.line < s.buffer.len_lines()) {
+      const std::size_t len = s.buffer.line_len_chars(p.line);
+      inside = inside || (p.col == len + 1 && s.buffer.crlf_at(s.buffer.pos_to_offset(p.line, len)));
+    }
+    if (inside) found = std::string(what) + " " + std::to_string(p.line) + ":" + std::to_string(p.col) + " lies inside a CR LF pair";
+  };
+  bool primary = true;
+  s.for_each_cursor([&](const Cursor& c) {
+    check(c.caret, "a caret", primary);
+    if (c.anchor) check(*c.anchor, "an anchor", primary);
+    primary = false;
+  });
+  return found;
+}
+
+// The editor's spans against the highlighter's own rows, which end at LF alone: every line
+// covered from 0 to its length without gaps, and every character of the kind its byte has in
+// the rows. What is wrong, or nothing.
+std::optional<std::string> lines_wrong_against_rows(const EditorState& s, const hl::Lines& lines, const std::string& text,
+                                                    Language language) {
+  if (lines.size() != s.line_count()) return "spans for " + std::to_string(lines.size()) + " lines";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::size_t at = 0;
+    for (const hl::Span& span : lines[i]) {
+      if (span.start != at) return "line " + std::to_string(i) + " has a gap or overlap at " + std::to_string(at);
+      at = span.end;
+    }
+    if (at != s.buffer.line_len_chars(i)) return "line " + std::to_string(i) + "'s spans end at " + std::to_string(at);
+  }
+  const hl::Lines rows = hl::Highlighter{language}.highlight(text);
+  auto kind_at = [](const hl::Lines& of, std::size_t l, std::size_t c) -> std::optional<hl::TokenKind> {
+    if (l >= of.size()) return std::nullopt;
+    for (const hl::Span& span : of[l])
+      if (span.start <= c && c < span.end) return span.kind;
+    return std::nullopt;
+  };
+  std::size_t row = 0;
+  std::size_t row_col = 0;
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (rope::utf8::is_continuation(text[i])) continue;
+    const Pos p = s.buffer.offset_to_pos(offset);
+    const bool in_line = p.col < s.buffer.line_len_chars(p.line);
+    if (text[i] == '\n') {
+      ++row;
+      row_col = 0;
+    } else {
+      const bool in_row = !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+      if (in_line && in_row && kind_at(lines, p.line, p.col) != kind_at(rows, row, row_col))
+        return "the character at " + std::to_string(p.line) + ":" + std::to_string(p.col) + " has another kind than in row " +
+               std::to_string(row) + ", column " + std::to_string(row_col);
+      if (in_row) ++row_col;
+    }
+    ++offset;
+  }
+  return std::nullopt;
+}
+
+// Whether the text holds a break other than LF.
+bool has_other_break(std::string_view t) {
+  return t.find_first_of("\r\v\f") != std::string_view::npos || t.find("\xC2\x85") != std::string_view::npos ||
+         t.find("\xE2\x80\xA8") != std::string_view::npos || t.find("\xE2\x80\xA9") != std::string_view::npos;
+}
+
+// Which line breaks a run's text starts with and its pastes bring.
+enum class Breaks : std::uint8_t { Lf, CrLf, Mixed };
+
+const char* name_of(Breaks b) { return b == Breaks::Lf ? "LF" : b == Breaks::CrLf ? "CR LF" : "mixed"; }
 
 const std::vector<std::string> BREAKS = {"\n", "\r", "\r\n", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+
+// The text with every break made an LF, or every break made a CR LF.
+std::string with_breaks(const std::string& text, Breaks breaks) {
+  if (breaks == Breaks::Mixed) return text;
+  std::string lf;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 0;
+    for (const std::string& b : {std::string("\r\n"), std::string("\n"), std::string("\r"), std::string("\v"),
+                                 std::string("\f"), std::string("\xC2\x85"), std::string("\xE2\x80\xA8"),
+                                 std::string("\xE2\x80\xA9")})
+      if (text.compare(i, b.size(), b) == 0) {
+        n = b.size();
+        break;
+      }
+    if (n == 0) {
+      lf += text[i++];
+    } else {
+      lf += breaks == Breaks::CrLf ? "\r\n" : "\n";
+      i += n;
+    }
+  }
+  return lf;
+}
+
+struct Sample {
+  Language language;
+  std::string text;  // with breaks of every kind
+  std::vector<std::string> snippets;  // typed or pasted
+};
 
 std::vector<Sample> samples() {
   const std::vector<std::string> common = {"x", " ", "é", "日本", "(", ")", "{", "}", "\"", "'", "\\",
@@ -220,37 +405,36 @@ std::vector<Sample> samples() {
   };
 }
 
-std::string show(const std::string& s) {
-  std::ostringstream o;
-  for (unsigned char c : s) {
-    if (c == '\\') o << "\\\\";
-    else if (c == '"') o << "\\\"";
-    else if (c >= 0x20 && c < 0x7F) o << c;
-    else o << "\\x" << std::hex << static_cast<int>(c) << std::dec << (c >= 0x80 ? "" : "\"\"");
-  }
-  return o.str();
-}
-
-// One run over one sample: `count` keys from `seed`. Returns false after the first mismatch.
-bool run(const Sample& sample, std::uint64_t seed, std::size_t count) {
+// One run over one sample with its breaks made `breaks`: `count` keys from `seed`. Returns false
+// after the first mismatch.
+bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t count) {
   std::mt19937_64 rng(seed);
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   EditorOptions options;
   options.auto_pair = pick(2) == 0;
-  EditorState s = editor(sample.text, caret(0, 0), options);
+  EditorState s = editor(with_breaks(sample.text, breaks), caret(0, 0), options);
   s.undo = quorvel_widget_text_editor_core::UndoStack::with_capacity(1u << 20);
   Model model{.text = decode(s.text()), .undo = {}, .redo = {}};
   quorvel_widget_text_editor_core::MemClipboard clipboard;
   std::string log;
-  const std::string where = "seed " + std::to_string(seed) + " language " + std::string(hl::rotulo(sample.language));
+  const std::string where = "seed " + std::to_string(seed) + " language " + std::string(hl::rotulo(sample.language)) +
+                            " breaks " + name_of(breaks);
   (void)s.highlighted_spans(sample.language);
 
+  // Pasted text brings breaks of the run's kind only, and typed text none.
   auto snippet = [&] {
-    if (pick(5) == 0) return BREAKS[pick(BREAKS.size())];
-    return sample.snippets[pick(sample.snippets.size())];
+    if (pick(5) == 0) {
+      if (breaks == Breaks::Lf) return std::string("\n");
+      if (breaks == Breaks::CrLf) return std::string(pick(3) ? "\r\n" : "\n");
+      return BREAKS[pick(BREAKS.size())];
+    }
+    std::string t = sample.snippets[pick(sample.snippets.size())];
+    if (breaks != Breaks::Mixed && has_other_break(t)) t = "x";
+    return t;
   };
   for (std::size_t step = 0; step < count; ++step) {
     const std::u32string before = model.text;
+    const std::string text_before = s.text();
     const std::vector<Range> ranges = ranges_of(s);
     const std::vector<Cursor> cursors_before = s.all_cursors();
     const std::vector<std::size_t> folds_before = s.plegados;
@@ -279,7 +463,7 @@ bool run(const Sample& sample, std::uint64_t seed, std::size_t count) {
       outcome = s.apply_key_with_clipboard(named(backward ? NamedKey::Backspace : NamedKey::Delete, word ? ctrl() : none()),
                                            clipboard);
       modelled = !word;
-      changes = deleting_changes(ranges, before.size(), backward);
+      changes = deleting_changes(ranges, before, backward);
     } else if (r < 60) {
       std::string t;
       for (std::size_t k = pick(3) + 1; k > 0; --k) t += snippet();
@@ -348,8 +532,10 @@ bool run(const Sample& sample, std::uint64_t seed, std::size_t count) {
       detail << "; cursors:";
       for (const Range& rg : ranges) detail << " [" << rg.start << ',' << rg.end << ')';
       detail << "; positions:";
-      for (const Cursor& c : cursors_before)
-        detail << " " << c.caret.line << ":" << c.caret.col << (c.anchor ? "~" + std::to_string(c.anchor->line) + ":" + std::to_string(c.anchor->col) : "");
+      for (const Cursor& c : cursors_before) {
+        detail << " " << c.caret.line << ":" << c.caret.col;
+        if (c.anchor) detail << "~" << c.anchor->line << ":" << c.anchor->col;
+      }
       detail << "; text before: \"" << show(encode(before)) << '"';
       ADD_FAILURE() << where << ", key " << step << " (" << key << "): " << what << "\n" << detail.str() << "\ntext: \"" << show(text)
                     << "\"\nkeys:\n" << log;
@@ -414,9 +600,18 @@ bool run(const Sample& sample, std::uint64_t seed, std::size_t count) {
     for (std::size_t header : s.plegados)
       if (!s.hay_plegable_en(header)) return fail("a fold on a line that heads no region");
 
-    // The spans.
-    if (s.highlighted_spans(sample.language) != fresh_spans(text, sample.language))
-      return fail("incremental spans differ from a fresh highlight");
+    // No caret or selection end inside a CR LF pair.
+    if (const std::optional<std::string> wrong = end_inside_a_pair(s)) return fail(*wrong);
+
+    // The parser edits, in the parser's rows.
+    if (const std::optional<std::string> wrong = parser_edits_wrong(text_before, text, s.pending_edits))
+      return fail(*wrong);
+
+    // The spans: as a fresh highlight gives them, and as the highlighter's rows colour the text.
+    const hl::Lines& spans = s.highlighted_spans(sample.language);
+    if (spans != fresh_spans(text, sample.language)) return fail("incremental spans differ from a fresh highlight");
+    if (const std::optional<std::string> wrong = lines_wrong_against_rows(s, spans, text, sample.language))
+      return fail(*wrong);
   }
   return true;
 }
@@ -430,11 +625,16 @@ TEST(RandomEdits, IncrementalHighlightFoldsAndTextAgreeWithTheirModels) {
   // Several shorter runs per language, each from its own seed, so a failure is short to read.
   const std::size_t per_run = std::min<std::size_t>(total, 60);
   for (const Sample& sample : samples()) {
-    std::size_t done = 0;
-    for (std::uint64_t seed = 1; done < total; ++seed) {
-      const std::size_t n = std::min(per_run, total - done);
-      if (!run(sample, seed * 7919 + static_cast<std::uint64_t>(sample.language), n)) return;
-      done += n;
+    for (Breaks breaks : {Breaks::Lf, Breaks::CrLf, Breaks::Mixed}) {
+      std::size_t done = 0;
+      for (std::uint64_t seed = 1; done < total; ++seed) {
+        const std::size_t n = std::min(per_run, total - done);
+        // The mixed runs keep the seeds they have always had.
+        const std::uint64_t run_seed = seed * 7919 + static_cast<std::uint64_t>(sample.language) +
+                                       (breaks == Breaks::Mixed ? 0 : 1'000'003 * (1 + static_cast<std::uint64_t>(breaks)));
+        if (!run(sample, breaks, run_seed, n)) return;
+        done += n;
+      }
     }
   }
 }

@@ -157,6 +157,27 @@ TEST(Clicks, ExtendSelection) {
   EXPECT_EQ(s.cursor.caret, (Pos{0, 0}));
 }
 
+// Positions past a line's end, from the pointer or from a caller, are clamped before the CR of
+// a CR LF pair; a double click on the blanks before it selects them and not the CR.
+TEST(Clicks, NeverBetweenCrAndLf) {
+  Instant t{};
+  EditorState s = editor("ab  \r\ncd");
+  s.set_caret_at(0, 5);
+  EXPECT_EQ(s.cursor, caret(0, 4));
+  s.register_click_at(0, 9, t);
+  EXPECT_EQ(s.cursor, caret(0, 4));
+  s.register_click_at(0, 3, t + 1000ms);
+  s.register_click_at(0, 3, t + 1100ms);
+  EXPECT_EQ(s.cursor, selection({0, 2}, {0, 4}));
+  s.cursor = caret(1, 1);
+  s.extend_selection_to(0, 5);
+  EXPECT_EQ(s.cursor, selection({1, 1}, {0, 4}));
+  s.cursor = caret(1, 1);
+  s.add_cursor_at(0, 5);
+  ASSERT_EQ(s.extra_cursors.size(), 1u);
+  EXPECT_EQ(s.extra_cursors[0].caret, (Pos{0, 4}));
+}
+
 TEST(InputMethod, Composition) {
   EditorState s = editor("ab", caret(0, 1));
   s.add_cursor_at(0, 2);

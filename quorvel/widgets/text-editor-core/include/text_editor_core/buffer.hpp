@@ -2,7 +2,8 @@
 //
 // `Buffer` never fails: every index is clamped into range (see each operation). Offsets and
 // columns are counted in characters. Lines end at LF, CR LF, a lone CR, VT, FF, NEL, U+2028 and
-// U+2029; a line read out includes its break, and a line's length leaves out a final LF only.
+// U+2029; a line read out includes its break, and a line's length leaves out a final LF or CR LF
+// (a lone CR and the other breaks count), so no column lies between the CR and the LF of a pair.
 // Copying a `Buffer` is O(1). The core's own modules reach the `Nucleo` directly, after
 // clamping or checking their indices themselves.
 #pragma once
@@ -44,6 +45,8 @@ class Buffer {
   [[nodiscard]] std::vector<std::size_t> line_lens() const { return nucleo_.line_lens(); }
   // Nothing when c is not below len_chars().
   [[nodiscard]] std::optional<char32_t> char_at(std::size_t c) const;
+  // Whether a CR LF pair, one line break, starts at offset c.
+  [[nodiscard]] bool crlf_at(std::size_t c) const;
 
   [[nodiscard]] std::size_t char_to_byte(std::size_t c) const;
   // Offset len_chars() lies on the last line.

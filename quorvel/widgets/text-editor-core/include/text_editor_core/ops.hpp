@@ -1,7 +1,8 @@
 // The editing operations behind the editor's keys. Each works on one buffer and one cursor:
 // it changes the text, moves that cursor and returns the change, or nothing (text and cursor
 // untouched) when it does not apply. Every returned delta has `cursor_before` = the cursor as
-// passed in and `cursor_after` = the cursor as left. Line breaks written are LF only.
+// passed in and `cursor_after` = the cursor as left. Line breaks written are LF, but for a
+// CR LF pair that a line swap carries along whole.
 #pragma once
 
 #include "text_editor_core/buffer.hpp"
@@ -17,7 +18,11 @@ namespace quorvel_widget_text_editor_core {
 
 // Typing and pasting: the selection (or nothing, at the caret) replaced by `text`.
 [[nodiscard]] EditDelta replace_selection(Buffer& b, Cursor& c, std::string_view text);
+// The same for the characters of `range` in place of the selection: a match found by offsets
+// may part a CR LF pair, which no selection can.
+[[nodiscard]] EditDelta replace_range(Buffer& b, Cursor& c, Range range, std::string_view text);
 
+// One character before or after the caret, or the selection; a CR LF pair goes whole.
 [[nodiscard]] std::optional<EditDelta> delete_backward(Buffer& b, Cursor& c);
 [[nodiscard]] std::optional<EditDelta> delete_forward(Buffer& b, Cursor& c);
 // Word deletion removes what the word moves pass over, so it never joins lines.

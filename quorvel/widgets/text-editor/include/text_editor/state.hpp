@@ -86,10 +86,14 @@ struct WrapKey {
 
 // The highlight spans last computed: one list per line, for a revision and a language. Shared
 // with the highlighter's kept rows where the lines are the parser's rows; null until computed.
+// Where they are not (a break the parser does not count), the spans are the editor's own lines
+// carried over from those rows, kept in `carried` to be filled again in place by the next
+// highlight unless someone else still holds them.
 struct HighlightCache {
   std::shared_ptr<const std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>> spans{};
   std::uint64_t revision{0};
   quorvel_widget_text_editor_core::highlight::Language language{quorvel_widget_text_editor_core::highlight::Language::Text};
+  std::shared_ptr<std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>> carried{};
 };
 
 // Moves a cursor off guard lines: forwards for a direction >= 0, backwards otherwise, then the
