@@ -113,10 +113,10 @@ BezPath BezPath::from_rect(const Rect& r) {
 namespace {
 
 // Distance of the cubic control points from the corner for a quarter circle.
-constexpr double kKappa = 0.5522847498307936;
+constexpr double KAPPA = 0.5522847498307936;
 
 void quarter(BezPath& p, Point from, Point corner, Point to) {
-  p.curve_to(from + (corner - from) * kKappa, to + (corner - to) * kKappa, to);
+  p.curve_to(from + (corner - from) * KAPPA, to + (corner - to) * KAPPA, to);
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ void Scene::encode_brush(const Brush& brush, float alpha, const std::optional<Af
         .width = img.width,
         .height = img.height });
     res.images.push_back(ib.image);
-    enc_.flags |= kHasImages;
+    enc_.flags |= HAS_IMAGES;
     dd.push_back(fbits(alpha * ib.alpha));
     push_transform_words(dd, bxf);
     dd.push_back(static_cast<std::uint32_t>(ib.extend));
@@ -209,7 +209,7 @@ void Scene::push_luminance_mask_layer(float alpha, const Affine& transform, Shap
   enc_.draw_data.push_back(static_cast<std::uint32_t>(Compose::SrcOver));
   enc_.draw_data.push_back(fbits(std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f));
   enc_.draw_tags.push_back(draw_tag(DrawKind::BeginLayer, static_cast<std::uint8_t>(LayerKind::LuminanceMask)));
-  enc_.flags |= kHasLuminanceMask;
+  enc_.flags |= HAS_LUMINANCE_MASK;
   ++enc_.n_clips;
   ++enc_.n_open_clips;
 }
@@ -235,7 +235,7 @@ void Scene::draw_blurred_rounded_rect(const Affine& transform, const Rect& rect,
     enc_.draw_data.push_back(fbits(v));
   }
   enc_.draw_tags.push_back(draw_tag(DrawKind::BlurRect));
-  enc_.flags |= kHasBlurredRect;
+  enc_.flags |= HAS_BLURRED_RECT;
 }
 
 void Scene::draw_image(const ImageBrush& image, const Affine& transform) {
@@ -276,7 +276,7 @@ void Scene::draw_glyphs(const GlyphRun& run) {
   std::uint8_t kind = 0;
   encode_brush(run.brush, run.brush_alpha, std::nullopt, kind);
   enc_.draw_tags.push_back(draw_tag(DrawKind::GlyphRun, kind));
-  enc_.flags |= kHasGlyphs;
+  enc_.flags |= HAS_GLYPHS;
 }
 
 void Scene::append(const Scene& other, const std::optional<Affine>& transform) {

@@ -264,20 +264,20 @@ TEST(Bands, WorkersRunEachPartOnceARound) {
       raster::BandWorkers workers(threads);
       const std::uint64_t seed = threads + 1;
       Random r { seed };
-      std::array<std::atomic<int>, kMaxBands> runs {};
-      std::array<int, kMaxBands> spins {};
+      std::array<std::atomic<int>, MAX_BANDS> runs {};
+      std::array<int, MAX_BANDS> spins {};
       std::atomic<int> sink { 0 };
       const std::function<void(unsigned)> job = [&](unsigned i) {
         for (int k = 0; k < spins[i]; ++k) sink.store(k, std::memory_order_relaxed);
         runs[i].fetch_add(1);
       };
       for (int round = 0; round < 3000; ++round) {
-        const unsigned parts = 1 + unsigned(round * 7 % kMaxBands);
+        const unsigned parts = 1 + unsigned(round * 7 % MAX_BANDS);
         if (uneven) {
           for (unsigned i = 0; i < parts; ++i) spins[i] = r.below(4) == 0 ? 0 : r.below(20000);
         }
         workers.run(parts, job);
-        for (unsigned i = 0; i < kMaxBands; ++i) {
+        for (unsigned i = 0; i < MAX_BANDS; ++i) {
           ASSERT_EQ(runs[i].exchange(0), i < parts ? 1 : 0)
               << (uneven ? "uneven parts, seed " + std::to_string(seed) + ", " : std::string()) << threads
               << " workers, round " << round << ", part " << i;
@@ -297,7 +297,7 @@ TEST(Bands, FramesTooShortForTheirBandsAndTheBandCount) {
   for (const std::uint32_t h : { 10u, 16u, 24u, 40u }) {
     Pixmap p, q;
     ASSERT_TRUE(r.render(s, { .width = 10, .height = h }, p));
-    EXPECT_EQ(r.last_bands(), std::min(4u, h / kMinBandRows)) << h << " rows";
+    EXPECT_EQ(r.last_bands(), std::min(4u, h / MIN_BAND_ROWS)) << h << " rows";
     ASSERT_TRUE(one.render(s, { .width = 10, .height = h }, q));
     EXPECT_EQ(p.data, q.data) << h << " rows";
   }
@@ -310,7 +310,7 @@ TEST(Bands, FramesTooShortForTheirBandsAndTheBandCount) {
   r.set_bands(1);
   EXPECT_EQ(r.bands(), 1u);
   r.set_bands(100);
-  EXPECT_EQ(r.bands(), kMaxBands);
+  EXPECT_EQ(r.bands(), MAX_BANDS);
 }
 
 }  // namespace vector
@@ -333,7 +333,7 @@ TEST(Bands, BandCostsFromSumsMatchCountingDraws) {
     for (int k = r.below(40); k > 0; --k) {
       const int y0 = r.below(rows), y1 = y0 + 1 + r.below(rows - y0);
       // Strokes cost more than other draws, whatever rows they reach.
-      const double fixed = r.below(3) == 0 ? raster::BandCosts::kStrokeCost : raster::BandCosts::kDrawCost;
+      const double fixed = r.below(3) == 0 ? raster::BandCosts::STROKE_COST : raster::BandCosts::DRAW_COST;
       draws.push_back({ y0, y1, double(r.below(300)), fixed });
       cost.add_draw(y0, y1, draws.back().width, fixed);
     }

@@ -56,7 +56,7 @@ TEST(Raster, BaseColourAndByteOrder) {
 TEST(Raster, InvalidSizesAreErrors) {
   Rasterizer r;
   Pixmap out;
-  for (auto [w, h] : { std::pair { 0u, 10u }, { 10u, 0u }, { kMaxRenderSide + 1, 1u } }) {
+  for (auto [w, h] : { std::pair { 0u, 10u }, { 10u, 0u }, { MAX_RENDER_SIDE + 1, 1u } }) {
     const auto res = r.render(Scene {}, { .width = w, .height = h }, out);
     ASSERT_FALSE(res.has_value());
     EXPECT_EQ(res.error(), RenderError::InvalidSize);

@@ -235,7 +235,7 @@ TEST(SharedDraws, ArenaPiecesStayPutAndAreReusedNextFrame) {
   raster::Arena arena;
   std::vector<std::pair<std::uint8_t*, std::size_t>> pieces;
   for (std::size_t k = 0; k < 64; ++k) {
-    const std::size_t bytes = 1 + (k * 7919) % (raster::Arena::kChunk / 5);
+    const std::size_t bytes = 1 + (k * 7919) % (raster::Arena::CHUNK / 5);
     auto* p = static_cast<std::uint8_t*>(arena.take(bytes));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
@@ -245,7 +245,7 @@ TEST(SharedDraws, ArenaPiecesStayPutAndAreReusedNextFrame) {
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     for (std::size_t i = 0; i < pieces[k].second; ++i) ASSERT_EQ(pieces[k].first[i], std::uint8_t(k)) << "piece " << k;
   }
-  EXPECT_EQ(arena.take(raster::Arena::kChunk + 1), nullptr);
+  EXPECT_EQ(arena.take(raster::Arena::CHUNK + 1), nullptr);
   arena.reset();
   EXPECT_EQ(arena.take(pieces[0].second), pieces[0].first);
 }

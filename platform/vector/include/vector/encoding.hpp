@@ -102,10 +102,10 @@ struct Resources {
 };
 
 enum SceneFlags : std::uint32_t {
-  kHasLuminanceMask = 1u << 0,
-  kHasBlurredRect = 1u << 1,
-  kHasGlyphs = 1u << 2,
-  kHasImages = 1u << 3,
+  HAS_LUMINANCE_MASK = 1u << 0,
+  HAS_BLURRED_RECT = 1u << 1,
+  HAS_GLYPHS = 1u << 2,
+  HAS_IMAGES = 1u << 3,
 };
 
 struct Encoding {

@@ -67,10 +67,10 @@ struct DrawSummary;  // vector/damage.hpp
 enum class RenderError : std::uint8_t { InvalidSize, OutOfMemory, MalformedScene };
 [[nodiscard]] std::string_view message(RenderError e);
 
-inline constexpr std::uint32_t kMaxRenderSide = 16384;
-inline constexpr unsigned kMaxBands = 16;
+inline constexpr std::uint32_t MAX_RENDER_SIDE = 16384;
+inline constexpr unsigned MAX_BANDS = 16;
 // A frame gets no more bands than it has this many rows for each.
-inline constexpr std::uint32_t kMinBandRows = 8;
+inline constexpr std::uint32_t MIN_BAND_ROWS = 8;
 
 class Rasterizer {
 public:
@@ -102,7 +102,7 @@ public:
   // Drops any converted copy of the image with this identity, so its pixels are read afresh.
   void mark_image_dirty(std::uint64_t image_id);
 
-  // How many bands a frame is drawn in (1 to kMaxBands; 1, the default, draws on the calling
+  // How many bands a frame is drawn in (1 to MAX_BANDS; 1, the default, draws on the calling
   // thread alone). Threads are started or ended here, never during a rendering.
   void set_bands(unsigned bands);
   [[nodiscard]] unsigned bands() const;

@@ -4,8 +4,8 @@ namespace vector::raster {
 
 namespace {
 
-constexpr std::uint64_t kPartBits = 16;
-constexpr std::uint64_t kPartMask = (std::uint64_t { 1 } << kPartBits) - 1;
+constexpr std::uint64_t PART_BITS = 16;
+constexpr std::uint64_t PART_MASK = (std::uint64_t { 1 } << PART_BITS) - 1;
 
 }  // namespace
 
@@ -26,8 +26,8 @@ BandWorkers::~BandWorkers() {
 void BandWorkers::take_parts(std::uint32_t round, const std::function<void(unsigned)>* job) {
   std::uint64_t t = ticket_.load();
   for (;;) {
-    const std::uint64_t parts = (t >> kPartBits) & kPartMask;
-    const std::uint64_t next = t & kPartMask;
+    const std::uint64_t parts = (t >> PART_BITS) & PART_MASK;
+    const std::uint64_t next = t & PART_MASK;
     if (std::uint32_t(t >> 32) != round || next >= parts) return;
     if (!ticket_.compare_exchange_weak(t, t + 1)) continue;
     (*job)(unsigned(next));
@@ -41,7 +41,7 @@ void BandWorkers::run(unsigned parts, const std::function<void(unsigned)>& job) 
   const std::uint32_t round = round_.load() + 1;
   job_.store(&job);
   finished_.store(0);
-  ticket_.store(std::uint64_t(round) << 32 | (std::uint64_t(parts) & kPartMask) << kPartBits);
+  ticket_.store(std::uint64_t(round) << 32 | (std::uint64_t(parts) & PART_MASK) << PART_BITS);
   round_.store(round);
   if (parts > 1) round_.notify_all();
   take_parts(round, &job);

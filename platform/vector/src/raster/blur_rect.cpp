@@ -9,20 +9,20 @@ namespace vector::raster {
 
 namespace {
 
-constexpr int kErfSteps = 2048;
-constexpr double kErfRange = 4.0;
-constexpr int kCornerSamples = 8;
+constexpr int ERF_STEPS = 2048;
+constexpr double ERF_RANGE = 4.0;
+constexpr int CORNER_SAMPLES = 8;
 // Beyond this many standard deviations the Gaussian's mass is below 0.0014, invisible in 8 bits.
-constexpr double kReach = 3.0;
+constexpr double REACH = 3.0;
 // Distance (in standard deviations) from a rounded corner beyond which the separable product is
 // exact to within 0.0014.
-constexpr double kBand = 3.0;
+constexpr double BAND = 3.0;
 
 struct ErfTable {
-  std::array<float, kErfSteps + 2> v {};
+  std::array<float, ERF_STEPS + 2> v {};
   ErfTable() {
-    for (int i = 0; i < kErfSteps + 2; ++i) {
-      v[i] = static_cast<float>(std::erf(i * kErfRange / kErfSteps));
+    for (int i = 0; i < ERF_STEPS + 2; ++i) {
+      v[i] = static_cast<float>(std::erf(i * ERF_RANGE / ERF_STEPS));
     }
   }
 };
@@ -32,16 +32,16 @@ const ErfTable& erf_table() {
   return table;
 }
 
-const float* const kErf = erf_table().v.data();
+const float* const ERF = erf_table().v.data();
 
 inline double erf_fast(double x) {
   const double ax = std::abs(x);
-  if (!(ax < kErfRange)) {
+  if (!(ax < ERF_RANGE)) {
     return x < 0 ? -1.0 : 1.0;
   }
-  const double f = ax * (kErfSteps / kErfRange);
+  const double f = ax * (ERF_STEPS / ERF_RANGE);
   const int i = static_cast<int>(f);
-  const double v = kErf[i] + (kErf[i + 1] - kErf[i]) * (f - i);
+  const double v = ERF[i] + (ERF[i + 1] - ERF[i]) * (f - i);
   return x < 0 ? -v : v;
 }
 
@@ -59,10 +59,10 @@ struct Model {
     r = std::clamp(radius, 0.0, std::min(hw, hh));
     sigma = s;
     inv_s = 1.0 / (s * std::sqrt(2.0));
-    band_x = hw - r - kBand * s;
-    band_y = hh - r - kBand * s;
-    // Near a corner the opposite edge is at least 2 (hw - r) - kBand σ away: its erf is 1.
-    far_edge_saturated = (2 * (hw - r) - kBand * s) * inv_s >= kErfRange;
+    band_x = hw - r - BAND * s;
+    band_y = hh - r - BAND * s;
+    // Near a corner the opposite edge is at least 2 (hw - r) - BAND σ away: its erf is 1.
+    far_edge_saturated = (2 * (hw - r) - BAND * s) * inv_s >= ERF_RANGE;
   }
 
   // Blurred extent of a centred interval of half-length h, at distance u from its centre.
@@ -80,26 +80,26 @@ struct Model {
   // Rows of the vertical integral near a corner: exact Gaussian mass of each sub-interval and
   // the shape's half-width at its middle.
   struct Rows {
-    std::array<double, kCornerSamples> weight;
-    std::array<double, kCornerSamples> extent;
+    std::array<double, CORNER_SAMPLES> weight;
+    std::array<double, CORNER_SAMPLES> extent;
     int n { 0 };
   };
   void rows_for(double uy, Rows& out) const {
-    const double lo = std::max(-hh, uy - kReach * sigma);
-    const double hi = std::min(hh, uy + kReach * sigma);
+    const double lo = std::max(-hh, uy - REACH * sigma);
+    const double hi = std::min(hh, uy + REACH * sigma);
     out.n = 0;
     if (!(hi > lo)) {
       return;
     }
-    const double dt = (hi - lo) / kCornerSamples;
+    const double dt = (hi - lo) / CORNER_SAMPLES;
     double prev = erf_fast((lo - uy) * inv_s);
-    for (int k = 0; k < kCornerSamples; ++k) {
+    for (int k = 0; k < CORNER_SAMPLES; ++k) {
       const double cur = erf_fast((lo + (k + 1) * dt - uy) * inv_s);
       out.weight[k] = 0.5 * (cur - prev);
       out.extent[k] = half_extent(lo + (k + 0.5) * dt);
       prev = cur;
     }
-    out.n = kCornerSamples;
+    out.n = CORNER_SAMPLES;
   }
   [[nodiscard]] double corner(const Rows& rows, double ux) const {
     double sum = 0;
@@ -131,14 +131,14 @@ struct Model {
       return Zone::Product;
     }
     const double d = distance(ux, uy);
-    if (d > kReach * sigma) {
+    if (d > REACH * sigma) {
       return Zone::Outside;
     }
-    return d < -kBand * sigma ? Zone::Product : Zone::Corner;
+    return d < -BAND * sigma ? Zone::Product : Zone::Corner;
   }
 
   [[nodiscard]] double at(double ux, double uy) const {
-    if (ux > hw + kReach * sigma || uy > hh + kReach * sigma) {
+    if (ux > hw + REACH * sigma || uy > hh + REACH * sigma) {
       return 0;
     }
     switch (zone(ux, uy)) {
@@ -174,7 +174,7 @@ void draw_blurred_rounded_rect(const PixelTarget& target, const Affine& to_targe
     return;
   }
   const Model m(rect, radius, sigma);
-  const double reach = kReach * sigma;
+  const double reach = REACH * sigma;
   const Rect local { m.cx - m.hw - reach, m.cy - m.hh - reach, m.cx + m.hw + reach, m.cy + m.hh + reach };
   Rect box { 1e300, 1e300, -1e300, -1e300 };
   for (Point c : { Point { local.x0, local.y0 }, Point { local.x1, local.y0 }, Point { local.x0, local.y1 },
@@ -193,7 +193,7 @@ void draw_blurred_rounded_rect(const PixelTarget& target, const Affine& to_targe
   if (x0 >= x1 || y0 >= y1) {
     return;
   }
-  constexpr double kInvisible = 1.0 / 512.0;
+  constexpr double INVISIBLE = 1.0 / 512.0;
   const std::uint32_t src = pack(color);
   const bool axis_aligned = std::abs(inv.m[1]) < 1e-12 && std::abs(inv.m[2]) < 1e-12;
   if (axis_aligned) {
@@ -222,7 +222,7 @@ void draw_blurred_rounded_rect(const PixelTarget& target, const Affine& to_targe
     for (int y = y0; y < y1; ++y) {
       const double uy = std::abs(inv.m[3] * (y + 0.5) + inv.m[5] - m.cy);
       const float fy = static_cast<float>(m.axis(m.hh, uy));
-      if (fy <= kInvisible) {
+      if (fy <= INVISIBLE) {
         continue;
       }
       // Both factors are at most 1, so the product fits a byte; kept branch-free to vectorise.
@@ -268,7 +268,7 @@ void draw_blurred_rounded_rect(const PixelTarget& target, const Affine& to_targe
     for (int x = x0; x < x1; ++x) {
       const Point p = inv.apply(Point { x + 0.5, y + 0.5 });
       const double c = m.at(std::abs(p.x - m.cx), std::abs(p.y - m.cy));
-      if (c > kInvisible) {
+      if (c > INVISIBLE) {
         row[x] = over8(row[x], src, static_cast<std::uint32_t>(std::min(c, 1.0) * 255.0 + 0.5));
       }
     }

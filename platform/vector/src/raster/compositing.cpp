@@ -56,7 +56,7 @@ double apply_extend(double t, Extend e) {
 
 void paint_sweep(const PixelTarget& target, int x0, int y0, int x1, int y1, const Affine& target_to_gradient,
     const SweepGradient& g, Extend extend, const Ramp& ramp) {
-  constexpr double kTau = 6.283185307179586;
+  constexpr double TAU = 6.283185307179586;
   const double span = g.end_angle - g.start_angle;
   for (int y = y0; y < y1; ++y) {
     std::uint32_t* row = target.row(y);
@@ -64,7 +64,7 @@ void paint_sweep(const PixelTarget& target, int x0, int y0, int x1, int y1, cons
       const Point p = target_to_gradient.apply(Point { x + 0.5, y + 0.5 });
       double angle = std::atan2(p.y - g.center.y, p.x - g.center.x);
       if (angle < 0) {
-        angle += kTau;
+        angle += TAU;
       }
       const double t = span != 0 ? (angle - g.start_angle) / span : (angle >= g.start_angle ? 1.0 : 0.0);
       const double e = apply_extend(t, extend);

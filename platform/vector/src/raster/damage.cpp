@@ -16,7 +16,7 @@ namespace {
 
 using raster::Seg;
 
-const Transform kIdentity {};
+const Transform IDENTITY {};
 
 // A 64-bit running fingerprint of words.
 struct Fingerprint {
@@ -53,9 +53,9 @@ std::optional<Rect> device_bounds(const Rect& local, const Affine& xf, double gr
 
 // Whole pixels around `box`, one more on every side for antialiasing; none past the int range.
 std::optional<PixelBox> pixels_of(const Rect& box) {
-  constexpr double kLimit = 1 << 30;
-  if (!(std::abs(box.x0) < kLimit && std::abs(box.y0) < kLimit && std::abs(box.x1) < kLimit &&
-          std::abs(box.y1) < kLimit)) {
+  constexpr double LIMIT = 1 << 30;
+  if (!(std::abs(box.x0) < LIMIT && std::abs(box.y0) < LIMIT && std::abs(box.x1) < LIMIT &&
+          std::abs(box.y1) < LIMIT)) {
     return std::nullopt;
   }
   return PixelBox { std::int32_t(std::floor(box.x0)) - 1, std::int32_t(std::floor(box.y0)) - 1,
@@ -156,7 +156,7 @@ bool summarise_draws(const Encoding& e, std::vector<DrawSummary>& out) {
                                    static_cast<PathTag>(e.path_tags[first_tag]) == PathTag::Style)) {
       ++first_tag;
     }
-    const Transform& t = r.xf < 0 ? kIdentity : e.transforms[std::size_t(r.xf)];
+    const Transform& t = r.xf < 0 ? IDENTITY : e.transforms[std::size_t(r.xf)];
     const std::array<std::uint32_t, 12> head { tag, std::uint32_t(segs.size()), std::uint32_t(context),
       std::uint32_t(context >> 32), std::bit_cast<std::uint32_t>(t.m[0]), std::bit_cast<std::uint32_t>(t.m[1]),
       std::bit_cast<std::uint32_t>(t.m[2]), std::bit_cast<std::uint32_t>(t.m[3]), std::bit_cast<std::uint32_t>(t.m[4]),

@@ -293,8 +293,8 @@ const std::vector<PlacedMask>* RunMaskCache::find(const RunKey& key, std::span<c
 void RunMaskCache::store(const RunKey& key, std::span<const Glyph> glyphs, std::vector<PlacedMask> placed,
     std::uint64_t evictions) {
   drop_if_stale(evictions);
-  if (glyphs.size() > kMaxGlyphs) return;
-  if (runs_.size() >= kMaxRuns || glyphs_ + glyphs.size() > kMaxGlyphs) {
+  if (glyphs.size() > MAX_GLYPHS) return;
+  if (runs_.size() >= MAX_RUNS || glyphs_ + glyphs.size() > MAX_GLYPHS) {
     runs_.clear();
     glyphs_ = 0;
   }

@@ -91,8 +91,8 @@ struct RunKey {
 // made. Bounded by runs and by glyphs; one per rasteriser, so per band, never shared.
 class RunMaskCache {
 public:
-  static constexpr std::size_t kMaxRuns = 512;
-  static constexpr std::size_t kMaxGlyphs = 32768;
+  static constexpr std::size_t MAX_RUNS = 512;
+  static constexpr std::size_t MAX_GLYPHS = 32768;
 
   // The run's placed masks, or null when they are not kept (or no longer good).
   [[nodiscard]] const std::vector<PlacedMask>* find(const RunKey& key, std::span<const Glyph> glyphs,

@@ -4,7 +4,7 @@
 //
 // A Cairo fill costs a few microseconds of fixed work (its path, polygon, clip and scan
 // converter objects, and a clip taken from a pool every thread of the process shares) however
-// small the shape; a board of several hundred small faces pays that hundreds of times in every
+// small the shape; a scene of several hundred small faces pays that hundreds of times in every
 // band. For the faces taken here this does the arithmetic of Cairo's antialiasing scan converter
 // (a grid of 256 × 15 samples per pixel; a pixel row is sampled row by row, or covered
 // analytically where no edge starts, ends or crosses in it) and of its opaque span fill, so each

@@ -46,7 +46,7 @@ using namespace raster;
 cairo_surface_t* Rasterizer::Impl::image_surface(const ImageData& img) {
   auto it = images.find(img.id);
   if (it == images.end()) {
-    if (images.size() >= kMaxImages) {
+    if (images.size() >= MAX_IMAGES) {
       std::erase_if(images, [](const auto& kv) { return !kv.second.used; });
     }
     SurfacePtr s = convert_image(img);

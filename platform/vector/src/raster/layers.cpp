@@ -90,7 +90,7 @@ bool Rasterizer::Impl::no_layer_inside() const {
 
 namespace {
 // Enough for the layers a screen keeps open at once, nested ones included.
-constexpr std::size_t kSpareLayers = 8;
+constexpr std::size_t SPARE_LAYERS = 8;
 }  // namespace
 
 bool Rasterizer::Impl::open_layer_canvas(OpenLayer& layer, int x0, int y0, int w, int h) {
@@ -180,7 +180,7 @@ void Rasterizer::Impl::end_layer() {
   }
   l.canvas.release();
   if (l.memory.capacity() > 0) {
-    if (spare_layers.size() >= kSpareLayers) {
+    if (spare_layers.size() >= SPARE_LAYERS) {
       // The smallest spare makes room.
       auto smallest = std::min_element(spare_layers.begin(), spare_layers.end(),
           [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });

@@ -1,9 +1,19 @@
 #pragma once
-// The rasteriser's replay state: the canvases (target and open layers), the brush and draw-data
-// readers, and the state struct whose steps live in the sibling files: rasterizer.cpp (brushes,
-// shapes, blurred rectangles, the replay loop), layers.cpp (layers and clips), images.cpp (the
-// converted-image cache) and glyph_runs.cpp (glyph runs). Every Cairo object is held by an
-// owning handle (cairo_handles.hpp).
+// The rasteriser's state: the canvases (target and open layers), the readers of the draw data,
+// and Rasterizer::Impl, the state of one rendering (one pass, or one band of a frame drawn in
+// bands), whose steps live in the sibling files by concern:
+//   rasterizer.cpp           the public face, and a frame's rendering in bands or in one pass
+//   draw_loop.cpp            a band's or pass's rendering: base colour, the replay, the copy out
+//   brushes.cpp              brushes and Cairo sources, solid colours, stroke styles
+//   fills_without_cairo.cpp  opaque fills of whole-pixel rectangles and flat faces
+//   layers.cpp               layers and clips
+//   images.cpp               the converted-image cache
+//   glyph_runs.cpp           glyph runs
+//   band_cuts.cpp            whether a frame can be drawn in bands, and where they are cut
+//   one_pass_rules.cpp       what keeps a band's pixels those of one pass
+//   band_handoff.cpp         the bands handed to the workers and their results gathered
+//   band_shared_draws.cpp    a band's use of the frame's shared draws
+// Every Cairo object is held by an owning handle (cairo_handles.hpp).
 
 #include <cairo.h>
 #include <flat_map/flat_map.hpp>
@@ -19,6 +29,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "raster/band_cuts.hpp"
+#include "raster/band_workers.hpp"
 #include "raster/blur_rect.hpp"
 #include "raster/cairo_handles.hpp"
 #include "raster/compositing.hpp"
@@ -30,8 +42,8 @@
 
 namespace vector::raster {
 
-constexpr std::size_t kMaxFaces = 16;
-constexpr std::size_t kMaxImages = 256;
+constexpr std::size_t MAX_FACES = 16;
+constexpr std::size_t MAX_IMAGES = 256;
 
 inline bool invertible(const Affine& a) {
   const double d = a.determinant();
@@ -41,6 +53,16 @@ inline bool invertible(const Affine& a) {
 // Largest stretch of the transform, to grow device-space bounds by a stroke's reach.
 inline double stretch(const Affine& a) {
   return std::sqrt(a.m[0] * a.m[0] + a.m[1] * a.m[1] + a.m[2] * a.m[2] + a.m[3] * a.m[3]);
+}
+
+// The pixels of a canvas fw × fh that a stroke within `box` (its reach included) can touch: a
+// pixel more on every side, cut to the canvas; bounds that are not finite reach its edges.
+inline PixelBox stroke_pixels(const Rect& box, int fw, int fh) {
+  const auto at = [](double v, double otherwise, int last) {
+    return std::int32_t(std::clamp(std::isfinite(v) ? v : otherwise, 0.0, double(last)));
+  };
+  return { at(std::floor(box.x0) - 1, 0, fw), at(std::floor(box.y0) - 1, 0, fh), at(std::ceil(box.x1) + 1, fw, fw),
+    at(std::ceil(box.y1) + 1, fh, fh) };
 }
 
 // One drawing surface: the target image or an open layer. When the target is drawn in bands,
@@ -112,58 +134,6 @@ struct OpenLayer {
   bool window { false };
 };
 
-// The estimated cost of drawing a band of rows: each draw that reaches the band costs a fixed
-// amount there, however few of its rows the band holds (Cairo readies the whole path), about
-// kDrawCost pixels, and a stroke, which a band draws on a surface the size of the whole canvas
-// (a layer's copied in and out), about kStrokeCost; then about one unit per pixel of its width
-// on each of the band's rows. A solid fill or stroke, which the bands mostly share (one works it
-// out, the others blend it), costs kSharedCost in each band, its fixed cost spread over its rows. Filled row by row as differences (add_draw, add_pixels),
-// then summed once (sum_up) so that band() answers for any rows at once.
-struct BandCosts {
-  static constexpr double kDrawCost = 6000;
-  static constexpr double kStrokeCost = 36000;
-  // What a band pays for a shared draw it reaches besides its share of the work: blending its rows.
-  static constexpr double kSharedCost = 1000;
-  std::vector<double> begins;  // the fixed costs of draws starting at each row; then of those starting before it
-  std::vector<double> ends;    // of draws ending at each row; then of those ending at or before it
-  std::vector<double> pixels;  // pixel cost changes at each row; then the cost of the rows before it
-
-  void reset(std::uint32_t rows) {
-    begins.assign(std::size_t(rows) + 1, 0.0);
-    ends.assign(std::size_t(rows) + 1, 0.0);
-    pixels.assign(std::size_t(rows) + 1, 0.0);
-  }
-  // A draw over rows y0 ≤ y < y1 (within the frame), `width` pixels wide, of the fixed cost `fixed`.
-  void add_draw(int y0, int y1, double width, double fixed = kDrawCost) {
-    begins[std::size_t(y0)] += fixed;
-    ends[std::size_t(y1)] += fixed;
-    add_pixels(y0, y1, width);
-  }
-  void add_pixels(int y0, int y1, double width) {
-    pixels[std::size_t(y0)] += width;
-    pixels[std::size_t(y1)] -= width;
-  }
-  void sum_up() {
-    double started = 0, ended = 0;
-    double per_row = 0, running = 0;
-    for (std::size_t y = 0; y < begins.size(); ++y) {
-      const double b = begins[y];
-      begins[y] = started;  // draws with y0 < y
-      started += b;
-      ended += ends[y];
-      ends[y] = ended;  // draws with y1 ≤ y
-      const double d = pixels[y];
-      pixels[y] = running;  // rows before y
-      per_row += d;
-      running += per_row;
-    }
-  }
-  // Rows y0 ≤ y < y1, after sum_up: the draws that start before y1 and end after y0.
-  [[nodiscard]] double band(int y0, int y1) const {
-    return begins[std::size_t(y1)] - ends[std::size_t(y0)] + pixels[std::size_t(y1)] - pixels[std::size_t(y0)];
-  }
-};
-
 struct BrushDesc {
   BrushKind kind { BrushKind::Solid };
   float alpha { 1 };
@@ -233,7 +203,7 @@ struct Replay {
 // Rows a band's surface reaches past the band on either side. Cairo draws a stroke a little
 // differently next to the edge of its surface; this many rows away the band's own pixels are
 // those of one pass.
-constexpr int kBandMargin = 16;
+constexpr int BAND_MARGIN = 16;
 
 // Whether a draw comes out the same in a band as in one pass, as the seeded band tests find for
 // Cairo: fills on a surface that starts at another row do; strokes, which a band draws on a
@@ -270,7 +240,7 @@ struct Rasterizer::Impl {
   using Replay = raster::Replay;
   using SurfacePtr = raster::SurfacePtr;
 
-  raster::FaceCache faces { raster::kMaxFaces };
+  raster::FaceCache faces { raster::MAX_FACES };
   raster::RunMaskCache run_masks;
   struct ImageEntry {
     SurfacePtr surface {};
@@ -285,7 +255,7 @@ struct Rasterizer::Impl {
   // Solid sources by colour, made once each. Cairo hands out a fresh solid pattern from a pool
   // that every thread of the process shares, and takes it back, for each colour set; with bands
   // drawing at once on several threads that shared memory moves between cores on every draw.
-  // A source of our own is only referenced. Emptied when it grows past kMaxSolids.
+  // A source of our own is only referenced. Emptied when it grows past MAX_SOLIDS (brushes.cpp).
   struct SolidKey {
     std::uint32_t r, g, b, a;
     friend bool operator==(const SolidKey&, const SolidKey&) = default;
@@ -487,6 +457,29 @@ struct Rasterizer::Impl {
       const Affine& base, float alpha);
 
   bool replay(const Encoding& e);
+};
+
+// The other bands' state and the workers that draw them, for a Rasterizer that draws in bands.
+struct Rasterizer::Bands {
+  std::vector<std::unique_ptr<Impl>> others;  // bands 1 … n − 1
+  raster::BandWorkers workers;
+  raster::SharedDraws shared;  // the frame's draws worked out once for every band
+  explicit Bands(unsigned n);
+
+  // How a frame drawn in bands came out.
+  enum class Outcome : std::uint8_t {
+    Drawn,
+    // A band met a draw that its offset would change: the frame must be drawn again in one
+    // pass, over what the bands wrote.
+    DrawAgainInOnePass,
+  };
+  // Draws a frame in `n` bands at once, band i over the rows cuts[i] ≤ y < cuts[i + 1], on
+  // `first` (the calling thread's state) and `others`, each band writing its pixels inside
+  // `written` into `out` (the whole frame's memory, rows `out_row` bytes apart); `painted` as for
+  // Impl::render_band. MalformedScene or OutOfMemory when a band failed, short memory told first.
+  [[nodiscard]] tl::expected<Outcome, RenderError> draw(Impl& first, const Encoding& e, const RenderParams& params,
+      const std::vector<PixelBox>& written, std::optional<PixelBox> painted, std::uint8_t* out, std::uint32_t out_row,
+      unsigned n, const std::array<int, MAX_BANDS + 1>& cuts);
 };
 
 }  // namespace vector

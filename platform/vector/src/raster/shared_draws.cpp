@@ -8,12 +8,12 @@ namespace vector::raster {
 
 void* Arena::take(std::size_t bytes) {
   bytes = (bytes + 15) & ~std::size_t { 15 };
-  if (bytes > kChunk) return nullptr;
-  if (chunk_ < chunks_.size() && used_ + bytes > kChunk) {
+  if (bytes > CHUNK) return nullptr;
+  if (chunk_ < chunks_.size() && used_ + bytes > CHUNK) {
     ++chunk_;
     used_ = 0;
   }
-  if (chunk_ == chunks_.size()) chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunk));
+  if (chunk_ == chunks_.size()) chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(CHUNK));
   void* piece = chunks_[chunk_].get() + used_;
   used_ += bytes;
   return piece;

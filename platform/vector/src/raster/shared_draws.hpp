@@ -21,7 +21,7 @@ namespace vector::raster {
 // so a frame like the one before allocates nothing, and a piece never moves.
 class Arena {
 public:
-  static constexpr std::size_t kChunk = std::size_t { 1 } << 18;
+  static constexpr std::size_t CHUNK = std::size_t { 1 } << 18;
 
   // Gives every piece back.
   void reset() {
