@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "write_all.hpp"
 
@@ -317,10 +318,29 @@ tl::expected<void, std::error_code> Pending::commit_unsynced() {
   return {};
 }
 
-void sync_folder_of(const fs::path& target) {
-  // The folder the file is published in, at the end of any links.
+namespace {
+
+// The folder the file is published in, at the end of any links.
+fs::path published_folder(const fs::path& target) {
   const auto resolved = resolve_target(target);
-  sync_folder(folder_of(resolved ? *resolved : target));
+  return folder_of(resolved ? *resolved : target);
+}
+
+}  // namespace
+
+void sync_folder_of(const fs::path& target) { sync_folder(published_folder(target)); }
+
+void sync_folders_of(std::span<const fs::path> targets) {
+  std::vector<std::pair<dev_t, ino_t>> synced;
+  for (const fs::path& target : targets) {
+    Descriptor folder(::open(published_folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st{};
+    if (folder.fd < 0 || ::fstat(folder.fd, &st) != 0) continue;
+    const std::pair id{st.st_dev, st.st_ino};
+    if (std::find(synced.begin(), synced.end(), id) != synced.end()) continue;
+    synced.push_back(id);
+    ::fsync(folder.fd);
+  }
 }
 
 tl::expected<Held, std::error_code> Pending::put_in_place() {

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace pyrn_config {
 namespace {
@@ -152,8 +153,12 @@ SaveResult PyrnConfig::save_to(ConfigLayer layer) const {
   SaveResult finished = finish_secrets(secrets);
   old_main.reset();
   old_secrets.reset();
-  atomic_file::sync_folder_of(*path);
-  if (secrets.path && secrets.path->parent_path() != path->parent_path()) atomic_file::sync_folder_of(*secrets.path);
+  // Resolved after the renames and the removal, each name leads to the folder whose entry
+  // changed: a link's target folder for a replaced file, the link's own for a deleted one. Either
+  // file may be a link into a folder of its own, so the two folders are compared on the disk.
+  std::vector<std::filesystem::path> changed{*path};
+  if (secrets.path) changed.push_back(*secrets.path);
+  atomic_file::sync_folders_of(changed);
   return finished;
 }
 

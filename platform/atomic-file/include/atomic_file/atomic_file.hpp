@@ -156,6 +156,10 @@ class Pending {
 // Makes the renames and removals in the folder `target` is published in (after its links, as
 // `resolve_target`) durable; best effort.
 void sync_folder_of(const std::filesystem::path& target);
+// The same for several files changed together: each folder they are published in is synced
+// once, however many of them it holds and whatever names lead to it (two folders are the same
+// when they are one folder on the disk).
+void sync_folders_of(std::span<const std::filesystem::path> targets);
 
 // Creates `dir` and any missing parents with mode 0700; folders that exist are left alone.
 [[nodiscard]] tl::expected<void, std::error_code> ensure_private_dir(const std::filesystem::path& dir);
