@@ -41,6 +41,8 @@ std::vector<SuiteCase> suite_cases() {
 }
 
 TEST(JsonConformance, RefusesWhatTheSuiteRefusesAndReadsWhatItAccepts) {
+  ASSERT_TRUE(std::filesystem::is_regular_file(JSON_SUITE_FILE))
+      << "the JSON conformance suite is missing at " << JSON_SUITE_FILE << ": run scripts/setup";
   std::size_t refused = 0;
   std::size_t accepted = 0;
   for (const SuiteCase& c : suite_cases()) {
