@@ -3,6 +3,7 @@
 // library (same date, player and moves sign the same bytes); expected pictures from the same
 // game played headlessly beside the window (`Espejo`), laid out by the compositor and painted
 // by the CPU rasteriser; colours from the theme and the banner's kinds.
+#include "apoyo.hpp"
 #include "espejo.hpp"
 #include "jugador_x.hpp"
 
@@ -33,14 +34,10 @@ using e2e::Region;
 using test_support::read_bytes;
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t FECHA = 20250101;
-const std::string ID = "6a1f0c9e3b7d2a58e4c6b0f19d3e7a2c5b8f1e4d7a0c3b6e9f2d5a8c1b4e7f00";
-const std::vector<std::string> ARGS{"--date", "20250101", "--out", "s.obj"};
+using e2e::ARGS;
+using e2e::ID;
 
-#define SIN_ENTORNO_SALTAR()                                    \
-  do {                                                          \
-    if (auto falta = e2e::falta_algo()) GTEST_SKIP() << *falta; \
-  } while (0)
+constexpr std::uint32_t FECHA = 20250101;
 
 Seed jugador() { return *brimtal_vozudaz_cli::de_hex(ID); }
 
@@ -72,7 +69,9 @@ struct Doble {
   Doble() : p(ARGS, ID), e(ARGS, ID) {}
 
   ::testing::AssertionResult abrir() {
-    if (!p.esperar_ventana()) return ::testing::AssertionFailure() << "the window never appeared";
+    if (!p.esperar_ventana()) {
+      return ::testing::AssertionFailure() << "the window never appeared; the last read of it: " << p.fallo_de_lectura();
+    }
     const Imagen primera = p.captura();
     ancho = primera.ancho;
     alto = primera.alto;
@@ -124,6 +123,10 @@ std::string resumen(const std::vector<std::string>& textos) {
     return ::testing::AssertionSuccess();
   }
   e2e::guardar_imagen(nombre + "-esperado", candidatas.front());
+  if (ventana.vacia()) {
+    return ::testing::AssertionFailure() << "the player did not see " << que
+                                         << ": the window's pixels cannot be read: " << p.fallo_de_lectura();
+  }
   const Region c = menor.caja;
   return ::testing::AssertionFailure() << "the player did not see " << que << ": " << menor.pixeles
                                        << " pixels differ in (" << c.x0 << "," << c.y0 << ")-(" << c.x1 << "," << c.y1
@@ -157,6 +160,10 @@ std::string resumen(const std::vector<std::string>& textos) {
           },
           20s)) {
     return ::testing::AssertionSuccess();
+  }
+  if (v.vacia()) {
+    return ::testing::AssertionFailure() << "the player saw no " << que
+                                         << " banner: the window's pixels cannot be read: " << j.p.fallo_de_lectura();
   }
   return ::testing::AssertionFailure() << "the player saw no " << que << " banner: at its stripe (" << x_franja << ","
                                        << y << ") " << texto(v.vacia() ? Pixel{} : v.en(x_franja, y)) << " in place of "
@@ -326,6 +333,25 @@ TEST(Escenario, TwelveRestartsEndTheMatch) {
   EXPECT_TRUE(salio_bien(j.p.terminar()));
 }
 
+// The twin's own saves run behind it as the window's do, yet what it paints at rest must describe
+// its file after the last move: the scenarios compare the window's status line with it.
+TEST(Espejo, PaintsTheStatusOfItsLastSaveAtRest) {
+  Espejo e(ARGS, ID);
+  std::vector<std::uint8_t> jugadas;
+  for (int i = 0; i < 12; ++i) {
+    e.tecla("r");
+    jugadas.push_back(5);
+  }
+  e.reposar();
+  const std::string estado = fmt::format("s.obj · 12 jugadas · {} bytes", esperado(jugadas).size());
+  std::vector<std::string> lineas;  // the status line, and whatever else names moves
+  for (const std::string& t : e2e::textos_en(e.montar(1280, 800), {0, 0, 1280, 800})) {
+    if (t.find("jugadas") != std::string::npos) lineas.push_back(t);
+  }
+  EXPECT_TRUE(std::any_of(lineas.begin(), lineas.end(), [&](const std::string& t) { return t.ends_with(estado); }))
+      << "no text ends with \"" << estado << "\", the texts that name moves: " << resumen(lineas);
+}
+
 // Whether a picture shows, in the band where the board centres its celebration, text in the
 // accent colour over the background. The text fades out over 1.6 s, so faint ink counts too:
 // a slow machine may present only a few frames of it.
@@ -463,11 +489,23 @@ TEST(Escenario, TheLevelMenuOfAResizedWindowOpensAtItsTrigger) {
   SIN_ENTORNO_SALTAR();
   Doble j;
   ASSERT_TRUE(j.abrir());
-  ASSERT_TRUE(j.p.redimensionar(1400, 900)) << "the window did not take the new size";
-  j.ancho = 1400;
-  j.alto = 900;
+  // Pixels off the screen cannot be read, so the window grows to 1400 × 900 only as far as the
+  // screen has room for it where it stands.
+  const auto lugar = j.p.lugar();
+  ASSERT_TRUE(lugar) << j.p.fallo_de_lectura();
+  const int ancho = std::min(1400, lugar->ancho_libre()), alto = std::min(900, lugar->alto_libre());
+  if (ancho <= j.ancho || alto < j.alto) {
+    GTEST_SKIP() << fmt::format(
+        "the {}×{} screen has no room for the window to grow: it opened at {}×{} at ({},{}), and a larger one "
+        "would reach off the screen, where its pixels cannot be read",
+        lugar->pantalla_ancho, lugar->pantalla_alto, j.ancho, j.alto, lugar->x, lugar->y);
+  }
+  ASSERT_TRUE(j.p.redimensionar(ancho, alto))
+      << "the window did not take the size " << ancho << "×" << alto << "; the last read of it: " << j.p.fallo_de_lectura();
+  j.ancho = ancho;
+  j.alto = alto;
   ASSERT_TRUE(j.aparcar_puntero());
-  ASSERT_TRUE(como_el_espejo(j, "redimensionada", "the first screen at 1400 × 900"));
+  ASSERT_TRUE(como_el_espejo(j, "redimensionada", fmt::format("the first screen at {} × {}", ancho, alto)));
 
   const auto m = j.montar();
   std::optional<std::size_t> disparador;

@@ -78,6 +78,10 @@ Espejo::~Espejo() {
 void Espejo::enviar(const bvq::Msg& mensaje) {
   bool salir = false;
   *modelo_ = bvq::update(std::move(*modelo_), mensaje, salir);
+  // The window takes in its saves' outcomes at the ticks after them; the twin waits for its own
+  // at once, as the quit does, so that what it paints (the status line) describes its files as
+  // they are once written, never a save still running behind it.
+  modelo_->esperar_guardado();
 }
 
 std::optional<bvq::Msg> Espejo::mensaje_de(const std::string& nombre) const {

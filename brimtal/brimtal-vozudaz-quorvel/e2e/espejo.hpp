@@ -35,6 +35,8 @@ class Espejo {
   void tecla(const std::string& nombre);
   // The message that key gives now, if any.
   [[nodiscard]] std::optional<brimtal_vozudaz_quorvel::Msg> mensaje_de(const std::string& nombre) const;
+  // Handles one message, then waits until the files it asked to write are written and their
+  // outcome taken in.
   void enviar(const brimtal_vozudaz_quorvel::Msg& mensaje);
   // Ticks until the turn animation, the celebration, the end fade and any walk are over and
   // the figure has sat down or stood up, and no further: the picture the window holds until

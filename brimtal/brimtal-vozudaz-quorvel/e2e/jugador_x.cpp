@@ -3,9 +3,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -66,12 +70,48 @@ std::string xdo(std::vector<std::string> args) {
   return ejecutar(std::move(args));
 }
 
+// The last X error met on this thread, as the handler below describes it.
+thread_local std::string ultimo_error_x;
+
+int al_recibir_error_x(Display* d, XErrorEvent* e) {
+  char texto[256] = {};
+  XGetErrorText(d, e->error_code, texto, sizeof texto);
+  char peticion[128] = {};
+  const std::string codigo = std::to_string(e->request_code);
+  XGetErrorDatabaseText(d, "XRequest", codigo.c_str(), codigo.c_str(), peticion, sizeof peticion);
+  ultimo_error_x = fmt::format("X error {} in request {} on 0x{:x}", texto, peticion, e->resourceid);
+  return 0;
+}
+
+// A connection to the display. Xlib's own handler ends the whole process at the first error,
+// taking every later test of the program with it: here an error only fails the call that met
+// it, which reads `ultimo_error_x`.
+//
+// An X server started without -noreset resets itself whenever its last client leaves, and a
+// connection made meanwhile fails; every capture connects anew, so one connection stays open for
+// the program's life, and a connection that fails anyway is tried again for a little while.
+Display* abrir_pantalla() {
+  static std::once_flag instalado;
+  std::call_once(instalado, [] {
+    XSetErrorHandler(al_recibir_error_x);
+    static Display* const ANCLA = XOpenDisplay(nullptr);
+    (void)ANCLA;
+  });
+  ultimo_error_x.clear();
+  Display* d = nullptr;
+  (void)Partida::esperar([&] { return (d = XOpenDisplay(nullptr)) != nullptr; }, 2s);
+  return d;
+}
+
+// What the last X call on this thread failed with, or `sin_error` when it met no X error.
+std::string error_x_o(std::string sin_error) { return ultimo_error_x.empty() ? sin_error : ultimo_error_x; }
+
 }  // namespace
 
 std::optional<std::string> falta_algo() {
   if (!std::getenv("DISPLAY")) return "no X display (run the tests through scripts/build-and-test, which starts Xvfb)";
   if (!en_path("xdotool")) return "xdotool is missing (scripts/setup installs it)";
-  Display* d = XOpenDisplay(nullptr);
+  Display* d = abrir_pantalla();
   if (!d) return "the X display cannot be opened";
   XCloseDisplay(d);
   if (!std::filesystem::exists(GAME_EXE)) return std::string("the game is not built: ") + GAME_EXE;
@@ -102,14 +142,30 @@ Partida::Partida(std::vector<std::string> args, std::optional<std::string> brimt
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, (dir_.path / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, (dir_.path / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&acciones, dir_.path.c_str());
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data()) == 0) pid_ = pid;
-  posix_spawn_file_actions_destroy(&acciones);
+  // Everything the child needs is made before the fork: between fork and exec it only makes
+  // calls that are safe in the child of a process with threads.
+  const std::string salida = (dir_.path / "stdout").string(), errores = (dir_.path / "stderr").string();
+  const std::string carpeta = dir_.path.string();
+  const pid_t padre = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The kernel kills the game when the thread that started it ends, which covers every way a
+    // test program can end: a failed assertion, an exception, a crash, exit, a kill. Checked
+    // against the parent afterwards, for a parent that ended before the request was made.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != padre) ::_exit(127);
+    const int out = ::open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0 ||
+        ::chdir(carpeta.c_str()) != 0) {
+      ::_exit(127);
+    }
+    // Nothing else of the test program's: a pipe the game kept open would keep whoever reads
+    // its other end waiting.
+    ::close_range(3, ~0U, 0);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (pid > 0) pid_ = pid;
 }
 
 Partida::~Partida() {
@@ -188,20 +244,28 @@ bool Partida::redimensionar(int ancho, int alto, std::chrono::milliseconds limit
       limite);
 }
 
-Imagen Partida::captura() const { return captura(0, 0, -1, -1); }
-
-Imagen Partida::captura(int x, int y, int ancho, int alto) const {
+Imagen captura_de(std::uint64_t ventana, int x, int y, int ancho, int alto, std::string& fallo) {
   Imagen out;
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return out;
+  fallo.clear();
+  if (ventana == 0) {
+    fallo = "no window to read yet";
+    return out;
+  }
+  Display* d = abrir_pantalla();
+  if (!d) {
+    fallo = "the X display cannot be opened";
+    return out;
+  }
   XWindowAttributes a{};
-  if (ventana_ != 0 && XGetWindowAttributes(d, static_cast<Window>(ventana_), &a)) {
+  if (!XGetWindowAttributes(d, static_cast<Window>(ventana), &a)) {
+    fallo = error_x_o("the window's attributes cannot be read");
+  } else {
     // A negative size means up to the window's edge; the rectangle is clipped to the window.
     x = std::clamp(x, 0, a.width);
     y = std::clamp(y, 0, a.height);
     ancho = std::min(ancho < 0 ? a.width : ancho, a.width - x);
     alto = std::min(alto < 0 ? a.height : alto, a.height - y);
-    XImage* img = ancho > 0 && alto > 0 ? XGetImage(d, static_cast<Window>(ventana_), x, y, static_cast<unsigned>(ancho),
+    XImage* img = ancho > 0 && alto > 0 ? XGetImage(d, static_cast<Window>(ventana), x, y, static_cast<unsigned>(ancho),
                                                     static_cast<unsigned>(alto), AllPlanes, ZPixmap)
                                         : nullptr;
     if (img) {
@@ -217,7 +281,38 @@ Imagen Partida::captura(int x, int y, int ancho, int alto) const {
         }
       }
       XDestroyImage(img);
+    } else {
+      fallo = ancho > 0 && alto > 0
+                  ? fmt::format("the {}×{} pixels at ({},{}) of a {}×{} window cannot be read: {}", ancho, alto, x, y,
+                                a.width, a.height, error_x_o("XGetImage gave no image"))
+                  : fmt::format("the rectangle lies outside the {}×{} window", a.width, a.height);
     }
+  }
+  XCloseDisplay(d);
+  return out;
+}
+
+Imagen Partida::captura() const { return captura(0, 0, -1, -1); }
+
+Imagen Partida::captura(int x, int y, int ancho, int alto) const {
+  return captura_de(ventana_, x, y, ancho, alto, fallo_de_lectura_);
+}
+
+std::optional<Lugar> Partida::lugar() const {
+  Display* d = abrir_pantalla();
+  if (!d) {
+    fallo_de_lectura_ = "the X display cannot be opened";
+    return std::nullopt;
+  }
+  std::optional<Lugar> out;
+  XWindowAttributes a{};
+  int x = 0, y = 0;
+  Window hijo = 0;
+  if (ventana_ != 0 && XGetWindowAttributes(d, static_cast<Window>(ventana_), &a) &&
+      XTranslateCoordinates(d, static_cast<Window>(ventana_), a.root, 0, 0, &x, &y, &hijo)) {
+    out = Lugar{.x = x, .y = y, .pantalla_ancho = WidthOfScreen(a.screen), .pantalla_alto = HeightOfScreen(a.screen)};
+  } else {
+    fallo_de_lectura_ = error_x_o("where the window stands cannot be read");
   }
   XCloseDisplay(d);
   return out;

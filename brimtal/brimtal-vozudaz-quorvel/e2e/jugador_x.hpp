@@ -3,6 +3,11 @@
 // and, at the end, the program's output, status and files.
 //
 // Every wait polls a condition until a deadline; nothing sleeps for a fixed time.
+//
+// An X error (reading a window that is gone, or pixels off the screen) fails only the call that
+// met it, which says why; it never ends the test program. The game never outlives the test
+// program that started it, however that ends: when the thread that started it ends, the kernel
+// kills the game too.
 #pragma once
 
 #include <test_support/temp_dir.hpp>
@@ -45,6 +50,20 @@ struct Imagen {
 void guardar_imagen(const std::string& nombre, const Imagen& imagen);
 void borrar_imagen(const std::string& nombre);
 
+// The pixels of a rectangle of window `ventana` (a negative size reaches the window's edge; the
+// rectangle is clipped to the window), or an empty picture with `fallo` saying why.
+[[nodiscard]] Imagen captura_de(std::uint64_t ventana, int x, int y, int ancho, int alto, std::string& fallo);
+
+// Where a window stands on its screen, and the screen's size.
+struct Lugar {
+  int x{0}, y{0};
+  int pantalla_ancho{0}, pantalla_alto{0};
+  // The largest size the window can take from where it stands with every pixel on the screen,
+  // which is where pixels can be read.
+  [[nodiscard]] int ancho_libre() const { return pantalla_ancho - x; }
+  [[nodiscard]] int alto_libre() const { return pantalla_alto - y; }
+};
+
 struct Final {
   int status{-1};
   std::string out;
@@ -54,7 +73,7 @@ struct Final {
 class Partida {
  public:
   // Starts the game with `args` in a fresh working folder (HOME and XDG_DATA_HOME inside it)
-  // and `BRIMTAL_ID` set when given.
+  // and `BRIMTAL_ID` set when given. The game lives no longer than the calling thread.
   explicit Partida(std::vector<std::string> args, std::optional<std::string> brimtal_id = std::nullopt);
   ~Partida();
   Partida(const Partida&) = delete;
@@ -76,9 +95,13 @@ class Partida {
   [[nodiscard]] bool redimensionar(int ancho, int alto, std::chrono::milliseconds limite = 20s);
 
   // The window's pixels, or those of a rectangle of it (faster to read); empty while they
-  // cannot be read.
+  // cannot be read, and then `fallo_de_lectura` says why.
   [[nodiscard]] Imagen captura() const;
   [[nodiscard]] Imagen captura(int x, int y, int ancho, int alto) const;
+  // Why the last capture, or the last `lugar`, came back empty; empty when it did not.
+  [[nodiscard]] const std::string& fallo_de_lectura() const { return fallo_de_lectura_; }
+  // Where the window stands now; none (with why in `fallo_de_lectura`) when that cannot be read.
+  [[nodiscard]] std::optional<Lugar> lugar() const;
 
   // Polls `condicion` until it holds or the deadline passes.
   [[nodiscard]] static bool esperar(const std::function<bool()>& condicion, std::chrono::milliseconds limite);
@@ -91,12 +114,15 @@ class Partida {
 
   [[nodiscard]] const std::filesystem::path& carpeta() const { return dir_.path; }
   [[nodiscard]] std::uint64_t ventana() const { return ventana_; }
+  // The game's process id; -1 when it could not be started.
+  [[nodiscard]] int pid() const { return pid_; }
 
  private:
   test_support::TempDir dir_;
   int pid_{-1};
   std::uint64_t ventana_{0};
   std::optional<Final> final_;
+  mutable std::string fallo_de_lectura_;
 };
 
 }  // namespace e2e
