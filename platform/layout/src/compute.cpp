@@ -1,5 +1,6 @@
 // Dispatch by display, the per-node cache, and pieces every algorithm shares.
 #include "algorithm.hpp"
+#include "deep_stack.hpp"
 
 namespace layout::detail {
 
@@ -44,7 +45,9 @@ void store(Cache& cache, const Input& in, Size<float> size) {
 
 }  // namespace
 
-Size<float> compute(Context& ctx, std::uint32_t slot, const Input& in) {
+namespace {
+
+Size<float> compute_here(Context& ctx, std::uint32_t slot, const Input& in) {
   Node& n = ctx.nodes[slot];
   if (in.mode == RunMode::ComputeSize && in.known.width && in.known.height) {
     return { *in.known.width, *in.known.height };
@@ -72,11 +75,23 @@ Size<float> compute(Context& ctx, std::uint32_t slot, const Input& in) {
   return size;
 }
 
+}  // namespace
+
+Size<float> compute(Context& ctx, std::uint32_t slot, const Input& in) {
+  // Every algorithm recurses into its children through here, so this is where a deep tree
+  // moves on to a fresh stack.
+  return keep_stack_room([&] { return compute_here(ctx, slot, in); });
+}
+
 void hide(Context& ctx, std::uint32_t slot) {
-  Node& n = ctx.nodes[slot];
-  n.unrounded = Layout{};
-  n.relaid = true;
-  for (const NodeId child : n.children) hide(ctx, child.slot());
+  std::vector<std::uint32_t> pending{ slot };
+  while (!pending.empty()) {
+    Node& n = ctx.nodes[pending.back()];
+    pending.pop_back();
+    n.unrounded = Layout{};
+    n.relaid = true;
+    for (const NodeId child : n.children) pending.push_back(child.slot());
+  }
 }
 
 Size<float> leaf_layout(Context& ctx, std::uint32_t slot, const Input& in) {

@@ -31,30 +31,39 @@ float round_px(float v) {
 
 // Rounds by cumulative position. A subtree whose root starts from the same unrounded layout
 // and absolute position as last time, and was not laid out again, is already rounded: only
-// relaying a node moves its children.
-void round_layout(std::vector<detail::Node>& nodes, std::uint32_t slot, float parent_x,
-                  float parent_y, bool everything) {
-  detail::Node& n = nodes[slot];
-  const Layout& u = n.unrounded;
-  const float x = parent_x + u.location.x;
-  const float y = parent_y + u.location.y;
-  if (!everything && !n.relaid && n.rounded_from == u && n.rounded_at == Point<float>{ x, y }) {
-    return;
+// relaying a node moves its children. Walked with a list of its own rather than recursion, as
+// trees may be deeper than the stack.
+void round_layout(std::vector<detail::Node>& nodes, std::uint32_t root, bool everything,
+                  std::vector<detail::RoundVisit>& pending) {
+  pending.clear();
+  pending.push_back({ root, 0.0f, 0.0f });
+  while (!pending.empty()) {
+    const detail::RoundVisit v = pending.back();
+    pending.pop_back();
+    detail::Node& n = nodes[v.slot];
+    const Layout& u = n.unrounded;
+    const float x = v.parent_x + u.location.x;
+    const float y = v.parent_y + u.location.y;
+    if (!everything && !n.relaid && n.rounded_from == u && n.rounded_at == Point<float>{ x, y }) continue;
+    n.rounded_from = u;
+    n.rounded_at = { x, y };
+    n.relaid = false;
+    const float rx = round_px(x);
+    const float ry = round_px(y);
+    n.rounded.location = { rx - round_px(v.parent_x), ry - round_px(v.parent_y) };
+    n.rounded.size = { round_px(x + u.size.width) - rx, round_px(y + u.size.height) - ry };
+    for (const NodeId child : n.children) pending.push_back({ child.slot(), x, y });
   }
-  n.rounded_from = u;
-  n.rounded_at = { x, y };
-  n.relaid = false;
-  const float rx = round_px(x);
-  const float ry = round_px(y);
-  n.rounded.location = { rx - round_px(parent_x), ry - round_px(parent_y) };
-  n.rounded.size = { round_px(x + u.size.width) - rx, round_px(y + u.size.height) - ry };
-  for (const NodeId child : n.children) round_layout(nodes, child.slot(), x, y, everything);
 }
 
-void copy_unrounded(std::vector<detail::Node>& nodes, std::uint32_t slot) {
-  detail::Node& n = nodes[slot];
-  n.rounded = n.unrounded;
-  for (const NodeId child : n.children) copy_unrounded(nodes, child.slot());
+void copy_unrounded(std::vector<detail::Node>& nodes, std::uint32_t root) {
+  std::vector<std::uint32_t> pending{ root };
+  while (!pending.empty()) {
+    detail::Node& n = nodes[pending.back()];
+    pending.pop_back();
+    n.rounded = n.unrounded;
+    for (const NodeId child : n.children) pending.push_back(child.slot());
+  }
 }
 
 bool percent(const Dimension& d) { return d.unit == Dimension::Unit::Percent; }
@@ -245,7 +254,7 @@ tl::expected<void, Error> Tree::run(NodeId root, AvailableSize available,
   const Size<float> size = detail::compute(ctx, root.slot(), in);
   nodes_[root.slot()].unrounded = Layout{ .location = { 0.0f, 0.0f }, .size = size };
   if (rounding_ == Rounding::On) {
-    round_layout(nodes_, root.slot(), 0.0f, 0.0f, !rounding_current_);
+    round_layout(nodes_, root.slot(), !rounding_current_, round_walk_);
     rounding_current_ = true;
   } else {
     copy_unrounded(nodes_, root.slot());

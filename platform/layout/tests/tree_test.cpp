@@ -228,5 +228,32 @@ TEST(Tree, HostileStylesLayOutWithoutFailing) {
   }
 }
 
+
+// A chain of nested nodes deeper than a thread's stack holds at the algorithms' rate of
+// recursion: each display in turn, every level padded around a leaf, laid out from scratch,
+// then again with a measure callback after the leaf changed (every node relaid).
+TEST(Tree, ChainsDeeperThanTheStackLayOut) {
+  constexpr int DEPTH = 20000;
+  Tree tree;
+  NodeId below = *tree.new_leaf(with(Style{}, [](Style& s) { s.size = { px(7), px(3) }; }));
+  const NodeId leaf_id = below;
+  const Display displays[] = { Display::Flex, Display::Block, Display::Grid };
+  for (int level = 0; level < DEPTH; ++level) {
+    Style s;
+    s.display = displays[level % 3];
+    s.padding = { px(0.5f), px(0.5f), px(0), px(1) };
+    below = *tree.new_node(std::move(s), std::vector<NodeId>{ below });
+  }
+  const AvailableSize content{ AvailableSpace::max_content(), AvailableSpace::max_content() };
+  ASSERT_TRUE(tree.compute_layout(below, content));
+  EXPECT_EQ(tree.layout(below)->size.width, 7.0f + DEPTH);
+  EXPECT_EQ(tree.layout(below)->size.height, 3.0f + DEPTH);
+  ASSERT_TRUE(tree.set_style(leaf_id, with(Style{}, [](Style& s) { s.size = { px(9), px(3) }; })));
+  const auto measure = [](KnownSize, AvailableSize, NodeId) { return Size<float>{ 0, 0 }; };
+  ASSERT_TRUE(tree.compute_layout(below, content, measure));
+  EXPECT_EQ(tree.layout(below)->size.width, 9.0f + DEPTH);
+  EXPECT_EQ(tree.layout(leaf_id)->size.width, 9.0f);
+}
+
 }  // namespace
 }  // namespace layout_test

@@ -415,6 +415,31 @@ TEST(RetainedMount, SignatureCoversMeasuredFieldsOnly) {
   for (const auto& [name, view] : changed) EXPECT_NE(sig(view), s0) << name;
 }
 
+// Mounting takes chains of nested views as deep as this; every stage after it must too, the
+// layout's measure of the innermost text included.
+TEST(Mount, DeepChainsMountLayOutPaintAndHit) {
+  constexpr int DEPTH = 10000;
+  const auto chain = [] {
+    View v = View {}.text("deep", 12, INK).on_click(Tap { 7 });
+    for (int i = 0; i < DEPTH; ++i) {
+      std::vector<View> one;  // not a braced list, whose elements would be copied
+      one.push_back(std::move(v));
+      v = View {}.column().children(std::move(one));
+    }
+    return v;
+  };
+  const qc::testing::TestMount<Msg> m(chain, 200, 100);
+  ASSERT_EQ(m.size(), std::size_t { DEPTH + 1 });
+  const auto leaf = m.layout().get(m.node(DEPTH).layout);
+  ASSERT_TRUE(leaf);
+  EXPECT_EQ(leaf->x, 0);
+  EXPECT_EQ(leaf->y, 0);
+  EXPECT_GT(leaf->h, 0);  // the text was measured
+  vector::Scene scene;
+  m.paint(scene);
+  EXPECT_EQ(m.clickable_at(1, 1), std::optional<std::size_t>(DEPTH));
+}
+
 TEST(TestMount, FindsNodesByTextAndRoleAndClicksThem) {
   const auto make = [] {
     return View {}.column().padding(10).gap(4).children({

@@ -97,15 +97,30 @@ tl::expected<ComputedLayout, LayoutError> LayoutTree::run(LayoutNodeId root, flo
 tl::expected<void, LayoutError> flatten(const LayoutTree& tree, LayoutNodeId id, float parent_x,
                                         float parent_y, ComputedLayout& out) {
   const layout::Tree& engine = tree.engine();
-  // The engine's layout is the rounded one when rounding is on.
-  const auto l = engine.layout(id.engine());
-  if (!l) fatal::fail("layout flatten: stale node id");
-  const Rect rect{ parent_x + l->location.x, parent_y + l->location.y, l->size.width, l->size.height };
-  out.insert_or_assign(id, rect);
-  const auto children = engine.children(id.engine());
-  if (!children) return tl::unexpected(engine_error(children.error()));
-  for (const layout::NodeId child : *children) {
-    if (auto r = flatten(tree, LayoutNodeId::from_engine(child), rect.x, rect.y, out); !r) return r;
+  // Walked with a list rather than recursion, as trees may be deeper than the stack; in
+  // pre-order, as the rectangles were always written. The list keeps its storage between
+  // layouts of the thread's trees.
+  struct Visit {
+    layout::NodeId id;
+    float parent_x;
+    float parent_y;
+  };
+  thread_local std::vector<Visit> pending;
+  pending.clear();
+  pending.push_back({ id.engine(), parent_x, parent_y });
+  while (!pending.empty()) {
+    const Visit v = pending.back();
+    pending.pop_back();
+    // The engine's layout is the rounded one when rounding is on.
+    const auto l = engine.layout(v.id);
+    if (!l) fatal::fail("layout flatten: stale node id");
+    const Rect rect{ v.parent_x + l->location.x, v.parent_y + l->location.y, l->size.width, l->size.height };
+    out.insert_or_assign(LayoutNodeId::from_engine(v.id), rect);
+    const auto children = engine.children(v.id);
+    if (!children) return tl::unexpected(engine_error(children.error()));
+    for (auto child = children->rbegin(); child != children->rend(); ++child) {
+      pending.push_back({ *child, rect.x, rect.y });
+    }
   }
   return {};
 }

@@ -124,6 +124,13 @@ constexpr std::uint32_t next_generation(std::uint32_t g) {
   return g == 0xFFFFFFFFu ? 0u : g;
 }
 
+// One node still to round, with its parent's unrounded absolute position.
+struct RoundVisit {
+  std::uint32_t slot { 0 };
+  float parent_x { 0 };
+  float parent_y { 0 };
+};
+
 struct Node {
   std::vector<NodeId> children {};
   std::uint32_t parent { NO_PARENT };
@@ -203,6 +210,8 @@ class Tree {
   std::optional<bool> measured_ {};
   // Whether every node's rounded layout matches its `rounded_from` (else round everything).
   bool rounding_current_ { false };
+  // The rounding walk's list, kept so that a layout allocates nothing for it.
+  std::vector<detail::RoundVisit> round_walk_;
 };
 
 }  // namespace layout
