@@ -254,6 +254,34 @@ TEST(RetainedMount, InPlaceMountKeepsMapsAndMessagesCurrent) {
   }
 }
 
+// The hit cache mounts the newest view into a layout tree of its own before the next frame,
+// and that frame then takes its list as the storage to mount into. Its node ids equal the
+// kept ones and its nodes already hold the new text, yet it is not the list the kept record
+// made: mounting into it in place would never measure the new text.
+TEST(RetainedMount, AListMountedIntoAnotherTreeIsNotMountedIntoInPlace) {
+  Frames f;
+  f.frame(panel("two"));
+  f.lay_out();
+  qc::LayoutTree other;
+  qc::Mounted<Msg> elsewhere = montaje::mount(other, panel("a text much longer than two"));
+  ASSERT_EQ(elsewhere.nodes[3].layout, f.mounted->nodes[3].layout);  // what made the lists look alike
+  f.mounted = std::move(elsewhere);
+  f.frame(panel("a text much longer than two"));
+  f.lay_out();
+  qc::LayoutTree fresh_tree;
+  const qc::Mounted<Msg> fresh = montaje::mount(fresh_tree, panel("a text much longer than two"));
+  auto fresh_layout = qc::layout_mounted(fresh_tree, fresh, qc::testing::shared_typesetter(), 400, 300);
+  ASSERT_TRUE(fresh_layout);
+  for (std::size_t i = 0; i < fresh.nodes.size(); ++i) {
+    EXPECT_EQ(f.layout->get(f.mounted->nodes[i].layout), fresh_layout->get(fresh.nodes[i].layout)) << "node " << i;
+  }
+  // And the frame after it, mounted into its own list again, keeps that.
+  f.frame(panel("a text much longer than two"));
+  EXPECT_TRUE(f.reused);
+  f.lay_out();
+  EXPECT_EQ(f.layout->get(f.mounted->nodes[3].layout), fresh_layout->get(fresh.nodes[3].layout));
+}
+
 TEST(RetainedMount, ShapeChangesRebuild) {
   struct Case {
     const char* name;

@@ -182,6 +182,10 @@ struct MountedMaps {
   TextMeasures text_measures {};   // one per text leaf without coloured runs
   IntrinsicSizes intrinsic {};     // one per leaf that declares a natural size
   LayoutNodeId root {};
+  // Which retained mount made this list (0: any other mount). Only the list a retained record
+  // last mounted is mounted into in place again: another list of the same shape, mounted into
+  // a tree of its own, may carry the same layout node ids and newer properties.
+  std::uint64_t retained_stamp { 0 };
 };
 
 // The one leaf measure of every layout of a mounted tree (frame, hit cache, builder pre-pass,

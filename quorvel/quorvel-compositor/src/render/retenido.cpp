@@ -4,6 +4,7 @@
 
 #include <fatal/fatal.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -203,13 +204,19 @@ void remeasure(LayoutTree& tree, MountedMaps& maps, RetainedLayout& retained, co
   if (!tree.engine().mark_dirty(node.layout.engine())) fatal::fail("retained layout node is not live");
 }
 
-bool same_list(const RetainedLayout& retained, NodeList previous, LayoutNodeId previous_root) {
+bool same_list(const RetainedLayout& retained, NodeList previous, const MountedMaps& previous_maps) {
   const std::size_t n = retained.node_ids.size();
-  if (previous.size() != n || retained.signatures.size() != n || previous_root != retained.root) return false;
+  if (previous_maps.retained_stamp == 0 || previous_maps.retained_stamp != retained.stamp) return false;
+  if (previous.size() != n || retained.signatures.size() != n || previous_maps.root != retained.root) return false;
   for (std::size_t j = 0; j < n; ++j) {
     if (previous[j].layout != retained.node_ids[j]) return false;
   }
   return true;
+}
+
+std::uint64_t next_stamp() {
+  static std::atomic<std::uint64_t> counter { 0 };
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 }  // namespace detail

@@ -56,6 +56,7 @@ struct RetainedLayout {
   std::vector<Signature> spare_signatures {};
   std::vector<LayoutNodeId> stack {};
   LayoutNodeId root {};
+  std::uint64_t stamp { 0 };  // the stamp of the list last mounted with this record
 };
 
 template <Message Msg>
@@ -105,7 +106,10 @@ void remeasure(LayoutTree& tree, MountedMaps& maps, RetainedLayout& retained, co
 
 // Whether `previous` is the node list that `retained` was made from, so its nodes can be
 // mounted into in place.
-[[nodiscard]] bool same_list(const RetainedLayout& retained, NodeList previous, LayoutNodeId previous_root);
+[[nodiscard]] bool same_list(const RetainedLayout& retained, NodeList previous, const MountedMaps& previous_maps);
+
+// A stamp no list has carried yet; unique across records.
+[[nodiscard]] std::uint64_t next_stamp();
 
 // The same-shape mount into the previous frame's own nodes and maps: each view's properties
 // replace those of the node at its position, the layout node's style is compared as in the
@@ -162,9 +166,10 @@ template <Message Msg>
                           retained.node_ids.size() == retained.spare_child_counts.size();
   // The same shape over the previous frame's own list: its nodes and maps are kept and only
   // what changed is written.
-  if (same_shape && previous && detail::same_list(retained, previous->list(), previous->root)) {
+  if (same_shape && previous && detail::same_list(retained, previous->list(), *previous)) {
     Mounted<Msg>& out = result.mounted;
     out = std::move(*previous);
+    retained.stamp = out.retained_stamp = detail::next_stamp();
     if (retained.styles.size() != retained.node_ids.size()) retained.styles.assign(retained.node_ids.size(), {});
     std::size_t next = 0;
     detail::remount_in_place(tree, view, out, retained, next);
@@ -191,6 +196,7 @@ template <Message Msg>
     out.root = montaje::mount_recursive(tree, view, out, nullptr, retained.stack);
   }
   retained.root = out.root;
+  retained.stamp = out.retained_stamp = detail::next_stamp();
   detail::finish(tree, retained, out.list(), same_shape);
   // 7. The shrink rule of per-frame lists.
   const std::size_t n = std::max<std::size_t>(out.nodes.size(), 1);
