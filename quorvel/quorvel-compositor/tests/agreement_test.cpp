@@ -250,6 +250,46 @@ TEST(HitAgainstPaint, ClipsAreTheOnesThePainterPushes) {
   }
 }
 
+// Sizes the rasteriser cannot draw: what is not painted takes no click, over the whole
+// window, and what is painted beneath or inside it still does.
+TEST(HitAgainstPaint, SizesTooLargeToPaintTakeNoClicks) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<View()> make;
+  };
+  const auto red_tap = [](View v, int n) { return tap(std::move(v).background(RED), n); };
+  const auto sized = [](float w, float h) { return View {}.absolute(10, 10).width(qc::px(w)).height(qc::px(h)); };
+  const std::vector<Case> cases = {
+    { "infinite width", [&] { return View {}.children({ red_tap(sized(inf, 20), 1) }); } },
+    { "infinite height", [&] { return View {}.children({ red_tap(sized(20, inf), 1) }); } },
+    { "infinite both", [&] { return View {}.children({ red_tap(sized(inf, inf), 1) }); } },
+    { "huge but finite", [&] { return View {}.children({ red_tap(sized(1e30f, 1e30f), 1) }); } },
+    { "over a node beneath", [&] {
+        return View {}.children({ red_tap(at_rect(20, 20, 30, 30), 1), tap(sized(inf, inf), 2) });
+      } },
+    { "a child inside", [&] { return View {}.children({ sized(inf, inf).children({ red_tap(at_rect(5, 5, 20, 20), 1) }) }); } },
+    { "a child of a clipping node", [&] {
+        return View {}.children({ sized(inf, inf).clip(true).children({ red_tap(at_rect(5, 5, 20, 20), 1) }) });
+      } },
+    { "a child of a translucent node", [&] {
+        return View {}.children({ sized(inf, inf).alpha(0.5f).children({ red_tap(at_rect(5, 5, 20, 20), 1) }) });
+      } },
+  };
+  for (const Case& c : cases) {
+    const qc::testing::TestMount<Msg> m(c.make(), 80, 80);
+    const vector::Pixmap p = direct_frame(m, 80, 80);
+    for (std::uint32_t y = 1; y < 80; y += 6) {
+      for (std::uint32_t x = 1; x < 80; x += 6) {
+        // Red where a clickable node shows, faded red through the translucent layer.
+        const std::array<int, 4> px = at(p, x, y);
+        const bool painted = px != WHITE;
+        EXPECT_EQ(clicked(m, x + 0.5f, y + 0.5f).has_value(), painted) << c.name << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST(ClipEllipse, RadiusForms) {
   using K = qc::ClipRadiusKeyword;
   struct Case {

@@ -4,6 +4,7 @@
 #include "quorvel_compositor/render/medicion.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorvel_compositor::render::hit {
 
@@ -88,10 +89,12 @@ void walk_range(NodeList nodes, const ComputedLayout& layout, float x, float y, 
       }
       p = acc.inverse().apply(p);
     }
-    // Half-open inside test; a NaN is outside.
+    // Half-open inside test; a NaN is outside. A rectangle that reaches infinity is not drawn
+    // by the rasteriser, so nothing of it is hit either.
     const float right = rect->x + rect->w;
     const float bottom = rect->y + rect->h;
-    const bool inside = p.x >= rect->x && p.x < right && p.y >= rect->y && p.y < bottom;
+    const bool drawable = std::isfinite(rect->x) && std::isfinite(rect->y) && std::isfinite(right) && std::isfinite(bottom);
+    const bool inside = drawable && p.x >= rect->x && p.x < right && p.y >= rect->y && p.y < bottom;
     // The layers the painter opens here clip the node and its descendants to its rectangle.
     bool hides_below = false;
     const auto layer = [&](bool opens) {
@@ -103,12 +106,13 @@ void walk_range(NodeList nodes, const ComputedLayout& layout, float x, float y, 
     layer(node.alpha && !std::isnan(*node.alpha) && layers.size() < cap);
     layer(rare.mask.has_value());
     if (inside) visit(i);
-    // The clip of the descendants: the shape the painter pushes, when it pushes one.
+    // The clip of the descendants: the shape the painter pushes, when it pushes one. Pushed for
+    // a rectangle that reaches infinity, it shows nothing.
     if (node.clip && open_clips < MAX_OPEN_CLIPS) {
       if (const std::optional<bool> within = geometria::clip_contains(rare, *rect, p)) {
         layers.push_back({ node.subtree_end, true });
         ++open_clips;
-        hides_below = hides_below || !*within;
+        hides_below = hides_below || !*within || !drawable;
       }
     }
     i = hides_below ? next_sibling : i + 1;
