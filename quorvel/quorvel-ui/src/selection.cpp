@@ -12,18 +12,10 @@ std::optional<std::string> g_text;
 
 }  // namespace
 
-quorvel_text::PlainLayout build_selectable_layout(quorvel_text::Typesetter& typesetter,
-                                                  const quorvel_compositor::TextSpec& spec, float max_width) {
-  std::optional<std::string_view> family;
-  if (spec.family) family = *spec.family;
-  std::optional<std::uint32_t> lines;
-  if (spec.max_lines) lines = static_cast<std::uint32_t>(*spec.max_lines);
-  std::optional<float> width;
-  if (!spec.no_wrap) width = max_width;
-  return typesetter.layout_clamped(spec.text, spec.size, width, spec.align, spec.line_height, spec.italic, family,
-                                   spec.weight, spec.underline, spec.strikethrough, spec.letter_spacing,
-                                   spec.word_spacing, spec.break_anywhere, spec.font_features, spec.font_variations,
-                                   spec.width, lines, spec.ellipsis);
+quorvel_compositor::render::text_layout::PlacedText build_selectable_layout(quorvel_text::Typesetter& typesetter,
+                                                                            const quorvel_compositor::TextSpec& spec,
+                                                                            const quorvel_layout::Rect& rect) {
+  return quorvel_compositor::render::text_layout::place_plain_text(typesetter, spec, rect);
 }
 
 bool is_plain_text(const std::optional<quorvel_compositor::TextSpec>& spec) { return spec && !spec->runs && !spec->spans; }

@@ -3,6 +3,7 @@
 #include "quorvel_compositor/render/geometria.hpp"
 #include "quorvel_compositor/render/medicion.hpp"
 #include "quorvel_compositor/render/pintado.hpp"
+#include "quorvel_compositor/render/text_layout.hpp"
 
 #include "quorvel_text/draw.hpp"
 
@@ -237,34 +238,26 @@ class Painter {
   }
 
   void text(const TextSpec& t, const Rect& r) {
-    const std::optional<float> max_width = t.no_wrap ? std::nullopt : std::optional<float>(r.w + 1.0f);
     const std::optional<std::string_view> family =
         t.family ? std::optional<std::string_view>(*t.family) : std::nullopt;
     if (t.spans && !t.spans->empty()) {
       auto layout = typesetter_.layout_spans(t.text, t.size, run_brush(t.color), t.weight, t.line_height, t.italic, family,
-                                             t.underline, t.strikethrough, *t.spans, max_width, t.align);
-      if (layout) quorvel_text::draw_layout_runs_xf(scene_, *layout, current_ * Affine::translate(r.x, text_y(t, r, *layout)));
+                                             t.underline, t.strikethrough, *t.spans, text_layout::max_line_width(t, r),
+                                             t.align);
+      if (layout) {
+        quorvel_text::draw_layout_runs_xf(scene_, *layout,
+                                          current_ * Affine::translate(r.x, text_layout::text_top(t, r, layout->height)));
+      }
     } else if (!t.runs) {
-      const std::optional<std::uint32_t> lines =
-          t.max_lines ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(
-                            std::min<std::size_t>(*t.max_lines, std::numeric_limits<std::uint32_t>::max())))
-                      : std::nullopt;
-      auto layout = typesetter_.layout_clamped(t.text, t.size, max_width, t.align, t.line_height, t.italic, family, t.weight,
-                                               t.underline, t.strikethrough, t.letter_spacing, t.word_spacing,
-                                               t.break_anywhere, t.font_features, t.font_variations, t.width, lines,
-                                               t.ellipsis);
-      if (layout) quorvel_text::draw_layout_xf(scene_, *layout, t.color, current_ * Affine::translate(r.x, text_y(t, r, *layout)));
+      const text_layout::PlacedText placed = text_layout::place_plain_text(typesetter_, t, r);
+      if (placed.layout) {
+        quorvel_text::draw_layout_xf(scene_, *placed.layout, t.color, current_ * Affine::translate(placed.x, placed.y));
+      }
     } else {
       auto layout = typesetter_.layout_runs(t.text, t.size, run_brush(t.color), *t.runs, t.align, t.line_height, t.weight,
                                             t.underline, t.strikethrough, family);
       if (layout) quorvel_text::draw_layout_runs_xf(scene_, *layout, current_ * Affine::translate(r.x, r.y));
     }
-  }
-
-  // Centred text is centred vertically too.
-  static double text_y(const TextSpec& t, const Rect& r, const text::Layout& layout) {
-    if (t.align != 1) return r.y;
-    return r.y + std::max((r.h - layout.height) / 2.0, 0.0);
   }
 
   vector::Scene& scene_;

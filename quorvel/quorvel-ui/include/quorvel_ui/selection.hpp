@@ -4,6 +4,7 @@
 // is the only shared value: written on the UI thread, readable from any thread.
 #pragma once
 
+#include <quorvel_compositor/render/text_layout.hpp>
 #include <quorvel_compositor/text_spec.hpp>
 #include <quorvel_layout/computed_layout.hpp>
 #include <quorvel_text/typesetter.hpp>
@@ -21,10 +22,10 @@ struct TextSelection {
   bool dragging { false };
 };
 
-// The node's text laid out with its own style at `max_width`.
-[[nodiscard]] quorvel_text::PlainLayout build_selectable_layout(quorvel_text::Typesetter& typesetter,
-                                                                const quorvel_compositor::TextSpec& spec,
-                                                                float max_width);
+// The node's text laid out with its own style in its rectangle, as the painter lays it out:
+// the pointer and the highlight map to the glyphs the window shows.
+[[nodiscard]] quorvel_compositor::render::text_layout::PlacedText build_selectable_layout(
+    quorvel_text::Typesetter& typesetter, const quorvel_compositor::TextSpec& spec, const quorvel_layout::Rect& rect);
 // Whether a node with this text can be selected: plain text without colour runs or spans.
 [[nodiscard]] bool is_plain_text(const std::optional<quorvel_compositor::TextSpec>& spec);
 // The selected part of `text`: none when the range is reversed, leaves the text or cuts a

@@ -60,8 +60,9 @@ bool start_selection(RuntimeState<A>& st) {
   auto key = node.rare_props().selectable;
   auto rect = layout.get(node.layout);
   if (!key || !rect || !is_plain_text(node.text)) return false;
-  auto laid = build_selectable_layout(*st.typesetter, *node.text, rect->w);
-  auto at = ::text::select_at_point(*laid, px - rect->x, py - rect->y);
+  const auto placed = build_selectable_layout(*st.typesetter, *node.text, *rect);
+  if (!placed.layout) return false;
+  auto at = ::text::select_at_point(*placed.layout, static_cast<float>(px - placed.x), static_cast<float>(py - placed.y));
   st.selection = TextSelection { at, *key, true };
   publicar_seleccion(std::nullopt);
   return true;
@@ -72,10 +73,11 @@ bool extend_selection(RuntimeState<A>& st) {
   if (!st.selection || !st.selection->dragging || !st.core.frame.current()) return false;
   auto node = selectable_by_key(*st.core.frame.current(), st.selection->key);
   if (!node) return false;
-  auto laid = build_selectable_layout(*st.typesetter, node->spec, node->rect.w);
-  st.selection->range = ::text::extend_to_point(*laid, st.selection->range,
-                                                static_cast<float>(st.core.cursor_x) - node->rect.x,
-                                                static_cast<float>(st.core.cursor_y) - node->rect.y);
+  const auto placed = build_selectable_layout(*st.typesetter, node->spec, node->rect);
+  if (!placed.layout) return false;
+  st.selection->range = ::text::extend_to_point(*placed.layout, st.selection->range,
+                                                static_cast<float>(st.core.cursor_x - placed.x),
+                                                static_cast<float>(st.core.cursor_y - placed.y));
   publicar_seleccion(texto_de_seleccion(*st.core.frame.current(), *st.selection));
   return true;
 }

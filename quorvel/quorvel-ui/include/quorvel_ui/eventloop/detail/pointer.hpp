@@ -450,29 +450,43 @@ void handle_gesture(W& w, const GestureStep& step, bool rotate) {
 // ---- The main window.
 
 // The views of the model mounted and laid out for hit testing, without painting, in trees of
-// their own: the window's tree keeps the retained shape of its last painted frame.
+// their own: the window's tree keeps the retained shape of its last painted frame. The
+// animations take their values at `now` from copies of the registries, so a node that slides
+// is hit where it is drawn, and the registries move on only with the frames.
 template <App A>
-RenderCache<typename A::Msg> mount_for_hits(RuntimeState<A>& st,
+RenderCache<typename A::Msg> mount_for_hits(RuntimeState<A>& st, window::Instant now,
                                             quorvel_compositor::frame::Recycled<typename A::Msg> recycled = {}) {
   using Msg = typename A::Msg;
   namespace frame = quorvel_compositor::frame;
   window::PhysicalSize size = st.gpu->size();
   quorvel_layout::LayoutTree tree;
   quorvel_layout::LayoutTree overlay_tree;
+  quorvel_compositor::anim::AnimRegistry anims = st.anims;
+  quorvel_compositor::anim::SizeAnimRegistry sizes = st.size_anims;
+  quorvel_compositor::hero::HeroRegistry heroes = st.heroes;
+  const FrameAnimations animations { anims, sizes, heroes };
+  AnimationsMoving moving;
+  const frame::FrameHooks<Msg> hooks {
+    .view_built = [&](quorvel_compositor::View<Msg>& view) { animate_view(animations, view, now, moving); },
+    .layout_done = [&](quorvel_compositor::Mounted<Msg>& laid, const quorvel_compositor::ComputedLayout& layout) {
+      animate_laid_out(animations, laid, layout, now, moving);
+    },
+  };
   const frame::FrameRequest request { .width = static_cast<float>(size.width),
                                       .height = static_cast<float>(size.height),
                                       .pointer = st.core.pointer(),
                                       .find_drop_target = false };
   return frame_or_fail(frame::build_frame<Msg>(main_frame_views<A>(*st.model), request,
-                                               { tree, overlay_tree, st.memos, *st.typesetter }, std::move(recycled)),
+                                               { tree, overlay_tree, st.memos, *st.typesetter }, std::move(recycled),
+                                               hooks),
                        "layout");
 }
 
 // Makes the hit cache from the current model when it is absent; the next redraw is full.
 template <App A>
-void build_hit_cache(RuntimeState<A>& st) {
+void build_hit_cache(RuntimeState<A>& st, window::Instant now) {
   if (st.core.frame.current() || !st.model) return;
-  RenderCache<typename A::Msg> hits = mount_for_hits(st, st.core.frame.take_storage());
+  RenderCache<typename A::Msg> hits = mount_for_hits(st, now, st.core.frame.take_storage());
   st.core.frame.set(std::move(hits), std::nullopt);
 }
 
@@ -537,8 +551,8 @@ class MainPointer {
 
   WindowCore<Msg>& core() { return st_.core; }
   bool alive() { return true; }  // no message closes the main window while a handler runs
-  void ensure_hits() { build_hit_cache(st_); }
-  std::optional<RenderCache<Msg>> mount_hits() { return mount_for_hits(st_); }
+  void ensure_hits() { build_hit_cache(st_, loop_.now()); }
+  std::optional<RenderCache<Msg>> mount_hits() { return mount_for_hits(st_, loop_.now()); }
   void deliver(Msg m, std::source_location site = std::source_location::current()) { out_.apply_at(std::move(m), site); }
   void deliver_keeping_cache(Msg m, std::source_location site = std::source_location::current()) {
     out_.apply_keeping_cache_at(std::move(m), site);

@@ -41,6 +41,37 @@ void invalidar_render(RuntimeState<A>& st) {
   st.core.frame.invalidate();
 }
 
+// The registries a frame animates through. The frame passes the window's own, which its steps
+// advance; the hit cache passes copies, so that it hits what the window shows (the animations'
+// values now) without moving them on.
+struct FrameAnimations {
+  quorvel_compositor::anim::AnimRegistry& anims;
+  quorvel_compositor::anim::SizeAnimRegistry& sizes;
+  quorvel_compositor::hero::HeroRegistry& heroes;
+};
+
+// Which of a frame's animations still move.
+struct AnimationsMoving {
+  bool sizes { false };
+  bool implicit { false };
+  bool heroes { false };
+  [[nodiscard]] bool any() const { return sizes || implicit || heroes; }
+};
+
+// The frame's animation steps, each between the stages of the frame sequence: sizes before
+// mounting, implicit animations, exit underlays and heroes after layout.
+template <class Msg>
+void animate_view(FrameAnimations a, quorvel_compositor::View<Msg>& view, window::Instant now, AnimationsMoving& moving) {
+  moving.sizes = quorvel_compositor::anim::reconcile_size_anim(view, a.sizes, now);
+}
+template <class Msg>
+void animate_laid_out(FrameAnimations a, quorvel_compositor::Mounted<Msg>& laid, const quorvel_compositor::ComputedLayout& layout,
+                      window::Instant now, AnimationsMoving& moving) {
+  moving.implicit = a.anims.reconcile(laid, now);
+  a.anims.prepare_underlays(laid, now);
+  moving.heroes = a.heroes.reconcile(laid, layout, now);
+}
+
 // The node list and layout of the last frame, which stay readable after an update has marked
 // them stale and until the next frame mounts against them: requests that arrive in the same
 // batch as that update (an accessibility action, a second Tab) still find their nodes.
@@ -49,22 +80,35 @@ std::optional<LastFrameNodes<typename A::Msg>> last_frame_nodes(const RuntimeSta
   return st.core.frame.nodes();
 }
 
-// The selection highlight over the first node with the selection's key, when it is plain text.
+// The boxes of the selection highlight in window pixels, over the first node with the
+// selection's key when it is plain text; none otherwise.
+template <class Msg>
+std::vector<vector::Rect> selection_boxes(quorvel_text::Typesetter& typesetter, const TextSelection& selection,
+                                          const quorvel_compositor::Mounted<Msg>& mounted,
+                                          const quorvel_compositor::ComputedLayout& layout) {
+  std::vector<vector::Rect> boxes;
+  for (const auto& node : mounted.nodes) {
+    if (node.rare_props().selectable != selection.key) continue;
+    auto rect = layout.get(node.layout);
+    if (!is_plain_text(node.text) || !rect) return boxes;
+    const auto placed = build_selectable_layout(typesetter, *node.text, *rect);
+    if (!placed.layout) return boxes;
+    for (const auto& r : ::text::selection_rects(*placed.layout, selection.range.byte_range())) {
+      boxes.push_back({ placed.x + r.x0, placed.y + r.y0, placed.x + r.x1, placed.y + r.y1 });
+    }
+    return boxes;
+  }
+  return boxes;
+}
+
+// The selection highlight.
 template <App A>
 void paint_selection(RuntimeState<A>& st, const quorvel_compositor::Mounted<typename A::Msg>& mounted,
                       const quorvel_compositor::ComputedLayout& layout) {
   if (!st.selection) return;
-  for (const auto& node : mounted.nodes) {
-    if (node.rare_props().selectable != st.selection->key) continue;
-    auto rect = layout.get(node.layout);
-    if (!is_plain_text(node.text) || !rect) return;
-    auto laid = build_selectable_layout(*st.typesetter, *node.text, rect->w);
-    const vector::Brush brush { vector::Color { 0.337f, 0.580f, 0.965f, 0.314f } };
-    for (const auto& r : ::text::selection_rects(*laid, st.selection->range.byte_range())) {
-      vector::Rect box { rect->x + r.x0, rect->y + r.y0, rect->x + r.x1, rect->y + r.y1 };
-      st.scene.fill(vector::FillRule::NonZero, vector::Affine::identity(), brush, std::nullopt, box);
-    }
-    return;
+  const vector::Brush brush { vector::Color { 0.337f, 0.580f, 0.965f, 0.314f } };
+  for (const vector::Rect& box : selection_boxes(*st.typesetter, *st.selection, mounted, layout)) {
+    st.scene.fill(vector::FillRule::NonZero, vector::Affine::identity(), brush, std::nullopt, box);
   }
 }
 
@@ -306,17 +350,14 @@ void full_frame(RuntimeState<A>& st, window::EventLoop& loop) {
   // layout; each stage is timed here, between the stages.
   namespace frame = quorvel_compositor::frame;
   const window::Instant now = loop.now();
-  bool sizes_moving = false;
-  bool implicit_moving = false;
-  bool heroes_moving = false;
+  const FrameAnimations animations { st.anims, st.size_anims, st.heroes };
+  AnimationsMoving moving;
   const std::optional<LastFrame> previous = st.core.frame.summary();
   frame::Recycled<Msg> recycled = st.core.frame.take_storage();
   sample.mount_reciclado = recycled.mounted.has_value();
   sample.layout_reciclado = recycled.layout.has_value();
   const frame::FrameHooks<Msg> hooks {
-    .view_built = [&](quorvel_compositor::View<Msg>& view) {
-      sizes_moving = quorvel_compositor::anim::reconcile_size_anim(view, st.size_anims, now);
-    },
+    .view_built = [&](quorvel_compositor::View<Msg>& view) { animate_view(animations, view, now, moving); },
     .view_done = [&](const quorvel_compositor::View<Msg>& view) {
       if (clock.on() && !perf::CENSO_HECHO.exchange(true)) {
         std::pair<std::uint64_t, std::uint64_t> censo { 0, 0 };
@@ -334,9 +375,7 @@ void full_frame(RuntimeState<A>& st, window::EventLoop& loop) {
     .layout_done = [&](quorvel_compositor::Mounted<Msg>& laid, const quorvel_compositor::ComputedLayout& layout) {
       sample.layout_us = clock.lap();
       clock.alloc_lap(sample.allocs_layout, sample.bytes_layout);
-      implicit_moving = st.anims.reconcile(laid, now);
-      st.anims.prepare_underlays(laid, now);
-      heroes_moving = st.heroes.reconcile(laid, layout, now);
+      animate_laid_out(animations, laid, layout, now, moving);
     },
   };
   const frame::FrameRequest request { .width = w,
@@ -428,7 +467,7 @@ void full_frame(RuntimeState<A>& st, window::EventLoop& loop) {
   }
   gpu_work = recorded.work;
   sample.gpu_us = clock.lap();
-  const bool animating = sizes_moving || implicit_moving || heroes_moving;
+  const bool animating = moving.any();
   // Over content, an overlay and GPU passes are not in the fingerprint, so a frame with any of
   // them, or after one, is always presented.
   const bool plain = !gpu_work && !overlay && previous && !previous->gpu_passes && !previous->overlay;
