@@ -28,6 +28,21 @@ tl::expected<generador::Generado, generador::ErrorGenerador> en_paralelo(std::ui
   return generador::generar_piso_en_paralelo(semilla, largo, nivel);
 }
 
+// One floor of `generar` on the run's i-th seed: the wall time in milliseconds, and the
+// attempts it took (0 when it failed).
+struct UnPiso {
+  double ms{0};
+  std::uint64_t intentos{0};
+};
+UnPiso un_piso(Generador generar, std::uint64_t i, const generador::Nivel& nivel) {
+  const std::uint64_t semilla = generador::semilla_de_piso(0x5EED, static_cast<std::uint32_t>(i % SEMILLAS));
+  const auto t0 = std::chrono::steady_clock::now();
+  auto g = generar(semilla, generador::LARGO_CAMINATA, nivel);
+  const auto t1 = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(g);
+  return UnPiso{.ms = std::chrono::duration<double, std::milli>(t1 - t0).count(), .intentos = g ? g->intentos : 0};
+}
+
 void medir(benchmark::State& state, Generador generar) {
   const auto& nivel = generador::nivel_de(static_cast<std::uint32_t>(state.range(0)));
   std::vector<double> ms;
@@ -36,14 +51,10 @@ void medir(benchmark::State& state, Generador generar) {
   std::uint64_t intentos = 0;
   double total_ms = 0;
   for (auto _ : state) {
-    const std::uint64_t semilla = generador::semilla_de_piso(0x5EED, static_cast<std::uint32_t>(s++ % SEMILLAS));
-    const auto t0 = std::chrono::steady_clock::now();
-    auto g = generar(semilla, generador::LARGO_CAMINATA, nivel);
-    const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(g);
-    if (g) intentos += g->intentos;
-    total_ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    if (ms.size() < SEMILLAS) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    const UnPiso piso = un_piso(generar, s++, nivel);
+    intentos += piso.intentos;
+    total_ms += piso.ms;
+    if (ms.size() < SEMILLAS) ms.push_back(piso.ms);
   }
   std::sort(ms.begin(), ms.end());
   if (!ms.empty()) {
@@ -71,16 +82,9 @@ void BM_ParaleloContraSerie(benchmark::State& state) {
   double paralelo_ms = 0;
   double serie_ms = 0;
   for (auto _ : state) {
-    const std::uint64_t semilla = generador::semilla_de_piso(0x5EED, static_cast<std::uint32_t>(s++ % SEMILLAS));
-    const auto t0 = std::chrono::steady_clock::now();
-    auto p = en_paralelo(semilla, generador::LARGO_CAMINATA, nivel);
-    const auto t1 = std::chrono::steady_clock::now();
-    auto q = generador::generar_piso(semilla, generador::LARGO_CAMINATA, nivel);
-    const auto t2 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(p);
-    benchmark::DoNotOptimize(q);
-    paralelo_ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    serie_ms += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    paralelo_ms += un_piso(en_paralelo, s, nivel).ms;
+    serie_ms += un_piso(generador::generar_piso, s, nivel).ms;
+    ++s;
   }
   if (s == 0 || serie_ms <= 0) return;
   state.counters["paralelo_ms"] = paralelo_ms / static_cast<double>(s);
