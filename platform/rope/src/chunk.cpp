@@ -2,14 +2,20 @@
 
 #include "rope/utf8.hpp"
 
+#include <algorithm>
+
 namespace rope {
 namespace {
 
-constexpr unsigned char LF = 0x0A, VT = 0x0B, FF = 0x0C, CR = 0x0D;
+constexpr unsigned char LF = 0x0A, CR = 0x0D;
 
-// When a break starts at byte `i`, the number of bytes of that break counted from `i` (2 for
-// CR LF); 0 when no break starts there. An LF right after a CR belongs to that CR's break.
-std::size_t break_at(std::string_view s, std::size_t i) noexcept {
+using detail::break_at;
+using detail::may_start_break;
+
+}  // namespace
+
+std::size_t detail::break_at(std::string_view s, std::size_t i) noexcept {
+  constexpr unsigned char VT = 0x0B, FF = 0x0C;
   auto b = [&](std::size_t k) -> unsigned char {
     return k < s.size() ? static_cast<unsigned char>(s[k]) : 0;
   };
@@ -30,15 +36,10 @@ std::size_t break_at(std::string_view s, std::size_t i) noexcept {
   }
 }
 
-bool may_start_break(unsigned char c) noexcept {
-  return (c >= LF && c <= CR) || c == 0xC2 || c == 0xE2;
-}
-
-}  // namespace
-
 Summary summarize(std::string_view chunk) noexcept {
   Summary s{.bytes = chunk.size(), .chars = utf8::count_chars(chunk)};
   s.breaks = breaks_before(chunk, chunk.size());
+  s.feeds = static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
   if (!chunk.empty()) {
     s.starts_lf = static_cast<unsigned char>(chunk.front()) == LF;
     s.ends_cr = static_cast<unsigned char>(chunk.back()) == CR;

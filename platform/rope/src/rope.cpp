@@ -65,6 +65,7 @@ struct Found {
   std::size_t index{0};
   std::size_t bytes_before{0};
   std::size_t lines_before{0};
+  std::size_t feeds_before{0};
 };
 
 Found find_char(const Node* n, std::size_t char_idx) {
@@ -78,6 +79,7 @@ Found find_char(const Node* n, std::size_t char_idx) {
       // on the right once the LF has been passed.
       f.lines_before += l.breaks - (straddles(l, n->right->sum) ? 1 : 0);
       f.bytes_before += l.bytes;
+      f.feeds_before += l.feeds;
       char_idx -= l.chars;
       n = n->right.get();
     }
@@ -100,6 +102,22 @@ void append_range(const Node* n, std::size_t start, std::size_t end, std::string
   if (end > lc) append_range(n->right.get(), start > lc ? start - lc : 0, end - lc, out);
 }
 
+// Appends to `out` the lines that breaks other than LF or CR LF end in the subtree `n`, which
+// `lines_before` lines precede; `followed_by_lf` says the text after it starts with LF.
+void lines_besides_lf(const Node* n, std::size_t lines_before, bool followed_by_lf, std::vector<std::size_t>& out) {
+  while (breaks_besides_lf(n->sum, followed_by_lf) != 0) {
+    if (n->is_leaf()) {
+      each_break_besides_lf(n->text, followed_by_lf, [&](std::size_t before) { out.push_back(lines_before + before); });
+      return;
+    }
+    const Summary& l = n->left->sum;
+    const bool pair = straddles(l, n->right->sum);
+    lines_besides_lf(n->left.get(), lines_before, pair, out);
+    lines_before += l.breaks - (pair ? 1 : 0);
+    n = n->right.get();
+  }
+}
+
 }  // namespace
 
 std::string_view message(Error error) noexcept {
@@ -120,6 +138,7 @@ tl::expected<Rope, Error> Rope::from_utf8(std::string_view text) {
 std::size_t Rope::len_bytes() const noexcept { return summary(root_).bytes; }
 std::size_t Rope::len_chars() const noexcept { return summary(root_).chars; }
 std::size_t Rope::len_breaks() const noexcept { return summary(root_).breaks; }
+std::size_t Rope::len_feeds() const noexcept { return summary(root_).feeds; }
 
 std::size_t Rope::char_to_byte(std::size_t char_idx) const noexcept {
   if (!root_) return 0;
@@ -141,6 +160,41 @@ std::size_t Rope::line_to_char(std::size_t line_idx) const noexcept {
 
 std::size_t Rope::line_to_byte(std::size_t line_idx) const noexcept {
   return line_start(root_, line_idx).bytes;
+}
+
+std::size_t Rope::char_to_feeds(std::size_t char_idx) const noexcept {
+  if (!root_) return 0;
+  if (char_idx >= root_->sum.chars) return root_->sum.feeds;
+  Found f = find_char(root_.get(), char_idx);
+  const std::string_view head = std::string_view(f.leaf->text).substr(0, utf8::byte_of_char(f.leaf->text, f.index));
+  return f.feeds_before + static_cast<std::size_t>(std::count(head.begin(), head.end(), '\n'));
+}
+
+std::size_t Rope::feed_to_byte(std::size_t feed_idx) const noexcept {
+  if (!root_ || feed_idx == 0) return 0;
+  if (feed_idx > root_->sum.feeds) return root_->sum.bytes;
+  std::size_t bytes = 0;
+  const Node* n = root_.get();
+  while (!n->is_leaf()) {
+    const Summary& l = n->left->sum;
+    if (feed_idx <= l.feeds) {
+      n = n->left.get();
+    } else {
+      feed_idx -= l.feeds;
+      bytes += l.bytes;
+      n = n->right.get();
+    }
+  }
+  const std::string_view chunk = n->text;
+  std::size_t at = 0;
+  for (; feed_idx > 0; --feed_idx) at = chunk.find('\n', at) + 1;
+  return bytes + at;
+}
+
+std::vector<std::size_t> Rope::lines_ending_besides_lf() const {
+  std::vector<std::size_t> out;
+  if (root_) lines_besides_lf(root_.get(), 0, false, out);
+  return out;
 }
 
 std::optional<char32_t> Rope::char_at(std::size_t char_idx) const noexcept {

@@ -18,7 +18,7 @@ struct Inspect {
     if (n->is_leaf()) {
       Summary s = summarize(n->text);
       bool ok = !n->text.empty() && n->text.size() <= MAX_CHUNK_BYTES && s.bytes == n->sum.bytes &&
-                s.chars == n->sum.chars && s.breaks == n->sum.breaks && n->height == 0;
+                s.chars == n->sum.chars && s.breaks == n->sum.breaks && s.feeds == n->sum.feeds && n->height == 0;
       return ok ? 0 : -2;
     }
     int hl = check(n->left), hr = check(n->right);
@@ -26,7 +26,7 @@ struct Inspect {
     Summary s = combine(n->left->sum, n->right->sum);
     bool ok = std::abs(hl - hr) <= 1 && n->height == 1 + std::max(hl, hr) &&
               s.bytes == n->sum.bytes && s.chars == n->sum.chars && s.breaks == n->sum.breaks &&
-              s.starts_lf == n->sum.starts_lf && s.ends_cr == n->sum.ends_cr;
+              s.feeds == n->sum.feeds && s.starts_lf == n->sum.starts_lf && s.ends_cr == n->sum.ends_cr;
     return ok ? n->height : -2;
   }
   static bool sound(const Rope& r) { return check(r.root_) != -2; }
@@ -79,6 +79,21 @@ struct Model {
       }
     }
     return starts;
+  }
+  // The lines whose break is not LF or CR LF.
+  std::vector<std::size_t> lines_ending_besides_lf() const {
+    std::vector<std::size_t> starts = line_starts();
+    std::vector<std::size_t> out;
+    for (std::size_t l = 1; l < starts.size(); ++l)
+      if (chars[starts[l] - 1] != U'\n') out.push_back(l - 1);
+    return out;
+  }
+  // Character offsets of the LFs.
+  std::vector<std::size_t> feeds() const {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < chars.size(); ++i)
+      if (chars[i] == U'\n') out.push_back(i);
+    return out;
   }
 };
 
@@ -150,11 +165,18 @@ TEST(Rope, CrLfAcrossChunkBorder) {
   EXPECT_EQ(r.char_to_line(pad + 2), 1u);
   EXPECT_EQ(r.line_to_char(1), pad + 2);
   EXPECT_EQ(r.line(0).size(), pad + 2);
+  // The pair is one LF break for the LF-only rows too: no line ends at another break.
+  EXPECT_EQ(r.len_feeds(), 1u);
+  EXPECT_EQ(r.feed_to_byte(1), pad + 2);
+  EXPECT_EQ(r.char_to_feeds(pad + 1), 0u);
+  EXPECT_EQ(r.char_to_feeds(pad + 2), 1u);
+  EXPECT_TRUE(r.lines_ending_besides_lf().empty());
 
   Rope split = r;
   ASSERT_TRUE(split.insert(pad + 1, "Z").has_value());
   EXPECT_EQ(split.len_breaks(), 2u);
   EXPECT_EQ(split.line(1), "Z\n");
+  EXPECT_EQ(split.lines_ending_besides_lf(), std::vector<std::size_t>{0});
   ASSERT_TRUE(split.remove(pad + 1, pad + 2).has_value());
   EXPECT_EQ(split.len_breaks(), 1u);
   EXPECT_EQ(split.text(), text);
@@ -223,14 +245,30 @@ TEST(Rope, MatchesModelUnderRandomEdits) {
     if (step % 100 == 0) snapshots.emplace_back(r, m.text());
     if (step % 20 != 0) continue;
 
+    // Every line now and then, a sample of lines otherwise.
+    const bool all_lines = step % 100 == 0;
     std::vector<std::size_t> starts = m.line_starts();
     ASSERT_EQ(r.len_lines(), starts.size()) << step;
     std::vector<std::size_t> bytes = m.byte_offsets();
     ASSERT_EQ(r.len_bytes(), bytes.back()) << step;
     ASSERT_TRUE(Inspect::sound(r)) << step;
     ASSERT_EQ(r.text(), m.text()) << step;
-    // Every line now and then, a sample of lines otherwise.
-    const bool all_lines = step % 100 == 0;
+    // The LF-only rows: their count, each LF's row start, the row of sampled offsets, and the
+    // lines that other breaks end.
+    const std::vector<std::size_t> feeds = m.feeds();
+    ASSERT_EQ(r.len_feeds(), feeds.size()) << step;
+    ASSERT_EQ(r.feed_to_byte(0), 0u);
+    ASSERT_EQ(r.feed_to_byte(feeds.size() + 1), bytes.back());
+    for (std::size_t k = 0; k < (all_lines ? feeds.size() : std::min<std::size_t>(feeds.size(), 50)); ++k) {
+      const std::size_t f = all_lines ? k : pick(feeds.size() - 1);
+      ASSERT_EQ(r.feed_to_byte(f + 1), bytes[feeds[f] + 1]) << step << " feed " << f;
+    }
+    for (int k = 0; k < 50; ++k) {
+      const std::size_t c = pick(m.chars.size() + 2);
+      const auto before = static_cast<std::size_t>(std::lower_bound(feeds.begin(), feeds.end(), c) - feeds.begin());
+      ASSERT_EQ(r.char_to_feeds(c), before) << step << " offset " << c;
+    }
+    ASSERT_EQ(r.lines_ending_besides_lf(), m.lines_ending_besides_lf()) << step;
     for (std::size_t k = 0; k < (all_lines ? starts.size() : 50); ++k) {
       std::size_t l = all_lines ? k : pick(starts.size() - 1);
       ASSERT_EQ(r.line_to_char(l), starts[l]) << step << " line " << l;

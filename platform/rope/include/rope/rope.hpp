@@ -8,7 +8,9 @@
 //
 // Positions are counted in characters (Unicode scalar values). Line breaks are LF, CR LF (one
 // break, also when the pair sits on both sides of a chunk border), a lone CR, VT, FF, NEL,
-// U+2028 and U+2029; a text has one line more than it has breaks. Only valid UTF-8 enters:
+// U+2028 and U+2029; a text has one line more than it has breaks. The LF characters are counted
+// on their own as well, for readers that end lines at LF alone (an incremental parser's rows).
+// Only valid UTF-8 enters:
 // edits given anything else fail and leave the rope as it was.
 //
 // Thread safety: a `Rope` is a value; distinct ropes (copies included) may be used on distinct
@@ -22,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rope {
 
@@ -51,6 +54,9 @@ class Rope {
   [[nodiscard]] std::size_t len_breaks() const noexcept;
   [[nodiscard]] std::size_t len_lines() const noexcept { return len_breaks() + 1; }
   [[nodiscard]] bool is_empty() const noexcept { return len_bytes() == 0; }
+  // The LF characters, those of CR LF pairs included. The breaks are all LF or CR LF exactly
+  // when `len_feeds() == len_breaks()`.
+  [[nodiscard]] std::size_t len_feeds() const noexcept;
 
   // Conversions. Arguments past the end are clamped: a character offset to `len_chars()`, a
   // line index to `len_lines()` (which stands for the end of the text).
@@ -60,6 +66,14 @@ class Rope {
   [[nodiscard]] std::size_t char_to_line(std::size_t char_idx) const noexcept;
   [[nodiscard]] std::size_t line_to_char(std::size_t line_idx) const noexcept;
   [[nodiscard]] std::size_t line_to_byte(std::size_t line_idx) const noexcept;
+  // The text split at LF alone: the LFs before a character offset (clamped), so the row that
+  // holds it, and the byte offset just after LF number `feed_idx` (counted from 1), so where
+  // that row starts: 0 for 0, the byte length past the last LF.
+  [[nodiscard]] std::size_t char_to_feeds(std::size_t char_idx) const noexcept;
+  [[nodiscard]] std::size_t feed_to_byte(std::size_t feed_idx) const noexcept;
+  // The lines that end at a break other than LF or CR LF (a lone CR, VT, FF, NEL, U+2028 or
+  // U+2029), ascending. Only the parts of the tree that hold such a break are visited.
+  [[nodiscard]] std::vector<std::size_t> lines_ending_besides_lf() const;
 
   // The character at an offset; nothing at or past the end.
   [[nodiscard]] std::optional<char32_t> char_at(std::size_t char_idx) const noexcept;

@@ -43,6 +43,14 @@ std::size_t Buffer::char_to_line(std::size_t c) const {
   return nucleo_.char_to_line(std::min(c, len_chars()));
 }
 
+std::size_t Buffer::char_to_row(std::size_t c) const {
+  return nucleo_.char_to_feeds(std::min(c, len_chars()));
+}
+
+std::size_t Buffer::row_to_byte(std::size_t r) const {
+  return r > nucleo_.len_feeds() ? nucleo_.char_to_byte(len_chars()) : nucleo_.feed_to_byte(r);
+}
+
 std::size_t Buffer::line_to_byte(std::size_t l) const {
   return nucleo_.line_to_byte(std::min(l, len_lines()));
 }

@@ -44,6 +44,7 @@ class RowSet {
   }
   // How many rows are in the set.
   [[nodiscard]] std::size_t size() const { return all_ ? marks_.size() : wanted_.size(); }
+  [[nodiscard]] RedoneRows as_redone() const { return all_ ? RedoneRows{} : RedoneRows{.all = false, .rows = wanted_}; }
   // How many rows of the set come before `row`.
   [[nodiscard]] std::size_t rank(std::size_t row) const {
     if (all_) return std::min(row, marks_.size());
@@ -291,7 +292,9 @@ std::vector<unsigned char> rows_to_redo(const Kept* kept, const Parsed& parsed,
 }  // namespace
 
 std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std::string_view text,
-                                                        NodeClassifier classify, const TreeOwner* owner) {
+                                                        NodeClassifier classify, const TreeOwner* owner,
+                                                        RedoneRows* redone) {
+  if (redone) *redone = RedoneRows{};
   // 1-2. Parse: against the owner's kept tree, or afresh.
   TreePtr fresh;
   Parsed parsed;
@@ -314,6 +317,7 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
   Lines& rows = kept ? own_spans(*kept) : *own_lines;
   if (rows.size() != memos.size() && kept) kept->rows_valid = false;
   const RowSet redo(rows_to_redo(kept, parsed, lines));
+  if (redone) *redone = redo.as_redone();
   if (memos.size() != lines.size()) memos.assign(lines.size(), RowMemo{});
   if (rows.size() != lines.size()) rows.assign(lines.size(), {});
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -348,11 +352,14 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
   return kept->spans;
 }
 
-std::shared_ptr<Lines> Highlighter::dispatch(std::string_view text, const TreeOwner* owner) const {
+std::shared_ptr<Lines> Highlighter::dispatch(std::string_view text, const TreeOwner* owner,
+                                             RedoneRows* redone) const {
   switch (language) {
-    case Language::Rust: return highlight_treesitter(language, text, rust_kind, owner);
-    case Language::Python: return highlight_treesitter(language, text, python_kind, owner);
-    default: return std::make_shared<Lines>(lex(text));
+    case Language::Rust: return highlight_treesitter(language, text, rust_kind, owner, redone);
+    case Language::Python: return highlight_treesitter(language, text, python_kind, owner, redone);
+    default:
+      if (redone) *redone = RedoneRows{};
+      return std::make_shared<Lines>(lex(text));
   }
 }
 
@@ -383,8 +390,9 @@ Lines Highlighter::highlight(std::string_view text, const TreeOwner& owner) cons
   return *dispatch(text, &owner);
 }
 
-std::shared_ptr<const Lines> Highlighter::highlight_shared(std::string_view text, const TreeOwner& owner) const {
-  return dispatch(text, &owner);
+std::shared_ptr<const Lines> Highlighter::highlight_shared(std::string_view text, const TreeOwner& owner,
+                                                          RedoneRows* redone) const {
+  return dispatch(text, &owner, redone);
 }
 
 }  // namespace quorvel_widget_text_editor_core::highlight

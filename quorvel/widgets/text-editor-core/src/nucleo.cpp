@@ -62,6 +62,16 @@ std::size_t Nucleo::line_to_char(std::size_t l) const {
   return rope_.line_to_char(l);
 }
 
+std::size_t Nucleo::char_to_feeds(std::size_t c) const {
+  require(c <= len_chars());
+  return rope_.char_to_feeds(c);
+}
+
+std::size_t Nucleo::feed_to_byte(std::size_t n) const {
+  require(n <= len_feeds());
+  return rope_.feed_to_byte(n);
+}
+
 std::string Nucleo::slice(std::size_t start, std::size_t end) const {
   require(start <= end && end <= len_chars());
   return rope_.slice(start, end);

@@ -1,8 +1,6 @@
 // Highlight spans of the editor's lines, cached per revision and language.
 #include "text_editor/state.hpp"
 
-#include "line_breaks.hpp"
-
 #include <text_editor_core/highlight/highlighter.hpp>
 #include <text_editor_core/highlight/lines.hpp>
 
@@ -10,6 +8,8 @@
 #include <unicode/utf8.hpp>
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace quorvel_widget_text_editor::state {
@@ -50,69 +50,166 @@ class Walker {
   std::size_t col_{0};
 };
 
-// The highlighter's LF rows carried onto the buffer's lines, into `out`, for a text that also
-// ends lines at the breaks `others` (a lone CR, VT, FF, NEL, U+2028 or U+2029, in order). A row
-// holding none is one line, its spans as they are; a row holding some is cut after each, the
-// break's characters staying on the line they end. `out` is filled in place, so a keystroke in
-// a long file with one such break costs a copy of the spans into lists that have room already,
-// and the cutting of the rows that hold a break.
-void onto_lines(std::string_view text, const hl::Lines& rows, const std::vector<line_breaks::OtherBreak>& others,
-                hl::Lines& out) {
-  out.resize(rows.size() + others.size());
-  std::size_t line = 0;
-  std::size_t row = 0;        // the next row to carry
-  std::size_t row_start = 0;  // where it starts
-  auto copy_rows_to = [&](std::size_t end) {
-    for (; row < end && row < rows.size(); ++row) out[line++].assign(rows[row].begin(), rows[row].end());
-  };
-  std::size_t next = 0;  // the first break not yet placed
-  while (next < others.size()) {
-    // The row that holds the break, found by counting the LFs before it: the rows before it are
-    // lines as they are.
-    const std::size_t at = others[next].at;
-    const auto feeds = static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(row_start),
-                                                           text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-    copy_rows_to(row + feeds);
-    if (feeds > 0) row_start = text.rfind('\n', at) + 1;
-    // The row's text as the highlighter splits it: up to its LF, less a CR right before that.
-    std::size_t row_end = text.find('\n', at);
-    const std::size_t after = row_end == std::string_view::npos ? text.size() : row_end + 1;
-    if (row_end == std::string_view::npos) row_end = text.size();
-    if (row_end > row_start && row_end < text.size() && text[row_end - 1] == '\r') --row_end;
-    const std::string_view row_text = text.substr(row_start, row_end - row_start);
-    static const std::vector<Span> NO_SPANS;
-    const std::vector<Span>& spans = row < rows.size() ? rows[row] : NO_SPANS;
-    std::vector<ByteSpan> flat;
-    Walker walk(row_text);
-    for (const Span& s : spans) {
-      const std::size_t a = walk.byte_of(s.start);
-      const std::size_t b = walk.byte_of(s.end);
-      if (a < b) flat.push_back(ByteSpan{a, b, s.kind});
+// Where the parser's rows and the buffer's lines part: the lines that end at a break other than
+// LF or CR LF, ascending. The cut line `lines[i]` lies on row `lines[i] - i`, so row r holds the
+// lines from `first_line(r)` up to `first_line(r + 1)`.
+struct Cuts {
+  std::vector<std::size_t> lines;
+
+  [[nodiscard]] std::size_t row_of(std::size_t i) const { return lines[i] - i; }
+  // How many cut lines lie on rows before `row`.
+  [[nodiscard]] std::size_t before_row(std::size_t row) const {
+    std::size_t low = 0;
+    std::size_t high = lines.size();
+    while (low < high) {
+      const std::size_t mid = low + (high - low) / 2;
+      if (row_of(mid) < row)
+        low = mid + 1;
+      else
+        high = mid;
     }
-    std::size_t from = 0;   // the piece's first byte in the row
-    std::size_t first = 0;  // the first span that may reach into it
-    auto piece = [&](std::size_t to) {
-      const std::string_view part = row_text.substr(from, to - from);
-      Walker cols(part);
-      std::vector<Span> cut;
-      while (first < flat.size() && flat[first].end <= from) ++first;
-      for (std::size_t k = first; k < flat.size() && flat[k].start < to; ++k) {
-        const std::size_t ca = cols.col_of(std::max(flat[k].start, from) - from);
-        const std::size_t cb = cols.col_of(std::min(flat[k].end, to) - from);
-        if (ca < cb) cut.push_back(Span{.start = ca, .end = cb, .kind = flat[k].kind});
-      }
-      if (line < out.size()) out[line++] = hl::fill_gaps(cut, rope::utf8::count_chars(part));
-      from = to;
-    };
-    while (next < others.size() && others[next].at < row_start + row_text.size()) {
-      piece(others[next].at + others[next].len - row_start);
-      ++next;
-    }
-    piece(row_text.size());
-    ++row;
-    row_start = after;
+    return low;
   }
-  copy_rows_to(rows.size());
+  [[nodiscard]] std::size_t first_line(std::size_t row) const { return row + before_row(row); }
+};
+
+// The spans of row `row` carried onto its lines, `out[first]` on: the row as one line, its
+// spans as they are, or, for a row that holds cut lines, cut after each of their breaks, the
+// break's characters staying on the line they end.
+void carry_row(std::string_view text, const Buffer& buffer, const hl::Lines& rows, std::size_t row,
+               std::size_t first, std::size_t end_line, hl::Lines& out) {
+  static const std::vector<Span> NO_SPANS;
+  const std::vector<Span>& spans = row < rows.size() ? rows[row] : NO_SPANS;
+  if (end_line == first + 1) {
+    out[first].assign(spans.begin(), spans.end());
+    return;
+  }
+  // The row's text as the highlighter splits it: up to its LF, less a CR right before that.
+  const std::size_t row_start = std::min(buffer.row_to_byte(row), text.size());
+  std::size_t row_end = text.find('\n', row_start);
+  if (row_end == std::string_view::npos) {
+    row_end = text.size();
+  } else if (row_end > row_start && text[row_end - 1] == '\r') {
+    --row_end;
+  }
+  const std::string_view row_text = text.substr(row_start, row_end - row_start);
+  std::vector<ByteSpan> flat;
+  Walker walk(row_text);
+  for (const Span& s : spans) {
+    const std::size_t a = walk.byte_of(s.start);
+    const std::size_t b = walk.byte_of(s.end);
+    if (a < b) flat.push_back(ByteSpan{a, b, s.kind});
+  }
+  std::size_t from = 0;   // the piece's first byte in the row
+  std::size_t first_span = 0;  // the first span that may reach into it
+  for (std::size_t line = first; line < end_line; ++line) {
+    const std::size_t to =
+        line + 1 == end_line ? row_text.size()
+                             : std::clamp(buffer.line_to_byte(line + 1), row_start, row_end) - row_start;
+    const std::string_view part = row_text.substr(from, to - from);
+    Walker cols(part);
+    std::vector<Span> cut;
+    while (first_span < flat.size() && flat[first_span].end <= from) ++first_span;
+    for (std::size_t k = first_span; k < flat.size() && flat[k].start < to; ++k) {
+      const std::size_t ca = cols.col_of(std::max(flat[k].start, from) - from);
+      const std::size_t cb = cols.col_of(std::min(flat[k].end, to) - from);
+      if (ca < cb) cut.push_back(Span{.start = ca, .end = cb, .kind = flat[k].kind});
+    }
+    out[line] = hl::fill_gaps(cut, rope::utf8::count_chars(part));
+    from = to;
+  }
+}
+
+// Every row carried onto the lines, into `out`, which is filled in place: lists that have room
+// already take a row's spans without allocating.
+void carry_all(std::string_view text, const Buffer& buffer, const hl::Lines& rows, const Cuts& cuts,
+               hl::Lines& out) {
+  out.resize(rows.size() + cuts.lines.size());
+  std::size_t placed = 0;  // cut lines on the rows before
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    std::size_t next = placed;
+    while (next < cuts.lines.size() && cuts.row_of(next) == row) ++next;
+    carry_row(text, buffer, rows, row, row + placed, row + next + 1, out);
+    placed = next;
+  }
+}
+
+// The rows the edits replaced, as one range: [start, old_end] of the rows before them became
+// [start, new_end] of the rows after (the rows between two edits counted in). Every row before
+// and after it is the row it was, moved along.
+struct Replaced {
+  std::size_t start;
+  std::size_t old_end;
+  std::size_t new_end;
+};
+
+std::optional<Replaced> replaced_rows(std::span<const InputEdit> edits) {
+  std::optional<Replaced> out;
+  for (const InputEdit& e : edits) {
+    const std::size_t s = e.start_point.row;
+    const std::size_t oe = e.old_end_point.row;
+    const std::size_t ne = e.new_end_point.row;
+    if (!out) {
+      out = Replaced{.start = s, .old_end = oe, .new_end = ne};
+      continue;
+    }
+    // The rows after the range so far lie (new_end - old_end) further on than they did before.
+    if (oe > out->new_end) out->old_end += oe - out->new_end;
+    const std::size_t end = std::max(out->new_end, oe);
+    out->new_end = end + ne - oe;
+    out->start = std::min(out->start, s);
+  }
+  return out;
+}
+
+// Carries onto the lines only what changed: the lines of the rows the edits replaced are put
+// in place of the old ones, and those and the rows the highlighter worked out again are carried
+// afresh from `rows` as `cuts` parts them. Every other line is kept from the last highlight,
+// whose lines `out` holds as the cut lines `before` parted its rows; the highlighter left those
+// rows as they were, moved along by the edits. False, leaving `out` for a whole carry, where the
+// cut lines before and after the replaced rows do not match the kept ones.
+bool carry_changes(std::string_view text, const Buffer& buffer, const hl::Lines& rows, const Cuts& cuts,
+                   const Cuts& before, std::span<const InputEdit> edits, const hl::RedoneRows& redone,
+                   hl::Lines& out) {
+  if (redone.all || out.size() < before.lines.size()) return false;
+  const std::size_t rows_before = out.size() - before.lines.size();
+  const std::optional<Replaced> range = replaced_rows(edits);
+  const Replaced r = range.value_or(Replaced{.start = rows.size(), .old_end = rows_before, .new_end = rows.size()});
+  if (range && (r.start > r.old_end || r.start > r.new_end || r.old_end >= rows_before || r.new_end >= rows.size() ||
+                rows_before - r.old_end != rows.size() - r.new_end))
+    return false;
+  if (!range && rows_before != rows.size()) return false;
+  // The cut lines on rows before the range are the same, and those after it the same moved along
+  // by as many lines as the text gained.
+  const std::size_t head = before.before_row(r.start);
+  if (cuts.before_row(r.start) != head ||
+      !std::equal(cuts.lines.begin(), cuts.lines.begin() + static_cast<std::ptrdiff_t>(head), before.lines.begin()))
+    return false;
+  const std::size_t tail_before = range ? before.before_row(r.old_end + 1) : before.lines.size();
+  const std::size_t tail = range ? cuts.before_row(r.new_end + 1) : cuts.lines.size();
+  const std::size_t lines = rows.size() + cuts.lines.size();
+  if (before.lines.size() - tail_before != cuts.lines.size() - tail) return false;
+  for (std::size_t i = 0; i < cuts.lines.size() - tail; ++i)
+    if (cuts.lines[tail + i] + out.size() != before.lines[tail_before + i] + lines) return false;
+  if (range) {
+    const std::size_t from = r.start + head;
+    const std::size_t old_to = r.old_end + 1 + tail_before;
+    const std::size_t new_to = r.new_end + 1 + tail;
+    const auto at = out.begin() + static_cast<std::ptrdiff_t>(from);
+    if (new_to - from < old_to - from) {
+      out.erase(at + static_cast<std::ptrdiff_t>(new_to - from), at + static_cast<std::ptrdiff_t>(old_to - from));
+    } else {
+      out.insert(at + static_cast<std::ptrdiff_t>(old_to - from), new_to - old_to, std::vector<Span>{});
+    }
+  }
+  auto carry = [&](std::size_t row) {
+    carry_row(text, buffer, rows, row, cuts.first_line(row), cuts.first_line(row + 1), out);
+  };
+  if (range)
+    for (std::size_t row = r.start; row <= r.new_end; ++row) carry(row);
+  for (std::size_t row : redone.rows)
+    if (row < rows.size() && (!range || row < r.start || row > r.new_end)) carry(row);
+  return true;
 }
 
 }  // namespace
@@ -124,12 +221,15 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
       highlight_cache->language == language)
     return *highlight_cache->spans;
   // Let go of the last spans first: held by the kept rows alone, they are updated in place, and
-  // lines carried over from them are filled again in place.
+  // lines carried over from them are filled again in place, only where they changed when they
+  // were carried from rows of this language.
   std::shared_ptr<hl::Lines> carried;
+  Cuts carried_cuts;
   if (highlight_cache) {
     highlight_cache->spans.reset();
     carried = std::move(highlight_cache->carried);
-    if (carried.use_count() > 1) carried.reset();
+    if (carried.use_count() > 1 || highlight_cache->language != language) carried.reset();
+    carried_cuts.lines = std::move(highlight_cache->cut_lines);
   }
   std::vector<InputEdit> edits;
   edits.swap(pending_edits);
@@ -140,19 +240,24 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
     for (hl::Language other : {hl::Language::Rust, hl::Language::Python})
       if (other != language) hl::invalidate_tree_cache(tree_owner, other);
   const std::string whole = text();
-  std::shared_ptr<const hl::Lines> rows = hl::Highlighter{language}.highlight_shared(whole, tree_owner);
+  hl::RedoneRows redone;
+  std::shared_ptr<const hl::Lines> rows = hl::Highlighter{language}.highlight_shared(whole, tree_owner, &redone);
   // The parser's rows are the buffer's lines unless a break other than LF or CR LF occurs.
-  const std::vector<line_breaks::OtherBreak> others = line_breaks::breaks_besides_lf(whole);
-  only_lf_breaks = others.empty();
-  if (only_lf_breaks) {
+  Cuts cuts;
+  if (buffer.rows_are_lines()) {
     carried.reset();
   } else {
+    cuts.lines = buffer.lines_ending_besides_lf();
+    const bool kept = carried && carry_changes(whole, buffer, *rows, cuts, carried_cuts, edits, redone, *carried);
     if (!carried) carried = std::make_shared<hl::Lines>();
-    onto_lines(whole, *rows, others, *carried);
+    if (!kept) carry_all(whole, buffer, *rows, cuts, *carried);
     rows = carried;
   }
-  highlight_cache =
-      HighlightCache{.spans = std::move(rows), .revision = revision, .language = language, .carried = std::move(carried)};
+  highlight_cache = HighlightCache{.spans = std::move(rows),
+                                   .revision = revision,
+                                   .language = language,
+                                   .carried = std::move(carried),
+                                   .cut_lines = std::move(cuts.lines)};
   return *highlight_cache->spans;
 }
 

@@ -1,9 +1,5 @@
 #include "text_editor/state.hpp"
 
-#include "line_breaks.hpp"
-
-#include <rope/utf8.hpp>
-
 #include <algorithm>
 
 namespace quorvel_widget_text_editor::state {
@@ -24,7 +20,6 @@ void EditorState::set_text(std::string_view text) {
   ++revision;
   // The edits queued so far describe a text that no longer exists.
   pending_edits.clear();
-  only_lf_breaks = !line_breaks::any_besides_lf(text);
   drop_syntax_trees();
 }
 
@@ -76,41 +71,16 @@ std::optional<std::string> EditorState::linea_o_nada(std::size_t line) const {
 
 void EditorState::registrar_edicion(EditDelta delta) { commit_single(std::move(delta)); }
 
-// The buffer has already changed; the text before `delta.at` is as it was, so the start of the
-// edit is found in the new text. The parser counts rows at LF only: while every break was LF or
-// CR LF its rows were the buffer's lines, but for one place: a CR right before the edit that has
-// lost its LF to it now ends a line of the buffer and no row of the parser. Otherwise the LFs
-// before the edit are counted.
+// The buffer has already changed; the text before `delta.at` is as it was, and with it the
+// parser's row of the edit's start and where that row starts: the rope counts LFs on their own,
+// the only breaks the parser knows.
 void EditorState::record_parser_edit(const EditDelta& delta) {
   follow_folds(delta);
+  if (!queues_parser_edits()) return;
   const std::size_t at = std::min(delta.at, buffer.len_chars());
-  if (queues_parser_edits()) {
-    const std::size_t start_byte = buffer.char_to_byte(at);
-    std::size_t row = 0;
-    std::size_t col = 0;
-    if (only_lf_breaks) {
-      row = buffer.char_to_line(at);
-      if (at > 0 && row > 0 && buffer.char_at(at - 1) == U'\r' && !buffer.crlf_at(at - 1)) --row;
-      col = start_byte - buffer.line_to_byte(row);
-    } else {
-      const std::string before = buffer.slice(0, at);
-      row = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-      const std::size_t lf = before.rfind('\n');
-      col = lf == std::string::npos ? before.size() : before.size() - lf - 1;
-    }
-    pending_edits.push_back(compute_input_edit(start_byte, row, col, delta));
-  }
-  // Whether the new text still breaks at LF and CR LF only: the inserted text brings no other
-  // break, and no CR before the edit has lost the LF that followed it.
-  if (only_lf_breaks) {
-    if (line_breaks::any_cr_or_besides_lf(delta.inserted)) {
-      only_lf_breaks = false;
-    } else if (at > 0 && buffer.char_at(at - 1) == U'\r') {
-      const std::optional<char32_t> next =
-          delta.inserted.empty() ? buffer.char_at(at) : std::optional<char32_t>(rope::utf8::decode_at(delta.inserted, 0));
-      if (next != U'\n') only_lf_breaks = false;
-    }
-  }
+  const std::size_t start_byte = buffer.char_to_byte(at);
+  const std::size_t row = buffer.char_to_row(at);
+  pending_edits.push_back(compute_input_edit(start_byte, row, start_byte - buffer.row_to_byte(row), delta));
 }
 
 void EditorState::commit_single(EditDelta delta) {

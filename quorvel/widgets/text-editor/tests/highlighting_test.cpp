@@ -125,6 +125,41 @@ TEST(HighlightedSpans, KeysInsideAStringGiveTheFreshResult) {
   }
 }
 
+// Where breaks other than LF part the parser's rows from the lines, the lines of the last
+// highlight are kept and only those of the rows that changed are carried again: keys on a row
+// that holds such a break, line feeds above and below one that move the kept lines, a break
+// typed and one taken away, a key at two cursors at once, and an undo of several lines. Each
+// gives the spans of a fresh highlight.
+TEST(HighlightedSpans, KeptLinesFollowTheKeysAroundOtherBreaks) {
+  const std::string text = "fn a() { let s = \"x\"; }\xE2\x80\xA8// c\n"
+                           "fn b() {}\n"
+                           "struct S;\fimpl S {}\r\n"
+                           "fn c() { 1 }\n";
+  EditorState s = editor(text, caret(0, 9));
+  (void)s.highlighted_spans(Language::Rust);
+  // Where the caret goes before the key; nothing keeps the cursors as the last key left them.
+  const std::vector<std::pair<std::optional<Cursor>, KeyEvent>> keys = {
+      {caret(0, 9), typed("x")},                   // on a row that holds a line separator
+      {caret(1, 0), named(NamedKey::Backspace)},   // joins the line that a line separator ends
+      {caret(0, 0), named(NamedKey::Enter)},       // the kept lines move down
+      {caret(3, 3), named(NamedKey::Enter)},       // between the two other breaks
+      {caret(5, 0), typed("\xE2\x80\xA9")},     // a new break the parser does not count
+      {caret(5, 1), named(NamedKey::Backspace)},   // and away again
+      {caret(6, 2), named(NamedKey::Enter)},       // below every other break
+      {caret(2, 0), typed("y")},
+      {caret(2, 0), named(NamedKey::ArrowDown, ctrl_alt())},  // a second cursor, then a key at both
+      {std::nullopt, typed("z")},
+      {std::nullopt, typed("z", ctrl())},
+      {std::nullopt, typed("z", ctrl())},
+      {caret(0, 0), named(NamedKey::Delete)},
+  };
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].first) s.cursor = *keys[i].first;
+    (void)s.apply_key(keys[i].second);
+    EXPECT_EQ(s.highlighted_spans(Language::Rust), fresh(s.text(), Language::Rust)) << "key " << i;
+  }
+}
+
 TEST(Replace, AllAndNext) {
   EditorState s = editor("a b a B", caret(0, 0));
   const std::uint64_t before = s.revision;

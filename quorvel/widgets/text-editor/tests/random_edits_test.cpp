@@ -1,8 +1,9 @@
 // Seeded random runs of keys through the key map, checked after every key against independent
 // answers: a fresh highlight of the text, where the folds' header texts went, a plain string
 // that the typing, deleting, pasting, undo and redo are replayed on, the parser edits replayed
-// on the text in the parser's own rows (LF only), and no caret or selection end between the CR
-// and the LF of a pair. Every sample runs as often with LF breaks, with CR LF breaks and with
+// on the text in the parser's own rows (LF only), the rows and the lines cut at other breaks
+// that the buffer reads off its rope counted over the text, and no caret or selection end
+// between the CR and the LF of a pair. Every sample runs as often with LF breaks, with CR LF breaks and with
 // breaks of every kind mixed.
 //
 // EDITOR_RANDOM_EDITS sets the number of keys per language (default 400); the long run sets it
@@ -334,6 +335,46 @@ std::optional<std::string> lines_wrong_against_rows(const EditorState& s, const 
   return std::nullopt;
 }
 
+// The parser's rows as the buffer reads them off its rope, against a count over the text:
+// whether they are the lines, the lines that end at a break other than LF or CR LF, and the row
+// and row start of every offset. After a highlight the lines it kept as cut are those too.
+std::optional<std::string> rows_wrong(const EditorState& s, const std::string& text) {
+  const std::u32string chars = decode(text);
+  std::vector<std::size_t> cuts;
+  std::size_t line = 0;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const char32_t c = chars[i];
+    if (c == U'\r' && i + 1 < chars.size() && chars[i + 1] == U'\n') continue;  // the LF ends it
+    if (c == U'\n') {
+      ++line;
+    } else if (c == U'\r' || c == U'\v' || c == U'\f' || c == U'\u0085' || c == U'\u2028' || c == U'\u2029') {
+      cuts.push_back(line++);
+    }
+  }
+  if (s.buffer.lines_ending_besides_lf() != cuts) return std::string("the lines ending at other breaks differ from a count");
+  if (s.buffer.rows_are_lines() != cuts.empty()) return std::string("rows_are_lines differs from a count");
+  if (s.highlight_cache && s.highlight_cache->spans && s.highlight_cache->revision == s.revision &&
+      !s.buffer.rows_are_lines() && s.highlight_cache->cut_lines != cuts)
+    return std::string("the highlight's cut lines differ from a count");
+  std::size_t row = 0;
+  std::size_t row_start = 0;
+  std::size_t byte = 0;
+  for (std::size_t i = 0; i <= chars.size(); ++i) {
+    if (s.buffer.char_to_row(i) != row) return "offset " + std::to_string(i) + " is not on row " + std::to_string(row);
+    if (s.buffer.row_to_byte(row) != row_start) return "row " + std::to_string(row) + " does not start at its byte";
+    if (i == chars.size()) break;
+    std::string one;
+    rope::utf8::append(one, chars[i]);
+    byte += one.size();
+    if (chars[i] == U'\n') {
+      ++row;
+      row_start = byte;
+    }
+  }
+  if (s.buffer.row_to_byte(row + 1) != text.size()) return std::string("the row past the last does not start at the end");
+  return std::nullopt;
+}
+
 // Whether the text holds a break other than LF.
 bool has_other_break(std::string_view t) {
   return t.find_first_of("\r\v\f") != std::string_view::npos || t.find("\xC2\x85") != std::string_view::npos ||
@@ -610,6 +651,7 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
     // The spans: as a fresh highlight gives them, and as the highlighter's rows colour the text.
     const hl::Lines& spans = s.highlighted_spans(sample.language);
     if (spans != fresh_spans(text, sample.language)) return fail("incremental spans differ from a fresh highlight");
+    if (const std::optional<std::string> wrong = rows_wrong(s, text)) return fail(*wrong);
     if (const std::optional<std::string> wrong = lines_wrong_against_rows(s, spans, text, sample.language))
       return fail(*wrong);
   }

@@ -58,6 +58,15 @@ class Buffer {
   [[nodiscard]] std::size_t pos_to_offset(std::size_t line, std::size_t col) const;
   [[nodiscard]] std::size_t pos_to_offset(Pos p) const { return pos_to_offset(p.line, p.col); }
 
+  // The text as the incremental parser sees it, rows ending at LF alone: whether those rows are
+  // the lines (every break LF or CR LF), the row holding offset c (clamped), where row r
+  // starts in bytes (r clamped to the rows), and the lines that end at a break other than LF or
+  // CR LF, ascending. All are read off the rope's totals, never by walking the text.
+  [[nodiscard]] bool rows_are_lines() const noexcept { return nucleo_.len_feeds() + 1 == nucleo_.len_lines(); }
+  [[nodiscard]] std::size_t char_to_row(std::size_t c) const;
+  [[nodiscard]] std::size_t row_to_byte(std::size_t r) const;
+  [[nodiscard]] std::vector<std::size_t> lines_ending_besides_lf() const { return nucleo_.lines_ending_besides_lf(); }
+
   // The characters [min(start, len), max(that, min(end, len))).
   [[nodiscard]] std::string slice(std::size_t start, std::size_t end) const;
   // Inserts at min(c, len).

@@ -38,6 +38,14 @@ class Nucleo {
   [[nodiscard]] std::size_t line_to_byte(std::size_t l) const;
   [[nodiscard]] std::size_t line_to_char(std::size_t l) const;
 
+  // The text split at LF alone, as the incremental parser counts rows: the LFs, the LFs before
+  // offset c (c not above len_chars()), the byte just after LF number n (from 1; n not above
+  // len_feeds(), 0 for 0), and the lines that end at a break other than LF or CR LF.
+  [[nodiscard]] std::size_t len_feeds() const noexcept { return rope_.len_feeds(); }
+  [[nodiscard]] std::size_t char_to_feeds(std::size_t c) const;
+  [[nodiscard]] std::size_t feed_to_byte(std::size_t n) const;
+  [[nodiscard]] std::vector<std::size_t> lines_ending_besides_lf() const { return rope_.lines_ending_besides_lf(); }
+
   // start <= end <= len_chars().
   [[nodiscard]] std::string slice(std::size_t start, std::size_t end) const;
   void remove(std::size_t start, std::size_t end);

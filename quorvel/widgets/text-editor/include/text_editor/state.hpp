@@ -87,13 +87,16 @@ struct WrapKey {
 // The highlight spans last computed: one list per line, for a revision and a language. Shared
 // with the highlighter's kept rows where the lines are the parser's rows; null until computed.
 // Where they are not (a break the parser does not count), the spans are the editor's own lines
-// carried over from those rows, kept in `carried` to be filled again in place by the next
-// highlight unless someone else still holds them.
+// carried over from those rows, kept in `carried` for the next highlight in the same language:
+// unless someone else still holds them, it carries again only the lines of the rows that
+// changed.
 struct HighlightCache {
   std::shared_ptr<const std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>> spans{};
   std::uint64_t revision{0};
   quorvel_widget_text_editor_core::highlight::Language language{quorvel_widget_text_editor_core::highlight::Language::Text};
   std::shared_ptr<std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>> carried{};
+  // The lines that end at a break other than LF or CR LF in the text `carried` was made for.
+  std::vector<std::size_t> cut_lines{};
 };
 
 // Moves a cursor off guard lines: forwards for a direction >= 0, backwards otherwise, then the
@@ -252,9 +255,6 @@ class EditorState {
   // highlighting, which may run on a const editor.
   mutable std::vector<InputEdit> pending_edits;
   mutable std::optional<HighlightCache> highlight_cache;
-  // Whether every line break of the text is LF or CR LF, so the parser's rows are the lines
-  // (false may be a stale "maybe not": highlighting, which reads the whole text, renews it).
-  mutable bool only_lf_breaks{true};
   // The identity under which this editor's syntax trees are kept (a copy gets its own).
   quorvel_widget_text_editor_core::highlight::TreeOwner tree_owner;
   std::optional<LastClick> last_click;

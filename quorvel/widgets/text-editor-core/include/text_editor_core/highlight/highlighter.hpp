@@ -39,6 +39,14 @@ using NodeClassifier = std::optional<TokenKind> (*)(std::string_view kind,
 // The WAT lexer, line by line.
 [[nodiscard]] Lines highlight_wat(std::string_view text);
 
+// The rows that a shared highlight worked out again. Each other row kept its text and its spans
+// from the owner's last highlight in that language, moved along by the edits applied since
+// (the rows an edit touched are always worked out again).
+struct RedoneRows {
+  bool all{true};
+  std::vector<std::size_t> rows{};  // ascending; only when not all
+};
+
 struct Highlighter {
   Language language{Language::Text};
 
@@ -50,17 +58,20 @@ struct Highlighter {
   // kept rows. A caller that lets go of them before the owner's next highlight has them updated
   // in place, row by row as the text changed; while they are held, that highlight works on a
   // copy, so what a caller holds never changes.
-  [[nodiscard]] std::shared_ptr<const Lines> highlight_shared(std::string_view text,
-                                                              const TreeOwner& owner) const;
+  // `redone`, when given, learns which rows were worked out again.
+  [[nodiscard]] std::shared_ptr<const Lines> highlight_shared(std::string_view text, const TreeOwner& owner,
+                                                              RedoneRows* redone = nullptr) const;
 
   // The tree-sitter engine: `owner` null parses afresh without keeping the tree, and the lines
   // are the caller's alone.
   [[nodiscard]] static std::shared_ptr<Lines> highlight_treesitter(Language language, std::string_view text,
                                                                    NodeClassifier classify,
-                                                                   const TreeOwner* owner);
+                                                                   const TreeOwner* owner,
+                                                                   RedoneRows* redone = nullptr);
 
  private:
-  [[nodiscard]] std::shared_ptr<Lines> dispatch(std::string_view text, const TreeOwner* owner) const;
+  [[nodiscard]] std::shared_ptr<Lines> dispatch(std::string_view text, const TreeOwner* owner,
+                                                RedoneRows* redone = nullptr) const;
   // The languages without a grammar, each through its lexer.
   [[nodiscard]] Lines lex(std::string_view text) const;
 };
