@@ -11,6 +11,7 @@ using TSStateId = std::uint16_t;
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -92,6 +93,39 @@ void shift_rows(Kept& kept, const InputEdit& e) {
   const std::size_t count = new_last - first + 1;
   replace_rows(kept.rows, first, old_last + 1, count, RowMemo{});
   replace_rows(spans, first, old_last + 1, count, std::vector<Span>{});
+}
+
+// Where the first error or missing node of the tree starts, if the tree has one: the first
+// child holding an error, from the root down.
+std::optional<TSNode> first_error(const TSTree* tree) {
+  TSNode node = ts_tree_root_node(tree);
+  if (!ts_node_has_error(node)) return std::nullopt;
+  while (ts_node_symbol(node) != ts_builtin_sym_error && !ts_node_is_missing(node)) {
+    const std::uint32_t count = ts_node_child_count(node);
+    std::uint32_t i = 0;
+    while (i < count && !ts_node_has_error(ts_node_child(node, i))) ++i;
+    if (i == count) break;
+    node = ts_node_child(node, i);
+  }
+  return node;
+}
+
+// The edit as the kept tree is told of it. Where the parser met a syntax error it may have read
+// far ahead before giving up on the token there (an unclosed string or comment is read to the
+// end of the text), and the token it then took in its place keeps only its own, shorter reach:
+// an edit past that token but within what was read would leave the tokens from the error on
+// reused, where a fresh parse reads them again and finds, say, the string closed. So an edit
+// after the tree's first error is described as starting at that error: the same text, the
+// unchanged part in front of the edit taken as replaced by itself. What it costs is a parse
+// from that error on, as a fresh parse would cost from there; a text without errors, or with
+// its first error at or after the edit, is told of the edit as it is.
+InputEdit reaching_back_to_errors(const TSTree* tree, InputEdit e) {
+  const std::optional<TSNode> error = first_error(tree);
+  if (!error || ts_node_start_byte(*error) >= e.start_byte) return e;
+  const TSPoint p = ts_node_start_point(*error);
+  e.start_byte = ts_node_start_byte(*error);
+  e.start_point = TextPoint{.row = p.row, .column = p.column};
+  return e;
 }
 
 // Told to start from no saved state (at the start of every parse, and wherever no token of its
@@ -235,16 +269,20 @@ void apply_pending_edits(const TreeOwner& owner, Language language,
       drop_kept(owner.id(), language);
       return;
     }
+    const InputEdit told = reaching_back_to_errors(kept->tree.get(), e);
     const TSInputEdit ts{
-        .start_byte = to_u32(e.start_byte),
-        .old_end_byte = to_u32(e.old_end_byte),
-        .new_end_byte = to_u32(e.new_end_byte),
-        .start_point = to_ts(e.start_point),
-        .old_end_point = to_ts(e.old_end_point),
-        .new_end_point = to_ts(e.new_end_point),
+        .start_byte = to_u32(told.start_byte),
+        .old_end_byte = to_u32(told.old_end_byte),
+        .new_end_byte = to_u32(told.new_end_byte),
+        .start_point = to_ts(told.start_point),
+        .old_end_point = to_ts(told.old_end_point),
+        .new_end_point = to_ts(told.new_end_point),
     };
     ts_tree_edit(kept->tree.get(), &ts);
-    shift_rows(*kept, e);
+    // The rows as the tree was told: inside a stretch taken as replaced the tree's nodes are
+    // squeezed and no longer stand where their text is, so the changed ranges cannot be trusted
+    // to name the rows there whose spans differ.
+    shift_rows(*kept, told);
     kept->text_bytes = kept->text_bytes - (e.old_end_byte - e.start_byte) + (e.new_end_byte - e.start_byte);
   }
 }

@@ -352,6 +352,34 @@ TEST(Highlight, ABackslashInATripleQuotedStringMatchesAFreshHighlight) {
   }
 }
 
+// After an error the parser is told of an edit as reaching back to that error (see
+// apply_pending_edits), and the rows it then takes as edited must be highlighted again as well:
+// the kept tree's nodes there no longer stand where their text is, so the changed ranges may
+// pass them by. Here the stray U+2028 is the first error; the edit at the end turns the
+// triple-quoted string that spans the rows between into code. The second text holds the Rust
+// string that the parser must read again (TreeCache.AnEditPastAnUnclosedStringReadsTheStringAgain).
+TEST(Highlight, RowsFromAnErrorToALaterEditAreHighlightedAgain) {
+  struct Case {
+    Language language;
+    std::string text;
+    std::string find;  // the edit replaces the last occurrence of this
+    std::string with;
+  };
+  const std::vector<Case> cases = {
+      {Language::Python, "\xE2\x80\xA8{'''\n:\n''''", "'''", "lambda)\"\"\""},
+      {Language::Rust, "fn a() {}\n{&\"t}\n\nfn b() {}\n", "\n", "\\\"\n"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    const Highlighter h{c.language};
+    TreeOwner owner;
+    ASSERT_EQ(h.highlight(text, owner), h.highlight(text));
+    const InputEdit e = replace(text, text.rfind(c.find), c.find.size(), c.with);
+    apply_pending_edits(owner, c.language, std::span(&e, 1));
+    EXPECT_EQ(h.highlight(text, owner), h.highlight(text)) << text;
+  }
+}
+
 TEST(Highlight, Wat) {
   const std::string line =
       "(func $add (param $a i32) (result i32) local.get $a i32.const -1 ;; done";

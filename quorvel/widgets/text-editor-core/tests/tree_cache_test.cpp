@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -187,6 +189,33 @@ TEST(TreeCache, AMissedEditOfTheLengthParsesAfresh) {
   ASSERT_NE(parse_cached(owner, Language::Rust, "fn a() {}\n"), nullptr);
   const std::string changed = "struct Longer;\nfn a() {}\n";
   EXPECT_EQ(sexp(parse_cached(owner, Language::Rust, changed)), fresh_parse(Language::Rust, changed));
+}
+
+// What the random-edit run of seed 2615480 over the Rust sample shrank to. The parser read the
+// string opened after `&` to the end of the text before giving up on it; the tokens it took in
+// its place (`t`, `}`) keep only their own short reach. Typing `\"` at the end, past all of
+// them, lets a fresh parse read the string to the end; the incremental parse must read it
+// again too, and not keep the block as it was. In a second text the same edit comes twice, a
+// second time before the error, and once more where no error comes before it.
+TEST(TreeCache, AnEditPastAnUnclosedStringReadsTheStringAgain) {
+  struct Case {
+    std::string text;
+    std::vector<std::pair<std::size_t, std::string>> inserts;  // in order, each at a byte of the text as it is then
+  };
+  const Case cases[] = {
+      {"{&\"t} ", {{6, "\\\""}}},
+      {"fn a() {}\n{&\"t} \nfn b() {}\n", {{26, "\\\""}, {3, "\\\""}}},
+      {"fn a() { 1 }\n{&\"t} ", {{5, "x"}}},
+  };
+  for (const Case& c : cases) {
+    TreeOwner owner;
+    std::string text = c.text;
+    ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
+    std::vector<InputEdit> edits;
+    for (const auto& [at, with] : c.inserts) edits.push_back(replace(text, at, 0, with));
+    apply_pending_edits(owner, Language::Rust, edits);
+    EXPECT_EQ(sexp(parse_cached(owner, Language::Rust, text)), fresh_parse(Language::Rust, text)) << text;
+  }
 }
 
 TEST(TreeCache, OldTreesMakeRoom) {

@@ -6,8 +6,9 @@
 // between the CR and the LF of a pair. Every sample runs as often with LF breaks, with CR LF breaks and with
 // breaks of every kind mixed.
 //
-// EDITOR_RANDOM_EDITS sets the number of keys per language (default 400); the long run sets it
-// high and is not part of the normal test time.
+// EDITOR_RANDOM_EDITS sets the number of keys per language and kind of break (default 400);
+// the long run sets it high and is not part of the normal test time. EDITOR_RANDOM_FIRST_SEED
+// (default 1) starts the runs at a later seed, so that long runs can share out the seeds.
 #include "support.hpp"
 
 #include <text_editor_core/highlight/highlighter.hpp>
@@ -31,13 +32,17 @@ using namespace quorvel_widget_text_editor::state::testing;
 namespace hl = quorvel_widget_text_editor_core::highlight;
 using hl::Language;
 
-std::size_t edits_per_language() {
-  if (const char* v = std::getenv("EDITOR_RANDOM_EDITS")) {
-    const long n = std::strtol(v, nullptr, 10);
-    if (n > 0) return static_cast<std::size_t>(n);
+// A positive number from the environment, or `otherwise`.
+std::uint64_t number_from_env(const char* name, std::uint64_t otherwise) {
+  if (const char* v = std::getenv(name)) {
+    const long long n = std::strtoll(v, nullptr, 10);
+    if (n > 0) return static_cast<std::uint64_t>(n);
   }
-  return 400;
+  return otherwise;
 }
+
+std::size_t edits_per_language() { return number_from_env("EDITOR_RANDOM_EDITS", 400); }
+std::uint64_t first_seed() { return number_from_env("EDITOR_RANDOM_FIRST_SEED", 1); }
 
 std::u32string decode(std::string_view s) {
   std::u32string out;
@@ -669,7 +674,7 @@ TEST(RandomEdits, IncrementalHighlightFoldsAndTextAgreeWithTheirModels) {
   for (const Sample& sample : samples()) {
     for (Breaks breaks : {Breaks::Lf, Breaks::CrLf, Breaks::Mixed}) {
       std::size_t done = 0;
-      for (std::uint64_t seed = 1; done < total; ++seed) {
+      for (std::uint64_t seed = first_seed(); done < total; ++seed) {
         const std::size_t n = std::min(per_run, total - done);
         // The mixed runs keep the seeds they have always had.
         const std::uint64_t run_seed = seed * 7919 + static_cast<std::uint64_t>(sample.language) +
@@ -719,6 +724,27 @@ TEST(RandomEdits, PythonKeysThatOnceLeftTheScannerInsideAnFString) {
           << "key " << i << ", text \"" << show(s.text()) << '"';
     }
   }).join();
+}
+
+}  // namespace
+
+namespace {
+
+// Key 58 of the run of seed 2615480 over the Rust sample with LF breaks, from the text and
+// cursors it met: `\"` typed at the end of line 9 and inside the comment of line 0. The string
+// opened on line 8 was read to the end of the text when the text was first parsed; the escaped
+// quote changes what that reading finds, and the spans from line 8 on must follow as a fresh
+// highlight's do.
+TEST(RandomEdits, RustEscapedQuoteTypedPastAnUnclosedString) {
+  const std::string text =
+      "0Ax*/\\mut  // x Doc \xC3\xA9\nfn main() {\n    let s = r#\"raw \"# ;\n    /* block\n comment */ let c = 'c';\n"
+      "    let t = \"esc\\n\\\"q\";\n x.  call(Vec::new());\n}\nstruct S<'a> { v: &'Abxxfn \"x#[x]\\_0 str }\n"
+      "impl S<'_> { \n   fn f(&self) -> u8 { 1 }\n}\n";
+  EditorState s = editor(text, caret(0, 18));
+  s.add_cursor_at(9, 13);
+  (void)s.highlighted_spans(Language::Rust);
+  ASSERT_EQ(s.apply_key(typed("\\\"")), KeyOutcome::Changed);
+  EXPECT_EQ(s.highlighted_spans(Language::Rust), fresh_spans(s.text(), Language::Rust));
 }
 
 }  // namespace
