@@ -62,9 +62,14 @@ Pos Buffer::offset_to_pos(std::size_t c) const {
   return Pos{.line = line, .col = std::min(c - nucleo_.line_to_char(line), nucleo_.line_len_chars(line))};
 }
 
+Pos Buffer::clamp(Pos p) const {
+  const std::size_t line = std::min(p.line, len_lines() - 1);
+  return Pos{.line = line, .col = std::min(p.col, nucleo_.line_len_chars(line))};
+}
+
 std::size_t Buffer::pos_to_offset(std::size_t line, std::size_t col) const {
-  line = std::min(line, len_lines() - 1);
-  return nucleo_.line_to_char(line) + std::min(col, nucleo_.line_len_chars(line));
+  const Pos p = clamp(Pos{.line = line, .col = col});
+  return nucleo_.line_to_char(p.line) + p.col;
 }
 
 std::string Buffer::slice(std::size_t start, std::size_t end) const {

@@ -125,8 +125,7 @@ void Cursor::move_word_right(const Buffer& b, Extend extend) {
 }
 
 void Cursor::set_caret(const Buffer& b, std::size_t line, std::size_t col) {
-  line = std::min(line, b.len_lines() - 1);
-  caret = Pos{.line = line, .col = std::min(col, b.line_len_chars(line))};
+  caret = b.clamp(Pos{.line = line, .col = col});
   anchor.reset();
   preferred_col = caret.col;
 }

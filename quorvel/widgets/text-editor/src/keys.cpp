@@ -225,6 +225,13 @@ KeyOutcome EditorState::history_step(bool redo) {
   auto record = [this](const EditDelta& change) { record_parser_edit(change); };
   if (!(redo ? undo.redo(buffer, cursor, record) : undo.undo(buffer, cursor, record)))
     return KeyOutcome::Ignored;
+  // A step restores the cursor its delta recorded, and a key at several cursors records each
+  // as it was passed in: an extra cursor that kept its column while edits at the primary one
+  // shortened its line holds a column past the line's end, and undoing the key hands it to the
+  // primary cursor. Left so, the caret would stand past the line's end, after a CR LF between
+  // the CR and the LF; clamped, it is at the line's end, where every operation reads it.
+  cursor.caret = buffer.clamp(cursor.caret);
+  if (cursor.anchor) cursor.anchor = buffer.clamp(*cursor.anchor);
   drop_folds_without_region();
   ++revision;
   return KeyOutcome::Changed;

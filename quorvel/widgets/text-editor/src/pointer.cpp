@@ -47,11 +47,10 @@ void EditorState::set_caret_at(std::size_t line, std::size_t col) {
 }
 
 void EditorState::extend_selection_to(std::size_t line, std::size_t col) {
-  line = std::min(line, buffer.len_lines() - 1);
-  col = std::min(col, buffer.line_len_chars(line));
+  const Pos p = buffer.clamp(Pos{.line = line, .col = col});
   if (!cursor.anchor) cursor.anchor = cursor.caret;
-  cursor.caret = Pos{.line = line, .col = col};
-  cursor.preferred_col = col;
+  cursor.caret = p;
+  cursor.preferred_col = p.col;
 }
 
 void EditorState::select_word_at(std::size_t line, std::size_t col) {

@@ -45,14 +45,12 @@ std::vector<Cursor> EditorState::all_cursors() const {
 }
 
 void EditorState::add_cursor_at(std::size_t line, std::size_t col) {
-  line = std::min(line, buffer.len_lines() - 1);
-  col = std::min(col, buffer.line_len_chars(line));
-  Pos p{.line = line, .col = col};
+  const Pos p = buffer.clamp(Pos{.line = line, .col = col});
   if (cursor.caret == p) return;
   for (const Cursor& c : extra_cursors) {
     if (c.caret == p) return;
   }
-  extra_cursors.push_back(Cursor{.anchor = std::nullopt, .caret = p, .preferred_col = col});
+  extra_cursors.push_back(Cursor{.anchor = std::nullopt, .caret = p, .preferred_col = p.col});
 }
 
 void EditorState::dedupe_cursors() {

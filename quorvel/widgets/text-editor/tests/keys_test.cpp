@@ -307,6 +307,30 @@ TEST(MultiCursor, OneKeyAtSeveralCursorsIsOneUndoStep) {
   EXPECT_EQ(s.text(), "ab\ncd\nef");
 }
 
+// What the random-edit run of seed 3235377 over the C sample with CR LF breaks came to. A cut
+// at the primary cursor shortens the line of an extra cursor, which keeps its column, one past
+// the line's end; a key typed at both records that cursor as it was, and undoing the key hands
+// it to the primary cursor. The caret must come back at the line's end, not past it (after a
+// CR LF, between the CR and the LF); with LF breaks alike.
+TEST(MultiCursor, UndoPutsTheCaretNoFurtherThanItsLinesEnd) {
+  for (const std::string b : {"\r\n", "\n"}) {
+    SCOPED_TRACE(b == "\n" ? "LF" : "CR LF");
+    EditorState s = editor("ab" + b + "efgh" + b, selection({1, 0}, {1, 1}));
+    s.add_cursor_at(1, 4);
+    ASSERT_EQ(s.apply_key(typed("x", ctrl())), KeyOutcome::Changed);
+    ASSERT_EQ(s.extra_cursors.at(0).caret, (Pos{1, 4}));
+    ASSERT_EQ(s.apply_key(typed("y")), KeyOutcome::Changed);
+    ASSERT_EQ(s.text(), "ab" + b + "yfghy" + b);
+    ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+    EXPECT_EQ(s.text(), "ab" + b + "fgh" + b);
+    EXPECT_EQ(s.cursor.caret, (Pos{1, 3}));
+    EXPECT_EQ(s.cursor.anchor, std::nullopt);
+    ASSERT_EQ(s.apply_key(typed("y", ctrl())), KeyOutcome::Changed);
+    EXPECT_EQ(s.text(), "ab" + b + "yfghy" + b);
+    EXPECT_EQ(s.buffer.clamp(s.cursor.caret), s.cursor.caret);
+  }
+}
+
 TEST(MultiCursor, TwoCaretsOnOneLineKeepTheirPlaces) {
   EditorState s = editor("ab", caret(0, 0));
   s.add_cursor_at(0, 1);

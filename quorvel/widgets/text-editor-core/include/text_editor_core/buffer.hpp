@@ -54,6 +54,9 @@ class Buffer {
   // l clamped to len_lines(), which gives the byte length of the text.
   [[nodiscard]] std::size_t line_to_byte(std::size_t l) const;
   [[nodiscard]] Pos offset_to_pos(std::size_t c) const;
+  // The position with its line clamped to the last line and its column to that line's length,
+  // which is where every operation reads it.
+  [[nodiscard]] Pos clamp(Pos p) const;
   // line clamped to the last line, col to that line's length.
   [[nodiscard]] std::size_t pos_to_offset(std::size_t line, std::size_t col) const;
   [[nodiscard]] std::size_t pos_to_offset(Pos p) const { return pos_to_offset(p.line, p.col); }
