@@ -195,7 +195,11 @@ bool Partida::esperar_ventana(std::chrono::milliseconds limite) {
   const bool hallada = esperar(
       [&] {
         if (!viva()) return true;
-        const std::string ids = xdo({"search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "brimtal"});
+        // --all: by default the search takes a window that meets any one condition, and a window
+        // of the same name that an earlier game has not yet taken down (a killed game's
+        // connection closes only once its last thread has ended) would then pass for this one.
+        const std::string ids =
+            xdo({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "brimtal"});
         if (ids.empty()) return false;
         ventana_ = std::stoull(ids);
         return true;
@@ -290,6 +294,15 @@ Imagen captura_de(std::uint64_t ventana, int x, int y, int ancho, int alto, std:
   }
   XCloseDisplay(d);
   return out;
+}
+
+bool hay_ventana(std::uint64_t ventana) {
+  Display* d = abrir_pantalla();
+  if (!d) return true;  // unknown: whoever waits for it to go waits on
+  XWindowAttributes a{};
+  const bool hay = XGetWindowAttributes(d, static_cast<Window>(ventana), &a) != 0;
+  XCloseDisplay(d);
+  return hay;
 }
 
 Imagen Partida::captura() const { return captura(0, 0, -1, -1); }

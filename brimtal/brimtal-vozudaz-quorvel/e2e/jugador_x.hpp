@@ -54,6 +54,9 @@ void borrar_imagen(const std::string& nombre);
 // rectangle is clipped to the window), or an empty picture with `fallo` saying why.
 [[nodiscard]] Imagen captura_de(std::uint64_t ventana, int x, int y, int ancho, int alto, std::string& fallo);
 
+// Whether the X server still has window `ventana` (true when the display cannot be opened).
+[[nodiscard]] bool hay_ventana(std::uint64_t ventana);
+
 // Where a window stands on its screen, and the screen's size.
 struct Lugar {
   int x{0}, y{0};
