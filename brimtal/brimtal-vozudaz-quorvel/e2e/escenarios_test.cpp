@@ -555,17 +555,54 @@ TEST(Escenario, KeysRightBehindQuitChangeNothing) {
   EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({}));
 }
 
+// Clicks the middle of the first screen's seed field, selects what it holds and types 42 and
+// Enter. When `ocupado` the game is held still from before a change of focus until after the
+// click, so that it reads both in one batch, as a busy game does.
+::testing::AssertionResult escribir_42_en_el_campo(Doble& j, bool ocupado) {
+  const auto m = j.montar();
+  const auto campos = m.find_role(quorvel_compositor::Role::TextInput);
+  if (campos.empty()) return ::testing::AssertionFailure() << "the first screen has no seed field";
+  const auto r = *m.rect(campos.front());
+  if (ocupado) {
+    j.p.detener();
+    j.p.volver_a_enfocar();
+  }
+  j.p.click(static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h / 2));
+  if (ocupado) j.p.seguir();
+  j.p.tecla("ctrl+a");
+  j.p.escribir("42");
+  j.p.tecla("Return");
+  return ::testing::AssertionSuccess();
+}
+
+// Space, after which the first move must be saved to seed 42's own file.
+::testing::AssertionResult una_espera_en_el_mundo_42(Doble& j) {
+  j.p.tecla("space");
+  const auto archivo = j.p.carpeta() / "brimtal-vozudaz-20250101-42.obj";
+  const auto bytes = esperado({4}, 42);
+  if (Partida::esperar([&] { return read_bytes(archivo) == bytes; }, 20s)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "after typing 42 and Enter, the first move was not saved to the seed's own file; the program's last lines:\n"
+         << j.p.ultimas_lineas_de_error(20);
+}
+
+// The player gives the window the focus and clicks the seed field while the game is busy: the
+// click still reaches the field.
+TEST(Escenario, AClickReadTogetherWithAFocusChangeStillReachesTheSeedField) {
+  SIN_ENTORNO_SALTAR();
+  Doble j;
+  ASSERT_TRUE(j.abrir());
+  ASSERT_TRUE(escribir_42_en_el_campo(j, true));
+  EXPECT_TRUE(una_espera_en_el_mundo_42(j)) << "(a click the game read together with the focus change)";
+  j.p.tecla("q");
+  EXPECT_TRUE(salio_bien(j.p.terminar()));
+}
+
 TEST(Escenario, SeedFieldStartsAnotherWorld) {
   SIN_ENTORNO_SALTAR();
   Doble j;
   ASSERT_TRUE(j.abrir());
-  const auto campos = j.montar().find_role(quorvel_compositor::Role::TextInput);
-  ASSERT_FALSE(campos.empty()) << "the first screen has no seed field";
-  const auto r = *j.montar().rect(campos.front());
-  j.p.click(static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h / 2));
-  j.p.tecla("ctrl+a");
-  j.p.escribir("42");
-  j.p.tecla("Return");
+  ASSERT_TRUE(escribir_42_en_el_campo(j, false));
   // The same end as typing into the field: 42 written there and Generar.
   j.e.enviar(msg::ElegirVozudaz{42});
   ASSERT_TRUE(j.aparcar_puntero());
@@ -575,14 +612,11 @@ TEST(Escenario, SeedFieldStartsAnotherWorld) {
   ASSERT_TRUE(prestada) << "the headless game does not call seed 42 borrowed";
   const Imagen pantalla = j.p.captura();
   EXPECT_TRUE(como_el_espejo(j, "semilla-42-estado", "\"vozudaz prestada — no es la del dia\" under the field",
-                             e2e::region_de(*m.rect(*prestada), pantalla)));
+                             e2e::region_de(*m.rect(*prestada), pantalla)))
+      << "the program's last lines:\n" << j.p.ultimas_lineas_de_error(30);
   EXPECT_TRUE(como_el_espejo(j, "semilla-42", "the board of seed 42 with 42 in the field"));
 
-  j.p.tecla("space");
-  const auto archivo = j.p.carpeta() / "brimtal-vozudaz-20250101-42.obj";
-  const auto bytes = esperado({4}, 42);
-  EXPECT_TRUE(Partida::esperar([&] { return read_bytes(archivo) == bytes; }, 20s))
-      << "after typing 42 and Enter, the first move was not saved to the seed's own file";
+  EXPECT_TRUE(una_espera_en_el_mundo_42(j));
   EXPECT_FALSE(std::filesystem::exists(j.p.carpeta() / "s.obj"));
   j.p.tecla("q");
   EXPECT_TRUE(salio_bien(j.p.terminar()));

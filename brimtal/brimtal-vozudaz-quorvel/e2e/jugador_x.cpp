@@ -238,6 +238,23 @@ void Partida::mover_puntero(int x, int y) {
   (void)xdo({"mousemove", "--window", std::to_string(ventana_), std::to_string(x), std::to_string(y)});
 }
 
+void Partida::detener() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void Partida::seguir() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
+void Partida::volver_a_enfocar() {
+  Display* d = abrir_pantalla();
+  if (!d) return;
+  XSetInputFocus(d, DefaultRootWindow(d), RevertToParent, CurrentTime);
+  XSetInputFocus(d, static_cast<Window>(ventana_), RevertToParent, CurrentTime);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
 bool Partida::redimensionar(int ancho, int alto, std::chrono::milliseconds limite) {
   (void)xdo({"windowsize", "--sync", std::to_string(ventana_), std::to_string(ancho), std::to_string(alto)});
   return esperar(

@@ -94,6 +94,13 @@ class Partida {
   void click(int x, int y, int boton = 1);
   void rueda(int x, int y, bool arriba);
   void mover_puntero(int x, int y);
+  // Holds the game still until `seguir`, as a busy machine does: what the X server sends it
+  // meanwhile waits, and the game then reads it all in one batch.
+  void detener();
+  void seguir();
+  // Gives the keyboard focus to the screen's root window and back to the game's window, and
+  // returns once the server has done both.
+  void volver_a_enfocar();
   // Resizes the window and waits until its pixels have the new size; false on timeout.
   [[nodiscard]] bool redimensionar(int ancho, int alto, std::chrono::milliseconds limite = 20s);
 

@@ -362,6 +362,11 @@ tl::expected<std::unique_ptr<Backend>, std::string> create_sdl_backend() {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  // Every press reaches the window, also one that comes with a change of focus. Otherwise the
+  // library drops a press it reads within 10 ms of a focus change, as the click that activated
+  // the window; it measures when it reads the events, not when they happened, so a busy program
+  // that reads a focus change and a later click in one batch would lose the click.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return tl::unexpected(std::string(SDL_GetError()));
   // Without a display the library falls back to drivers that draw nowhere; no window made on
   // them can ever be shown, so they count as no display at all.

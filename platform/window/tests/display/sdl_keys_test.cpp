@@ -9,9 +9,8 @@
 #include <cstring>
 
 // Last: the X headers define macros (None, Bool) that clash with the test framework.
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
+#include "x_window.hpp"
+
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -39,17 +38,8 @@ struct Keys : Handler {
   }
 };
 
-class SdlKeys : public ::testing::Test {
+class SdlKeys : public WithXDisplay {
  protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display server";
-    display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr);
-  }
-  void TearDown() override {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-
   void send(KeySym sym, bool press) {
     XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), press ? True : False, 0);
     XFlush(display_);
@@ -60,8 +50,6 @@ class SdlKeys : public ::testing::Test {
     send(sym, false);
     for (KeySym h : held) send(h, false);
   }
-
-  Display* display_ { nullptr };
 };
 
 TEST_F(SdlKeys, PressesCarryTheirTextAndArrowsCarryNone) {

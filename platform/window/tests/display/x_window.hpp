@@ -4,6 +4,9 @@
 
 #include "window/event_loop.hpp"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <optional>
 
 // Last: the X headers define macros (None, Bool) that clash with the test framework.
@@ -26,3 +29,18 @@ inline std::optional<XWindowOf> x_window_of(const window::Backend& backend, wind
   }
   return XWindowOf { info.info.x11.display, info.info.x11.window };
 }
+
+// A test with a connection of its own to the display server, skipped where there is none.
+class WithXDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display server";
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+  }
+  void TearDown() override {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+
+  Display* display_ { nullptr };
+};
