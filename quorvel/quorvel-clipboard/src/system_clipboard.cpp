@@ -7,8 +7,14 @@
 namespace quorvel_clipboard {
 namespace {
 
-// SDL counts references on each subsystem, so every adapter may hold one of its own.
-bool acquire() noexcept { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+// SDL counts references on each subsystem, so every adapter may hold one of its own. The
+// library would otherwise take over SIGINT and SIGTERM while any adapter lives, turning them into
+// quit events that only its own event loop reads: a program with a clipboard and no such loop
+// could then no longer be interrupted or terminated.
+bool acquire() noexcept {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -52,6 +53,17 @@ TEST(SystemClipboard, InvalidUtf8IsRefusedBothWays) {
   // Another program may leave bytes that are not UTF-8 on the clipboard.
   ASSERT_EQ(SDL_SetClipboardText("caf\xE9"), 0);
   EXPECT_EQ(clip.get(), std::nullopt);
+}
+
+// SIGINT and SIGTERM still end the program while an adapter lives.
+TEST(SystemClipboard, LeavesTheProgramsSignalsAlone) {
+  SystemClipboard clip;
+  clip.set("held");
+  for (const int senal : {SIGINT, SIGTERM}) {
+    struct sigaction ahora {};
+    ASSERT_EQ(sigaction(senal, nullptr, &ahora), 0);
+    EXPECT_EQ(ahora.sa_handler, SIG_DFL) << "signal " << senal << " was taken over";
+  }
 }
 
 TEST(SystemClipboardDeathTest, WithoutDisplayBehavesLikeNull) {
