@@ -125,23 +125,6 @@ void each_row(ColumnCounter& columns, std::size_t line_count, const RowSet& want
   }
 }
 
-// A comment is classified as one piece. The grammars give some comments children for their
-// delimiters only ("/*" and "*/"), and the text between them belongs to no leaf: walked
-// leaf by leaf, such a comment would show its delimiters coloured and its text plain.
-bool is_whole(std::string_view kind) {
-  return kind.size() >= 7 && kind.substr(kind.size() - 7) == "comment";
-}
-
-// The nodes whose own text (outside their leaves: a raw string's delimiters, the text around a
-// Python escape) is string text. They are walked leaf by leaf, since a Python string may hold
-// interpolated code, and what no leaf covers takes the string's colour afterwards.
-bool is_string_node(Language language, std::string_view kind) {
-  if (language == Language::Rust)
-    return kind == "char_literal" || kind == "string_literal" || kind == "raw_string_literal" ||
-           kind == "byte_string_literal";
-  return kind == "string" || kind == "string_content";
-}
-
 // The index of the first child of `root` that ends past `byte`, found by halving: the children
 // come in order, and each lookup by index descends the hidden nodes that hold them.
 std::uint32_t first_child_ending_after(TSNode root, std::uint32_t byte) {

@@ -128,6 +128,54 @@ InputEdit reaching_back_to_errors(const TSTree* tree, InputEdit e) {
   return e;
 }
 
+// Whether `node` of the new tree is the old tree's own node, taken over as it was: a node of the
+// old tree with the same bytes is the same subtree.
+bool taken_over(TSNode old_root, TSNode node) {
+  const std::uint32_t start = ts_node_start_byte(node);
+  const std::uint32_t end = ts_node_end_byte(node);
+  for (TSNode o = ts_node_descendant_for_byte_range(old_root, start, end);
+       !ts_node_is_null(o) && ts_node_start_byte(o) == start && ts_node_end_byte(o) == end; o = ts_node_parent(o))
+    if (o.id == node.id) return true;
+  return false;
+}
+
+// The rows [from, to] as a range.
+TSRange rows(std::uint32_t from, std::uint32_t to) {
+  return TSRange{.start_point = TSPoint{from, 0}, .end_point = TSPoint{to, 0}, .start_byte = 0, .end_byte = 0};
+}
+
+// The rows that ts_tree_get_changed_ranges may pass by, added to `out`. It takes a node of the new
+// tree for the old one at its place when both have the same kind, place, size, parse state and
+// error cost, without looking inside. Text parsed again in the same state gives the same node,
+// except where the parser met a syntax error: there another arrangement of the same cost can
+// come out (a name taken into the error, the error's text named), and leaves then change their
+// parent unseen. So every node that holds an error and was parsed again gives the rows of its
+// leaves and comments, which take their colour from it, or all its rows when it is a string,
+// whose own text is coloured from it; its children with errors are looked at the same way.
+// Children without errors are parsed as before, or differ where the changed ranges see it.
+void add_rows_of_reparsed_errors(Language language, TSNode old_root, TSNode root, std::vector<TSRange>& out) {
+  std::vector<TSNode> todo;
+  if (ts_node_has_error(root)) todo.push_back(root);
+  while (!todo.empty()) {
+    const TSNode node = todo.back();
+    todo.pop_back();
+    if (taken_over(old_root, node)) continue;
+    if (is_string_node(language, ts_node_type(node))) {
+      out.push_back(rows(ts_node_start_point(node).row, ts_node_end_point(node).row));
+      continue;
+    }
+    TSTreeCursor cursor = ts_tree_cursor_new(node);
+    for (bool more = ts_tree_cursor_goto_first_child(&cursor); more; more = ts_tree_cursor_goto_next_sibling(&cursor)) {
+      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      if (ts_node_child_count(child) == 0 || is_whole(ts_node_type(child)))
+        out.push_back(rows(ts_node_start_point(child).row, ts_node_end_point(child).row));
+      else if (ts_node_has_error(child))
+        todo.push_back(child);
+    }
+    ts_tree_cursor_delete(&cursor);
+  }
+}
+
 // Told to start from no saved state (at the start of every parse, and wherever no token of its
 // own came before), the Python grammar's scanner empties its stacks but leaves whether it is
 // inside an f-string as the last scan on this thread left it: the same text could parse two
@@ -236,6 +284,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     TSRange* ranges = ts_tree_get_changed_ranges(old, tree.get(), &count);
     out.changed.assign(ranges, ranges + count);
     free(ranges);
+    add_rows_of_reparsed_errors(language, ts_tree_root_node(old), ts_tree_root_node(tree.get()), out.changed);
   } else if (kept) {
     kept->rows.clear();
     kept->spans.reset();

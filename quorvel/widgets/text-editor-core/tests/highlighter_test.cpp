@@ -380,6 +380,22 @@ TEST(Highlight, RowsFromAnErrorToALaterEditAreHighlightedAgain) {
   }
 }
 
+// What the random-edit run of seed 28967703 over the Rust sample with mixed breaks shrank to
+// (key 22, Enter). The line break cuts the comment, the `é` after it becomes an error, and the
+// function after that is parsed again: the same kind, place, size and error cost as before, so
+// the parser's changed ranges pass it by, but now `ib` lies in its error and `n` is its name.
+TEST(Highlight, ANodeHoldingAnErrorParsedAgainIsHighlightedAgain) {
+  std::string text = "//\xC3\xA9\nfn ib\"n(){r\"\"(}\n}";
+  const Highlighter h{Language::Rust};
+  TreeOwner owner;
+  ASSERT_EQ(h.highlight(text, owner), h.highlight(text));
+  const InputEdit e = replace(text, 2, 0, "\n");
+  apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+  const Lines lines = h.highlight(text, owner);
+  EXPECT_EQ(lines, h.highlight(text));
+  EXPECT_EQ(kind_at(lines, 2, 6), K::Function);  // n
+}
+
 TEST(Highlight, Wat) {
   const std::string line =
       "(func $add (param $a i32) (result i32) local.get $a i32.const -1 ;; done";

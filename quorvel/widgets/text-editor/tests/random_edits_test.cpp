@@ -730,21 +730,43 @@ TEST(RandomEdits, PythonKeysThatOnceLeftTheScannerInsideAnFString) {
 
 namespace {
 
-// Key 58 of the run of seed 2615480 over the Rust sample with LF breaks, from the text and
-// cursors it met: `\"` typed at the end of line 9 and inside the comment of line 0. The string
-// opened on line 8 was read to the end of the text when the text was first parsed; the escaped
-// quote changes what that reading finds, and the spans from line 8 on must follow as a fresh
-// highlight's do.
-TEST(RandomEdits, RustEscapedQuoteTypedPastAnUnclosedString) {
-  const std::string text =
-      "0Ax*/\\mut  // x Doc \xC3\xA9\nfn main() {\n    let s = r#\"raw \"# ;\n    /* block\n comment */ let c = 'c';\n"
-      "    let t = \"esc\\n\\\"q\";\n x.  call(Vec::new());\n}\nstruct S<'a> { v: &'Abxxfn \"x#[x]\\_0 str }\n"
-      "impl S<'_> { \n   fn f(&self) -> u8 { 1 }\n}\n";
-  EditorState s = editor(text, caret(0, 18));
-  s.add_cursor_at(9, 13);
-  (void)s.highlighted_spans(Language::Rust);
-  ASSERT_EQ(s.apply_key(typed("\\\"")), KeyOutcome::Changed);
-  EXPECT_EQ(s.highlighted_spans(Language::Rust), fresh_spans(s.text(), Language::Rust));
+// Keys of the long runs that once gave spans other than a fresh highlight's, each from the text
+// and cursors it met, highlighted once before the key.
+TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
+  struct Find {
+    const char* name;
+    std::string text;
+    std::vector<Pos> carets;  // the primary first
+    KeyEvent key;
+  };
+  const std::vector<Find> finds = {
+      // Seed 2615480 (LF breaks), key 58: `\"` typed at the end of line 9 and inside the comment
+      // of line 0. The string opened on line 8 was read to the end of the text when the text was
+      // first parsed; the escaped quote changes what that reading finds.
+      {"seed 2615480",
+       "0Ax*/\\mut  // x Doc \xC3\xA9\nfn main() {\n    let s = r#\"raw \"# ;\n    /* block\n comment */ let c = 'c';\n"
+       "    let t = \"esc\\n\\\"q\";\n x.  call(Vec::new());\n}\nstruct S<'a> { v: &'Abxxfn \"x#[x]\\_0 str }\n"
+       "impl S<'_> { \n   fn f(&self) -> u8 { 1 }\n}\n",
+       {Pos{0, 18}, Pos{9, 13}},
+       typed("\\\"")},
+      // Seed 28967703 (mixed breaks), key 22: Enter cuts the comment of the first row, and the
+      // function on the next row is parsed again into another arrangement of its error that the
+      // parser's changed ranges do not name.
+      {"seed 28967703",
+       "#[x]//A0{#[x]\xE2\x80\xA9\xE2\x80\xA8_/ Doc \xC3\xA9\nfn maib\"n() {\r\n    let s = r#\"raw \"# ;\n    /* block\n"
+       " comment */ let c = 'c';\v    let t = \"esc\\n\\\"q\";\xE2\x80\xA8 x.call(Vec::new());\n}\rstruct S<'a> { v: &'a str }\n"
+       "impl S<'_> {\n    fn f(&self) -> u8 { 1 }\n}\n",
+       {Pos{2, 1}},
+       named(NamedKey::Enter)},
+  };
+  for (const Find& f : finds) {
+    SCOPED_TRACE(f.name);
+    EditorState s = editor(f.text, caret(f.carets[0].line, f.carets[0].col));
+    for (std::size_t i = 1; i < f.carets.size(); ++i) s.add_cursor_at(f.carets[i].line, f.carets[i].col);
+    (void)s.highlighted_spans(Language::Rust);
+    ASSERT_EQ(s.apply_key(f.key), KeyOutcome::Changed);
+    EXPECT_EQ(s.highlighted_spans(Language::Rust), fresh_spans(s.text(), Language::Rust));
+  }
 }
 
 }  // namespace
