@@ -95,37 +95,84 @@ void shift_rows(Kept& kept, const InputEdit& e) {
   replace_rows(spans, first, old_last + 1, count, std::vector<Span>{});
 }
 
-// Where the first error or missing node of the tree starts, if the tree has one: the first
-// child holding an error, from the root down.
-std::optional<TSNode> first_error(const TSTree* tree) {
-  TSNode node = ts_tree_root_node(tree);
-  if (!ts_node_has_error(node)) return std::nullopt;
-  while (ts_node_symbol(node) != ts_builtin_sym_error && !ts_node_is_missing(node)) {
-    const std::uint32_t count = ts_node_child_count(node);
-    std::uint32_t i = 0;
-    while (i < count && !ts_node_has_error(ts_node_child(node, i))) ++i;
-    if (i == count) break;
-    node = ts_node_child(node, i);
-  }
+// A stretch of the kept text, as the tree places it.
+struct Stretch {
+  std::size_t start_byte{0};
+  std::size_t end_byte{0};
+  TextPoint start_point{};
+  TextPoint end_point{};
+};
+
+TextPoint from_ts(TSPoint p) noexcept { return TextPoint{.row = p.row, .column = p.column}; }
+
+// The first token that ends past `byte`, found from the root down (a node's parent is not
+// kept in the tree, so walking up from a node costs a walk down from the root at every step).
+std::optional<TSNode> token_ending_past(TSNode root, std::uint32_t byte) {
+  TSTreeCursor cursor = ts_tree_cursor_new(root);
+  bool found = true;
+  while (found && ts_node_child_count(ts_tree_cursor_current_node(&cursor)) > 0)
+    found = ts_tree_cursor_goto_first_child_for_byte(&cursor, byte) >= 0;
+  const TSNode node = ts_tree_cursor_current_node(&cursor);
+  ts_tree_cursor_delete(&cursor);
+  if (!found || ts_node_end_byte(node) <= byte) return std::nullopt;
   return node;
 }
 
-// The edit as the kept tree is told of it. Where the parser met a syntax error it may have read
-// far ahead before giving up on the token there (an unclosed string or comment is read to the
-// end of the text), and the token it then took in its place keeps only its own, shorter reach:
-// an edit past that token but within what was read would leave the tokens from the error on
-// reused, where a fresh parse reads them again and finds, say, the string closed. So an edit
-// after the tree's first error is described as starting at that error: the same text, the
-// unchanged part in front of the edit taken as replaced by itself. What it costs is a parse
-// from that error on, as a fresh parse would cost from there; a text without errors, or with
-// its first error at or after the edit, is told of the edit as it is.
-InputEdit reaching_back_to_errors(const TSTree* tree, InputEdit e) {
-  const std::optional<TSNode> error = first_error(tree);
-  if (!error || ts_node_start_byte(*error) >= e.start_byte) return e;
-  const TSPoint p = ts_node_start_point(*error);
-  e.start_byte = ts_node_start_byte(*error);
-  e.start_point = TextPoint{.row = p.row, .column = p.column};
-  return e;
+// Where the parser met a syntax error it may have read far ahead before giving up on the token
+// there (an unclosed string or comment is read to the end of the text), but the token it then
+// read in its place, to recover, keeps only that token's own shorter reach. An edit past it but
+// within what was read leaves it reused, where a fresh parse reads it again and finds, say, the
+// string closed. The token lies inside the error node or, when the parser went back to an
+// earlier state or took a token as missing, is the one right after it. So every error or missing
+// node that starts before `before` gives the stretch from its start to the end of the token
+// after it, in text order, overlapping stretches joined; telling the tree that these stretches
+// were replaced by themselves makes the parse read them again, and only them.
+std::vector<Stretch> stretches_read_again(const TSTree* tree, std::size_t before) {
+  std::vector<Stretch> out;
+  TSNode root = ts_tree_root_node(tree);
+  if (!ts_node_has_error(root)) return out;
+  // In text order, up to the first node that starts at or after `before`: all that follow it
+  // start later still.
+  TSTreeCursor cursor = ts_tree_cursor_new(root);
+  for (bool more = true; more;) {
+    const TSNode node = ts_tree_cursor_current_node(&cursor);
+    if (ts_node_start_byte(node) >= before) break;
+    if (ts_node_is_missing(node) || ts_node_symbol(node) == ts_builtin_sym_error) {
+      Stretch s{.start_byte = ts_node_start_byte(node), .end_byte = ts_node_end_byte(node),
+                .start_point = from_ts(ts_node_start_point(node)), .end_point = from_ts(ts_node_end_point(node))};
+      if (const std::optional<TSNode> after = token_ending_past(root, ts_node_end_byte(node))) {
+        s.end_byte = ts_node_end_byte(*after);
+        s.end_point = from_ts(ts_node_end_point(*after));
+      }
+      if (!out.empty() && s.start_byte <= out.back().end_byte) {
+        if (s.end_byte > out.back().end_byte) {
+          out.back().end_byte = s.end_byte;
+          out.back().end_point = s.end_point;
+        }
+      } else if (s.end_byte > s.start_byte) {
+        out.push_back(s);
+      }
+    }
+    // Into a node that holds an error; else on to the next node after it.
+    if (ts_node_has_error(node) && ts_tree_cursor_goto_first_child(&cursor)) continue;
+    while (more && !ts_tree_cursor_goto_next_sibling(&cursor)) more = ts_tree_cursor_goto_parent(&cursor);
+  }
+  ts_tree_cursor_delete(&cursor);
+  return out;
+}
+
+// Tells the kept tree and its rows of one edit.
+void tell_tree(Kept& kept, const InputEdit& e) {
+  const TSInputEdit ts{
+      .start_byte = to_u32(e.start_byte),
+      .old_end_byte = to_u32(e.old_end_byte),
+      .new_end_byte = to_u32(e.new_end_byte),
+      .start_point = to_ts(e.start_point),
+      .old_end_point = to_ts(e.old_end_point),
+      .new_end_point = to_ts(e.new_end_point),
+  };
+  ts_tree_edit(kept.tree.get(), &ts);
+  shift_rows(kept, e);
 }
 
 // Whether `node` of the new tree is the old tree's own node, taken over as it was: a node of the
@@ -318,20 +365,19 @@ void apply_pending_edits(const TreeOwner& owner, Language language,
       drop_kept(owner.id(), language);
       return;
     }
-    const InputEdit told = reaching_back_to_errors(kept->tree.get(), e);
-    const TSInputEdit ts{
-        .start_byte = to_u32(told.start_byte),
-        .old_end_byte = to_u32(told.old_end_byte),
-        .new_end_byte = to_u32(told.new_end_byte),
-        .start_point = to_ts(told.start_point),
-        .old_end_point = to_ts(told.old_end_point),
-        .new_end_point = to_ts(told.new_end_point),
-    };
-    ts_tree_edit(kept->tree.get(), &ts);
-    // The rows as the tree was told: inside a stretch taken as replaced the tree's nodes are
-    // squeezed and no longer stand where their text is, so the changed ranges cannot be trusted
-    // to name the rows there whose spans differ.
-    shift_rows(*kept, told);
+    InputEdit told = e;
+    for (const Stretch& s : stretches_read_again(kept->tree.get(), e.start_byte)) {
+      if (s.end_byte < e.start_byte) {
+        tell_tree(*kept, InputEdit{.start_byte = s.start_byte, .old_end_byte = s.end_byte, .new_end_byte = s.end_byte,
+                                   .start_point = s.start_point, .old_end_point = s.end_point, .new_end_point = s.end_point});
+      } else {
+        // The stretch reaches the edit: the edit is told as starting where the stretch does.
+        told.start_byte = s.start_byte;
+        told.start_point = s.start_point;
+        break;
+      }
+    }
+    tell_tree(*kept, told);
     kept->text_bytes = kept->text_bytes - (e.old_end_byte - e.start_byte) + (e.new_end_byte - e.start_byte);
   }
 }

@@ -352,10 +352,10 @@ TEST(Highlight, ABackslashInATripleQuotedStringMatchesAFreshHighlight) {
   }
 }
 
-// After an error the parser is told of an edit as reaching back to that error (see
-// apply_pending_edits), and the rows it then takes as edited must be highlighted again as well:
-// the kept tree's nodes there no longer stand where their text is, so the changed ranges may
-// pass them by. Here the stray U+2028 is the first error; the edit at the end turns the
+// Around an error before an edit the parser is told to read the text again (see
+// apply_pending_edits), and the rows it reads again must be highlighted again as well: the kept
+// tree's nodes there no longer stand where their text is, so the changed ranges may pass them
+// by. Here the stray U+2028 is an error before the edit at the end, which turns the
 // triple-quoted string that spans the rows between into code. The second text holds the Rust
 // string that the parser must read again (TreeCache.AnEditPastAnUnclosedStringReadsTheStringAgain).
 TEST(Highlight, RowsFromAnErrorToALaterEditAreHighlightedAgain) {

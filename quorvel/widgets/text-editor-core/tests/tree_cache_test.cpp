@@ -196,7 +196,8 @@ TEST(TreeCache, AMissedEditOfTheLengthParsesAfresh) {
 // its place (`t`, `}`) keep only their own short reach. Typing `\"` at the end, past all of
 // them, lets a fresh parse read the string to the end; the incremental parse must read it
 // again too, and not keep the block as it was. In a second text the same edit comes twice, a
-// second time before the error, and once more where no error comes before it.
+// second time before the error, once more where no error comes before it, and last with an
+// error of another kind between the string and the edit.
 TEST(TreeCache, AnEditPastAnUnclosedStringReadsTheStringAgain) {
   struct Case {
     std::string text;
@@ -206,6 +207,8 @@ TEST(TreeCache, AnEditPastAnUnclosedStringReadsTheStringAgain) {
       {"{&\"t} ", {{6, "\\\""}}},
       {"fn a() {}\n{&\"t} \nfn b() {}\n", {{26, "\\\""}, {3, "\\\""}}},
       {"fn a() { 1 }\n{&\"t} ", {{5, "x"}}},
+      // With an error of another kind between the string and the edit.
+      {"{&\"t} \nfn a() { let = 1; }\n", {{27, "\\\""}}},
   };
   for (const Case& c : cases) {
     TreeOwner owner;

@@ -70,8 +70,10 @@ void BM_EditorSpansAfterOneKey(benchmark::State& state) {
 BENCHMARK(BM_EditorSpansAfterOneKey)->Unit(benchmark::kMillisecond);
 
 // The line breaks of the 1 MB text: LF, CR LF, or LF with one line separator in the first line
-// (a break the parser does not count, so its rows and the editor's lines differ after it).
-enum Breaks : std::int64_t { LF = 0, CR_LF = 1, LF_AND_ONE_LINE_SEPARATOR = 2 };
+// (a break the parser does not count, so its rows and the editor's lines differ after it); or LF
+// with a syntax error near the top, far from the keys, which the parser reads again on every
+// key but which must not make the key cost more than elsewhere.
+enum Breaks : std::int64_t { LF = 0, CR_LF = 1, LF_AND_ONE_LINE_SEPARATOR = 2, LF_AND_EARLY_ERROR = 3 };
 
 std::string with_breaks(std::string text, std::int64_t breaks) {
   if (breaks == CR_LF) {
@@ -84,12 +86,13 @@ std::string with_breaks(std::string text, std::int64_t breaks) {
     return out;
   }
   if (breaks == LF_AND_ONE_LINE_SEPARATOR) text.insert(text.find('\n'), "\xE2\x80\xA8");
+  if (breaks == LF_AND_EARLY_ERROR) text.insert(text.find('\n') + 1, "fn broken() { let = 1; }\n");
   return text;
 }
 
 // A keystroke in a buffer of about 1 MB of Rust: the key map, the incremental parse, the
 // highlight of what changed, and the layout and spans of the rows a view shows. The argument
-// chooses the text's line breaks (`Breaks`); each costs as the LF file does.
+// chooses the text's line breaks or early error (`Breaks`); each costs as the LF file does.
 void BM_EditorKeystrokeIn1MBRust(benchmark::State& state) {
   std::string text;
   while (text.size() < (1u << 20)) text += rust_source();
@@ -116,7 +119,7 @@ void BM_EditorKeystrokeIn1MBRust(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_EditorKeystrokeIn1MBRust)->ArgName("breaks")->Arg(LF)->Arg(CR_LF)->Arg(LF_AND_ONE_LINE_SEPARATOR)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorKeystrokeIn1MBRust)->ArgName("breaks")->Arg(LF)->Arg(CR_LF)->Arg(LF_AND_ONE_LINE_SEPARATOR)->Arg(LF_AND_EARLY_ERROR)->Unit(benchmark::kMillisecond);
 
 // The parser's own share of that keystroke, called directly: the same text and the same two
 // keys at the same place, each told to the tree, reparsed, compared with the tree before for
