@@ -363,6 +363,39 @@ TEST(MultiCursor, BackspaceAtTwoCaretsOfOneLine) {
   EXPECT_EQ(s.extra_cursors.at(0).caret, (Pos{0, 2}));
 }
 
+// What the random-edit run of seed 6604453 over the C sample with mixed breaks came to, and its
+// kin. A cursor ends right after a lone CR; the key's edit at the next cursor, made first, brings
+// an LF up to that CR, so the cursor's end would lie inside the new pair, where no position
+// can name it. Each cursor must still act on the text it had: the CR goes with the selection
+// (or the Backspace) that held it.
+TEST(MultiCursor, EditBehindALoneCrActsOnTheTextItHad) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Cursor primary;
+    Cursor extra;
+    KeyEvent key;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"Backspace at adjacent selections, the first ending after the CR", "a)\r x\n}", selection({0, 1}, {0, 3}),
+       selection({1, 0}, {1, 2}), named(NamedKey::Backspace), "a\n}"},
+      {"Backspace at a caret after the CR and one after the next character", "a\rx\n", caret(0, 2), caret(1, 1),
+       named(NamedKey::Backspace), "a\n"},
+      {"Enter at a caret after the CR and a selection after it", "a\rxy", caret(0, 2), selection({1, 0}, {1, 1}),
+       named(NamedKey::Enter), "a\r\n\ny"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorState s = editor(c.text, c.primary);
+    s.extra_cursors.push_back(c.extra);
+    ASSERT_EQ(s.apply_key(c.key), KeyOutcome::Changed);
+    EXPECT_EQ(s.text(), c.want);
+    ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+    EXPECT_EQ(s.text(), c.text);
+  }
+}
+
 TEST(MultiCursor, MovesAndCursorCreation) {
   EditorState s = editor("ab\ncd\nef", caret(0, 1));
   EXPECT_EQ(s.apply_key(named(NamedKey::ArrowDown, ctrl_alt())), KeyOutcome::Handled);
