@@ -161,6 +161,34 @@ std::vector<Stretch> stretches_read_again(const TSTree* tree, std::size_t before
   return out;
 }
 
+// Every error or missing node that starts at or after `from`, as the stretch it covers. A node
+// holding such an error may be taken over by the parse as it was, where the recovery from the
+// error, after what the edit changed before it, goes otherwise (a stray brace typed in front of
+// an item with an error makes one error of both in a fresh parse). Told that these stretches
+// were replaced by themselves, the tree keeps no node holding them as it was, and the parse
+// builds those nodes again around them, taking over what they hold besides.
+std::vector<Stretch> errors_from(const TSTree* tree, std::size_t from) {
+  std::vector<Stretch> out;
+  const TSNode root = ts_tree_root_node(tree);
+  if (!ts_node_has_error(root)) return out;
+  TSTreeCursor cursor = ts_tree_cursor_new(root);
+  for (bool more = true; more;) {
+    const TSNode node = ts_tree_cursor_current_node(&cursor);
+    const bool reaches = ts_node_end_byte(node) >= from;
+    if (reaches && ts_node_start_byte(node) >= from &&
+        (ts_node_is_missing(node) || ts_node_symbol(node) == ts_builtin_sym_error)) {
+      out.push_back(Stretch{.start_byte = ts_node_start_byte(node), .end_byte = ts_node_end_byte(node),
+                            .start_point = from_ts(ts_node_start_point(node)),
+                            .end_point = from_ts(ts_node_end_point(node))});
+    } else if (reaches && ts_node_has_error(node) && ts_tree_cursor_goto_first_child(&cursor)) {
+      continue;
+    }
+    while (more && !ts_tree_cursor_goto_next_sibling(&cursor)) more = ts_tree_cursor_goto_parent(&cursor);
+  }
+  ts_tree_cursor_delete(&cursor);
+  return out;
+}
+
 // Tells the kept tree and its rows of one edit.
 void tell_tree(Kept& kept, const InputEdit& e) {
   const TSInputEdit ts{
@@ -365,6 +393,9 @@ void apply_pending_edits(const TreeOwner& owner, Language language,
       drop_kept(owner.id(), language);
       return;
     }
+    for (const Stretch& s : errors_from(kept->tree.get(), e.old_end_byte))
+      tell_tree(*kept, InputEdit{.start_byte = s.start_byte, .old_end_byte = s.end_byte, .new_end_byte = s.end_byte,
+                                 .start_point = s.start_point, .old_end_point = s.end_point, .new_end_point = s.end_point});
     InputEdit told = e;
     for (const Stretch& s : stretches_read_again(kept->tree.get(), e.start_byte)) {
       if (s.end_byte < e.start_byte) {

@@ -221,6 +221,31 @@ TEST(TreeCache, AnEditPastAnUnclosedStringReadsTheStringAgain) {
   }
 }
 
+// What the random-edit run of seed 35218003 over the Rust sample shrank to (key 54, Enter). The
+// line break moves the `}` out of the comment, in front of an item that holds an error; a fresh
+// parse takes that item into one error with the brace, and the incremental parse must not take
+// the item over as it was. The same with the error's item before the edit, and with both.
+TEST(TreeCache, AnItemHoldingAnErrorIsParsedAgainAfterAnEditBeforeIt) {
+  struct Case {
+    std::string text;
+    std::size_t at;
+    std::string with;
+  };
+  const Case cases[] = {
+      {"//}\nimpl S{fn' \"f({}}", 2, "\n"},
+      {"impl S{fn' \"f({}}\n//}\n", 20, "\n"},
+      {"impl S{fn' \"f({}}\n//}\nimpl S{fn' \"f({}}", 20, "\n"},
+  };
+  for (const Case& c : cases) {
+    TreeOwner owner;
+    std::string text = c.text;
+    ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
+    const InputEdit edit = replace(text, c.at, 0, c.with);
+    apply_pending_edits(owner, Language::Rust, std::span(&edit, 1));
+    EXPECT_EQ(sexp(parse_cached(owner, Language::Rust, text)), fresh_parse(Language::Rust, text)) << text;
+  }
+}
+
 TEST(TreeCache, OldTreesMakeRoom) {
   std::vector<std::unique_ptr<TreeOwner>> owners;
   for (std::size_t i = 0; i <= MAX_KEPT_TREES; ++i) {

@@ -758,6 +758,15 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        "impl S<'_> {\n    fn f(&self) -> u8 { 1 }\n}\n",
        {Pos{2, 1}},
        named(NamedKey::Enter)},
+      // Seed 35218003 (LF breaks), key 54: Enter moves the `}` at the end of the comment on line 9
+      // out of it, in front of an item that holds an error, which a fresh parse then takes into
+      // one error with the brace.
+      {"seed 35218003",
+       "r#\"{(b\"\\\"((mut \n\"\xE6\x97\xA5\xE6\x9C\xAClet let (// Doc \xC3\xA9\xE6\x97\xA5\xE6\x9C\xAClet let ((mut (mut \n"
+       "fn main() {\n    let s = r#\"raw \"# ;\n    /* block\n comment */ let c = 'c';\n    let t = \"esc\\n\\\"q\";\n"
+       " x.call(Vec::new());\n}\n// struct S<'a> { v: &'a stxfn  }\nimpl S<'_> {\n    fn ' \"#f(&self) -> u8 { 1 }\n}\n",
+       {Pos{9, 28}},
+       named(NamedKey::Enter)},
   };
   for (const Find& f : finds) {
     SCOPED_TRACE(f.name);
