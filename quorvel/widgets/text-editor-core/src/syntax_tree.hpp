@@ -54,6 +54,10 @@ struct Kept {
   std::shared_ptr<std::vector<std::vector<Span>>> spans{};
   std::vector<RowMemo> rows{};
   bool rows_valid{false};
+  // The tree as it was before the edits told since the last parse, and those edits as given,
+  // so that the parse can tell them once more in another form.
+  TreePtr before_edits{};
+  std::vector<InputEdit> edits{};
 };
 
 // The kept spans, ready to be changed: copied first when anyone else holds them.

@@ -105,6 +105,9 @@ struct Stretch {
 
 TextPoint from_ts(TSPoint p) noexcept { return TextPoint{.row = p.row, .column = p.column}; }
 
+// An error node, or a token the parser took as missing.
+bool is_error(TSNode node) { return ts_node_is_missing(node) || ts_node_symbol(node) == ts_builtin_sym_error; }
+
 // The first token that ends past `byte`, found from the root down (a node's parent is not
 // kept in the tree, so walking up from a node costs a walk down from the root at every step).
 std::optional<TSNode> token_ending_past(TSNode root, std::uint32_t byte) {
@@ -137,7 +140,7 @@ std::vector<Stretch> stretches_read_again(const TSTree* tree, std::size_t before
   for (bool more = true; more;) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     if (ts_node_start_byte(node) >= before) break;
-    if (ts_node_is_missing(node) || ts_node_symbol(node) == ts_builtin_sym_error) {
+    if (is_error(node)) {
       Stretch s{.start_byte = ts_node_start_byte(node), .end_byte = ts_node_end_byte(node),
                 .start_point = from_ts(ts_node_start_point(node)), .end_point = from_ts(ts_node_end_point(node))};
       if (const std::optional<TSNode> after = token_ending_past(root, ts_node_end_byte(node))) {
@@ -175,8 +178,7 @@ std::vector<Stretch> errors_from(const TSTree* tree, std::size_t from) {
   for (bool more = true; more;) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     const bool reaches = ts_node_end_byte(node) >= from;
-    if (reaches && ts_node_start_byte(node) >= from &&
-        (ts_node_is_missing(node) || ts_node_symbol(node) == ts_builtin_sym_error)) {
+    if (reaches && ts_node_start_byte(node) >= from && is_error(node)) {
       out.push_back(Stretch{.start_byte = ts_node_start_byte(node), .end_byte = ts_node_end_byte(node),
                             .start_point = from_ts(ts_node_start_point(node)),
                             .end_point = from_ts(ts_node_end_point(node))});
@@ -189,8 +191,8 @@ std::vector<Stretch> errors_from(const TSTree* tree, std::size_t from) {
   return out;
 }
 
-// Tells the kept tree and its rows of one edit.
-void tell_tree(Kept& kept, const InputEdit& e) {
+// Tells `tree` of one edit, and shifts the rows of `kept` by it when given.
+void tell_tree(TSTree* tree, Kept* kept, const InputEdit& e) {
   const TSInputEdit ts{
       .start_byte = to_u32(e.start_byte),
       .old_end_byte = to_u32(e.old_end_byte),
@@ -199,8 +201,71 @@ void tell_tree(Kept& kept, const InputEdit& e) {
       .old_end_point = to_ts(e.old_end_point),
       .new_end_point = to_ts(e.new_end_point),
   };
-  ts_tree_edit(kept.tree.get(), &ts);
-  shift_rows(kept, e);
+  ts_tree_edit(tree, &ts);
+  if (kept) shift_rows(*kept, e);
+}
+
+// A stretch told as replaced by itself.
+InputEdit same_again(const Stretch& s) {
+  return InputEdit{.start_byte = s.start_byte, .old_end_byte = s.end_byte, .new_end_byte = s.end_byte,
+                   .start_point = s.start_point, .old_end_point = s.end_point, .new_end_point = s.end_point};
+}
+
+// Tells `tree` of one edit of its text as the parse must hear it to read again what it would
+// otherwise reuse wrongly around syntax errors (see `errors_from` and `stretches_read_again`).
+void tell_edit(TSTree* tree, Kept* kept, const InputEdit& e) {
+  for (const Stretch& s : errors_from(tree, e.old_end_byte)) tell_tree(tree, kept, same_again(s));
+  InputEdit told = e;
+  for (const Stretch& s : stretches_read_again(tree, e.start_byte)) {
+    if (s.end_byte < e.start_byte) {
+      tell_tree(tree, kept, same_again(s));
+    } else {
+      // The stretch reaches the edit: the edit is told as starting where the stretch does.
+      told.start_byte = s.start_byte;
+      told.start_point = s.start_point;
+      break;
+    }
+  }
+  tell_tree(tree, kept, told);
+}
+
+// The outermost error or missing node that starts before `byte` and reaches it, if any.
+std::optional<Stretch> error_reaching(TSNode root, std::uint32_t byte) {
+  for (TSNode node = root; ts_node_has_error(node);) {
+    if (is_error(node))
+      return Stretch{.start_byte = ts_node_start_byte(node), .end_byte = ts_node_end_byte(node),
+                     .start_point = from_ts(ts_node_start_point(node)), .end_point = from_ts(ts_node_end_point(node))};
+    TSNode next{};
+    bool found = false;
+    for (std::uint32_t i = 0, n = ts_node_child_count(node); i < n && !found; ++i) {
+      const TSNode child = ts_node_child(node, i);
+      if (ts_node_start_byte(child) >= byte) break;
+      if (ts_node_end_byte(child) >= byte && ts_node_has_error(child)) {
+        next = child;
+        found = true;
+      }
+    }
+    if (!found) break;
+    node = next;
+  }
+  return std::nullopt;
+}
+
+// Whether an error or missing node starts at `byte`.
+bool error_starts_at(TSNode root, std::uint32_t byte) {
+  std::vector<TSNode> todo;
+  if (ts_node_has_error(root)) todo.push_back(root);
+  while (!todo.empty()) {
+    const TSNode node = todo.back();
+    todo.pop_back();
+    if (ts_node_start_byte(node) == byte && is_error(node)) return true;
+    for (std::uint32_t i = 0, n = ts_node_child_count(node); i < n; ++i) {
+      const TSNode child = ts_node_child(node, i);
+      if (ts_node_start_byte(child) > byte) break;
+      if (ts_node_end_byte(child) >= byte && ts_node_has_error(child)) todo.push_back(child);
+    }
+  }
+  return false;
 }
 
 // Whether `node` of the new tree is the old tree's own node, taken over as it was: a node of the
@@ -354,10 +419,40 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     return {};
   }
   Parsed out{.incremental = old != nullptr};
+  TreePtr told_again;
+  if (old && kept->before_edits && !kept->edits.empty()) {
+    // An edit that makes a new error can have the parser's recovery take in nodes before it
+    // that the old tree held without errors; the parse reuses them as they were, where a fresh
+    // parse builds them otherwise (a name read as a type, a string kept whole inside the error).
+    // When the new tree has an error that starts before every edit and reaches them, and none
+    // started there before, the edits are told once more to the tree from before them, each
+    // starting at that error: the text between is the same in every version, so that describes
+    // the same change, and the parse then builds the error's nodes afresh.
+    const InputEdit& first = *std::min_element(kept->edits.begin(), kept->edits.end(),
+        [](const InputEdit& a, const InputEdit& b) { return a.start_byte < b.start_byte; });
+    const std::optional<Stretch> error = error_reaching(ts_tree_root_node(tree.get()), to_u32(first.start_byte));
+    if (error && !error_starts_at(ts_tree_root_node(kept->before_edits.get()), to_u32(error->start_byte))) {
+      TreePtr again(ts_tree_copy(kept->before_edits.get()));
+      for (InputEdit e : kept->edits) {
+        if (e.start_byte > error->start_byte) {
+          e.start_byte = error->start_byte;
+          e.start_point = error->start_point;
+        }
+        tell_edit(again.get(), nullptr, e);
+      }
+      if (TreePtr retried{ts_parser_parse_string(parser, again.get(), text.data(), static_cast<std::uint32_t>(text.size()))}) {
+        // The rows from the error's start to the edits were not touched by them as first told.
+        out.changed.push_back(rows(to_u32(error->start_point.row), to_u32(first.start_point.row)));
+        tree = std::move(retried);
+        told_again = std::move(again);
+        old = told_again.get();
+      }
+    }
+  }
   if (old) {
     std::uint32_t count = 0;
     TSRange* ranges = ts_tree_get_changed_ranges(old, tree.get(), &count);
-    out.changed.assign(ranges, ranges + count);
+    out.changed.insert(out.changed.end(), ranges, ranges + count);
     free(ranges);
     add_rows_of_reparsed_errors(language, ts_tree_root_node(old), ts_tree_root_node(tree.get()), out.changed);
   } else if (kept) {
@@ -376,6 +471,8 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     kept = &c.trees.back();
   }
   kept->tree = std::move(tree);
+  kept->before_edits.reset();
+  kept->edits.clear();
   kept->text_bytes = text.size();
   kept->last_use = ++c.clock;
   out.tree = kept->tree.get();
@@ -393,22 +490,9 @@ void apply_pending_edits(const TreeOwner& owner, Language language,
       drop_kept(owner.id(), language);
       return;
     }
-    for (const Stretch& s : errors_from(kept->tree.get(), e.old_end_byte))
-      tell_tree(*kept, InputEdit{.start_byte = s.start_byte, .old_end_byte = s.end_byte, .new_end_byte = s.end_byte,
-                                 .start_point = s.start_point, .old_end_point = s.end_point, .new_end_point = s.end_point});
-    InputEdit told = e;
-    for (const Stretch& s : stretches_read_again(kept->tree.get(), e.start_byte)) {
-      if (s.end_byte < e.start_byte) {
-        tell_tree(*kept, InputEdit{.start_byte = s.start_byte, .old_end_byte = s.end_byte, .new_end_byte = s.end_byte,
-                                   .start_point = s.start_point, .old_end_point = s.end_point, .new_end_point = s.end_point});
-      } else {
-        // The stretch reaches the edit: the edit is told as starting where the stretch does.
-        told.start_byte = s.start_byte;
-        told.start_point = s.start_point;
-        break;
-      }
-    }
-    tell_tree(*kept, told);
+    if (!kept->before_edits) kept->before_edits.reset(ts_tree_copy(kept->tree.get()));
+    kept->edits.push_back(e);
+    tell_edit(kept->tree.get(), kept, e);
     kept->text_bytes = kept->text_bytes - (e.old_end_byte - e.start_byte) + (e.new_end_byte - e.start_byte);
   }
 }

@@ -246,6 +246,30 @@ TEST(TreeCache, AnItemHoldingAnErrorIsParsedAgainAfterAnEditBeforeIt) {
   }
 }
 
+// What the random-edit run of seed 27396240 over the Rust sample shrank to (key 39, `/*` typed).
+// The edit makes a new error, and the parser's recovery from it takes in nodes before the edit
+// that the old tree held without errors: reused as they were, `S` stays a type where a fresh
+// parse reads a name, and a string stays whole inside the error.
+TEST(TreeCache, ANewErrorThatTakesInNodesBeforeTheEditBuildsThemAgain) {
+  struct Case {
+    std::string text;
+    std::size_t at, old_len;
+    std::string with;
+  };
+  const Case cases[] = {
+      {"impl S<e//\n>", 11, 0, "/*"},
+      {"\"\"/*/*;\n,*/*/;\n", 6, 4, "/*"},
+  };
+  for (const Case& c : cases) {
+    TreeOwner owner;
+    std::string text = c.text;
+    ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
+    const InputEdit edit = replace(text, c.at, c.old_len, c.with);
+    apply_pending_edits(owner, Language::Rust, std::span(&edit, 1));
+    EXPECT_EQ(sexp(parse_cached(owner, Language::Rust, text)), fresh_parse(Language::Rust, text)) << text;
+  }
+}
+
 TEST(TreeCache, OldTreesMakeRoom) {
   std::vector<std::unique_ptr<TreeOwner>> owners;
   for (std::size_t i = 0; i <= MAX_KEPT_TREES; ++i) {

@@ -767,6 +767,16 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        " x.call(Vec::new());\n}\n// struct S<'a> { v: &'a stxfn  }\nimpl S<'_> {\n    fn ' \"#f(&self) -> u8 { 1 }\n}\n",
        {Pos{9, 28}},
        named(NamedKey::Enter)},
+      // Seed 27396240 (CR LF breaks), key 39: `/*` typed at two carets makes a new error whose
+      // recovery takes in nodes before the edits that the old tree held without errors; a fresh
+      // parse builds them otherwise.
+      {"seed 27396240",
+       "\nfn main() {\r\n\")((let //\"#xAbAb\n:x\"x//\xE6\x97\xA5\xE6\x9C\xAC#[x]\n"
+       ",}_)(et s = r#\"raw \"# ;\r\n    /* block\r\n comment */ let c = 'c';\r\n"
+       "    let t = \"esc\\n\\\"q\";\r\n x.call(Vec::new());\r\n}\r\nstruct S<'a> { v: &'a str }\r\n"
+       "impl S<'let ///\"#xAbAb\n> {\r\n    fn (f(&self) -> u8 { 1 }\r\n}\r\n",
+       {Pos{12, 0}, Pos{3, 1}},
+       typed("/*")},
   };
   for (const Find& f : finds) {
     SCOPED_TRACE(f.name);
