@@ -83,13 +83,19 @@ bool EditorState::apply_edit_all(const EditOp& op, Coalesce coalesce) {
         return k > i && !order[k].deferred && offset <= d->at ? offset : follow(offset, d->at, removed, inserted);
       };
       // An edit that starts right after a lone CR and brings an LF up to it joins the two into
-      // a pair; a cursor still to come at that offset would then lie inside the pair, which no
-      // position names, and act on the CR's other side. The edit is taken back, and the cursors
-      // it would have put inside go first: they act on the text as they had it, and this
-      // cursor and those ordered between follow their edits.
+      // a pair. A cursor still to come at that offset would then lie inside the pair, which no
+      // position names, and act on the CR's other side; one right before the CR would delete
+      // the pair where it had a lone CR. The edit is taken back, and those cursors go first:
+      // they act on the text as they had it, and this cursor and those ordered between follow
+      // their edits.
+      const bool pair_made = d->at > 0 && buffer.crlf_at(d->at - 1) &&
+                             (d->removed.empty() ? buffer.char_at(d->at + inserted) != U'\n' : d->removed.front() != '\n');
+      auto at_the_pair = [&](std::size_t offset) {
+        return inside_a_pair(offset) || (pair_made && offset == d->at - 1);
+      };
       auto joined = [&](std::size_t k) {
         const Passed& p = order[k];
-        return inside_a_pair(moved(k, p.caret)) || (p.anchor && inside_a_pair(moved(k, *p.anchor)));
+        return at_the_pair(moved(k, p.caret)) || (p.anchor && at_the_pair(moved(k, *p.anchor)));
       };
       std::size_t last_joined = i;
       if (!order[i].deferred)

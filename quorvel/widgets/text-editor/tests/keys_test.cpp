@@ -364,10 +364,10 @@ TEST(MultiCursor, BackspaceAtTwoCaretsOfOneLine) {
 }
 
 // What the random-edit run of seed 6604453 over the C sample with mixed breaks came to, and its
-// kin. A cursor ends right after a lone CR; the key's edit at the next cursor, made first, brings
-// an LF up to that CR, so the cursor's end would lie inside the new pair, where no position
-// can name it. Each cursor must still act on the text it had: the CR goes with the selection
-// (or the Backspace) that held it.
+// kin. A cursor ends right after (or right before) a lone CR; the key's edit at the next cursor,
+// made first, brings an LF up to that CR, so the cursor's end would lie inside the new pair,
+// where no position can name it, or before a pair it never had. Each cursor must still act on
+// the text it had: the CR goes alone, with the selection, Backspace or Delete that held it.
 TEST(MultiCursor, EditBehindALoneCrActsOnTheTextItHad) {
   struct Case {
     const char* name;
@@ -384,6 +384,9 @@ TEST(MultiCursor, EditBehindALoneCrActsOnTheTextItHad) {
        named(NamedKey::Backspace), "a\n"},
       {"Enter at a caret after the CR and a selection after it", "a\rxy", caret(0, 2), selection({1, 0}, {1, 1}),
        named(NamedKey::Enter), "a\r\n\ny"},
+      // Seed 99985314 (JSON, mixed breaks), key 42.
+      {"Delete at a caret before the CR and one after it", "a\r{\nb", caret(0, 1), caret(1, 0), named(NamedKey::Delete),
+       "a\nb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
