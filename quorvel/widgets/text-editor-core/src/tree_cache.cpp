@@ -105,6 +105,12 @@ struct Stretch {
 
 TextPoint from_ts(TSPoint p) noexcept { return TextPoint{.row = p.row, .column = p.column}; }
 
+// The stretch a node covers.
+Stretch stretch_of(TSNode node) {
+  return Stretch{.start_byte = ts_node_start_byte(node), .end_byte = ts_node_end_byte(node),
+                 .start_point = from_ts(ts_node_start_point(node)), .end_point = from_ts(ts_node_end_point(node))};
+}
+
 // An error node, or a token the parser took as missing.
 bool is_error(TSNode node) { return ts_node_is_missing(node) || ts_node_symbol(node) == ts_builtin_sym_error; }
 
@@ -141,8 +147,7 @@ std::vector<Stretch> stretches_read_again(const TSTree* tree, std::size_t before
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     if (ts_node_start_byte(node) >= before) break;
     if (is_error(node)) {
-      Stretch s{.start_byte = ts_node_start_byte(node), .end_byte = ts_node_end_byte(node),
-                .start_point = from_ts(ts_node_start_point(node)), .end_point = from_ts(ts_node_end_point(node))};
+      Stretch s = stretch_of(node);
       if (const std::optional<TSNode> after = token_ending_past(root, ts_node_end_byte(node))) {
         s.end_byte = ts_node_end_byte(*after);
         s.end_point = from_ts(ts_node_end_point(*after));
@@ -179,9 +184,7 @@ std::vector<Stretch> errors_from(const TSTree* tree, std::size_t from) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     const bool reaches = ts_node_end_byte(node) >= from;
     if (reaches && ts_node_start_byte(node) >= from && is_error(node)) {
-      out.push_back(Stretch{.start_byte = ts_node_start_byte(node), .end_byte = ts_node_end_byte(node),
-                            .start_point = from_ts(ts_node_start_point(node)),
-                            .end_point = from_ts(ts_node_end_point(node))});
+      out.push_back(stretch_of(node));
     } else if (reaches && ts_node_has_error(node) && ts_tree_cursor_goto_first_child(&cursor)) {
       continue;
     }
@@ -232,9 +235,7 @@ void tell_edit(TSTree* tree, Kept* kept, const InputEdit& e) {
 // The outermost error or missing node that starts before `byte` and reaches it, if any.
 std::optional<Stretch> error_reaching(TSNode root, std::uint32_t byte) {
   for (TSNode node = root; ts_node_has_error(node);) {
-    if (is_error(node))
-      return Stretch{.start_byte = ts_node_start_byte(node), .end_byte = ts_node_end_byte(node),
-                     .start_point = from_ts(ts_node_start_point(node)), .end_point = from_ts(ts_node_end_point(node))};
+    if (is_error(node)) return stretch_of(node);
     TSNode next{};
     bool found = false;
     for (std::uint32_t i = 0, n = ts_node_child_count(node); i < n && !found; ++i) {
