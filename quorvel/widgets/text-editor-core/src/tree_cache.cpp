@@ -252,10 +252,11 @@ std::optional<Stretch> error_reaching(TSNode root, std::uint32_t byte) {
   return std::nullopt;
 }
 
-// Whether an error or missing node starts at `byte`.
-bool error_starts_at(TSNode root, std::uint32_t byte) {
+// Whether an error or missing node starts at `byte` and reaches `reach`. Only nodes that reach
+// it can hold one, so the walk goes into no other.
+bool error_starts_at(TSNode root, std::uint32_t byte, std::uint32_t reach) {
   std::vector<TSNode> todo;
-  if (ts_node_has_error(root)) todo.push_back(root);
+  if (ts_node_has_error(root) && ts_node_end_byte(root) >= reach) todo.push_back(root);
   while (!todo.empty()) {
     const TSNode node = todo.back();
     todo.pop_back();
@@ -263,7 +264,7 @@ bool error_starts_at(TSNode root, std::uint32_t byte) {
     for (std::uint32_t i = 0, n = ts_node_child_count(node); i < n; ++i) {
       const TSNode child = ts_node_child(node, i);
       if (ts_node_start_byte(child) > byte) break;
-      if (ts_node_end_byte(child) >= byte && ts_node_has_error(child)) todo.push_back(child);
+      if (ts_node_end_byte(child) >= reach && ts_node_has_error(child)) todo.push_back(child);
     }
   }
   return false;
@@ -426,13 +427,15 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     // that the old tree held without errors; the parse reuses them as they were, where a fresh
     // parse builds them otherwise (a name read as a type, a string kept whole inside the error).
     // When the new tree has an error that starts before every edit and reaches them, and none
-    // started there before, the edits are told once more to the tree from before them, each
-    // starting at that error: the text between is the same in every version, so that describes
-    // the same change, and the parse then builds the error's nodes afresh.
+    // that started there reached them before (one that stopped short of them held none of the
+    // nodes between), the edits are told once more to the tree from before them, each starting
+    // at that error: the text between is the same in every version, so that describes the same
+    // change, and the parse then builds the error's nodes afresh.
     const InputEdit& first = *std::min_element(kept->edits.begin(), kept->edits.end(),
         [](const InputEdit& a, const InputEdit& b) { return a.start_byte < b.start_byte; });
     const std::optional<Stretch> error = error_reaching(ts_tree_root_node(tree.get()), to_u32(first.start_byte));
-    if (error && !error_starts_at(ts_tree_root_node(kept->before_edits.get()), to_u32(error->start_byte))) {
+    if (error && !error_starts_at(ts_tree_root_node(kept->before_edits.get()), to_u32(error->start_byte),
+                                  to_u32(first.start_byte))) {
       TreePtr again(ts_tree_copy(kept->before_edits.get()));
       for (InputEdit e : kept->edits) {
         if (e.start_byte > error->start_byte) {

@@ -777,6 +777,14 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        "impl S<'let ///\"#xAbAb\n> {\r\n    fn (f(&self) -> u8 { 1 }\r\n}\r\n",
        {Pos{12, 0}, Pos{3, 1}},
        typed("/*")},
+      // Seed 27847623 (CR LF breaks), key 33: `/*` typed at three carets, the first inside a line
+      // comment before a `*/`, while the text already parses as one error from its first byte.
+      {"seed 27847623",
+       ":/ Doc \xC3\xA9\\mut \n\r\nfn main() {\r\n    let s = r#\"raw \"# ;\r\n    /* block\r\n"
+       " comment */ let c = 'c';\r\n    let t = \"esc\\n\\\"q\";\r\n x.call(Vec::new());\r\n"
+       "    fn f(&self) -> u8 { 1 }\r\n// }\xC3\xA9'a*/\r\n// struct S<a> { v: &'a str }\r\n// impl S<'_> {\r\n}\r\n",
+       {Pos{9, 6}, Pos{10, 9}, Pos{11, 0}},
+       typed("/*")},
   };
   for (const Find& f : finds) {
     SCOPED_TRACE(f.name);
