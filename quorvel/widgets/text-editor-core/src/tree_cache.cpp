@@ -116,11 +116,14 @@ bool is_error(TSNode node) { return ts_node_is_missing(node) || ts_node_symbol(n
 
 // The first token that ends past `byte`, found from the root down (a node's parent is not
 // kept in the tree, so walking up from a node costs a walk down from the root at every step).
+// The cursor goes to the first child that ends at or after the byte it is given; asked for
+// `byte` itself it would go down into the node that ends there (the error this is asked about)
+// and stop at its last token, so it is asked for the byte after.
 std::optional<TSNode> token_ending_past(TSNode root, std::uint32_t byte) {
   TSTreeCursor cursor = ts_tree_cursor_new(root);
   bool found = true;
   while (found && ts_node_child_count(ts_tree_cursor_current_node(&cursor)) > 0)
-    found = ts_tree_cursor_goto_first_child_for_byte(&cursor, byte) >= 0;
+    found = ts_tree_cursor_goto_first_child_for_byte(&cursor, byte + 1) >= 0;
   const TSNode node = ts_tree_cursor_current_node(&cursor);
   ts_tree_cursor_delete(&cursor);
   if (!found || ts_node_end_byte(node) <= byte) return std::nullopt;
@@ -132,10 +135,14 @@ std::optional<TSNode> token_ending_past(TSNode root, std::uint32_t byte) {
 // read in its place, to recover, keeps only that token's own shorter reach. An edit past it but
 // within what was read leaves it reused, where a fresh parse reads it again and finds, say, the
 // string closed. The token lies inside the error node or, when the parser went back to an
-// earlier state or took a token as missing, is the one right after it. So every error or missing
-// node that starts before `before` gives the stretch from its start to the end of the token
-// after it, in text order, overlapping stretches joined; telling the tree that these stretches
-// were replaced by themselves makes the parse read them again, and only them.
+// earlier state or took a token as missing, is the one right after it. Right after an error or
+// a missing token the parser also lets no empty token of the grammar's scanner through (the end
+// of a Python line), so the token read there stands where a parse that comes to it without an
+// error just before, in a state taking the same tokens, gets that empty token first; reused, it
+// keeps the line's end out of the tree. So every error or missing node that starts before
+// `before` gives the stretch from its start to the end of the token after it, in text order,
+// overlapping stretches joined; telling the tree that these stretches were replaced by
+// themselves makes the parse read them again, and only them.
 std::vector<Stretch> stretches_read_again(const TSTree* tree, std::size_t before) {
   std::vector<Stretch> out;
   TSNode root = ts_tree_root_node(tree);

@@ -738,6 +738,7 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
     std::string text;
     std::vector<Pos> carets;  // the primary first
     KeyEvent key;
+    Language language = Language::Rust;
   };
   const std::vector<Find> finds = {
       // Seed 2615480 (LF breaks), key 58: `\"` typed at the end of line 9 and inside the comment
@@ -785,14 +786,24 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        "    fn f(&self) -> u8 { 1 }\r\n// }\xC3\xA9'a*/\r\n// struct S<a> { v: &'a str }\r\n// impl S<'_> {\r\n}\r\n",
        {Pos{9, 6}, Pos{10, 9}, Pos{11, 0}},
        typed("/*")},
+      // Seed 64377971 (CR LF breaks), key 49: `x` typed in the comment of line 4 and after the
+      // `/class ` of line 5. The `/` that starts line 5 was read right after a name taken as
+      // missing; parsed again after the `None` and the comment, the line's end comes first there.
+      {"seed 64377971",
+       "class  f\"xef, f(a):\r\n    \"\"\"'''0\\\r\n    more \xC3\xA90\\ None\\\r\n    \"\"\"\r\n"
+       "// None#  #  s class = f\"{a} and {b!r}\"\r\n/class / class C:\r\n\r\n    x = 'q\\'z'  # note\r\n"
+       "    y = None\r\n    return True\r\n",
+       {Pos{5, 7}, Pos{4, 21}},
+       typed("x"),
+       Language::Python},
   };
   for (const Find& f : finds) {
     SCOPED_TRACE(f.name);
     EditorState s = editor(f.text, caret(f.carets[0].line, f.carets[0].col));
     for (std::size_t i = 1; i < f.carets.size(); ++i) s.add_cursor_at(f.carets[i].line, f.carets[i].col);
-    (void)s.highlighted_spans(Language::Rust);
+    (void)s.highlighted_spans(f.language);
     ASSERT_EQ(s.apply_key(f.key), KeyOutcome::Changed);
-    EXPECT_EQ(s.highlighted_spans(Language::Rust), fresh_spans(s.text(), Language::Rust));
+    EXPECT_EQ(s.highlighted_spans(f.language), fresh_spans(s.text(), f.language));
   }
 }
 
