@@ -118,16 +118,40 @@ bool is_error(TSNode node) { return ts_node_is_missing(node) || ts_node_symbol(n
 // kept in the tree, so walking up from a node costs a walk down from the root at every step).
 // The cursor goes to the first child that ends at or after the byte it is given; asked for
 // `byte` itself it would go down into the node that ends there (the error this is asked about)
-// and stop at its last token, so it is asked for the byte after.
-std::optional<TSNode> token_ending_past(TSNode root, std::uint32_t byte) {
+// and stop at its last token, so it is asked for the byte after. The ends of the nodes that
+// hold the token, below the root, are added to `holders` when given, outermost first.
+std::optional<TSNode> token_ending_past(TSNode root, std::uint32_t byte, std::vector<std::uint32_t>* holders = nullptr) {
   TSTreeCursor cursor = ts_tree_cursor_new(root);
   bool found = true;
-  while (found && ts_node_child_count(ts_tree_cursor_current_node(&cursor)) > 0)
+  while (found && ts_node_child_count(ts_tree_cursor_current_node(&cursor)) > 0) {
     found = ts_tree_cursor_goto_first_child_for_byte(&cursor, byte + 1) >= 0;
+    const TSNode node = ts_tree_cursor_current_node(&cursor);
+    if (found && holders && ts_node_child_count(node) > 0) holders->push_back(ts_node_end_byte(node));
+  }
   const TSNode node = ts_tree_cursor_current_node(&cursor);
   ts_tree_cursor_delete(&cursor);
   if (!found || ts_node_end_byte(node) <= byte) return std::nullopt;
   return node;
+}
+
+// The token after an error or missing node that ends at `end`, and in `rejoins` the first token
+// after every node that holds that token. The parser may recover from an error in two ways of
+// the same cost (`class ,   def f(a):` is an error `class ,` before a function, or a class
+// whose name is the error `, def`). It carries both on as one until the reduce of a node that
+// holds the token after the error parts them, at that node's end; a fresh parse then reads the
+// next token in both, they join again, and the choice between them falls as it does in every
+// fresh parse. An incremental parse that takes over the node after whole shifts it in one way
+// only, the other reads it token by token, they stay apart to the end, and the other way can
+// win. Reading those first tokens again keeps the nodes they begin from being taken over whole;
+// what those nodes hold past their first token is still taken over.
+std::optional<TSNode> token_after_error(TSNode root, std::uint32_t end, std::vector<Stretch>& rejoins) {
+  std::vector<std::uint32_t> holders;
+  const std::optional<TSNode> after = token_ending_past(root, end, &holders);
+  if (!after) return after;
+  holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+  for (const std::uint32_t at : holders)
+    if (const std::optional<TSNode> next = token_ending_past(root, at)) rejoins.push_back(stretch_of(*next));
+  return after;
 }
 
 // Where the parser met a syntax error it may have read far ahead before giving up on the token
@@ -142,8 +166,9 @@ std::optional<TSNode> token_ending_past(TSNode root, std::uint32_t byte) {
 // keeps the line's end out of the tree. So every error or missing node that starts before
 // `before` gives the stretch from its start to the end of the token after it, in text order,
 // overlapping stretches joined; telling the tree that these stretches were replaced by
-// themselves makes the parse read them again, and only them.
-std::vector<Stretch> stretches_read_again(const TSTree* tree, std::size_t before) {
+// themselves makes the parse read them again, and only them. The first tokens where each
+// error's recovery rejoins are added to `rejoins` (see `token_after_error`).
+std::vector<Stretch> stretches_read_again(const TSTree* tree, std::size_t before, std::vector<Stretch>& rejoins) {
   std::vector<Stretch> out;
   TSNode root = ts_tree_root_node(tree);
   if (!ts_node_has_error(root)) return out;
@@ -155,7 +180,7 @@ std::vector<Stretch> stretches_read_again(const TSTree* tree, std::size_t before
     if (ts_node_start_byte(node) >= before) break;
     if (is_error(node)) {
       Stretch s = stretch_of(node);
-      if (const std::optional<TSNode> after = token_ending_past(root, ts_node_end_byte(node))) {
+      if (const std::optional<TSNode> after = token_after_error(root, ts_node_end_byte(node), rejoins)) {
         s.end_byte = ts_node_end_byte(*after);
         s.end_point = from_ts(ts_node_end_point(*after));
       }
@@ -181,8 +206,9 @@ std::vector<Stretch> stretches_read_again(const TSTree* tree, std::size_t before
 // error, after what the edit changed before it, goes otherwise (a stray brace typed in front of
 // an item with an error makes one error of both in a fresh parse). Told that these stretches
 // were replaced by themselves, the tree keeps no node holding them as it was, and the parse
-// builds those nodes again around them, taking over what they hold besides.
-std::vector<Stretch> errors_from(const TSTree* tree, std::size_t from) {
+// builds those nodes again around them, taking over what they hold besides. The first tokens
+// where each error's recovery rejoins are added to `rejoins` (see `token_after_error`).
+std::vector<Stretch> errors_from(const TSTree* tree, std::size_t from, std::vector<Stretch>& rejoins) {
   std::vector<Stretch> out;
   const TSNode root = ts_tree_root_node(tree);
   if (!ts_node_has_error(root)) return out;
@@ -192,6 +218,7 @@ std::vector<Stretch> errors_from(const TSTree* tree, std::size_t from) {
     const bool reaches = ts_node_end_byte(node) >= from;
     if (reaches && ts_node_start_byte(node) >= from && is_error(node)) {
       out.push_back(stretch_of(node));
+      (void)token_after_error(root, ts_node_end_byte(node), rejoins);
     } else if (reaches && ts_node_has_error(node) && ts_tree_cursor_goto_first_child(&cursor)) {
       continue;
     }
@@ -224,11 +251,12 @@ InputEdit same_again(const Stretch& s) {
 // Tells `tree` of one edit of its text as the parse must hear it to read again what it would
 // otherwise reuse wrongly around syntax errors (see `errors_from` and `stretches_read_again`).
 void tell_edit(TSTree* tree, Kept* kept, const InputEdit& e) {
-  for (const Stretch& s : errors_from(tree, e.old_end_byte)) tell_tree(tree, kept, same_again(s));
+  std::vector<Stretch> rejoins;
+  std::vector<Stretch> same = errors_from(tree, e.old_end_byte, rejoins);
   InputEdit told = e;
-  for (const Stretch& s : stretches_read_again(tree, e.start_byte)) {
+  for (const Stretch& s : stretches_read_again(tree, e.start_byte, rejoins)) {
     if (s.end_byte < e.start_byte) {
-      tell_tree(tree, kept, same_again(s));
+      same.push_back(s);
     } else {
       // The stretch reaches the edit: the edit is told as starting where the stretch does.
       told.start_byte = s.start_byte;
@@ -236,6 +264,14 @@ void tell_edit(TSTree* tree, Kept* kept, const InputEdit& e) {
       break;
     }
   }
+  // Several errors can rejoin at one token; a token the edit reaches is read again with it.
+  std::sort(rejoins.begin(), rejoins.end(), [](const Stretch& a, const Stretch& b) { return a.start_byte < b.start_byte; });
+  rejoins.erase(std::unique(rejoins.begin(), rejoins.end(),
+                            [](const Stretch& a, const Stretch& b) { return a.start_byte == b.start_byte; }),
+                rejoins.end());
+  for (const Stretch& r : rejoins)
+    if (r.end_byte < told.start_byte || r.start_byte > told.old_end_byte) same.push_back(r);
+  for (const Stretch& s : same) tell_tree(tree, kept, same_again(s));
   tell_tree(tree, kept, told);
 }
 

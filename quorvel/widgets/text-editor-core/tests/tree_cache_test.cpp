@@ -60,6 +60,17 @@ std::string fresh_parse(Language language, const std::string& text) {
   return sexp(tree.get());
 }
 
+// Parses `text` for an owner, replaces [at, at + old_len) by `with`, tells the owner's tree and
+// parses again: the tree must be a fresh parse's of the new text.
+void expect_edit_parses_as_fresh(Language language, std::string text, std::size_t at, std::size_t old_len,
+                                 const std::string& with) {
+  TreeOwner owner;
+  ASSERT_NE(parse_cached(owner, language, text), nullptr);
+  const InputEdit edit = replace(text, at, old_len, with);
+  apply_pending_edits(owner, language, std::span(&edit, 1));
+  EXPECT_EQ(sexp(parse_cached(owner, language, text)), fresh_parse(language, text)) << text;
+}
+
 TEST(TreeCache, ParsersOnlyForRustAndPython) {
   for (std::size_t i = 0; i < LANGUAGE_COUNT; ++i) {
     auto l = static_cast<Language>(i);
@@ -236,14 +247,7 @@ TEST(TreeCache, AnItemHoldingAnErrorIsParsedAgainAfterAnEditBeforeIt) {
       {"impl S{fn' \"f({}}\n//}\n", 20, "\n"},
       {"impl S{fn' \"f({}}\n//}\nimpl S{fn' \"f({}}", 20, "\n"},
   };
-  for (const Case& c : cases) {
-    TreeOwner owner;
-    std::string text = c.text;
-    ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
-    const InputEdit edit = replace(text, c.at, 0, c.with);
-    apply_pending_edits(owner, Language::Rust, std::span(&edit, 1));
-    EXPECT_EQ(sexp(parse_cached(owner, Language::Rust, text)), fresh_parse(Language::Rust, text)) << text;
-  }
+  for (const Case& c : cases) expect_edit_parses_as_fresh(Language::Rust, c.text, c.at, 0, c.with);
 }
 
 // What the random-edit run of seed 27396240 over the Rust sample shrank to (key 39, `/*` typed).
@@ -260,14 +264,28 @@ TEST(TreeCache, ANewErrorThatTakesInNodesBeforeTheEditBuildsThemAgain) {
       {"impl S<e//\n>", 11, 0, "/*"},
       {"\"\"/*/*;\n,*/*/;\n", 6, 4, "/*"},
   };
-  for (const Case& c : cases) {
-    TreeOwner owner;
-    std::string text = c.text;
-    ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
-    const InputEdit edit = replace(text, c.at, c.old_len, c.with);
-    apply_pending_edits(owner, Language::Rust, std::span(&edit, 1));
-    EXPECT_EQ(sexp(parse_cached(owner, Language::Rust, text)), fresh_parse(Language::Rust, text)) << text;
-  }
+  for (const Case& c : cases) expect_edit_parses_as_fresh(Language::Rust, c.text, c.at, c.old_len, c.with);
+}
+
+// What the random-edit run of seed 83626851 over the Python sample shrank to (key 4, Backspace).
+// `class ,   def f(a):` recovers in two ways of one cost, an error `class ,` before a function
+// or a class whose name is the error `, def`; the parser carries both on as one to the end of the
+// function, and a fresh parse chooses the first. Taking over the class after the function whole
+// kept the two apart, and the incremental parse chose the second. The same with the edit inside
+// the function, and before the error.
+TEST(TreeCache, AnErrorRecoveredTwoWaysOfOneCostEndsAsAFreshParseChooses) {
+  struct Case {
+    std::string text;
+    std::size_t at, old_len;
+    std::string with;
+  };
+  const std::string function = "def f(a):\n    1\n    2\n    3\nclass C:\n    2\n";
+  const Case cases[] = {
+      {"class ,    " + function, 10, 1, ""},
+      {"class ,   " + function, 30, 0, "y"},
+      {"x = 1\nclass ,   " + function, 0, 0, "y"},
+  };
+  for (const Case& c : cases) expect_edit_parses_as_fresh(Language::Python, c.text, c.at, c.old_len, c.with);
 }
 
 TEST(TreeCache, OldTreesMakeRoom) {

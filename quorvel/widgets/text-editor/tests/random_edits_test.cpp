@@ -796,6 +796,15 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        {Pos{5, 7}, Pos{4, 21}},
        typed("x"),
        Language::Python},
+      // Seed 83626851 (LF breaks), key 4: Backspace before `def` leaves the error's two
+      // ways of recovering at one cost; taking over the class after the function whole kept them
+      // apart, and the incremental parse chose the other way.
+      {"seed 83626851",
+       "class ,    def f(a):\n    \"\"\"Doc\n    more \xC3\xA9 \\\n    \"\"\"\n    s = f\"{a} and {b!r}\"\n"
+       "class C:\n\n    x = 'q\\'z'  # note\n    y = None\n    return True\n",
+       {Pos{0, 11}},
+       named(NamedKey::Backspace),
+       Language::Python},
   };
   for (const Find& f : finds) {
     SCOPED_TRACE(f.name);
