@@ -89,36 +89,43 @@ std::vector<std::size_t> EditorState::lineas_pegajosas(std::size_t line, std::si
 }
 
 // Called after every change of the text, with the buffer already changed. A fold follows its
-// header text: the header's first character is found in the text before the change (rebuilt
-// from the change itself) and its place after the change gives the new header line. A fold
-// whose header start the change removed is dropped; `drop_folds_without_region` then removes
-// those whose header no longer heads a region, so no fold ever hides lines that are not its own.
+// header text: the header's first character is found in the text before the key's first change
+// (rebuilt from the change itself) and held as an offset, which every change of the key moves;
+// `settle_folds` gives the lines those offsets end on once the key's changes are all made. The
+// offset and not the line is carried from one change to the next because a change may join the
+// header text to the end of another line, whose start a later change of the same key (at another
+// cursor, or of the history step being redone) may then replace without touching the header text.
+// A fold whose header start a change removed is dropped.
 void EditorState::follow_folds(const EditDelta& delta) {
-  if (plegados.empty()) return;
+  if (!fold_starts && plegados.empty()) return;
   const std::size_t at = std::min(delta.at, buffer.len_chars());
   const std::size_t inserted = rope::utf8::count_chars(delta.inserted);
   const std::size_t removed = rope::utf8::count_chars(delta.removed);
-  Buffer before = buffer;  // O(1): the rope is shared until changed
-  before.erase(at, at + inserted);
-  before.insert(at, delta.removed);
-  std::vector<std::size_t> kept;
-  kept.reserve(plegados.size());
-  for (std::size_t header : plegados) {
-    if (header >= before.len_lines()) continue;
-    const std::size_t start = before.pos_to_offset(header, 0);
-    std::size_t moved = start;
-    if (start > at && start < at + removed) continue;  // its first character is gone
-    if (start >= at + removed && !(start == at && removed > 0)) moved = start - removed + inserted;
-    kept.push_back(buffer.char_to_line(moved));
+  if (!fold_starts) {
+    Buffer before = buffer;  // O(1): the rope is shared until changed
+    before.erase(at, at + inserted);
+    before.insert(at, delta.removed);
+    fold_starts.emplace();
+    fold_starts->reserve(plegados.size());
+    for (std::size_t header : plegados)
+      if (header < before.len_lines()) fold_starts->push_back(before.pos_to_offset(header, 0));
   }
-  std::sort(kept.begin(), kept.end());
-  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
-  plegados = std::move(kept);
+  std::erase_if(*fold_starts, [&](std::size_t start) { return start > at && start < at + removed; });
+  for (std::size_t& start : *fold_starts)
+    if (start >= at + removed && !(start == at && removed > 0)) start = start - removed + inserted;
 }
 
 // Once a key's changes are all made: the text in between (one cursor's change done, another's
-// not yet) may lack a region that the finished text has again.
-void EditorState::drop_folds_without_region() {
+// not yet) may lack a region that the finished text has again. Removing the folds whose header
+// no longer heads a region means no fold ever hides lines that are not its own.
+void EditorState::settle_folds() {
+  if (fold_starts) {
+    plegados.clear();
+    for (std::size_t start : *fold_starts) plegados.push_back(buffer.char_to_line(start));
+    fold_starts.reset();
+    std::sort(plegados.begin(), plegados.end());
+    plegados.erase(std::unique(plegados.begin(), plegados.end()), plegados.end());
+  }
   std::erase_if(plegados, [&](std::size_t header) { return !hay_plegable_en(header); });
 }
 

@@ -232,7 +232,7 @@ KeyOutcome EditorState::history_step(bool redo) {
   // the CR and the LF; clamped, it is at the line's end, where every operation reads it.
   cursor.caret = buffer.clamp(cursor.caret);
   if (cursor.anchor) cursor.anchor = buffer.clamp(*cursor.anchor);
-  drop_folds_without_region();
+  settle_folds();
   ++revision;
   return KeyOutcome::Changed;
 }

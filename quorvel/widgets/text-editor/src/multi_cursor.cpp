@@ -138,7 +138,7 @@ bool EditorState::apply_edit_all(const EditOp& op, Coalesce coalesce) {
   }
   if (changed) {
     for (const Passed& p : order) place(*p.cursor, p);
-    drop_folds_without_region();
+    settle_folds();
   }
   dedupe_cursors();
   return changed;

@@ -83,7 +83,7 @@ void EditorState::record_parser_edit(const EditDelta& delta) {
 
 void EditorState::commit_single(EditDelta delta) {
   record_parser_edit(delta);
-  drop_folds_without_region();
+  settle_folds();
   undo.push(std::move(delta));
   ++revision;
 }

@@ -88,6 +88,28 @@ TEST(Folding, FoldsFollowEdits) {
   }
 }
 
+// A key at several cursors makes its changes one after another, from the end of the text
+// backwards, and redoing it makes them again in that order. Typing over the break before the
+// header ("f") joins the header text to the end of "yy"; the change at the other cursor then
+// replaces the start of that line, but not the header text, which the fold follows to line 0.
+TEST(Folding, FoldsFollowTheirHeaderTextThroughEveryCursorsChange) {
+  const char* text = "x\nyy\nf\n  a\n  b\nz";
+  for (const bool redone : {false, true}) {
+    SCOPED_TRACE(redone ? "redone" : "typed");
+    EditorState s = editor(text, selection({1, 2}, {2, 0}));
+    s.extra_cursors.push_back(selection({0, 1}, {1, 1}));
+    if (redone) {
+      ASSERT_EQ(s.apply_key(typed("q")), KeyOutcome::Changed);
+      ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+      ASSERT_EQ(s.text(), text);
+    }
+    s.plegados = {2};
+    ASSERT_EQ(s.apply_key(redone ? typed("y", ctrl()) : typed("q")), KeyOutcome::Changed);
+    ASSERT_EQ(s.text(), "xqyqf\n  a\n  b\nz");
+    EXPECT_EQ(s.plegados, (Lines{0}));
+  }
+}
+
 // The break before the header replaced by the other kinds of break (pasted): the header text
 // keeps its line.
 TEST(Folding, BreakBeforeTheHeaderReplacedByAnyBreak) {

@@ -730,8 +730,9 @@ TEST(RandomEdits, PythonKeysThatOnceLeftTheScannerInsideAnFString) {
 
 namespace {
 
-// Keys of the long runs that once gave spans other than a fresh highlight's, each from the text
-// and cursors it met, highlighted once before the key.
+// Keys of the long runs that once gave spans other than a fresh highlight's, or folds elsewhere
+// than on their header texts, each from the text, cursors and folds it met, highlighted once
+// before the key.
 TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
   struct Find {
     const char* name;
@@ -739,6 +740,9 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
     std::vector<Pos> carets;  // the primary first
     KeyEvent key;
     Language language = Language::Rust;
+    std::vector<std::optional<Pos>> anchors{};  // by cursor, as `carets`; none where it is empty
+    std::vector<std::size_t> folds{};           // before the key
+    std::vector<std::size_t> folds_after{};
   };
   const std::vector<Find> finds = {
       // Seed 2615480 (LF breaks), key 58: `\"` typed at the end of line 9 and inside the comment
@@ -805,14 +809,31 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        {Pos{0, 11}},
        named(NamedKey::Backspace),
        Language::Python},
+      // Seed 89611424 (JSON, mixed breaks), key 41: "é" typed over two selections. The later one
+      // ends at the start of the folded header on line 5 and joins the header text to line 3; the
+      // earlier one then replaces the start of line 3, but not the header text, which ends on
+      // line 2 still heading the region below it.
+      {"seed 89611424",
+       "\xE2\x80\xA9\xC3\xA9\xE2\x80\xA9(\\\"_\"\\\"\"\\\"true\\\xE2\x80\xA9x{xAb_\"\\\"\"\xC3\xA9\xE2\x80\xA9(\\:\xE2\x80\xA9"
+       "true\"\\\"(true\\\n  \"a\": [1, 2.xAb] \"b\": {\"c\": null, \"d\": \"\\u00e9\"}\xE2\x80\xA9}\n",
+       {Pos{3, 8}, Pos{4, 4}},
+       typed("\xC3\xA9"),
+       Language::Json,
+       {Pos{2, 8}, Pos{3, 10}},
+       {5},
+       {2}},
   };
   for (const Find& f : finds) {
     SCOPED_TRACE(f.name);
     EditorState s = editor(f.text, caret(f.carets[0].line, f.carets[0].col));
     for (std::size_t i = 1; i < f.carets.size(); ++i) s.add_cursor_at(f.carets[i].line, f.carets[i].col);
+    ASSERT_EQ(s.extra_cursors.size() + 1, f.carets.size());
+    for (std::size_t i = 0; i < f.anchors.size(); ++i) (i == 0 ? s.cursor : s.extra_cursors[i - 1]).anchor = f.anchors[i];
+    s.plegados = f.folds;
     (void)s.highlighted_spans(f.language);
     ASSERT_EQ(s.apply_key(f.key), KeyOutcome::Changed);
     EXPECT_EQ(s.highlighted_spans(f.language), fresh_spans(s.text(), f.language));
+    EXPECT_EQ(s.plegados, f.folds_after);
   }
 }
 

@@ -265,6 +265,10 @@ class EditorState {
   bool masked{false};
 
  private:
+  // While a key's changes are being made: the first character of every folded header, as an
+  // offset into the text as it now stands; nothing between keys.
+  std::optional<std::vector<std::size_t>> fold_starts;
+
   using EditOp = std::function<std::optional<EditDelta>(Buffer&, Cursor&)>;
   using MoveOp = std::function<void(Cursor&)>;
 
@@ -288,10 +292,11 @@ class EditorState {
   KeyOutcome add_cursor_vertically(bool below);
 
   void drop_syntax_trees();
-  // Keeps `plegados` on their header lines after a change of the text.
+  // Moves the folds' header starts (`fold_starts`) through a change of the text.
   void follow_folds(const EditDelta& delta);
-  // Unfolds every fold whose header no longer heads a region; after the last change of a key.
-  void drop_folds_without_region();
+  // After the last change of a key: puts `plegados` on the lines the header starts reached,
+  // and unfolds every fold whose header no longer heads a region.
+  void settle_folds();
   // Appends the parser edit of a change made at `delta.at` (when edits are queued).
   void record_parser_edit(const EditDelta& delta);
   // The one path of every change outside the multi-cursor loop: parser edit, undo step
