@@ -12,6 +12,7 @@ using TSStateId = std::uint16_t;
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -201,14 +202,9 @@ std::vector<Stretch> stretches_read_again(const TSTree* tree, std::size_t before
   return out;
 }
 
-// Every error or missing node that starts at or after `from`, as the stretch it covers. A node
-// holding such an error may be taken over by the parse as it was, where the recovery from the
-// error, after what the edit changed before it, goes otherwise (a stray brace typed in front of
-// an item with an error makes one error of both in a fresh parse). Told that these stretches
-// were replaced by themselves, the tree keeps no node holding them as it was, and the parse
-// builds those nodes again around them, taking over what they hold besides. The first tokens
-// where each error's recovery rejoins are added to `rejoins` (see `token_after_error`).
-std::vector<Stretch> errors_from(const TSTree* tree, std::size_t from, std::vector<Stretch>& rejoins) {
+// Every error or missing node that starts at or after `from` and lies inside no other, as the
+// stretch it covers, in text order.
+std::vector<Stretch> outermost_errors(const TSTree* tree, std::size_t from) {
   std::vector<Stretch> out;
   const TSNode root = ts_tree_root_node(tree);
   if (!ts_node_has_error(root)) return out;
@@ -218,13 +214,26 @@ std::vector<Stretch> errors_from(const TSTree* tree, std::size_t from, std::vect
     const bool reaches = ts_node_end_byte(node) >= from;
     if (reaches && ts_node_start_byte(node) >= from && is_error(node)) {
       out.push_back(stretch_of(node));
-      (void)token_after_error(root, ts_node_end_byte(node), rejoins);
     } else if (reaches && ts_node_has_error(node) && ts_tree_cursor_goto_first_child(&cursor)) {
       continue;
     }
     while (more && !ts_tree_cursor_goto_next_sibling(&cursor)) more = ts_tree_cursor_goto_parent(&cursor);
   }
   ts_tree_cursor_delete(&cursor);
+  return out;
+}
+
+// Every error or missing node that starts at or after `from`, as the stretch it covers. A node
+// holding such an error may be taken over by the parse as it was, where the recovery from the
+// error, after what the edit changed before it, goes otherwise (a stray brace typed in front of
+// an item with an error makes one error of both in a fresh parse). Told that these stretches
+// were replaced by themselves, the tree keeps no node holding them as it was, and the parse
+// builds those nodes again around them, taking over what they hold besides. The first tokens
+// where each error's recovery rejoins are added to `rejoins` (see `token_after_error`).
+std::vector<Stretch> errors_from(const TSTree* tree, std::size_t from, std::vector<Stretch>& rejoins) {
+  std::vector<Stretch> out = outermost_errors(tree, from);
+  const TSNode root = ts_tree_root_node(tree);
+  for (const Stretch& s : out) (void)token_after_error(root, to_u32(s.end_byte), rejoins);
   return out;
 }
 
@@ -275,24 +284,41 @@ void tell_edit(TSTree* tree, Kept* kept, const InputEdit& e) {
   tell_tree(tree, kept, told);
 }
 
-// The outermost error or missing node that starts before `byte` and reaches it, if any.
-std::optional<Stretch> error_reaching(TSNode root, std::uint32_t byte) {
-  for (TSNode node = root; ts_node_has_error(node);) {
-    if (is_error(node)) return stretch_of(node);
-    TSNode next{};
-    bool found = false;
-    for (std::uint32_t i = 0, n = ts_node_child_count(node); i < n && !found; ++i) {
-      const TSNode child = ts_node_child(node, i);
-      if (ts_node_start_byte(child) >= byte) break;
-      if (ts_node_end_byte(child) >= byte && ts_node_has_error(child)) {
-        next = child;
-        found = true;
-      }
-    }
-    if (!found) break;
-    node = next;
+// A place in a text: its byte and the parser's point of it.
+struct Place {
+  std::size_t byte{0};
+  TextPoint point{};
+};
+
+// Where a place of the text before `e` lies in the text after it; a place within what `e`
+// replaced lies at its start.
+Place through(Place p, const InputEdit& e) {
+  if (p.byte <= e.start_byte) return p;
+  if (p.byte < e.old_end_byte) return Place{.byte = e.start_byte, .point = e.start_point};
+  p.byte = p.byte - e.old_end_byte + e.new_end_byte;
+  if (p.point.row == e.old_end_point.row) {
+    p.point = TextPoint{.row = e.new_end_point.row, .column = p.point.column - e.old_end_point.column + e.new_end_point.column};
+  } else {
+    p.point.row = p.point.row - e.old_end_point.row + e.new_end_point.row;
   }
-  return std::nullopt;
+  return p;
+}
+
+// The edit taken back: what it put in is replaced again by what it took out.
+InputEdit undone(const InputEdit& e) {
+  return InputEdit{.start_byte = e.start_byte, .old_end_byte = e.new_end_byte, .new_end_byte = e.old_end_byte,
+                   .start_point = e.start_point, .old_end_point = e.new_end_point, .new_end_point = e.old_end_point};
+}
+
+// Where a place of the text the edits made lies in the text of each: element k in the text
+// as `edits[0..k]` left it, from which `edits[k]` starts as it was given.
+std::vector<Place> back_through(Place p, std::span<const InputEdit> edits) {
+  std::vector<Place> out(edits.size());
+  for (std::size_t k = edits.size(); k-- > 0;) {
+    out[k] = p;
+    p = through(p, undone(edits[k]));
+  }
+  return out;
 }
 
 // Whether an error or missing node starts at `byte` and reaches `reach`. Only nodes that reach
@@ -465,31 +491,65 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
   }
   Parsed out{.incremental = old != nullptr};
   TreePtr told_again;
-  if (old && kept->before_edits && !kept->edits.empty()) {
+  if (old && kept->before_edits && !kept->edits.empty() && ts_node_has_error(ts_tree_root_node(tree.get()))) {
     // An edit that makes a new error can have the parser's recovery take in nodes before it
     // that the old tree held without errors; the parse reuses them as they were, where a fresh
-    // parse builds them otherwise (a name read as a type, a string kept whole inside the error).
-    // When the new tree has an error that starts before every edit and reaches them, and none
-    // that started there reached them before (one that stopped short of them held none of the
-    // nodes between), the edits are told once more to the tree from before them, each starting
-    // at that error: the text between is the same in every version, so that describes the same
-    // change, and the parse then builds the error's nodes afresh.
-    const InputEdit& first = *std::min_element(kept->edits.begin(), kept->edits.end(),
-        [](const InputEdit& a, const InputEdit& b) { return a.start_byte < b.start_byte; });
-    const std::optional<Stretch> error = error_reaching(ts_tree_root_node(tree.get()), to_u32(first.start_byte));
-    if (error && !error_starts_at(ts_tree_root_node(kept->before_edits.get()), to_u32(error->start_byte),
-                                  to_u32(first.start_byte))) {
+    // parse builds them otherwise (a name read as a type, a string kept whole inside the error,
+    // a name already taken as an expression where a fresh parse still holds the name alone
+    // when it meets the error and recovers from there). When the new tree has an error that
+    // starts before an edit and reaches it, and none that started there reached that edit
+    // before (one that stopped short of it held none of the nodes between), the edits are told
+    // once more to the tree from before them, each that starts after that error (the earliest
+    // such error, when edits at several places each meet one) as starting at it: the text
+    // between is the same in every version, so that describes the same change, and the parse
+    // then builds the error's nodes afresh. The edits are each in the text as the edits before
+    // them left it, so the error's place is carried back to the text of each.
+    const std::span<const InputEdit> edits = kept->edits;
+    const TSNode before_root = ts_tree_root_node(kept->before_edits.get());
+    std::optional<Stretch> error;
+    std::size_t reached = 0;  // an edit the error reaches
+    for (const Stretch& found : outermost_errors(tree.get(), 0)) {
+      // Carried back through the edits, last first: where each edit was given, the error's start
+      // and end lie in the same text as that edit's start. The nearest edit the error reaches is
+      // carried back with them, to the text before the edits.
+      Place start{.byte = found.start_byte, .point = found.start_point};
+      Place end{.byte = found.end_byte, .point = found.end_point};
+      std::optional<std::size_t> reaches;
+      Place reach{};
+      for (std::size_t k = edits.size(); k-- > 0;) {
+        const InputEdit& e = edits[k];
+        if (start.byte < e.start_byte && e.start_byte <= end.byte &&
+            (!reaches || e.start_byte - start.byte < reach.byte - start.byte)) {
+          reaches = k;
+          reach = Place{.byte = e.start_byte, .point = e.start_point};
+        }
+        start = through(start, undone(e));
+        end = through(end, undone(e));
+        reach = through(reach, undone(e));
+      }
+      if (reaches && !error_starts_at(before_root, to_u32(start.byte), to_u32(reach.byte))) {
+        error = found;
+        reached = *reaches;
+        break;
+      }
+    }
+    if (error) {
+      const std::vector<Place> starts = back_through(Place{.byte = error->start_byte, .point = error->start_point}, edits);
       TreePtr again(ts_tree_copy(kept->before_edits.get()));
-      for (InputEdit e : kept->edits) {
-        if (e.start_byte > error->start_byte) {
-          e.start_byte = error->start_byte;
-          e.start_point = error->start_point;
+      for (std::size_t k = 0; k < edits.size(); ++k) {
+        InputEdit e = edits[k];
+        if (e.start_byte > starts[k].byte) {
+          e.start_byte = starts[k].byte;
+          e.start_point = starts[k].point;
         }
         tell_edit(again.get(), nullptr, e);
       }
+      Place edit_start{.byte = edits[reached].start_byte, .point = edits[reached].start_point};
+      for (std::size_t j = reached + 1; j < edits.size(); ++j) edit_start = through(edit_start, edits[j]);
       if (TreePtr retried{ts_parser_parse_string(parser, again.get(), text.data(), static_cast<std::uint32_t>(text.size()))}) {
-        // The rows from the error's start to the edits were not touched by them as first told.
-        out.changed.push_back(rows(to_u32(error->start_point.row), to_u32(first.start_point.row)));
+        // The rows from the error's start to the edit it reaches were not touched by the edits
+        // as first told.
+        out.changed.push_back(rows(to_u32(error->start_point.row), to_u32(edit_start.point.row)));
         tree = std::move(retried);
         told_again = std::move(again);
         old = told_again.get();

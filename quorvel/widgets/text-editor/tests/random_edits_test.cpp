@@ -822,6 +822,16 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        {Pos{2, 8}, Pos{3, 10}},
        {5},
        {2}},
+      // Seed 89851184 (LF breaks), key 58: `,` typed after `*/` on line 1 and after the comment
+      // ending line 2. The name `Ab` between them, called by the `(` after that comment, was
+      // reused as an expression, and the new error after it then took it in; a fresh parse
+      // still holds the name alone at the error and makes it a call.
+      {"seed 89851184",
+       "\"{}\"/// Doc \xC3\xA9\nfn main() */{ Ab\n/*let \\\"x\"*/\n\n(\n// ,*/ # ;\n     \nfn \\* block\n"
+       " comment */ let c = 'c';\n    let t = \"esc\\n\\\"q\";\n x.call(Vec::new());\n}\nstruct S<'a> { v: &'a str }\n"
+       "impl S<'_> {\n    fn f(&self) -> u8 { 1 }\n}\n// /*let ,xAb*/\xC3\xA9(x",
+       {Pos{2, 12}, Pos{1, 12}},
+       typed(",")},
   };
   for (const Find& f : finds) {
     SCOPED_TRACE(f.name);
