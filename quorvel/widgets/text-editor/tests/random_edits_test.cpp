@@ -794,7 +794,7 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
       // `/class ` of line 5. The `/` that starts line 5 was read right after a name taken as
       // missing; parsed again after the `None` and the comment, the line's end comes first there.
       {"seed 64377971",
-       "class  f\"xef, f(a):\r\n    \"\"\"'''0\\\r\n    more \xC3\xA90\\ None\\\r\n    \"\"\"\r\n"
+       "class  f\"xef, f(a):\r\n    \"\"\"'''0\\\r\n    more \xC3\xA9" "0\\ None\\\r\n    \"\"\"\r\n"
        "// None#  #  s class = f\"{a} and {b!r}\"\r\n/class / class C:\r\n\r\n    x = 'q\\'z'  # note\r\n"
        "    y = None\r\n    return True\r\n",
        {Pos{5, 7}, Pos{4, 21}},
