@@ -350,6 +350,61 @@ bool taken_over(TSNode old_root, TSNode node) {
   return false;
 }
 
+// The nodes of the tree of `root` that start where `token` does and hold it, innermost first.
+std::vector<TSNode> nodes_beginning_with(TSNode root, const Stretch& token) {
+  std::vector<TSNode> out;
+  for (TSNode n = ts_node_descendant_for_byte_range(root, to_u32(token.start_byte), to_u32(token.end_byte));
+       !ts_node_is_null(n) && ts_node_start_byte(n) == token.start_byte && !ts_node_eq(n, root); n = ts_node_parent(n))
+    out.push_back(n);
+  return out;
+}
+
+// The first tokens where the recovery from each error or missing node of `root` that overlaps
+// [from, to), is new and lies in no node taken over from `old_root`, rejoins (see
+// `token_after_error`), added to `rejoins`. An error that started at the same byte before had
+// its rejoining tokens told with the edits. The walk enters only nodes holding an error, each
+// from its first child that reaches `from`.
+void add_rejoins_of_new_errors(TSNode old_root, TSNode root, std::uint32_t from, std::uint32_t to,
+                               std::vector<Stretch>& rejoins) {
+  std::vector<TSNode> todo{root};
+  while (!todo.empty()) {
+    TSTreeCursor cursor = ts_tree_cursor_new(todo.back());
+    todo.pop_back();
+    for (bool more = ts_tree_cursor_goto_first_child_for_byte(&cursor, from) >= 0; more;
+         more = ts_tree_cursor_goto_next_sibling(&cursor)) {
+      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      const std::uint32_t start = ts_node_start_byte(child);
+      if (start >= to) break;
+      if (ts_node_end_byte(child) < from || !ts_node_has_error(child)) continue;
+      if (is_error(child)) {
+        if (!error_starts_at(old_root, start, start)) (void)token_after_error(root, ts_node_end_byte(child), rejoins);
+      } else if (!taken_over(old_root, child)) {
+        todo.push_back(child);
+      }
+    }
+    ts_tree_cursor_delete(&cursor);
+  }
+}
+
+// The first tokens where the recovery from an error new in the changed ranges of `root` rejoins
+// (a new error is a change) that begin a node the parse could have taken over whole from
+// `old_root`, the tree it was parsed against (without changes, holding more than a token), yet
+// built again. Built again where the recovery went two ways at one cost: one way took it over,
+// the other read it token by token, and the other won.
+std::vector<Stretch> rejoins_built_again(TSNode old_root, TSNode root, std::span<const TSRange> changed) {
+  std::vector<Stretch> rejoins;
+  if (!ts_node_has_error(root)) return rejoins;
+  for (const TSRange& range : changed)
+    add_rejoins_of_new_errors(old_root, root, range.start_byte, std::max(range.end_byte, range.start_byte + 1), rejoins);
+  std::erase_if(rejoins, [&](const Stretch& r) {
+    const std::vector<TSNode> before = nodes_beginning_with(old_root, r);
+    if (before.empty() || ts_node_child_count(before.back()) == 0 || ts_node_has_changes(before.back())) return true;
+    const std::vector<TSNode> now = nodes_beginning_with(root, r);
+    return std::any_of(now.begin(), now.end(), [&](const TSNode& n) { return n.id == before.back().id; });
+  });
+  return rejoins;
+}
+
 // The rows [from, to] as a range.
 TSRange rows(std::uint32_t from, std::uint32_t to) {
   return TSRange{.start_point = TSPoint{from, 0}, .end_point = TSPoint{to, 0}, .start_byte = 0, .end_byte = 0};
@@ -556,9 +611,27 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
       }
     }
   }
+  TreePtr rejoined;
   if (old) {
     std::uint32_t count = 0;
     TSRange* ranges = ts_tree_get_changed_ranges(old, tree.get(), &count);
+    // A new error's recovery can go two ways at one cost and rejoin at a node the parse took
+    // over whole in one way only (see `token_after_error`); its rejoining tokens were not told
+    // with the edits, since the error was not there. Told now to the tree the parse was against,
+    // they make the parse read the node there again in both ways.
+    const std::vector<Stretch> rejoins =
+        rejoins_built_again(ts_tree_root_node(old), ts_tree_root_node(tree.get()), std::span<const TSRange>(ranges, count));
+    if (!rejoins.empty()) {
+      TreePtr again(ts_tree_copy(old));
+      for (const Stretch& r : rejoins) tell_tree(again.get(), nullptr, same_again(r));
+      if (TreePtr retried{ts_parser_parse_string(parser, again.get(), text.data(), static_cast<std::uint32_t>(text.size()))}) {
+        tree = std::move(retried);
+        rejoined = std::move(again);
+        old = rejoined.get();
+        free(ranges);
+        ranges = ts_tree_get_changed_ranges(old, tree.get(), &count);
+      }
+    }
     out.changed.insert(out.changed.end(), ranges, ranges + count);
     free(ranges);
     add_rows_of_reparsed_errors(language, ts_tree_root_node(old), ts_tree_root_node(tree.get()), out.changed);

@@ -272,7 +272,7 @@ TEST(TreeCache, ANewErrorThatTakesInNodesBeforeTheEditBuildsThemAgain) {
 // or a class whose name is the error `, def`; the parser carries both on as one to the end of the
 // function, and a fresh parse chooses the first. Taking over the class after the function whole
 // kept the two apart, and the incremental parse chose the second. The same with the edit inside
-// the function, and before the error.
+// the function, before the error, and making the error in a text that had none.
 TEST(TreeCache, AnErrorRecoveredTwoWaysOfOneCostEndsAsAFreshParseChooses) {
   struct Case {
     std::string text;
@@ -284,6 +284,7 @@ TEST(TreeCache, AnErrorRecoveredTwoWaysOfOneCostEndsAsAFreshParseChooses) {
       {"class ,    " + function, 10, 1, ""},
       {"class ,   " + function, 30, 0, "y"},
       {"x = 1\nclass ,   " + function, 0, 0, "y"},
+      {function, 0, 0, "class ,   "},
   };
   for (const Case& c : cases) expect_edit_parses_as_fresh(Language::Python, c.text, c.at, c.old_len, c.with);
 }
