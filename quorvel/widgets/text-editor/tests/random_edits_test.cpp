@@ -730,6 +730,22 @@ TEST(RandomEdits, PythonKeysThatOnceLeftTheScannerInsideAnFString) {
 
 namespace {
 
+// What the find of seed 104113304 (Python) shrank to: `,` typed into the annotated name makes
+// an error the parser can recover from in two ways of one cost, the name before the colon an
+// annotated target or the first of a pattern list. A fresh parse keeps the pattern list; the
+// incremental one took over the return statement after the error in one way only, got ahead
+// with it and kept the other.
+TEST(RandomEdits, PythonCommaWithTwoRecoveriesOfOneCostGivesTheFreshSpans) {
+  EditorState s = editor("x:xy = None\nreturn True\n", caret(0, 3));
+  (void)s.highlighted_spans(Language::Python);
+  ASSERT_EQ(s.apply_key(typed(",")), KeyOutcome::Changed);
+  EXPECT_EQ(s.highlighted_spans(Language::Python), fresh_spans(s.text(), Language::Python));
+}
+
+}  // namespace
+
+namespace {
+
 // Keys of the long runs that once gave spans other than a fresh highlight's, or folds elsewhere
 // than on their header texts, each from the text, cursors and folds it met, highlighted once
 // before the key.
@@ -832,6 +848,15 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        "impl S<'_> {\n    fn f(&self) -> u8 { 1 }\n}\n// /*let ,xAb*/\xC3\xA9(x",
        {Pos{2, 12}, Pos{1, 12}},
        typed(",")},
+      // Seed 104113304 (Python, LF breaks), key 52: `,` typed into the annotated name on line 11
+      // makes an error the parser recovers from in two ways of one cost; taking over the return
+      // statement after it in one of them only, it kept another than the one a fresh parse keeps.
+      {"seed 104113304",
+       ") xd,\"\"\"x\"f f(a):\n    \"\"\"Doc\n    more \xC3\xA9 \\\n    \"\"\"\n    s = f\"{a} and {b!r}\"\nclass C:\n\n"
+       "    x = 'q\\'z'  # note\n \"lambda'{Ab\n \xC3\xA9)\n\\}  def \n\"\"\" \"''':\"}x:xy = None\n    return True\n",
+       {Pos{11, 14}},
+       typed(","),
+       Language::Python},
   };
   for (const Find& f : finds) {
     SCOPED_TRACE(f.name);
