@@ -237,6 +237,59 @@ std::vector<Stretch> errors_from(const TSTree* tree, std::size_t from, std::vect
   return out;
 }
 
+// The parse reuses the old tree's nodes up to the first token the edit changed. Where that token
+// is read anew, the parse takes apart the node it reused last, so that the node's last token is
+// taken again with what now follows it: the reductions that ended there looked at the token
+// after it. A comment (or other extra) in between is reused as a node of its own, and it is the
+// one taken apart; the node before it stays reduced as the old token after the comment had it
+// (`_` kept an expression where `{` now follows the comment, and a fresh parse reads `_` as the
+// name of a struct). So when comments lie between the first token that reaches `byte` and the
+// last token before it that is no comment, or that first token is one, that last token's
+// stretch is given, to be told as replaced by itself: read anew, it goes on the stack as a token
+// and is reduced with what follows the comments now. Found down from the root to the token that
+// reaches `byte`, then back over the comments, each taken whole.
+std::optional<Stretch> token_before_comments(TSNode root, std::uint32_t byte) {
+  if (byte == 0) return std::nullopt;
+  // A node on the way down, and how many of its children, all ending before `byte`, are still
+  // to be passed on the way back.
+  struct Level {
+    TSNode node;
+    std::uint32_t before;
+  };
+  std::vector<Level> path;
+  bool comments = false;
+  TSTreeCursor cursor = ts_tree_cursor_new(root);
+  for (;;) {
+    const TSNode node = ts_tree_cursor_current_node(&cursor);
+    if (ts_node_is_extra(node)) {
+      comments = true;
+      break;
+    }
+    if (ts_node_child_count(node) == 0) break;
+    const std::int64_t index = ts_tree_cursor_goto_first_child_for_byte(&cursor, byte - 1);
+    path.push_back(Level{.node = node, .before = index < 0 ? ts_node_child_count(node) : static_cast<std::uint32_t>(index)});
+    if (index < 0) break;
+  }
+  ts_tree_cursor_delete(&cursor);
+  while (!path.empty()) {
+    Level& level = path.back();
+    if (level.before == 0) {
+      path.pop_back();
+      continue;
+    }
+    const TSNode prev = ts_node_child(level.node, --level.before);
+    if (ts_node_is_extra(prev)) {
+      comments = true;
+    } else if (ts_node_child_count(prev) == 0) {
+      if (!comments) return std::nullopt;
+      return stretch_of(prev);
+    } else {
+      path.push_back(Level{.node = prev, .before = ts_node_child_count(prev)});
+    }
+  }
+  return std::nullopt;
+}
+
 // Tells `tree` of one edit, and shifts the rows of `kept` by it when given.
 void tell_tree(TSTree* tree, Kept* kept, const InputEdit& e) {
   const TSInputEdit ts{
@@ -258,7 +311,8 @@ InputEdit same_again(const Stretch& s) {
 }
 
 // Tells `tree` of one edit of its text as the parse must hear it to read again what it would
-// otherwise reuse wrongly around syntax errors (see `errors_from` and `stretches_read_again`).
+// otherwise reuse wrongly around syntax errors (see `errors_from` and `stretches_read_again`)
+// and after comments (see `token_before_comments`).
 void tell_edit(TSTree* tree, Kept* kept, const InputEdit& e) {
   std::vector<Stretch> rejoins;
   std::vector<Stretch> same = errors_from(tree, e.old_end_byte, rejoins);
@@ -280,6 +334,8 @@ void tell_edit(TSTree* tree, Kept* kept, const InputEdit& e) {
                 rejoins.end());
   for (const Stretch& r : rejoins)
     if (r.end_byte < told.start_byte || r.start_byte > told.old_end_byte) same.push_back(r);
+  if (const std::optional<Stretch> token = token_before_comments(ts_tree_root_node(tree), to_u32(told.start_byte)))
+    same.push_back(*token);
   for (const Stretch& s : same) tell_tree(tree, kept, same_again(s));
   tell_tree(tree, kept, told);
 }

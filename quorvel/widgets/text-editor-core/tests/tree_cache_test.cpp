@@ -289,6 +289,27 @@ TEST(TreeCache, AnErrorRecoveredTwoWaysOfOneCostEndsAsAFreshParseChooses) {
   for (const Case& c : cases) expect_edit_parses_as_fresh(Language::Python, c.text, c.at, c.old_len, c.with);
 }
 
+// What the random-edit run of seed 137668315 over the Rust sample shrank to (key 23, `{` typed
+// and paired). The old tree holds `_` reduced to an expression with the `(` after the comment
+// in view; with `{}` typed in front of the `(` a fresh parse reads `_` as the name of a struct,
+// and the incremental parse must too, not keep `_` an expression and make an error of it. The
+// same with two comments between, and with the edit inside a comment, which brings new tokens
+// after it.
+TEST(TreeCache, AnEditAfterCommentsReadsTheTokenBeforeThemAgain) {
+  struct Case {
+    std::string text;
+    std::size_t at;
+    std::string with;
+  };
+  const Case cases[] = {
+      {"_//\n();\n", 4, "{}"},
+      {"_ //a\n //b\n ();\n", 12, "{}"},
+      {"_ /* aaaa */ ();\n", 10, "*/{}/*"},
+      {"_ //aaaa\n ();\n", 8, "\n{}//"},
+  };
+  for (const Case& c : cases) expect_edit_parses_as_fresh(Language::Rust, c.text, c.at, 0, c.with);
+}
+
 TEST(TreeCache, OldTreesMakeRoom) {
   std::vector<std::unique_ptr<TreeOwner>> owners;
   for (std::size_t i = 0; i <= MAX_KEPT_TREES; ++i) {

@@ -857,6 +857,15 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        {Pos{11, 14}},
        typed(","),
        Language::Python},
+      // Seed 137668315 (CR LF breaks), key 23: `{` typed, and paired, in front of the `(` that
+      // follows the comment on line 2; a fresh parse reads the `_` before the comment as the name
+      // of a struct, where the old tree held it reduced as an expression.
+      {"seed 137668315",
+       "\n\n_//\n()/}A\n /// Doc \xC3\xA9\r\nfn main() {\r\n    let s = r#\"raw \"# ;\r\n    /* block\r\n"
+       " comment */ let c = 'c';\r\n    let t = \"esc\\n\\\"q\";\r\n x.call(Vec::new());\r\n}\r\n"
+       "struct S<'a> { v: &'a str }\r\nimpl S<'_> {\r\n    fn f(&self) -> u8 { 1 }\r\n}\r\n",
+       {Pos{3, 0}},
+       typed("{")},
   };
   for (const Find& f : finds) {
     SCOPED_TRACE(f.name);
