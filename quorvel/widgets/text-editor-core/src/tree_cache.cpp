@@ -618,7 +618,6 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     const std::span<const InputEdit> edits = kept->edits;
     const TSNode before_root = ts_tree_root_node(kept->before_edits.get());
     std::optional<Stretch> error;
-    std::size_t reached = 0;  // an edit the error reaches
     for (const Stretch& found : outermost_errors(tree.get(), 0)) {
       // Carried back through the edits, last first: where each edit was given, the error's start
       // and end lie in the same text as that edit's start. The nearest edit the error reaches is
@@ -640,27 +639,34 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
       }
       if (reaches && !error_starts_at(before_root, to_u32(start.byte), to_u32(reach.byte))) {
         error = found;
-        reached = *reaches;
         break;
       }
     }
     if (error) {
       const std::vector<Place> starts = back_through(Place{.byte = error->start_byte, .point = error->start_point}, edits);
       TreePtr again(ts_tree_copy(kept->before_edits.get()));
+      // The start of the last edit told as starting at the error (the edit the error reaches is
+      // one), in the text as the edits told so far left it: a place carried through an edit
+      // never moves before another it was after, so the last stays last.
+      std::optional<Place> last_moved;
       for (std::size_t k = 0; k < edits.size(); ++k) {
         InputEdit e = edits[k];
+        if (last_moved) last_moved = through(*last_moved, e);
         if (e.start_byte > starts[k].byte) {
+          if (!last_moved || e.start_byte > last_moved->byte) last_moved = Place{.byte = e.start_byte, .point = e.start_point};
           e.start_byte = starts[k].byte;
           e.start_point = starts[k].point;
         }
         tell_edit(again.get(), nullptr, e);
       }
-      Place edit_start{.byte = edits[reached].start_byte, .point = edits[reached].start_point};
-      for (std::size_t j = reached + 1; j < edits.size(); ++j) edit_start = through(edit_start, edits[j]);
       if (TreePtr retried{ts_parser_parse_string(parser, again.get(), text.data(), static_cast<std::uint32_t>(text.size()))}) {
-        // The rows from the error's start to the edit it reaches were not touched by the edits
-        // as first told.
-        out.changed.push_back(rows(to_u32(error->start_point.row), to_u32(edit_start.point.row)));
+        // The rows from the error's start to each edit told as starting there were not touched
+        // by the edits as first told, and the changed ranges do not name them all: in the tree
+        // the parse was against, every node between the error and the last such edit is shrunk
+        // to nothing at that edit's end, so a row the new tree has between two of its tokens
+        // (blank but for spaces) that an old string held lies in no range. The parse built all
+        // those nodes again, so highlighting their rows again costs no more than it did.
+        out.changed.push_back(rows(to_u32(error->start_point.row), to_u32(last_moved->point.row)));
         tree = std::move(retried);
         told_again = std::move(again);
         old = told_again.get();

@@ -746,6 +746,24 @@ TEST(RandomEdits, PythonCommaWithTwoRecoveriesOfOneCostGivesTheFreshSpans) {
 
 namespace {
 
+// What the find of seed 2694753010 (Rust) shrank to: Backspace at the end and after the `b"`
+// of the first line. The string that held the blank second line ends, and the new error reaches
+// back before the first line's edit, so the edits are told again as starting at it, the one at
+// the end too; the second line, between two tokens of the new tree, was in no changed range and
+// kept the string's colour.
+TEST(RandomEdits, BackspaceAtTwoCaretsEndingAStringOverABlankLineGivesTheFreshSpans) {
+  EditorState s = editor(";t b\";\n \n\"let x", caret(2, 6));
+  s.add_cursor_at(0, 5);
+  (void)s.highlighted_spans(Language::Rust);
+  ASSERT_EQ(s.apply_key(named(NamedKey::Backspace)), KeyOutcome::Changed);
+  ASSERT_EQ(s.text(), ";t b;\n \n\"let ");
+  EXPECT_EQ(s.highlighted_spans(Language::Rust), fresh_spans(s.text(), Language::Rust));
+}
+
+}  // namespace
+
+namespace {
+
 // Keys of the long runs that once gave spans other than a fresh highlight's, or folds elsewhere
 // than on their header texts, each from the text, cursors and folds it met, highlighted once
 // before the key.
@@ -866,6 +884,16 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        "struct S<'a> { v: &'a str }\r\nimpl S<'_> {\r\n    fn f(&self) -> u8 { 1 }\r\n}\r\n",
        {Pos{3, 0}},
        typed("{")},
+      // Seed 2694753010 (CR LF breaks), key 36: Backspace at three carets. The `"` taken from the
+      // `b"` on line 10 ends the string that held the blank line 11 and makes an error reaching
+      // back before it; the edit at the end of the text, told again as starting at that error,
+      // left line 11 in no changed range.
+      {"seed 2694753010",
+       "_fn /// Doc \xC3\xA9\r\nfn m\"#\xC3\xA9\n    let s = r#\"raw \"# ;\r\n\nxb\"\r\n    /* block\"#\xC3\xA9\n    x\r\n"
+       " comment */ le\"#\xC3\xA9\n x.call(Vec::new());\r\n\n xt b\"c = 'c';\r\n \n    b\"let t = \"esc\\n\\\"q\";\r\n}\r\n"
+       "struct S<'a> { v: &'a str }\r\nimpl S<'_> {\r\n    fn f(&self}u8 { 1 }\r\n}\r\n:x",
+       {Pos{18, 2}, Pos{4, 3}, Pos{10, 6}},
+       named(NamedKey::Backspace)},
   };
   for (const Find& f : finds) {
     SCOPED_TRACE(f.name);
