@@ -884,6 +884,18 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        "struct S<'a> { v: &'a str }\r\nimpl S<'_> {\r\n    fn f(&self) -> u8 { 1 }\r\n}\r\n",
        {Pos{3, 0}},
        typed("{")},
+      // Seed 194891010 (CR LF breaks), key 58: Ctrl+Backspace at two carets on line 6 and one on
+      // line 13 (the run had both of line 6's at 6:10; one at 6:4 makes the same edits). The new
+      // error at the start of line 6 reaches the edits there, all three are told again as
+      // starting at it, and the blank line 12 between, inside a string before, was not
+      // highlighted again.
+      {"seed 194891010",
+       "def f(a):\r\n  \n    \n  }{\n  }Ab\n \n '''class \"\"}{\n  Doc\r\n  }Ab\n  Doc\r\n    more \xC3\xA9 \\\r\n"
+       "  }Ab\n \n '''class \"\"  more \xC3\xA9 \\\r\n    \"\"\"\r\n    s = f\"{a} and {b!r}\"\r\nclass C:\r\n\r\n"
+       "    x = 'q\\'z\\\nlambda\xE6\x97\xA5\xE6\x9C\xACx'\"\"\"'  # nxte\r\n    y = None\r\n    _\\\n\nclass \"\"return True\r\n",
+       {Pos{6, 10}, Pos{6, 4}, Pos{13, 10}},
+       named(NamedKey::Backspace, ctrl()),
+       Language::Python},
       // Seed 2694753010 (CR LF breaks), key 36: Backspace at three carets. The `"` taken from the
       // `b"` on line 10 ends the string that held the blank line 11 and makes an error reaching
       // back before it; the edit at the end of the text, told again as starting at that error,
