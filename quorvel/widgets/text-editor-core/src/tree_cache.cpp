@@ -312,9 +312,17 @@ InputEdit same_again(const Stretch& s) {
 
 // Tells `tree` of one edit of its text as the parse must hear it to read again what it would
 // otherwise reuse wrongly around syntax errors (see `errors_from` and `stretches_read_again`)
-// and after comments (see `token_before_comments`).
+// and after comments (see `token_before_comments`). The edit may also make an error of its own,
+// which the tree holds nothing of yet; its recovery can go two ways of one cost as well (`x:, y`
+// is an error `:` before the names `x, y`, or an annotated `x` with an error `,`), and they part
+// at the ends of the nodes holding the token after the error, which lies at the edit. So the
+// first tokens after the nodes holding the token after the edit are read again too (see
+// `token_after_error`): a few tokens, each the start of a node that the parse builds again around
+// what it takes over. Where the recovery parts elsewhere, parse_kept parses again
+// (`rejoins_built_again`), which costs a second parse; this keeps that to the few such keys.
 void tell_edit(TSTree* tree, Kept* kept, const InputEdit& e) {
   std::vector<Stretch> rejoins;
+  (void)token_after_error(ts_tree_root_node(tree), to_u32(e.old_end_byte), rejoins);
   std::vector<Stretch> same = errors_from(tree, e.old_end_byte, rejoins);
   InputEdit told = e;
   for (const Stretch& s : stretches_read_again(tree, e.start_byte, rejoins)) {

@@ -843,6 +843,16 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        {Pos{0, 11}},
        named(NamedKey::Backspace),
        Language::Python},
+      // Seed 125985582 (LF breaks), key 28: `,` typed after the `x:` of line 10 (and after the
+      // `xx:` of line 7) makes a new error that recovers in two ways of one cost; taking over the
+      // `return` statement after it whole kept them apart, and the incremental parse chose the
+      // other way.
+      {"seed 125985582",
+       "''Ab}a):\n    \"\"\"Doc\n    more \xC3\xA9 \\\n    \"\"\"\n    s = f\"{a} and {b!r}\"\nclass C:\n\n"
+       "    x = xx:'q\\'z'  # note\n  \nx_\nx: y = None\n    return True\n",
+       {Pos{10, 2}, Pos{7, 11}},
+       typed(","),
+       Language::Python},
       // Seed 89611424 (JSON, mixed breaks), key 41: "é" typed over two selections. The later one
       // ends at the start of the folded header on line 5 and joins the header text to line 3; the
       // earlier one then replaces the start of line 3, but not the header text, which ends on
