@@ -414,6 +414,34 @@ bool taken_over(TSNode old_root, TSNode node) {
   return false;
 }
 
+// The first outermost error or missing node of `tree` that starts before an edit and reaches it,
+// where no error of the tree from before the edits (`before_root`) started and reached that edit.
+// The edits are each in the text as the edits before them left it.
+std::optional<Stretch> new_error_reaching_an_edit(const TSTree* tree, TSNode before_root, std::span<const InputEdit> edits) {
+  for (const Stretch& found : outermost_errors(tree, 0)) {
+    // Carried back through the edits, last first: where each edit was given, the error's start
+    // and end lie in the same text as that edit's start. The nearest edit the error reaches is
+    // carried back with them, to the text before the edits.
+    Place start{.byte = found.start_byte, .point = found.start_point};
+    Place end{.byte = found.end_byte, .point = found.end_point};
+    std::optional<std::size_t> reaches;
+    Place reach{};
+    for (std::size_t k = edits.size(); k-- > 0;) {
+      const InputEdit& e = edits[k];
+      if (start.byte < e.start_byte && e.start_byte <= end.byte &&
+          (!reaches || e.start_byte - start.byte < reach.byte - start.byte)) {
+        reaches = k;
+        reach = Place{.byte = e.start_byte, .point = e.start_point};
+      }
+      start = through(start, undone(e));
+      end = through(end, undone(e));
+      reach = through(reach, undone(e));
+    }
+    if (reaches && !error_starts_at(before_root, to_u32(start.byte), to_u32(reach.byte))) return found;
+  }
+  return std::nullopt;
+}
+
 // The nodes of the tree of `root` that start where `token` does and hold it, innermost first.
 std::vector<TSNode> nodes_beginning_with(TSNode root, const Stretch& token) {
   std::vector<TSNode> out;
@@ -624,32 +652,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     // then builds the error's nodes afresh. The edits are each in the text as the edits before
     // them left it, so the error's place is carried back to the text of each.
     const std::span<const InputEdit> edits = kept->edits;
-    const TSNode before_root = ts_tree_root_node(kept->before_edits.get());
-    std::optional<Stretch> error;
-    for (const Stretch& found : outermost_errors(tree.get(), 0)) {
-      // Carried back through the edits, last first: where each edit was given, the error's start
-      // and end lie in the same text as that edit's start. The nearest edit the error reaches is
-      // carried back with them, to the text before the edits.
-      Place start{.byte = found.start_byte, .point = found.start_point};
-      Place end{.byte = found.end_byte, .point = found.end_point};
-      std::optional<std::size_t> reaches;
-      Place reach{};
-      for (std::size_t k = edits.size(); k-- > 0;) {
-        const InputEdit& e = edits[k];
-        if (start.byte < e.start_byte && e.start_byte <= end.byte &&
-            (!reaches || e.start_byte - start.byte < reach.byte - start.byte)) {
-          reaches = k;
-          reach = Place{.byte = e.start_byte, .point = e.start_point};
-        }
-        start = through(start, undone(e));
-        end = through(end, undone(e));
-        reach = through(reach, undone(e));
-      }
-      if (reaches && !error_starts_at(before_root, to_u32(start.byte), to_u32(reach.byte))) {
-        error = found;
-        break;
-      }
-    }
+    const std::optional<Stretch> error = new_error_reaching_an_edit(tree.get(), ts_tree_root_node(kept->before_edits.get()), edits);
     if (error) {
       const std::vector<Place> starts = back_through(Place{.byte = error->start_byte, .point = error->start_point}, edits);
       TreePtr again(ts_tree_copy(kept->before_edits.get()));
