@@ -325,15 +325,24 @@ void tell_edit(TSTree* tree, Kept* kept, const InputEdit& e) {
   (void)token_after_error(ts_tree_root_node(tree), to_u32(e.old_end_byte), rejoins);
   std::vector<Stretch> same = errors_from(tree, e.old_end_byte, rejoins);
   InputEdit told = e;
-  for (const Stretch& s : stretches_read_again(tree, e.start_byte, rejoins)) {
+  for (const Stretch& s : stretches_read_again(tree, e.old_end_byte, rejoins)) {
     if (s.end_byte < e.start_byte) {
       same.push_back(s);
-    } else {
-      // The stretch reaches the edit: the edit is told as starting where the stretch does.
+      continue;
+    }
+    // The stretch reaches the edit: the edit is told as starting where the stretch does, when
+    // that is before it.
+    if (s.start_byte < told.start_byte) {
       told.start_byte = s.start_byte;
       told.start_point = s.start_point;
-      break;
     }
+    // An error that starts before the edit's end or inside what it replaced has its token after
+    // it past that end when the edit reaches no further than the error: the edit takes in none
+    // of it, and the parse would reuse that token as the old recovery read it (`str` kept as a
+    // type's keyword, where a fresh parse recovering from the error reads a name). So what the
+    // stretch holds past the edit is read again as well.
+    if (s.end_byte > e.old_end_byte)
+      same.push_back(Stretch{.start_byte = e.old_end_byte, .end_byte = s.end_byte, .start_point = e.old_end_point, .end_point = s.end_point});
   }
   // Several errors can rejoin at one token; a token the edit reaches is read again with it.
   std::sort(rejoins.begin(), rejoins.end(), [](const Stretch& a, const Stretch& b) { return a.start_byte < b.start_byte; });

@@ -764,6 +764,22 @@ TEST(RandomEdits, BackspaceAtTwoCaretsEndingAStringOverABlankLineGivesTheFreshSp
 
 namespace {
 
+// What the find of seed 299647042 (Rust) shrank to: `#[x]` typed at the end of the error the
+// unclosed `b"` makes, right before `str`. The old tree held `str` as the keyword of a type
+// after that error; a fresh parse, recovering from the error that now takes in the attribute,
+// reads it as a name.
+TEST(RandomEdits, AttributeTypedAtTheEndOfAnErrorBeforeAKeywordGivesTheFreshSpans) {
+  EditorState s = editor("struct S { v: b\"x str }\n", caret(0, 17));
+  (void)s.highlighted_spans(Language::Rust);
+  ASSERT_EQ(s.apply_key(typed("#[x]")), KeyOutcome::Changed);
+  ASSERT_EQ(s.text(), "struct S { v: b\"x#[x] str }\n");
+  EXPECT_EQ(s.highlighted_spans(Language::Rust), fresh_spans(s.text(), Language::Rust));
+}
+
+}  // namespace
+
+namespace {
+
 // Keys of the long runs that once gave spans other than a fresh highlight's, or folds elsewhere
 // than on their header texts, each from the text, cursors and folds it met, highlighted once
 // before the key.
@@ -916,6 +932,18 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        "struct S<'a> { v: &'a str }\r\nimpl S<'_> {\r\n    fn f(&self}u8 { 1 }\r\n}\r\n:x",
        {Pos{18, 2}, Pos{4, 3}, Pos{10, 6}},
        named(NamedKey::Backspace)},
+      // Seed 299647042 (mixed breaks), key 49: `#[x]` typed inside the unclosed `b"` string of
+      // line 9.
+      {"seed 299647042",
+       "/// Doc \xC3\xA9\n}\xE2\x80\xA8'alet  {\r\n    let s = r#\"raw \"# ;\n    /* block\n comment */ let c = 'c';\v"
+       "    let t = \"esc\\n\\\"q\";\xE2\x80\xA8 x.call(Vec::new());\n}\rstruct S<'a> { v: b\"x str }\n"
+       "impl S<'_> {\n    fn f(&self) -> u8 { 1 }\n}\n",
+       {Pos{9, 21}},
+       typed("#[x]"),
+       Language::Rust,
+       {},
+       {10},
+       {10}},
   };
   for (const Find& f : finds) {
     SCOPED_TRACE(f.name);
