@@ -944,6 +944,16 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        {},
        {10},
        {10}},
+      // Seed 371643090 (CR LF breaks), key 17: Ctrl+/ at carets on lines 1 and 0 puts `// ` before
+      // the text of both, inside the error that holds the whole text. The incremental spans kept
+      // `y = None` on line 9 as the old recovery read it; a fresh parse, recovering otherwise from
+      // the error, leaves that line plain.
+      {"seed 371643090",
+       "    (xlass def lambd\"{\n    x'{''adef f(a):\r\n    \"\"\"Do{c\r\n    more \xC3\xA9 \\\r\n    \"\"\"\r\n"
+       "    s = f\"{a} and {b!r}\"\r\nclass C:\r\n\r\n    x = 'q\\'z'  # note\r\n    y = None\r\n    return True\r\n",
+       {Pos{1, 9}, Pos{0, 6}},
+       typed("/", ctrl()),
+       Language::Python},
   };
   for (const Find& f : finds) {
     SCOPED_TRACE(f.name);
