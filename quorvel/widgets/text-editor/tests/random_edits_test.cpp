@@ -954,6 +954,18 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
        {Pos{1, 9}, Pos{0, 6}},
        typed("/", ctrl()),
        Language::Python},
+      // Seed 238991921 (CR LF breaks), key 51: Alt+Up at carets on lines 7 and 4 moves lines 4-5
+      // above the unclosed `'''` of line 3 and line 7 above the `"""` of line 6, line 8 folded.
+      {"seed 238991921",
+       "x#x{class{x\nf}x})#,(\\\n\n{x'''{  def  f(a):\r\n    \"\"{ def x0def x0Doc\r\n    more \xC3\xA9 \\\r\n"
+       "    \"\"\"\r\n    s = f\"{a} and {b!r}x0x,\r\nclass C:\r\n\r\n    x = 'q\\'z'  # note\r\n    y = None\r\n"
+       "    return True\r\n",
+       {Pos{7, 27}, Pos{4, 20}, Pos{4, 14}},
+       named(NamedKey::ArrowUp, alt()),
+       Language::Python,
+       {},
+       {8},
+       {8}},
   };
   for (const Find& f : finds) {
     SCOPED_TRACE(f.name);
