@@ -71,6 +71,17 @@ void expect_edit_parses_as_fresh(Language language, std::string text, std::size_
   EXPECT_EQ(sexp(parse_cached(owner, language, text)), fresh_parse(language, text)) << text;
 }
 
+// One edit of a text, for the tables below: [at, at + old_len) replaced by `with`.
+struct OneEdit {
+  std::string text;
+  std::size_t at, old_len;
+  std::string with;
+};
+
+void expect_edits_parse_as_fresh(Language language, std::span<const OneEdit> cases) {
+  for (const OneEdit& c : cases) expect_edit_parses_as_fresh(language, c.text, c.at, c.old_len, c.with);
+}
+
 TEST(TreeCache, ParsersOnlyForRustAndPython) {
   for (std::size_t i = 0; i < LANGUAGE_COUNT; ++i) {
     auto l = static_cast<Language>(i);
@@ -237,17 +248,12 @@ TEST(TreeCache, AnEditPastAnUnclosedStringReadsTheStringAgain) {
 // parse takes that item into one error with the brace, and the incremental parse must not take
 // the item over as it was. The same with the error's item before the edit, and with both.
 TEST(TreeCache, AnItemHoldingAnErrorIsParsedAgainAfterAnEditBeforeIt) {
-  struct Case {
-    std::string text;
-    std::size_t at;
-    std::string with;
+  const OneEdit cases[] = {
+      {"//}\nimpl S{fn' \"f({}}", 2, 0, "\n"},
+      {"impl S{fn' \"f({}}\n//}\n", 20, 0, "\n"},
+      {"impl S{fn' \"f({}}\n//}\nimpl S{fn' \"f({}}", 20, 0, "\n"},
   };
-  const Case cases[] = {
-      {"//}\nimpl S{fn' \"f({}}", 2, "\n"},
-      {"impl S{fn' \"f({}}\n//}\n", 20, "\n"},
-      {"impl S{fn' \"f({}}\n//}\nimpl S{fn' \"f({}}", 20, "\n"},
-  };
-  for (const Case& c : cases) expect_edit_parses_as_fresh(Language::Rust, c.text, c.at, 0, c.with);
+  expect_edits_parse_as_fresh(Language::Rust, cases);
 }
 
 // What the random-edit run of seed 27396240 over the Rust sample shrank to (key 39, `/*` typed).
@@ -255,16 +261,11 @@ TEST(TreeCache, AnItemHoldingAnErrorIsParsedAgainAfterAnEditBeforeIt) {
 // that the old tree held without errors: reused as they were, `S` stays a type where a fresh
 // parse reads a name, and a string stays whole inside the error.
 TEST(TreeCache, ANewErrorThatTakesInNodesBeforeTheEditBuildsThemAgain) {
-  struct Case {
-    std::string text;
-    std::size_t at, old_len;
-    std::string with;
-  };
-  const Case cases[] = {
+  const OneEdit cases[] = {
       {"impl S<e//\n>", 11, 0, "/*"},
       {"\"\"/*/*;\n,*/*/;\n", 6, 4, "/*"},
   };
-  for (const Case& c : cases) expect_edit_parses_as_fresh(Language::Rust, c.text, c.at, c.old_len, c.with);
+  expect_edits_parse_as_fresh(Language::Rust, cases);
 }
 
 // What the random-edit run of seed 83626851 over the Python sample shrank to (key 4, Backspace).
@@ -274,19 +275,14 @@ TEST(TreeCache, ANewErrorThatTakesInNodesBeforeTheEditBuildsThemAgain) {
 // kept the two apart, and the incremental parse chose the second. The same with the edit inside
 // the function, before the error, and making the error in a text that had none.
 TEST(TreeCache, AnErrorRecoveredTwoWaysOfOneCostEndsAsAFreshParseChooses) {
-  struct Case {
-    std::string text;
-    std::size_t at, old_len;
-    std::string with;
-  };
   const std::string function = "def f(a):\n    1\n    2\n    3\nclass C:\n    2\n";
-  const Case cases[] = {
+  const OneEdit cases[] = {
       {"class ,    " + function, 10, 1, ""},
       {"class ,   " + function, 30, 0, "y"},
       {"x = 1\nclass ,   " + function, 0, 0, "y"},
       {function, 0, 0, "class ,   "},
   };
-  for (const Case& c : cases) expect_edit_parses_as_fresh(Language::Python, c.text, c.at, c.old_len, c.with);
+  expect_edits_parse_as_fresh(Language::Python, cases);
 }
 
 // What the random-edit run of seed 137668315 over the Rust sample shrank to (key 23, `{` typed
@@ -296,18 +292,13 @@ TEST(TreeCache, AnErrorRecoveredTwoWaysOfOneCostEndsAsAFreshParseChooses) {
 // same with two comments between, and with the edit inside a comment, which brings new tokens
 // after it.
 TEST(TreeCache, AnEditAfterCommentsReadsTheTokenBeforeThemAgain) {
-  struct Case {
-    std::string text;
-    std::size_t at;
-    std::string with;
+  const OneEdit cases[] = {
+      {"_//\n();\n", 4, 0, "{}"},
+      {"_ //a\n //b\n ();\n", 12, 0, "{}"},
+      {"_ /* aaaa */ ();\n", 10, 0, "*/{}/*"},
+      {"_ //aaaa\n ();\n", 8, 0, "\n{}//"},
   };
-  const Case cases[] = {
-      {"_//\n();\n", 4, "{}"},
-      {"_ //a\n //b\n ();\n", 12, "{}"},
-      {"_ /* aaaa */ ();\n", 10, "*/{}/*"},
-      {"_ //aaaa\n ();\n", 8, "\n{}//"},
-  };
-  for (const Case& c : cases) expect_edit_parses_as_fresh(Language::Rust, c.text, c.at, 0, c.with);
+  expect_edits_parse_as_fresh(Language::Rust, cases);
 }
 
 TEST(TreeCache, OldTreesMakeRoom) {
