@@ -99,7 +99,9 @@ bool hex_digits(std::string_view s) {
 }
 
 // Earlier builds named temporaries ".<name>.tmp-" and 16 hex digits, one per write, and a killed
-// write left its file behind. Nothing makes such names any more, so any found are leftovers.
+// write left its file behind. Such a name is swept by the rule of our own temporary: only an
+// unlocked regular file of this user goes, so another user's file, one a running writer holds
+// and a link (never followed) stay. What cannot be swept is no reason to fail this write.
 void remove_old_temporaries(const fs::path& target) {
   std::string prefix = ".";
   prefix.append(target.filename().string()).append(".tmp-");
@@ -108,7 +110,7 @@ void remove_old_temporaries(const fs::path& target) {
     const std::string name = it->path().filename().string();
     if (name.size() == prefix.size() + 16 && name.starts_with(prefix) &&
         hex_digits(std::string_view(name).substr(prefix.size()))) {
-      ::unlink(it->path().c_str());
+      (void)remove_if_abandoned(it->path());
     }
   }
 }
@@ -231,6 +233,14 @@ tl::expected<fs::path, std::error_code> replaceable_target(const fs::path& targe
 }
 
 }  // namespace
+
+tl::expected<bool, std::error_code> remove_target(const fs::path& target) {
+  auto resolved = replaceable_target(target);
+  if (!resolved) return tl::unexpected(resolved.error());
+  if (::unlink(resolved->c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  return tl::unexpected(last_error());
+}
 
 tl::expected<void, std::error_code> check_replaceable(const fs::path& target) {
   auto resolved = replaceable_target(target);

@@ -120,6 +120,43 @@ TEST(AtomicFile, ReplaceFollowsALinkAndKeepsIt) {
   EXPECT_EQ(looped.error(), std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
+// Removal is replacement's counterpart: what a link leads to goes and the link stays, a name
+// that leads nowhere is nothing to remove, and what is not a regular file is never removed.
+TEST(AtomicFile, RemoveTargetRemovesWhatTheLinksLeadToAndKeepsThem) {
+  TempDir d;
+  fs::create_directory(d.path / "real");
+  std::ofstream(d.path / "real" / "creds.json") << "key";
+  std::ofstream(d.path / "plain.json") << "key";
+  fs::create_symlink("real/creds.json", d.path / "near");
+  fs::create_symlink(d.path / "near", d.path / "far");
+  fs::create_symlink("real/missing.json", d.path / "dangling");
+  ASSERT_EQ(::mkfifo((d.path / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("fifo", d.path / "to-fifo");
+  fs::create_directory(d.path / "folder");
+  struct Case {
+    const char* name;
+    tl::expected<bool, std::error_code> answer;
+  };
+  const Case cases[] = {
+      {"far", true},
+      {"far", false},
+      {"plain.json", true},
+      {"absent.json", false},
+      {"dangling", false},
+      {"to-fifo", tl::unexpected(std::make_error_code(std::errc::invalid_argument))},
+      {"folder", tl::unexpected(std::make_error_code(std::errc::is_a_directory))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(atomic_file::remove_target(d.path / c.name), c.answer);
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(d.path / "real" / "creds.json")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(d.path / "plain.json")));
+  for (const char* kept : {"near", "far", "dangling", "to-fifo"}) EXPECT_TRUE(fs::is_symlink(d.path / kept)) << kept;
+  EXPECT_TRUE(fs::is_fifo(d.path / "fifo"));
+  EXPECT_TRUE(fs::is_directory(d.path / "folder"));
+}
+
 // What exists and is not a regular file is never renamed over, also through a link; a file of
 // the user's that happens to be called "<name>.tmp" is not taken for a temporary.
 TEST(AtomicFile, ReplaceLeavesSpecialFilesAndLookalikesAlone) {
@@ -335,6 +372,9 @@ TEST(AtomicFile, WriteLoopGoesOnOverShortWritesAndStopsOnNoProgress) {
 
 // What killed writes leave behind is cleared by the next write: the one temporary of this
 // build, and the numbered ones of earlier builds; similar names that are not temporaries stay.
+// The numbered names follow the rule of every sweep: only an unlocked regular file of this user
+// goes, so another user's file, one a running process holds locked and a link stay (the link
+// is not followed). Another user's file can only be planted by root; other runs leave it out.
 TEST(AtomicFile, LeftoverTemporariesAreRemovedByTheNextWrite) {
   TempDir d;
   const fs::path f = d.path / "vozudaz.id";
@@ -342,11 +382,30 @@ TEST(AtomicFile, LeftoverTemporariesAreRemovedByTheNextWrite) {
   std::ofstream(d.path / ".vozudaz.id.tmp-0123456789abcdef") << "older leftover";
   std::ofstream(d.path / ".vozudaz.id.tmp-notes") << "not a temporary";
   fs::create_symlink("/dev/zero", d.path / ".other.tmp");
+  std::set<std::string> stay{"vozudaz.id", ".vozudaz.id.tmp-notes", ".other.tmp"};
+  const std::string theirs = ".vozudaz.id.tmp-1111111111111111";
+  if (::geteuid() == 0) {
+    std::ofstream(d.path / theirs) << "another user's";
+    ASSERT_EQ(::chown((d.path / theirs).c_str(), 65534, 65534), 0);
+    stay.insert(theirs);
+  }
+  const std::string locked = ".vozudaz.id.tmp-2222222222222222";
+  const int held = ::open((d.path / locked).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  stay.insert(locked);
+  const std::string link = ".vozudaz.id.tmp-3333333333333333";
+  std::ofstream(d.path / "kept") << "kept";
+  fs::create_symlink("kept", d.path / link);
+  stay.insert({link, "kept"});
   ASSERT_TRUE(atomic_file::replace(f, std::string_view("new"), atomic_file::Mode::Private));
+  ::close(held);
   EXPECT_EQ(read(f), "new");
   std::set<std::string> left;
   for (auto& e : fs::directory_iterator(d.path)) left.insert(e.path().filename().string());
-  EXPECT_EQ(left, (std::set<std::string>{"vozudaz.id", ".vozudaz.id.tmp-notes", ".other.tmp"}));
+  EXPECT_EQ(left, stay);
+  EXPECT_TRUE(fs::is_symlink(d.path / link));
+  EXPECT_EQ(read(d.path / "kept"), "kept");
   // A planted link at the temporary's name is not a leftover of ours: never written through, never
   // removed, and the save fails with the old file kept.
   fs::create_symlink(d.path / "victim", atomic_file::temporary_for(f));

@@ -87,19 +87,20 @@ tl::expected<SecretsStep, ConfigError> prepare_secrets(const Json& secrets) {
 }
 
 // Puts the credentials in place without syncing their folder: the caller syncs it once after
-// both files are in place.
-SaveResult finish_secrets(SecretsStep& step) {
-  if (!step.path) return {};
+// both files are in place. Without secrets the file the name leads to goes, not a link that may
+// stand for it: removing the link would leave the key readable where it led, and the next
+// secrets would land beside it as a plain file. True when a folder's entries changed.
+tl::expected<bool, ConfigError> finish_secrets(SecretsStep& step) {
+  if (!step.path) return false;
   if (step.replacement) {
     if (auto done = step.replacement->commit_unsynced(); !done) {
       return tl::unexpected(ConfigError::from_io(done.error()));
     }
-    return {};
+    return true;
   }
-  std::error_code error;
-  std::filesystem::remove(*step.path, error);  // a missing file is fine
-  if (error) return tl::unexpected(ConfigError::from_io(error));
-  return {};
+  auto removed = atomic_file::remove_target(*step.path);  // a missing file is fine
+  if (!removed) return tl::unexpected(ConfigError::from_io(removed.error()));
+  return *removed;
 }
 
 // Holds a file that is about to be replaced open, so that its old content is freed when the
@@ -150,16 +151,17 @@ SaveResult PyrnConfig::save_to(ConfigLayer layer) const {
   if (secrets.path) old_secrets.emplace(*secrets.path);
   std::optional<HeldOpen> old_main(*path);
   if (auto done = main->commit_unsynced(); !done) return tl::unexpected(ConfigError::from_io(done.error()));
-  SaveResult finished = finish_secrets(secrets);
+  const auto finished = finish_secrets(secrets);
   old_main.reset();
   old_secrets.reset();
   // Resolved after the renames and the removal, each name leads to the folder whose entry
-  // changed: a link's target folder for a replaced file, the link's own for a deleted one. Either
-  // file may be a link into a folder of its own, so the two folders are compared on the disk.
+  // changed: a link's target folder, for a replaced file as for a removed one. Either file may be
+  // a link into a folder of its own, so the two folders are compared on the disk.
   std::vector<std::filesystem::path> changed{*path};
-  if (secrets.path) changed.push_back(*secrets.path);
+  if (finished && *finished) changed.push_back(*secrets.path);
   atomic_file::sync_folders_of(changed);
-  return finished;
+  if (!finished) return tl::unexpected(finished.error());
+  return {};
 }
 
 SaveResult PyrnConfig::save() const { return save_to(ConfigLayer::User); }

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -60,7 +62,8 @@ class SaveSync : public testing::ConfigDirTest {
 // Each row places config.json and credenciales.json (as links or as files) and saves the user
 // layer with or without a secret; every folder whose entries the save changed must be synced
 // once: the folder the layer file's rename lands in, and the one where the credentials were
-// replaced (at the end of their link) or deleted (the link itself goes).
+// replaced or deleted (at the end of their link; a link that leads nowhere changes nothing).
+// Afterwards no file the pair can reach holds the old key, and the user's links are still there.
 TEST_F(SaveSync, SyncsTheFolderEachFileChangesInOnce) {
   struct Row {
     const char* what;
@@ -68,6 +71,7 @@ TEST_F(SaveSync, SyncsTheFolderEachFileChangesInOnce) {
     const char* secrets_link; // the same for credenciales.json
     bool secret;              // the record holds a secret, so the credentials are written
     std::map<std::string, int> expected;
+    bool key_at_link_end = false;  // the credentials link leads to a file holding the old key
   };
   const Row rows[] = {
       {"both files in the settings folder", "", "", true, {{"settings", 1}, {"other", 0}}},
@@ -77,8 +81,10 @@ TEST_F(SaveSync, SyncsTheFolderEachFileChangesInOnce) {
        {{"settings", 1}, {"other", 1}}},
       {"both are links into the same other folder", "../other/config.json", "../other/creds.json", true,
        {{"settings", 0}, {"other", 1}}},
-      {"the credentials link into another folder is deleted", "", "../other/creds.json", false,
+      {"the credentials link into another folder leads nowhere", "", "../other/creds.json", false,
        {{"settings", 1}, {"other", 0}}},
+      {"the credentials link into another folder leads to the old key", "", "../other/creds.json", false,
+       {{"settings", 1}, {"other", 1}}, true},
       {"the credentials link stays in the folder by another name", "", "./real-creds.json", true,
        {{"settings", 1}, {"other", 0}}},
   };
@@ -88,12 +94,13 @@ TEST_F(SaveSync, SyncsTheFolderEachFileChangesInOnce) {
     const auto other = root_ / "xdg" / "other";
     std::filesystem::create_directories(settings);
     std::filesystem::create_directories(other);
-    write("credenciales.json", R"({"token": "old"})");
+    write("credenciales.json", R"({"token": "sk-old"})");
     for (const auto& [name, link] : {std::pair{"config.json", row.config_link}, {"credenciales.json", row.secrets_link}}) {
       if (*link == '\0') continue;
       std::filesystem::remove(settings / name);
       std::filesystem::create_symlink(link, settings / name);
     }
+    if (row.key_at_link_end) std::ofstream(settings / row.secrets_link) << R"({"token": "sk-old"})";
     PyrnConfig record;
     record.lang = "en";
     if (row.secret) record.ai.llm.api_key = "sk-new";
@@ -101,6 +108,15 @@ TEST_F(SaveSync, SyncsTheFolderEachFileChangesInOnce) {
     ASSERT_TRUE(record.save().has_value()) << row.what;
     EXPECT_EQ(take_counts({{"settings", settings}, {"other", other}}), row.expected) << row.what;
     EXPECT_EQ(PyrnConfig::load(), record) << row.what;
+    for (const auto& [name, link] : {std::pair{"config.json", row.config_link}, {"credenciales.json", row.secrets_link}}) {
+      if (*link != '\0') EXPECT_TRUE(std::filesystem::is_symlink(settings / name)) << row.what << ": " << name;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_ / "xdg")) {
+      if (!entry.is_regular_file() || entry.is_symlink()) continue;
+      std::ifstream in(entry.path());
+      const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(content.find("sk-old"), std::string::npos) << row.what << ": " << entry.path();
+    }
   }
 }
 

@@ -118,6 +118,14 @@ class Pending {
 // an empty name (no_such_file_or_directory) and a name that ends in a slash (is_a_directory).
 [[nodiscard]] tl::expected<std::filesystem::path, std::error_code> resolve_target(const std::filesystem::path& target);
 
+// Removes the file `target` leads to (the end of its links, as `resolve_target`), as the
+// counterpart of `replace`: the links stay, and no file they lead to keeps the old content (a
+// link to a file elsewhere is the user's choice of place, not a copy to drop). True when a file
+// went, false when there was none (a missing name or a link that leads nowhere). What is there and
+// is not a regular file is left alone and fails as `check_replaceable` does. The folder is not
+// synced (see `sync_folder_of`).
+[[nodiscard]] tl::expected<bool, std::error_code> remove_target(const std::filesystem::path& target);
+
 // Whether `replace` could publish `target` now, checked by doing the first half of it: the
 // target is resolved, must be missing or a regular file (is_a_directory for a folder,
 // invalid_argument for anything else), and its temporary is created and removed again.
