@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -18,12 +19,15 @@ std::string simbolos_dinamicos() {
   return salida;
 }
 
-TEST(Programa, ExportsBothGrammarLanguageFunctions) {
+TEST(Programa, ExportsEveryGrammarLanguageFunction) {
   const std::string simbolos = simbolos_dinamicos();
   ASSERT_FALSE(simbolos.empty()) << "nm could not read " << PROGRAMA;
-  for (const char* nombre : {"tree_sitter_python", "tree_sitter_rust"}) {
-    EXPECT_NE(simbolos.find(std::string(" T ") + nombre + "\n"), std::string::npos) << nombre << " is not exported";
+  std::istringstream nombres(GRAMMAR_FUNCTIONS);
+  std::size_t cuantos = 0;
+  for (std::string nombre; nombres >> nombre; ++cuantos) {
+    EXPECT_NE(simbolos.find(" T " + nombre + "\n"), std::string::npos) << nombre << " is not exported";
   }
+  EXPECT_GT(cuantos, 0u) << "the build names no grammar";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "text_editor_core/sintaxis/formats.hpp"
 #include "text_editor_core/sintaxis/lexico.hpp"
 
+#include "grammars.hpp"
 #include "syntax_tree.hpp"
 
 #include <rope/utf8.hpp>
@@ -165,7 +166,7 @@ bool skip_children_before(TSTreeCursor& cursor, TSNode root, std::uint32_t byte)
 // the root's first child that reaches the first wanted row (`first_byte` is where that row
 // starts) and ends once no wanted row is left. Inside the root's children it steps rather than
 // moving to a byte (see skip_children_before).
-void walk_leaves(const TSTree* tree, std::string_view text, Language language,
+void walk_leaves(const TSTree* tree, std::string_view text, const GrammarRecord& grammar,
                  NodeClassifier classify, ColumnCounter& columns, std::size_t line_count,
                  const RowSet& wanted, std::size_t first_byte, Lines& rows, std::vector<Cover>& covers) {
   const TSNode root = ts_tree_root_node(tree);
@@ -176,7 +177,7 @@ void walk_leaves(const TSTree* tree, std::string_view text, Language language,
   // node is left to the loop.
   const std::string_view root_type = ts_node_type(root);
   if (first_byte > 0 && first_byte <= std::numeric_limits<std::uint32_t>::max() && !is_whole(root_type) &&
-      !is_string_node(language, root_type) &&
+      !grammar.is_string_node(root_type) &&
       skip_children_before(cursor, root, static_cast<std::uint32_t>(first_byte)))
     parents.push_back(root_type);
   while (true) {
@@ -189,7 +190,7 @@ void walk_leaves(const TSTree* tree, std::string_view text, Language language,
     if (*next_wanted <= to.row) {
       const std::string_view type = ts_node_type(node);
       if (!is_whole(type) && ts_node_child_count(node) > 0) {
-        if (is_string_node(language, type))
+        if (grammar.is_string_node(type))
           each_row(columns, line_count, wanted, from, to, [&](std::size_t row, std::size_t a, std::size_t b) {
             covers.push_back(Cover{row, a, b});
           });
@@ -278,6 +279,7 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
                                                         NodeClassifier classify, const TreeOwner* owner,
                                                         RedoneRows* redone) {
   if (redone) *redone = RedoneRows{};
+  const GrammarRecord* grammar = grammar_record(language);
   // 1-2. Parse: against the owner's kept tree, or afresh.
   TreePtr fresh;
   Parsed parsed;
@@ -289,7 +291,7 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
                                        static_cast<std::uint32_t>(text.size())));
     parsed.tree = fresh.get();
   }
-  if (!parsed.tree) return std::make_shared<Lines>(plain_lines(text));
+  if (!parsed.tree || !grammar) return std::make_shared<Lines>(plain_lines(text));
   // 3. The lines, and the rows to highlight: all of them, or after an incremental parse only
   // those that may have changed (the kept rows hold the others).
   const std::vector<std::string_view> lines = iterate_lines(text);
@@ -311,7 +313,7 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
   const std::optional<std::size_t> first_row = redo.first_from(0);
   const std::size_t first_byte =
       first_row ? static_cast<std::size_t>(lines[*first_row].data() - text.data()) : 0;
-  walk_leaves(parsed.tree, text, language, classify, columns, lines.size(), redo, first_byte, rows, covers);
+  walk_leaves(parsed.tree, text, *grammar, classify, columns, lines.size(), redo, first_byte, rows, covers);
   std::stable_sort(covers.begin(), covers.end(), [](const Cover& a, const Cover& b) { return a.row < b.row; });
   // 6. Sorted and gap-free, string text outside the leaves coloured as string.
   auto cover = covers.begin();
@@ -337,13 +339,10 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
 
 std::shared_ptr<Lines> Highlighter::dispatch(std::string_view text, const TreeOwner* owner,
                                              RedoneRows* redone) const {
-  switch (language) {
-    case Language::Rust: return highlight_treesitter(language, text, rust_kind, owner, redone);
-    case Language::Python: return highlight_treesitter(language, text, python_kind, owner, redone);
-    default:
-      if (redone) *redone = RedoneRows{};
-      return std::make_shared<Lines>(lex(text));
-  }
+  if (const GrammarRecord* grammar = grammar_record(language))
+    return highlight_treesitter(language, text, grammar->classify, owner, redone);
+  if (redone) *redone = RedoneRows{};
+  return std::make_shared<Lines>(lex(text));
 }
 
 Lines Highlighter::lex(std::string_view text) const {

@@ -92,16 +92,6 @@ inline bool is_whole(std::string_view kind) {
   return kind.size() >= 7 && kind.substr(kind.size() - 7) == "comment";
 }
 
-// The nodes whose own text (outside their leaves: a raw string's delimiters, the text around a
-// Python escape) is string text. They are walked leaf by leaf, since a Python string may hold
-// interpolated code, and what no leaf covers takes the string's colour afterwards.
-inline bool is_string_node(Language language, std::string_view kind) {
-  if (language == Language::Rust)
-    return kind == "char_literal" || kind == "string_literal" || kind == "raw_string_literal" ||
-           kind == "byte_string_literal";
-  return kind == "string" || kind == "string_content";
-}
-
 // The grammar of a language, or null.
 [[nodiscard]] const TSLanguage* grammar_of(Language language) noexcept;
 

@@ -1,10 +1,8 @@
 #include "syntax_tree.hpp"
 
-#include <cstdint>
+#include "grammars.hpp"
 
-// The grammar's header expects the parse-state type from a newer api.h than this one.
-using TSStateId = std::uint16_t;
-#include <tree_sitter/parser.h>
+#include <cstdint>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,9 +13,6 @@ using TSStateId = std::uint16_t;
 #include <span>
 #include <unordered_map>
 #include <vector>
-
-extern "C" const TSLanguage* tree_sitter_rust(void);
-extern "C" const TSLanguage* tree_sitter_python(void);
 
 namespace quorvel_widget_text_editor_core::highlight {
 namespace {
@@ -112,8 +107,11 @@ Stretch stretch_of(TSNode node) {
                  .start_point = from_ts(ts_node_start_point(node)), .end_point = from_ts(ts_node_end_point(node))};
 }
 
+// The symbol of an error node, the parser's highest.
+constexpr TSSymbol ERROR_SYMBOL = static_cast<TSSymbol>(-1);
+
 // An error node, or a token the parser took as missing.
-bool is_error(TSNode node) { return ts_node_is_missing(node) || ts_node_symbol(node) == ts_builtin_sym_error; }
+bool is_error(TSNode node) { return ts_node_is_missing(node) || ts_node_symbol(node) == ERROR_SYMBOL; }
 
 // The first token that ends past `byte`, found from the root down (a node's parent is not
 // kept in the tree, so walking up from a node costs a walk down from the root at every step).
@@ -527,7 +525,7 @@ void add_rows_of_reparsed_errors(Language language, TSNode old_root, TSNode root
     const TSNode node = todo.back();
     todo.pop_back();
     if (taken_over(old_root, node)) continue;
-    if (is_string_node(language, ts_node_type(node))) {
+    if (grammar_record(language)->is_string_node(ts_node_type(node))) {
       out.push_back(rows(ts_node_start_point(node).row, ts_node_end_point(node).row));
       continue;
     }
@@ -541,30 +539,6 @@ void add_rows_of_reparsed_errors(Language language, TSNode old_root, TSNode root
     }
     ts_tree_cursor_delete(&cursor);
   }
-}
-
-// Told to start from no saved state (at the start of every parse, and wherever no token of its
-// own came before), the Python grammar's scanner empties its stacks but leaves whether it is
-// inside an f-string as the last scan on this thread left it: the same text could parse two
-// ways depending on what was parsed before, and an incremental parse disagree with a fresh one.
-// Starting it from the saved form of its empty state (outside any f-string, no open strings, no
-// indents) resets all of it.
-void python_scanner_from_clean_start(void* payload, const char* buffer, unsigned length) {
-  static constexpr char EMPTY_STATE[2] = {0, 0};
-  if (length == 0) {
-    buffer = EMPTY_STATE;
-    length = sizeof EMPTY_STATE;
-  }
-  tree_sitter_python()->external_scanner.deserialize(payload, buffer, length);
-}
-
-const TSLanguage* python_grammar() {
-  static const TSLanguage grammar = [] {
-    TSLanguage copy = *tree_sitter_python();
-    copy.external_scanner.deserialize = &python_scanner_from_clean_start;
-    return copy;
-  }();
-  return &grammar;
 }
 
 }  // namespace
@@ -585,11 +559,8 @@ TreeOwner& TreeOwner::operator=(TreeOwner&& other) noexcept {
 }
 
 const TSLanguage* grammar_of(Language language) noexcept {
-  switch (language) {
-    case Language::Rust: return tree_sitter_rust();
-    case Language::Python: return python_grammar();
-    default: return nullptr;
-  }
+  const GrammarRecord* record = grammar_record(language);
+  return record ? record->grammar() : nullptr;
 }
 
 ParserPtr make_ts_parser(Language language) {

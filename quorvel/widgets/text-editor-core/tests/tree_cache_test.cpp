@@ -1,12 +1,14 @@
 #include "text_editor_core/highlight/span.hpp"
 #include "text_editor_core/highlight/tree_cache.hpp"
 
+#include "grammars.hpp"
 #include "syntax_tree.hpp"
 
 #include "parser_edits.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -93,6 +95,28 @@ TEST(TreeCache, ParsersOnlyForRustAndPython) {
   TreeOwner owner;
   EXPECT_EQ(parse_cached(owner, Language::Go, "package main"), nullptr);
   EXPECT_FALSE(has_cached_tree(owner, Language::Go));
+}
+
+// The languages with a grammar are those of the records, each once; a language's string nodes
+// are its own grammar's (a language without a record had the Python grammar's taken for it).
+TEST(TreeCache, EachGrammarLanguageHasOneRecordWithItsOwnStringNodes) {
+  const std::span<const Language> listed = tree_sitter_languages();
+  for (std::size_t i = 0; i < LANGUAGE_COUNT; ++i) {
+    const auto l = static_cast<Language>(i);
+    const GrammarRecord* record = grammar_record(l);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), l), record ? 1 : 0) << rotulo(l);
+    EXPECT_EQ(make_ts_parser(l) != nullptr, record != nullptr) << rotulo(l);
+    if (record) EXPECT_EQ(record->language, l);
+  }
+  EXPECT_EQ(listed.size(), grammar_records().size());
+  const GrammarRecord* rust = grammar_record(Language::Rust);
+  const GrammarRecord* python = grammar_record(Language::Python);
+  ASSERT_TRUE(rust && python);
+  EXPECT_TRUE(rust->is_string_node("raw_string_literal"));
+  EXPECT_FALSE(rust->is_string_node("string"));
+  EXPECT_TRUE(python->is_string_node("string_content"));
+  EXPECT_FALSE(python->is_string_node("string_literal"));
+  EXPECT_EQ(grammar_record(Language::Go), nullptr);
 }
 
 TEST(TreeCache, ParsesRustAndPython) {

@@ -237,7 +237,7 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
   // The drained edits never reach the kept trees of the other grammars, so those no longer
   // describe the text: drop them, and the next highlighting in that language parses afresh.
   if (!edits.empty())
-    for (hl::Language other : {hl::Language::Rust, hl::Language::Python})
+    for (hl::Language other : hl::tree_sitter_languages())
       if (other != language) hl::invalidate_tree_cache(tree_owner, other);
   const std::string whole = text();
   hl::RedoneRows redone;

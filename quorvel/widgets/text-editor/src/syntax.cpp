@@ -4,9 +4,8 @@
 namespace quorvel_widget_text_editor::state {
 
 void EditorState::drop_syntax_trees() {
-  using quorvel_widget_text_editor_core::highlight::Language;
-  quorvel_widget_text_editor_core::highlight::invalidate_tree_cache(tree_owner, Language::Rust);
-  quorvel_widget_text_editor_core::highlight::invalidate_tree_cache(tree_owner, Language::Python);
+  namespace hl = quorvel_widget_text_editor_core::highlight;
+  for (hl::Language language : hl::tree_sitter_languages()) hl::invalidate_tree_cache(tree_owner, language);
 }
 
 }  // namespace quorvel_widget_text_editor::state

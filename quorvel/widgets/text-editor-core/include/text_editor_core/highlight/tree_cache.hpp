@@ -71,6 +71,9 @@ void invalidate_tree_cache(const TreeOwner& owner, Language language);
 // Drops every kept tree of `language` on this thread.
 void invalidate_tree_cache(Language language);
 
+// The languages highlighted through a grammar, each with its own kept trees.
+[[nodiscard]] std::span<const Language> tree_sitter_languages() noexcept;
+
 // Whether the owner has a kept tree of `language` on this thread.
 [[nodiscard]] bool has_cached_tree(const TreeOwner& owner, Language language);
 
