@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include <unicode/line_break.hpp>
 #include <unicode/utf8.hpp>
 
 namespace text {
@@ -14,9 +15,7 @@ using unicode::utf8::Decoded;
 // invalid subpart.
 inline Decoded decode_utf8(std::string_view s, std::size_t i) { return unicode::utf8::decode(s, i); }
 
-inline bool is_newline(char32_t c) {
-  return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
+inline bool is_newline(char32_t c) { return unicode::is_line_break(c); }
 
 // Characters that need no glyph of their own when choosing a font for a cluster.
 inline bool is_ignorable_for_coverage(char32_t c) {

@@ -89,7 +89,8 @@ void Buffer::erase(std::size_t start, std::size_t end) {
 
 WordPrefix Buffer::current_word_prefix(std::size_t line, std::size_t col) const {
   std::u32string chars = text_chars::decode(this->line(line));
-  std::erase(chars, U'\n');
+  // The line without its break, whatever its kind.
+  chars.resize(std::min(chars.size(), line_len_chars(line)));
   std::size_t k = std::min(col, chars.size());
   std::size_t start = k;
   while (start > 0 && is_word_char(chars[start - 1])) --start;

@@ -1,5 +1,6 @@
 #include "text_editor_core/chars.hpp"
 
+#include <unicode/line_break.hpp>
 #include <unicode/uchar.h>
 
 namespace quorvel_widget_text_editor_core {
@@ -15,7 +16,7 @@ bool is_white_space(char32_t c) noexcept {
 }
 
 CharClass char_class(char32_t c) noexcept {
-  if (c == U'\n') return CharClass::LineFeed;
+  if (unicode::is_line_break(c)) return CharClass::LineBreak;
   if (is_word_char(c)) return CharClass::Word;
   if (is_white_space(c)) return CharClass::Space;
   return CharClass::Other;

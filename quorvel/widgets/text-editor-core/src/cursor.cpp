@@ -2,12 +2,14 @@
 
 #include "text_editor_core/chars.hpp"
 
+#include <unicode/line_break.hpp>
+
 #include <algorithm>
 
 namespace quorvel_widget_text_editor_core {
 namespace {
 
-bool is_space_class(char32_t c) { return c != U'\n' && is_white_space(c); }
+bool is_space_class(char32_t c) { return char_class(c) == CharClass::Space; }
 
 }  // namespace
 
@@ -109,7 +111,8 @@ void Cursor::move_word_left(const Buffer& b, Extend extend) {
   apply_anchor(extend);
   std::size_t p = b.pos_to_offset(caret);
   const auto& n = b.nucleo();
-  while (p > 0 && n.char_at(p - 1) != U'\n' && !is_word_char(n.char_at(p - 1))) --p;
+  // Word moves stop at every line break, so they never leave the caret's line.
+  while (p > 0 && !unicode::is_line_break(n.char_at(p - 1)) && !is_word_char(n.char_at(p - 1))) --p;
   while (p > 0 && is_word_char(n.char_at(p - 1))) --p;
   place(b, p);
 }
@@ -120,7 +123,7 @@ void Cursor::move_word_right(const Buffer& b, Extend extend) {
   std::size_t len = b.len_chars();
   const auto& n = b.nucleo();
   while (p < len && is_word_char(n.char_at(p))) ++p;
-  while (p < len && n.char_at(p) != U'\n' && !b.crlf_at(p) && !is_word_char(n.char_at(p))) ++p;
+  while (p < len && !unicode::is_line_break(n.char_at(p)) && !is_word_char(n.char_at(p))) ++p;
   place(b, p);
 }
 

@@ -4,22 +4,15 @@
 #include "text_chars.hpp"
 
 #include <rope/utf8.hpp>
+#include <unicode/line_break.hpp>
 #include <unicode/white_space.hpp>
 
 #include <algorithm>
 
 namespace quorvel_widget_text_editor_core::geometria {
-namespace {
-
-std::string_view without_line_end(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
 
 std::string texto_de_fila(std::string_view line_text, const RowOfLine& row) {
-  std::string_view text = without_line_end(line_text);
+  std::string_view text = unicode::without_final_break(line_text);
   std::size_t from = rope::utf8::byte_of_char(text, row.start_col);
   std::size_t to = row.next_col ? rope::utf8::byte_of_char(text, *row.next_col) : text.size();
   return from < to ? std::string(text.substr(from, to - from)) : std::string();
@@ -30,7 +23,7 @@ std::size_t byte_de_columna(std::string_view text, std::size_t column) noexcept 
 }
 
 std::vector<std::size_t> cortes_de_linea(std::string_view line_text, std::size_t columns) {
-  const std::u32string chars = text_chars::decode(without_line_end(line_text));
+  const std::u32string chars = text_chars::decode(unicode::without_final_break(line_text));
   const std::size_t n = chars.size();
   std::vector<std::size_t> breaks;
   if (columns == 0 || n <= columns) return breaks;

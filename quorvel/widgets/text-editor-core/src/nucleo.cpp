@@ -26,11 +26,12 @@ std::size_t Nucleo::line_len_chars(std::size_t i) const {
   require(i < len_lines());
   std::size_t start = rope_.line_to_char(i);
   std::size_t end = rope_.line_to_char(i + 1);
-  // A final LF is no part of the line, nor is the CR before it: a CR LF pair is one break, and a
-  // column counted in the CR would put a caret between the two.
-  if (end > start && rope_.char_at(end - 1) == U'\n') {
+  // The break that ends every line but the last is no part of it, whatever its kind: a column
+  // counted in it would put a caret after the break while still on the line, where typed text
+  // lands on the next one (or, in a CR LF pair, between the CR and the LF).
+  if (i + 1 < len_lines()) {
     --end;
-    if (end > start && rope_.char_at(end - 1) == U'\r') --end;
+    if (end > start && rope_.char_at(end) == U'\n' && rope_.char_at(end - 1) == U'\r') --end;
   }
   return end - start;
 }

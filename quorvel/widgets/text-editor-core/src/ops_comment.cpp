@@ -25,16 +25,11 @@ std::size_t leading_white(std::string_view s) {
 
 bool is_blank(std::string_view s) { return leading_white(s) == s.size(); }
 
-// The region's text cut after every LF; each piece keeps its LF.
-std::vector<std::string_view> pieces(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t lf = text.find('\n', at);
-    std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
-    out.push_back(text.substr(at, end - at));
-    at = end;
-  }
+// The region's lines first..last, each with its break (whatever its kind, so every line of
+// the region is a piece of its own).
+std::vector<std::string> pieces(const Buffer& b, std::size_t first, std::size_t last) {
+  std::vector<std::string> out;
+  for (std::size_t l = first; l <= last && l < b.len_lines(); ++l) out.push_back(b.line(l));
   return out;
 }
 
@@ -50,7 +45,7 @@ std::optional<EditDelta> toggle_line_comment(Buffer& b, Cursor& c, std::string_v
   std::size_t from = lines::start(b, first);
   std::string old = b.slice(from, lines::end_after(b, last));
 
-  std::vector<std::string_view> parts = pieces(old);
+  std::vector<std::string> parts = pieces(b, first, last);
   bool commented = true;
   for (std::string_view p : parts) {
     if (!is_blank(p) && p.substr(leading_white(p)).substr(0, prefix.size()) != prefix) {

@@ -24,7 +24,9 @@ EditDelta duplicate_line(Buffer& b, Cursor& c) {
   Cursor before = c;
   std::size_t l = c.caret.line;
   std::string t = b.line(l);
-  std::string copy = !t.empty() && t.back() == '\n' ? t : "\n" + t;
+  // A line with a break of its own is copied with it, whatever its kind; the last line has none
+  // and its copy goes after an LF.
+  std::string copy = l + 1 < b.len_lines() ? t : "\n" + t;
   std::size_t at = std::min(lines::start(b, l) + rope::utf8::count_chars(t), b.len_chars());
   b.insert(at, copy);
   std::size_t col = std::min(b.line_len_chars(l + 1), c.caret.col);
@@ -38,20 +40,13 @@ std::optional<LineSwap> swap_lines_text(const Buffer& b, std::size_t i) {
   std::string a = b.line(i);
   std::string next = b.line(i + 1);
   LineSwap out{.old_text = a + next, .at = lines::start(b, i)};
-  if (!next.empty() && next.back() == '\n') {
+  if (i + 2 < b.len_lines()) {
     out.new_text = next + a;
   } else {
-    // The last line takes the break of the line it changes places with, a CR LF pair whole.
-    std::string brk;
-    if (!a.empty() && a.back() == '\n') {
-      a.pop_back();
-      brk = "\n";
-      if (!a.empty() && a.back() == '\r') {
-        a.pop_back();
-        brk = "\r\n";
-      }
-    }
-    out.new_text = next + (brk.empty() ? "\n" : brk) + a;
+    // The last line has no break: it takes the one of the line it changes places with, whatever
+    // its kind (a CR LF pair whole), and that line, now last, goes without.
+    const std::size_t body_end = out.at + b.line_len_chars(i);
+    out.new_text = next + b.slice(body_end, lines::start(b, i + 1)) + b.slice(out.at, body_end);
   }
   return out;
 }

@@ -15,14 +15,15 @@ std::optional<CharClass> class_at(const Buffer& b, std::size_t p) {
   const auto& n = b.nucleo();
   std::size_t len = b.len_chars();
   if (p >= len) {
-    if (len == 0 || n.char_at(p - 1) == U'\n') return std::nullopt;
+    if (len == 0 || char_class(n.char_at(p - 1)) == CharClass::LineBreak) return std::nullopt;
     return char_class(n.char_at(p - 1));
   }
   char32_t c = n.char_at(p);
   if (is_word_char(c)) return CharClass::Word;
   if (p > 0 && is_word_char(n.char_at(p - 1))) return CharClass::Word;
-  if (c == U'\n' || b.crlf_at(p)) return std::nullopt;
-  return char_class(c);
+  const CharClass k = char_class(c);
+  if (k == CharClass::LineBreak) return std::nullopt;
+  return k;
 }
 
 bool is_blank(std::string_view line) {
@@ -46,8 +47,7 @@ Cursor Cursor::select_word(const Buffer& b, std::size_t line, std::size_t col) {
   const auto& n = b.nucleo();
   std::size_t start = p, end = p;
   while (start > 0 && char_class(n.char_at(start - 1)) == *k) --start;
-  // The CR of a CR LF pair is part of the break, which a run never crosses.
-  while (end < b.len_chars() && !b.crlf_at(end) && char_class(n.char_at(end)) == *k) ++end;
+  while (end < b.len_chars() && char_class(n.char_at(end)) == *k) ++end;
   out.anchor = b.offset_to_pos(start);
   out.caret = b.offset_to_pos(end);
   out.preferred_col = out.caret.col;

@@ -41,12 +41,12 @@ struct LenCase {
   std::vector<std::size_t> lens;
 };
 
-// A final LF, or a final CR LF pair, is left out of a line's length; a lone CR and the other
-// breaks count.
+// The break that ends a line is left out of its length, whatever its kind, a CR LF pair whole.
 TEST(Buffer, LineLengths) {
   const std::vector<LenCase> cases = {
-      {"a\r\nb", {1, 1}},      {"\r\n\r\n", {0, 0, 0}},    {"a\r\r\nb", {2, 0, 1}},       {"a\rb", {2, 1}},          {"a\u2028b", {2, 1}},
-      {"\u00f1o\u00f1o\n", {4, 0}}, {"x\v\fy", {2, 1, 1}}, {"\n\n", {0, 0, 0}},
+      {"a\r\nb", {1, 1}},          {"\r\n\r\n", {0, 0, 0}}, {"a\r\r\nb", {1, 0, 1}},
+      {"a\rb", {1, 1}},             {"a\u2028b", {1, 1}},     {"a\u0085b\u2029", {1, 1, 0}},
+      {"\u00f1o\u00f1o\n", {4, 0}}, {"x\v\fy", {1, 0, 1}},    {"\n\n", {0, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -144,8 +144,10 @@ TEST(Chars, Classes) {
       {U'a', CharClass::Word},       {U'Z', CharClass::Word},      {U'7', CharClass::Word},
       {U'_', CharClass::Word},       {U'\u00f1', CharClass::Word}, {U'\u4e2d', CharClass::Word},
       {U'\u2166', CharClass::Word},  {U'\u00bd', CharClass::Word}, {U' ', CharClass::Space},
-      {U'\t', CharClass::Space},     {U'\r', CharClass::Space},    {U'\u00a0', CharClass::Space},
-      {U'\u3000', CharClass::Space}, {U'\n', CharClass::LineFeed}, {U'.', CharClass::Other},
+      {U'\t', CharClass::Space},     {U'\u00a0', CharClass::Space}, {U'\u3000', CharClass::Space},
+      {U'\n', CharClass::LineBreak}, {U'\r', CharClass::LineBreak}, {U'\v', CharClass::LineBreak},
+      {U'\f', CharClass::LineBreak}, {U'\u0085', CharClass::LineBreak}, {U'\u2028', CharClass::LineBreak},
+      {U'\u2029', CharClass::LineBreak}, {U'.', CharClass::Other},
       {U'-', CharClass::Other},      {U'\u0301', CharClass::Other}, {U'\x01', CharClass::Other},
   };
   for (const auto& c : cases) {

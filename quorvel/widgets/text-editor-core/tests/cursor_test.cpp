@@ -62,7 +62,7 @@ TEST(Cursor, Moves) {
       {"home without indentation", "abc", at(0, 2, 2), home, {0, 0}, 0},
       {"end leaves out LF", "abc\nd", at(0, 0, 0), end, {0, 3}, 3},
       {"end stops before CR LF", "abc\r\nd", at(0, 0, 0), end, {0, 3}, 3},
-      {"end keeps a lone CR", "abc\rd", at(0, 0, 0), end, {0, 4}, 4},
+      {"end stops before a lone CR", "abc\rd", at(0, 0, 0), end, {0, 3}, 3},
       {"end of missing line", "abc", at(4, 0, 0), end, {4, 0}, 0},
       {"doc end", "ab\ncde", at(0, 0, 0), doc_end, {1, 3}, 3},
       {"page up stops at 0", "a\nb\nc", at(1, 0, 7), page_up, {0, 1}, 7},

@@ -5,6 +5,7 @@
 #include <text_editor_core/highlight/lines.hpp>
 
 #include <rope/utf8.hpp>
+#include <unicode/line_break.hpp>
 #include <unicode/utf8.hpp>
 
 #include <algorithm>
@@ -74,8 +75,8 @@ struct Cuts {
 };
 
 // The spans of row `row` carried onto its lines, `out[first]` on: the row as one line, its
-// spans as they are, or, for a row that holds cut lines, cut after each of their breaks, the
-// break's characters staying on the line they end.
+// spans as they are, or, for a row that holds cut lines, cut at each of their breaks, which no
+// line's spans cover, as no line's length counts them.
 void carry_row(std::string_view text, const Buffer& buffer, const hl::Lines& rows, std::size_t row,
                std::size_t first, std::size_t end_line, hl::Lines& out) {
   static const std::vector<Span> NO_SPANS;
@@ -106,13 +107,14 @@ void carry_row(std::string_view text, const Buffer& buffer, const hl::Lines& row
     const std::size_t to =
         line + 1 == end_line ? row_text.size()
                              : std::clamp(buffer.line_to_byte(line + 1), row_start, row_end) - row_start;
-    const std::string_view part = row_text.substr(from, to - from);
+    const std::string_view part = unicode::without_final_break(row_text.substr(from, to - from));
+    const std::size_t part_end = from + part.size();
     Walker cols(part);
     std::vector<Span> cut;
     while (first_span < flat.size() && flat[first_span].end <= from) ++first_span;
-    for (std::size_t k = first_span; k < flat.size() && flat[k].start < to; ++k) {
+    for (std::size_t k = first_span; k < flat.size() && flat[k].start < part_end; ++k) {
       const std::size_t ca = cols.col_of(std::max(flat[k].start, from) - from);
-      const std::size_t cb = cols.col_of(std::min(flat[k].end, to) - from);
+      const std::size_t cb = cols.col_of(std::min(flat[k].end, part_end) - from);
       if (ca < cb) cut.push_back(Span{.start = ca, .end = cb, .kind = flat[k].kind});
     }
     out[line] = hl::fill_gaps(cut, rope::utf8::count_chars(part));

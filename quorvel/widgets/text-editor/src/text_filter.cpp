@@ -1,5 +1,6 @@
 #include "text_editor/text_filter.hpp"
 
+#include <unicode/line_break.hpp>
 #include <unicode/utf8.hpp>
 
 namespace quorvel_widget_text_editor::filter {
@@ -16,10 +17,6 @@ void for_each_char(std::string_view text, F&& f) {
   }
 }
 
-bool is_line_break(char32_t c) {
-  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 }  // namespace
 
 bool has_control(std::string_view text) {
@@ -32,7 +29,7 @@ std::string breaks_to_spaces(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for_each_char(text, [&](char32_t c, std::string_view bytes) {
-    if (is_line_break(c)) {
+    if (unicode::is_line_break(c)) {
       out += ' ';
     } else {
       out += bytes;

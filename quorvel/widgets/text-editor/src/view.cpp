@@ -1,5 +1,7 @@
 #include "text_editor/view.hpp"
 
+#include <unicode/line_break.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -72,8 +74,7 @@ std::vector<TramoFila> Ventana::tramos(std::size_t line, std::size_t desde, std:
 std::vector<ColorRun> runs_de_fila(const std::vector<ColorRun>& runs, std::string_view line_text,
                                    const RowOfLine& row) {
   if (covers_line(row)) return runs;
-  std::string_view text = line_text;
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  const std::string_view text = unicode::without_final_break(line_text);
   const std::size_t from = byte_de_columna(text, row.start_col);
   const std::size_t to = row.next_col ? byte_de_columna(text, *row.next_col) : text.size();
   return clip(runs, from, to);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,39 +109,84 @@ TEST(KeyMap, Table) {
   }
 }
 
-// A CR LF pair is one line break: no key leaves the caret or a selection's end between its CR
-// and its LF, and deleting at either side of it removes the whole pair.
-TEST(KeyMap, CrLfIsOneBreak) {
+// Every line break (LF, CR LF, a lone CR, VT, FF, NEL, U+2028, U+2029) edits as LF does: no
+// key or click leaves the caret or a selection's end after a break while still on its line (or
+// between the CR and the LF of a pair), word moves and word deletion stop at every break,
+// deleting at either side of a break removes it whole, and line swaps and copies carry each
+// line's own break. In the cases `|` stands for the break.
+TEST(KeyMap, EveryBreakEditsAsLfDoes) {
   using NK = NamedKey;
+  using Step = std::function<void(EditorState&)>;
+  auto press = [](KeyEvent k) -> Step { return [k](EditorState& s) { (void)s.apply_key(k); }; };
+  auto click = [](std::size_t line, std::size_t col) -> Step {
+    return [=](EditorState& s) { s.set_caret_at(line, col); };
+  };
+  auto double_click = [](std::size_t line, std::size_t col) -> Step {
+    return [=](EditorState& s) { s.select_word_at(line, col); };
+  };
   struct Case {
     const char* name;
     const char* text;
     Cursor start;
-    std::vector<KeyEvent> keys;
+    std::vector<Step> steps;
     const char* result;
     Cursor after;
   };
+  const Step x = press(typed("x"));
   const std::vector<Case> cases = {
-      {"End, then typing", "ab\r\ncd", caret(0, 0), {named(NK::End), typed("x")}, "abx\r\ncd", caret(0, 3)},
-      {"Right at the line's end", "ab\r\ncd", caret(0, 2), {named(NK::ArrowRight)}, "ab\r\ncd", caret(1, 0)},
-      {"Left at the next line's start", "ab\r\ncd", caret(1, 0), {named(NK::ArrowLeft)}, "ab\r\ncd", caret(0, 2)},
-      {"Up onto a shorter line", "ab\r\ncdef", caret(1, 4), {named(NK::ArrowUp)}, "ab\r\ncdef", Cursor{.caret = {0, 2}, .preferred_col = 4}},
-      {"Shift+Right selects the whole break", "ab\r\ncd", caret(0, 2), {named(NK::ArrowRight, shift()), typed("x")}, "abxcd", caret(0, 3)},
-      {"Ctrl+Right stops before the break", "ab  \r\ncd", caret(0, 0), {named(NK::ArrowRight, ctrl())}, "ab  \r\ncd", caret(0, 4)},
-      {"Backspace at the line's start joins", "ab\r\ncd", caret(1, 0), {named(NK::Backspace)}, "abcd", caret(0, 2)},
-      {"Delete at the line's end joins", "ab\r\ncd", caret(0, 2), {named(NK::Delete)}, "abcd", caret(0, 2)},
-      {"Ctrl+Delete at the line's end keeps the break", "ab\r\ncd", caret(0, 2), {named(NK::Delete, ctrl())}, "ab\r\ncd", caret(0, 2)},
-      {"Ctrl+Delete before blanks keeps the break", "ab  \r\ncd", caret(0, 2), {named(NK::Delete, ctrl())}, "ab\r\ncd", caret(0, 2)},
-      {"Ctrl+A ends at the last line", "ab\r\n", caret(0, 0), {typed("a", ctrl())}, "ab\r\n", selection({0, 0}, {1, 0})},
+      {"End, then typing", "ab|cd", caret(0, 0), {press(named(NK::End)), x}, "abx|cd", caret(0, 3)},
+      {"Shift+End, then typing", "ab|cd", caret(0, 0), {press(named(NK::End, shift())), x}, "x|cd", caret(0, 1)},
+      {"Right at the line's end", "ab|cd", caret(0, 2), {press(named(NK::ArrowRight))}, "ab|cd", caret(1, 0)},
+      {"Left at the next line's start, then typing", "ab|cd", caret(1, 0), {press(named(NK::ArrowLeft)), x}, "abx|cd", caret(0, 3)},
+      {"Up onto a shorter line", "ab|cdef", caret(1, 4), {press(named(NK::ArrowUp))}, "ab|cdef", Cursor{.caret = {0, 2}, .preferred_col = 4}},
+      {"a click past the line's end, then typing", "ab|cd", caret(1, 1), {click(0, 9), x}, "abx|cd", caret(0, 3)},
+      {"a click one past the line's end", "ab|cd", caret(1, 1), {click(0, 3)}, "ab|cd", caret(0, 2)},
+      {"a double click on the blanks before the break", "ab  |cd", caret(0, 0), {double_click(0, 3)}, "ab  |cd", selection({0, 2}, {0, 4})},
+      {"a double click at the line's end after a blank selects nothing", "ab |cd", caret(0, 0), {double_click(0, 3)}, "ab |cd", caret(0, 3)},
+      {"Shift+Right selects the whole break", "ab|cd", caret(0, 2), {press(named(NK::ArrowRight, shift())), x}, "abxcd", caret(0, 3)},
+      {"Ctrl+Right stops before the break", "ab  |cd", caret(0, 0), {press(named(NK::ArrowRight, ctrl()))}, "ab  |cd", caret(0, 4)},
+      {"Ctrl+Right at the line's end stays", "ab|cd", caret(0, 2), {press(named(NK::ArrowRight, ctrl()))}, "ab|cd", caret(0, 2)},
+      {"Ctrl+Left stops after the break", "ab|  cd", caret(1, 2), {press(named(NK::ArrowLeft, ctrl()))}, "ab|  cd", caret(1, 0)},
+      {"Ctrl+Left at the next line's start stays", "ab|cd", caret(1, 0), {press(named(NK::ArrowLeft, ctrl()))}, "ab|cd", caret(1, 0)},
+      {"Backspace at the line's start joins", "ab|cd", caret(1, 0), {press(named(NK::Backspace))}, "abcd", caret(0, 2)},
+      {"Delete at the line's end joins", "ab|cd", caret(0, 2), {press(named(NK::Delete))}, "abcd", caret(0, 2)},
+      {"Ctrl+Backspace at the next line's start keeps the line above", "ab|cd", caret(1, 0), {press(named(NK::Backspace, ctrl()))}, "ab|cd", caret(1, 0)},
+      {"Ctrl+Backspace after blanks keeps the break", "ab|  cd", caret(1, 2), {press(named(NK::Backspace, ctrl()))}, "ab|cd", caret(1, 0)},
+      {"Ctrl+Delete at the line's end keeps the break", "ab|cd", caret(0, 2), {press(named(NK::Delete, ctrl()))}, "ab|cd", caret(0, 2)},
+      {"Ctrl+Delete before blanks keeps the break", "ab  |cd", caret(0, 2), {press(named(NK::Delete, ctrl()))}, "ab|cd", caret(0, 2)},
+      {"Ctrl+A ends at the last line", "ab|", caret(0, 0), {press(typed("a", ctrl()))}, "ab|", selection({0, 0}, {1, 0})},
+      {"Alt+Down onto the last line", "ab|cd", caret(0, 1), {press(named(NK::ArrowDown, alt()))}, "cd|ab", caret(1, 1)},
+      {"Alt+Up from the last line", "ab|cd", caret(1, 1), {press(named(NK::ArrowUp, alt()))}, "cd|ab", caret(0, 1)},
+      {"Alt+Down keeps each line's own break", "ab\ncd|ef", caret(0, 1), {press(named(NK::ArrowDown, alt()))}, "cd|ab\nef", caret(1, 1)},
+      {"Alt+Up onto the last line keeps each break", "ab\ncd|ef", caret(2, 1), {press(named(NK::ArrowUp, alt()))}, "ab\nef|cd", caret(1, 1)},
+      {"Ctrl+D copies the line with its break", "ab|cd", caret(0, 1), {press(typed("d", ctrl()))}, "ab|ab|cd", caret(1, 1)},
+      {"Ctrl+/ comments every line", "ab|cd", selection({0, 0}, {1, 2}), {press(typed("/", ctrl()))}, "// ab|// cd", caret(1, 2)},
+      {"Ctrl+/ takes the comments off every line", "// ab|// cd", selection({0, 0}, {1, 5}), {press(typed("/", ctrl()))}, "ab|cd", caret(1, 2)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EditorState s = editor(c.text, c.start);
-    for (const KeyEvent& k : c.keys) (void)s.apply_key(k);
-    EXPECT_EQ(s.text(), c.result);
-    EXPECT_EQ(s.cursor.caret, c.after.caret);
-    EXPECT_EQ(s.cursor.anchor, c.after.anchor);
-    EXPECT_EQ(s.cursor.preferred_col, c.after.preferred_col);
+  const std::vector<std::pair<const char*, std::string>> breaks = {
+      {"LF", "\n"},  {"CR LF", "\r\n"}, {"CR", "\r"},          {"VT", "\v"},
+      {"FF", "\f"},  {"NEL", "\u0085"},  {"U+2028", "\u2028"}, {"U+2029", "\u2029"}};
+  for (const auto& [label, brk] : breaks) {
+    auto with_break = [&](std::string_view t) {
+      std::string out;
+      for (char ch : t) {
+        if (ch == '|') {
+          out += brk;
+        } else {
+          out += ch;
+        }
+      }
+      return out;
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + label);
+      EditorState s = editor(with_break(c.text), c.start);
+      for (const Step& step : c.steps) step(s);
+      EXPECT_EQ(s.text(), with_break(c.result));
+      EXPECT_EQ(s.cursor.caret, c.after.caret);
+      EXPECT_EQ(s.cursor.anchor, c.after.anchor);
+      EXPECT_EQ(s.cursor.preferred_col, c.after.preferred_col);
+    }
   }
 }
 
@@ -378,11 +426,11 @@ TEST(MultiCursor, EditBehindALoneCrActsOnTheTextItHad) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"Backspace at adjacent selections, the first ending after the CR", "a)\r x\n}", selection({0, 1}, {0, 3}),
+      {"Backspace at adjacent selections, the first ending after the CR", "a)\r x\n}", selection({0, 1}, {1, 0}),
        selection({1, 0}, {1, 2}), named(NamedKey::Backspace), "a\n}"},
-      {"Backspace at a caret after the CR and one after the next character", "a\rx\n", caret(0, 2), caret(1, 1),
+      {"Backspace at a caret after the CR and one after the next character", "a\rx\n", caret(1, 0), caret(1, 1),
        named(NamedKey::Backspace), "a\n"},
-      {"Enter at a caret after the CR and a selection after it", "a\rxy", caret(0, 2), selection({1, 0}, {1, 1}),
+      {"Enter at a caret after the CR and a selection after it", "a\rxy", caret(1, 0), selection({1, 0}, {1, 1}),
        named(NamedKey::Enter), "a\r\n\ny"},
       // Seed 99985314 (JSON, mixed breaks), key 42.
       {"Delete at a caret before the CR and one after it", "a\r{\nb", caret(0, 1), caret(1, 0), named(NamedKey::Delete),

@@ -3,8 +3,9 @@
 // that the typing, deleting, pasting, undo and redo are replayed on, the parser edits replayed
 // on the text in the parser's own rows (LF only), the rows and the lines cut at other breaks
 // that the buffer reads off its rope counted over the text, and no caret or selection end
-// between the CR and the LF of a pair. Every sample runs as often with LF breaks, with CR LF breaks and with
-// breaks of every kind mixed.
+// between the CR and the LF of a pair or after a break on its line. Every sample runs as often
+// with each kind of break alone (LF, CR LF, CR, VT, FF, NEL, U+2028, U+2029) and with breaks of
+// every kind mixed.
 //
 // EDITOR_RANDOM_EDITS sets the number of keys per language and kind of break (default 400);
 // the long run sets it high and is not part of the normal test time. EDITOR_RANDOM_FIRST_SEED
@@ -112,9 +113,8 @@ std::vector<Range> ranges_of(const EditorState& s) {
     const std::size_t caret = s.buffer.pos_to_offset(c.caret);
     const std::size_t anchor = c.anchor ? s.buffer.pos_to_offset(*c.anchor) : caret;
     // A selection as the editor sees it: an anchor apart from the caret. Where both are one
-    // offset (a line's end after a break other than LF and the next line's start, or a column
-    // past a line's end left by an undo), whether it acts as a selection or as a caret is not
-    // modelled.
+    // offset (a column past a line's end left by an undo, and the line's end), whether it acts
+    // as a selection or as a caret is not modelled.
     out.push_back(Range{std::min(caret, anchor), std::max(caret, anchor), c.has_selection(), caret,
                         c.has_selection() && caret == anchor});
   });
@@ -160,8 +160,8 @@ std::optional<std::vector<Change>> typing_changes(const std::vector<Range>& rang
 }
 
 // Backspace or Delete at every cursor (a CR LF pair goes whole); nothing when two removals
-// would overlap, or when two cursors share an offset (one line's end after a break other than
-// LF, and the next line's start): the first removal there may leave the other a plain caret.
+// would overlap, or when two cursors share an offset (a column past a line's end left by an
+// undo, and the line's end): the first removal there may leave the other a plain caret.
 std::optional<std::vector<Change>> deleting_changes(const std::vector<Range>& ranges, const std::u32string& text,
                                                     bool backward) {
   if (any_degenerate(ranges)) return std::nullopt;
@@ -272,21 +272,20 @@ std::optional<std::string> parser_edits_wrong(const std::string& before, const s
 }
 
 // A caret or selection end between the CR and the LF of a pair, as the editor reads it
-// (clamped) or, for the primary cursor, as it is held; nothing when there is none. Paste, cut,
-// undo and redo place the primary cursor and leave the extra ones at their line and column, so
-// one of those may hold a column past the end of a line that has become shorter or another
-// line; it acts as that line's end.
+// (clamped), or, for the primary cursor, as it is held, past its line's end on a line that ends
+// in a break (after the break, or inside a pair); nothing when there is none. Paste, cut, undo
+// and redo place the primary cursor and leave the extra ones at their line and column, so one
+// of those may hold a column past the end of a line that has become shorter or another line; it
+// acts as that line's end.
 std::optional<std::string> end_inside_a_pair(const EditorState& s) {
   std::optional<std::string> found;
   auto check = [&](const Pos& p, const char* what, bool as_held) {
     if (found) return;
     const std::size_t at = s.buffer.pos_to_offset(p);
-    bool inside = at > 0 && s.buffer.crlf_at(at - 1);
-    if (as_held && p.line < s.buffer.len_lines()) {
-      const std::size_t len = s.buffer.line_len_chars(p.line);
-      inside = inside || (p.col == len + 1 && s.buffer.crlf_at(s.buffer.pos_to_offset(p.line, len)));
-    }
-    if (inside) found = std::string(what) + " " + std::to_string(p.line) + ":" + std::to_string(p.col) + " lies inside a CR LF pair";
+    if (at > 0 && s.buffer.crlf_at(at - 1))
+      found = std::string(what) + " " + std::to_string(p.line) + ":" + std::to_string(p.col) + " lies inside a CR LF pair";
+    else if (as_held && p.line + 1 < s.buffer.len_lines() && p.col > s.buffer.line_len_chars(p.line))
+      found = std::string(what) + " " + std::to_string(p.line) + ":" + std::to_string(p.col) + " lies past its line's break";
   };
   bool primary = true;
   s.for_each_cursor([&](const Cursor& c) {
@@ -386,14 +385,45 @@ bool has_other_break(std::string_view t) {
          t.find("\xE2\x80\xA8") != std::string_view::npos || t.find("\xE2\x80\xA9") != std::string_view::npos;
 }
 
-// Which line breaks a run's text starts with and its pastes bring.
-enum class Breaks : std::uint8_t { Lf, CrLf, Mixed };
+// Which line breaks a run's text starts with and its pastes bring: one kind alone, or every
+// kind mixed. The values are part of the runs' seeds.
+enum class Breaks : std::uint8_t { Lf, CrLf, Mixed, Cr, Vt, Ff, Nel, LineSeparator, ParagraphSeparator };
 
-const char* name_of(Breaks b) { return b == Breaks::Lf ? "LF" : b == Breaks::CrLf ? "CR LF" : "mixed"; }
+const std::vector<Breaks> ALL_BREAKS = {Breaks::Lf, Breaks::CrLf, Breaks::Mixed, Breaks::Cr, Breaks::Vt,
+                                        Breaks::Ff, Breaks::Nel, Breaks::LineSeparator, Breaks::ParagraphSeparator};
+
+const char* name_of(Breaks b) {
+  switch (b) {
+    case Breaks::Lf: return "LF";
+    case Breaks::CrLf: return "CR LF";
+    case Breaks::Mixed: return "mixed";
+    case Breaks::Cr: return "CR";
+    case Breaks::Vt: return "VT";
+    case Breaks::Ff: return "FF";
+    case Breaks::Nel: return "NEL";
+    case Breaks::LineSeparator: return "U+2028";
+    case Breaks::ParagraphSeparator: return "U+2029";
+  }
+  return "?";
+}
+
+// The break of a run of one kind.
+std::string break_of(Breaks b) {
+  switch (b) {
+    case Breaks::CrLf: return "\r\n";
+    case Breaks::Cr: return "\r";
+    case Breaks::Vt: return "\v";
+    case Breaks::Ff: return "\f";
+    case Breaks::Nel: return "\xC2\x85";
+    case Breaks::LineSeparator: return "\xE2\x80\xA8";
+    case Breaks::ParagraphSeparator: return "\xE2\x80\xA9";
+    default: return "\n";
+  }
+}
 
 const std::vector<std::string> BREAKS = {"\n", "\r", "\r\n", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
 
-// The text with every break made an LF, or every break made a CR LF.
+// The text with every break made the run's one kind.
 std::string with_breaks(const std::string& text, Breaks breaks) {
   if (breaks == Breaks::Mixed) return text;
   std::string lf;
@@ -409,7 +439,7 @@ std::string with_breaks(const std::string& text, Breaks breaks) {
     if (n == 0) {
       lf += text[i++];
     } else {
-      lf += breaks == Breaks::CrLf ? "\r\n" : "\n";
+      lf += break_of(breaks);
       i += n;
     }
   }
@@ -467,14 +497,17 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
                             " breaks " + name_of(breaks);
   (void)s.highlighted_spans(sample.language);
 
-  // Pasted text brings breaks of the run's kind only, and typed text none.
+  // Pasted text brings breaks of the run's kind, now and then an LF beside them, and typed
+  // text none but U+2028 in the runs that have it.
+  const bool one_kind = breaks != Breaks::Lf && breaks != Breaks::CrLf && breaks != Breaks::Mixed;
   auto snippet = [&] {
     if (pick(5) == 0) {
       if (breaks == Breaks::Lf) return std::string("\n");
-      if (breaks == Breaks::CrLf) return std::string(pick(3) ? "\r\n" : "\n");
-      return BREAKS[pick(BREAKS.size())];
+      if (breaks == Breaks::Mixed) return BREAKS[pick(BREAKS.size())];
+      return pick(3) ? break_of(breaks) : std::string("\n");
     }
     std::string t = sample.snippets[pick(sample.snippets.size())];
+    if (one_kind) return with_breaks(t, breaks);
     if (breaks != Breaks::Mixed && has_other_break(t)) t = "x";
     return t;
   };
@@ -672,14 +705,16 @@ TEST(RandomEdits, IncrementalHighlightFoldsAndTextAgreeWithTheirModels) {
   // Several shorter runs per language, each from its own seed, so a failure is short to read.
   const std::size_t per_run = std::min<std::size_t>(total, 60);
   for (const Sample& sample : samples()) {
-    for (Breaks breaks : {Breaks::Lf, Breaks::CrLf, Breaks::Mixed}) {
+    for (Breaks breaks : ALL_BREAKS) {
       std::size_t done = 0;
       for (std::uint64_t seed = first_seed(); done < total; ++seed) {
         const std::size_t n = std::min(per_run, total - done);
         // The mixed runs keep the seeds they have always had.
         const std::uint64_t run_seed = seed * 7919 + static_cast<std::uint64_t>(sample.language) +
                                        (breaks == Breaks::Mixed ? 0 : 1'000'003 * (1 + static_cast<std::uint64_t>(breaks)));
-        if (!run(sample, breaks, run_seed, n)) return;
+        // After a failure the run goes on with the next kind of break, so one long run reports
+        // what it finds with each.
+        if (!run(sample, breaks, run_seed, n)) break;
         done += n;
       }
     }
@@ -876,7 +911,7 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
       {"seed 89611424",
        "\xE2\x80\xA9\xC3\xA9\xE2\x80\xA9(\\\"_\"\\\"\"\\\"true\\\xE2\x80\xA9x{xAb_\"\\\"\"\xC3\xA9\xE2\x80\xA9(\\:\xE2\x80\xA9"
        "true\"\\\"(true\\\n  \"a\": [1, 2.xAb] \"b\": {\"c\": null, \"d\": \"\\u00e9\"}\xE2\x80\xA9}\n",
-       {Pos{3, 8}, Pos{4, 4}},
+       {Pos{3, 8}, Pos{5, 0}},
        typed("\xC3\xA9"),
        Language::Json,
        {Pos{2, 8}, Pos{3, 10}},

@@ -2,8 +2,8 @@
 //
 // `Buffer` never fails: every index is clamped into range (see each operation). Offsets and
 // columns are counted in characters. Lines end at LF, CR LF, a lone CR, VT, FF, NEL, U+2028 and
-// U+2029; a line read out includes its break, and a line's length leaves out a final LF or CR LF
-// (a lone CR and the other breaks count), so no column lies between the CR and the LF of a pair.
+// U+2029; a line read out includes its break, and a line's length leaves out that break (a CR LF
+// pair whole), so no column lies after a break or between the CR and the LF of a pair.
 // Copying a `Buffer` is O(1). The core's own modules reach the `Nucleo` directly, after
 // clamping or checking their indices themselves.
 #pragma once

@@ -3,7 +3,7 @@
 //
 // Nothing fails: a cursor may hold a position beyond the current text (after edits at other
 // cursors), and every operation clamps it as `Buffer::pos_to_offset` does when it needs an
-// offset. Lengths are `Buffer::line_len_chars` (a final LF or CR LF not counted).
+// offset. Lengths are `Buffer::line_len_chars` (the line's break not counted).
 #pragma once
 
 #include "text_editor_core/buffer.hpp"

@@ -27,7 +27,7 @@ class Nucleo {
 
   // Line i with its break; i below len_lines().
   [[nodiscard]] std::string line_string(std::size_t i) const;
-  // Characters of line i, less a final LF or CR LF; i below len_lines().
+  // Characters of line i, less the break that ends it (a CR LF pair whole); i below len_lines().
   [[nodiscard]] std::size_t line_len_chars(std::size_t i) const;
   [[nodiscard]] std::vector<std::size_t> line_lens() const;
 

@@ -1,8 +1,8 @@
 // The editing operations behind the editor's keys. Each works on one buffer and one cursor:
 // it changes the text, moves that cursor and returns the change, or nothing (text and cursor
 // untouched) when it does not apply. Every returned delta has `cursor_before` = the cursor as
-// passed in and `cursor_after` = the cursor as left. Line breaks written are LF, but for a
-// CR LF pair that a line swap carries along whole.
+// passed in and `cursor_after` = the cursor as left. Line breaks written are LF, but for the
+// breaks that a line swap or a line's copy carries along, of whatever kind.
 #pragma once
 
 #include "text_editor_core/buffer.hpp"
