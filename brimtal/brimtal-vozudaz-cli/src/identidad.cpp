@@ -63,8 +63,16 @@ ArchivoId leer_archivo_id(const fs::path& path) {
 }
 
 // Creates the identity file with a new seed. Its name shows only a complete file; `Ocupado` when
-// another process got there first, or is writing it this very moment.
-enum class Creada : std::uint8_t { Si, Ocupado, No };
+// another process got there first, or is writing it this very moment; `Enlace` when the name is
+// a symbolic link whose end is missing, which no other start will ever fill in.
+enum class Creada : std::uint8_t { Si, Ocupado, Enlace, No };
+
+// Whether `archivo` is a symbolic link that leads nowhere: the name is taken, yet reading it
+// finds no file.
+bool enlace_roto(const fs::path& archivo) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(archivo, ec)) && !fs::exists(fs::status(archivo, ec));
+}
 
 Creada crear_identidad(const fs::path& carpeta, const fs::path& archivo, std::optional<Seed>& seed) {
   if (sodium_init() < 0) return Creada::No;
@@ -81,6 +89,7 @@ Creada crear_identidad(const fs::path& carpeta, const fs::path& archivo, std::op
   if (r) return Creada::Si;
   seed.reset();
   const std::error_code e = r.error();
+  if (e == std::errc::file_exists && enlace_roto(archivo)) return Creada::Enlace;
   if (e == std::errc::file_exists || e == std::errc::resource_unavailable_try_again) return Creada::Ocupado;
   return Creada::No;
 }
@@ -113,6 +122,13 @@ std::optional<Seed> desde_archivo() {
       case Creada::Si:
         linea("identidad nueva en " + archivo.string());
         return nueva;
+      case Creada::Enlace: {
+        // Not another start's write: nothing will come to the link's end, so waiting is useless.
+        const auto fin = atomic_file::resolve_target(archivo);
+        linea("brimtal: " + archivo.string() + " es un enlace a " + (fin ? fin->string() : std::string("?")) +
+              ", que no existe; no se reemplaza");
+        return std::nullopt;
+      }
       case Creada::No: return std::nullopt;
       case Creada::Ocupado: break;
     }

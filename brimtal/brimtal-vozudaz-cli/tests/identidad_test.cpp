@@ -270,22 +270,36 @@ TEST(Identidad, EmptyOrRelativeDataFolderVariableIsIgnored) {
   fs::current_path(before);
 }
 
-// What is not a regular file under the identity's name is reported as unreadable at once (a
-// FIFO would otherwise wait for a writer for ever) and left where it is.
-TEST(Identidad, IdentityFileThatIsNoRegularFileIsUnreadable) {
-  for (const char* kind : {"fifo", "link to /dev/zero"}) {
-    SCOPED_TRACE(kind);
+// What is not a regular file under the identity's name is refused at once, with a line that
+// names what is in the way, and left where it is: a FIFO would otherwise wait for a writer for
+// ever, and a link to a missing file looks like another start's write about to land.
+TEST(Identidad, IdentityFileThatIsNoRegularFileIsRefusedAtOnce) {
+  struct Caso {
+    const char* tipo;
+    std::string mensaje;  // how the line starts, with "ID" for the identity file's path
+  };
+  for (const Caso& c : {Caso{"fifo", "brimtal: no se pudo leer ID"}, Caso{"link to /dev/zero", "brimtal: no se pudo leer ID"},
+                        Caso{"link to a missing file", "brimtal: ID es un enlace a FIN, que no existe"}}) {
+    SCOPED_TRACE(c.tipo);
     Entorno e;
     fs::create_directories(e.id_file().parent_path());
-    if (std::string_view(kind) == "fifo") {
+    const fs::path fin = e.dir.path / "ninguno" / "vozudaz.id";
+    if (std::string_view(c.tipo) == "fifo") {
       ASSERT_EQ(::mkfifo(e.id_file().c_str(), 0600), 0);
-    } else {
+    } else if (std::string_view(c.tipo) == "link to /dev/zero") {
       fs::create_symlink("/dev/zero", e.id_file());
+    } else {
+      fs::create_symlink(fin, e.id_file());
     }
+    std::string esperado = c.mensaje;
+    esperado.replace(esperado.find("ID"), 2, e.id_file().string());
+    if (const auto donde = esperado.find("FIN"); donde != std::string::npos) esperado.replace(donde, 3, fin.string());
     auto r = resolver();
     EXPECT_FALSE(r.id);
-    EXPECT_EQ(r.err.rfind("brimtal: no se pudo leer ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(esperado, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_TRUE(fs::exists(fs::symlink_status(e.id_file())));
+    EXPECT_FALSE(fs::exists(fin));
   }
 }
 
