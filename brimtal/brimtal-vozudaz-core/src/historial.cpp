@@ -4,6 +4,7 @@
 #include <dirs/dirs.hpp>
 
 #include <algorithm>
+#include <string>
 
 namespace brimtal_vozudaz_core {
 namespace {
@@ -21,13 +22,42 @@ std::vector<std::uint8_t> leer(const fs::path& ruta) {
   return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
-// The history in `bytes`, as `cargar_de` reads a file: the empty one unless they hold a history
-// of this version.
-Historial de_bytes(std::span<const std::uint8_t> bytes) {
+// The history in `bytes`, or none unless they hold a history of this version.
+std::optional<Historial> historial_en(std::span<const std::uint8_t> bytes) {
   auto h = format::decode<Historial>(bytes);
-  if (!h || h->version != 1) return Historial{};
+  if (!h || h->version != 1) return std::nullopt;
   return std::move(*h);
 }
+
+// The history in what reading the file gave: the empty one for a missing file, none for a file
+// that holds no history of ours (it cannot be read, or its bytes are not a history).
+std::optional<Historial> historial_leido(const tl::expected<std::string, std::error_code>& leido) {
+  if (!leido) {
+    if (leido.error() == std::errc::no_such_file_or_directory) return Historial{};
+    return std::nullopt;
+  }
+  return historial_en(std::span(reinterpret_cast<const std::uint8_t*>(leido->data()), leido->size()));
+}
+
+// Moves the file the history's name leads to (after its links, so a link stays and leads to the
+// new history) to the first free name "<stem>-ilegible-<n><extension>" beside it; never
+// replaces anything.
+tl::expected<fs::path, std::error_code> apartar(const fs::path& ruta) {
+  auto archivo = atomic_file::resolve_target(ruta);
+  if (!archivo) return tl::unexpected(archivo.error());
+  const std::string base = archivo->stem().string() + "-ilegible-";
+  const std::string extension = archivo->extension().string();
+  for (int n = 1; n <= 1000; ++n) {
+    fs::path nombre = archivo->parent_path() / (base + std::to_string(n) + extension);
+    auto movido = atomic_file::rename_new(*archivo, nombre);
+    if (movido) return nombre;
+    if (movido.error() != std::errc::file_exists) return tl::unexpected(movido.error());
+  }
+  return tl::unexpected(std::make_error_code(std::errc::file_exists));
+}
+
+// What `abrir`'s look under the writers' lock hands back instead of content: nothing is written.
+const std::error_code NADA_QUE_ESCRIBIR = std::make_error_code(std::errc::operation_canceled);
 
 tl::expected<void, std::error_code> carpeta_de(const fs::path& ruta) {
   // The game's data folder also holds the identity file: create it owner-only.
@@ -90,7 +120,33 @@ fs::path Historial::ruta() { return dirs::data_home().value_or(fs::path(".")) / 
 
 Historial Historial::cargar() { return cargar_de(ruta()); }
 
-Historial Historial::cargar_de(const fs::path& ruta) { return de_bytes(leer(ruta)); }
+Historial Historial::cargar_de(const fs::path& ruta) { return historial_en(leer(ruta)).value_or(Historial{}); }
+
+Historial::Apertura Historial::abrir(const fs::path& ruta) {
+  if (auto h = historial_leido(atomic_file::read_regular(ruta, MAX_BYTES))) {
+    return Apertura{.historial = std::move(*h), .apartado = std::nullopt, .sin_apartar = std::nullopt};
+  }
+  Apertura a{.historial = {}, .apartado = std::nullopt, .sin_apartar = std::nullopt};
+  // Looked at again under the writers' lock, which `replace_from` holds while it asks for the
+  // content: another copy's write cannot land between the look and the move.
+  const auto mirar = [&](const tl::expected<std::string, std::error_code>& ahora)
+      -> tl::expected<std::vector<std::uint8_t>, std::error_code> {
+    if (auto h = historial_leido(ahora)) {
+      a.historial = std::move(*h);  // another copy wrote a history meanwhile
+      return tl::unexpected(NADA_QUE_ESCRIBIR);
+    }
+    auto apartado = apartar(ruta);
+    if (!apartado) return tl::unexpected(apartado.error());
+    a.apartado = std::move(*apartado);
+    return tl::unexpected(NADA_QUE_ESCRIBIR);
+  };
+  const auto r = atomic_file::replace_from(ruta, MAX_BYTES, mirar, atomic_file::Mode::Shared);
+  // A copy writing the file this moment moves it aside itself, or the next write here does.
+  if (!r && r.error() != NADA_QUE_ESCRIBIR && r.error() != std::errc::resource_unavailable_try_again) {
+    a.sin_apartar = r.error();
+  }
+  return a;
+}
 
 tl::expected<std::vector<std::uint8_t>, std::error_code> Historial::codificar() const {
   auto bytes = format::encode(*this);
@@ -107,17 +163,24 @@ tl::expected<void, std::error_code> Historial::escribir_en(const fs::path& ruta,
   return atomic_file::replace(ruta, bytes, atomic_file::Mode::Shared);
 }
 
-tl::expected<void, std::error_code> Historial::anotar_en(const fs::path& ruta, std::span<const Cambio> cambios) {
-  if (auto r = carpeta_de(ruta); !r) return r;
+Anotacion Historial::anotar_en(const fs::path& ruta, std::span<const Cambio> cambios) {
+  if (auto r = carpeta_de(ruta); !r) return Anotacion{.apartado = std::nullopt, .escrito = r};
+  std::optional<fs::path> apartado;
   const auto hacer = [&](const tl::expected<std::string, std::error_code>& ahora)
       -> tl::expected<std::vector<std::uint8_t>, std::error_code> {
-    // What cannot be read as a history holds no worlds to keep, as for `cargar_de`.
-    Historial h =
-        ahora ? de_bytes(std::span(reinterpret_cast<const std::uint8_t*>(ahora->data()), ahora->size())) : Historial{};
-    for (const Cambio& c : cambios) h.aplicar(c);
-    return h.codificar();
+    std::optional<Historial> h = historial_leido(ahora);
+    if (!h) {
+      // What holds no history of ours is never written over: it goes aside first.
+      auto a = apartar(ruta);
+      if (!a) return tl::unexpected(a.error());
+      apartado = std::move(*a);
+      h.emplace();
+    }
+    for (const Cambio& c : cambios) h->aplicar(c);
+    return h->codificar();
   };
-  return atomic_file::replace_from(ruta, MAX_BYTES, hacer, atomic_file::Mode::Shared);
+  auto escrito = atomic_file::replace_from(ruta, MAX_BYTES, hacer, atomic_file::Mode::Shared);
+  return Anotacion{.apartado = std::move(apartado), .escrito = std::move(escrito)};
 }
 
 void Historial::aplicar(const Cambio& cambio) {

@@ -251,7 +251,7 @@ TEST(Historial, ChangesAreMadeOnWhatTheFileHolds) {
   EXPECT_EQ((*todos)[3], luego[1]);
   EXPECT_FALSE(Cambio::decodificar(std::vector<std::uint8_t>{0x07}));
 
-  ASSERT_TRUE(Historial::anotar_en(ruta, *todos));
+  ASSERT_TRUE(Historial::anotar_en(ruta, *todos).escrito);
   Historial esperado = otro;
   for (const Cambio& c : *todos) esperado.aplicar(c);
   const Historial leido = Historial::cargar_de(ruta);
@@ -265,11 +265,123 @@ TEST(Historial, ChangesAreMadeOnWhatTheFileHolds) {
   EXPECT_EQ(leido.intentos[0].miniatura, Miniatura::de_piso(piso_de_prueba()));
   EXPECT_EQ(leido.intentos[1].vozudaz, 3u);
   EXPECT_EQ(leido.intentos[2].vozudaz, 2u);
+}
 
-  // A file that holds no history of ours reads as the empty one; the changes make it anew.
-  std::ofstream(ruta, std::ios::binary | std::ios::trunc) << "otra cosa";
-  ASSERT_TRUE(Historial::anotar_en(ruta, primeros));
-  EXPECT_EQ(Historial::cargar_de(ruta).intentos.size(), 1u);
+// What holds no history of ours under the history's name (a file cut short by a byte, a few
+// bytes changed, another version, bytes that were never a history, a file too large to be one)
+// is never written over. Opening the history at start-up moves it to a new name beside it and
+// starts the empty history; so does a write that finds it there, and the new history holds that
+// write's changes alone. A second such file gets the next name; the first stays as it was.
+TEST(Historial, AFileThatHoldsNoHistoryOfOursIsKeptAside) {
+  Historial dos;
+  dos.empezar(1, 20260101, piso_de_prueba());
+  dos.empezar(2, 20260102, piso_de_prueba());
+  const auto bien = format::encode(dos).value();
+  struct Caso {
+    const char* que;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Caso> casos = {{"cut by one byte", {bien.begin(), bien.end() - 1}},
+                             {"bytes changed", bien},
+                             {"another version", bien},
+                             {"not a history", {'o', 't', 'r', 'a'}},
+                             {"empty", {}},
+                             {"too large", std::vector<std::uint8_t>(70 * 1024, 0x01)}};
+  std::fill(casos[1].bytes.end() - 3, casos[1].bytes.end(), 0x80);  // the last varint runs past the end
+  casos[2].bytes[0] = 0x02;
+  const std::vector<Cambio> cambio = {Cambio::empezar(3, 20260103, Piso::sembrado(0, 0, {}))};
+  for (const Caso& c : casos) {
+    for (const bool al_abrir : {true, false}) {
+      SCOPED_TRACE(std::string(c.que) + (al_abrir ? ", opened" : ", written"));
+      TempDir d;
+      const fs::path ruta = d.path / "brimtal" / "historial.obj";
+      const fs::path aparte = d.path / "brimtal" / "historial-ilegible-1.obj";
+      fs::create_directories(ruta.parent_path());
+      const auto escribir = [&](const std::vector<std::uint8_t>& b) {
+        std::ofstream(ruta, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+      };
+      escribir(c.bytes);
+      if (al_abrir) {
+        const Historial::Apertura a = Historial::abrir(ruta);
+        EXPECT_EQ(a.historial, Historial{});
+        EXPECT_EQ(a.apartado, aparte);
+        EXPECT_EQ(a.sin_apartar, std::nullopt);
+        EXPECT_FALSE(fs::exists(ruta));  // opening writes no history
+      } else {
+        const Anotacion a = Historial::anotar_en(ruta, cambio);
+        EXPECT_TRUE(a.escrito);
+        EXPECT_EQ(a.apartado, aparte);
+        Historial solo;
+        solo.aplicar(cambio[0]);
+        EXPECT_EQ(Historial::cargar_de(ruta), solo);
+      }
+      EXPECT_EQ(leer(aparte), c.bytes);
+
+      escribir(c.bytes);
+      const auto segundo = al_abrir ? Historial::abrir(ruta).apartado : Historial::anotar_en(ruta, cambio).apartado;
+      EXPECT_EQ(segundo, d.path / "brimtal" / "historial-ilegible-2.obj");
+      EXPECT_EQ(leer(aparte), c.bytes);
+    }
+  }
+
+  // What cannot be moved aside (a folder under the name) stays, and no write goes over it.
+  TempDir d;
+  const fs::path ruta = d.path / "brimtal" / "historial.obj";
+  fs::create_directories(ruta);
+  const Historial::Apertura a = Historial::abrir(ruta);
+  EXPECT_EQ(a.apartado, std::nullopt);
+  EXPECT_EQ(a.sin_apartar, std::make_error_code(std::errc::is_a_directory));
+  const Anotacion escrita = Historial::anotar_en(ruta, cambio);
+  EXPECT_FALSE(escrita.escrito);
+  EXPECT_EQ(escrita.apartado, std::nullopt);
+  EXPECT_TRUE(fs::is_directory(ruta));
+}
+
+// The files this program writes are read as they always were, and nothing is moved: the
+// history, also with bytes after its last entry or more entries than are kept, a missing file,
+// and a missing folder.
+TEST(Historial, FilesOfOursAreReadAndLeftInPlace) {
+  Historial h;
+  h.empezar(7, 20260101, piso_de_prueba());
+  auto bien = format::encode(h).value();
+  auto con_cola = bien;
+  con_cola.push_back(0xFF);
+  Historial muchos;
+  for (std::uint64_t s = 0; s < 300; ++s) muchos.intentos.push_back(Intento{.vozudaz = s, .miniatura = {}});
+  Historial doscientos = muchos;
+  doscientos.intentos.resize(200);
+  struct Caso {
+    const char* que;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    Historial esperado;
+  };
+  const Caso casos[] = {{"a history", bien, h},
+                        {"bytes after it", con_cola, h},
+                        {"300 entries", format::encode(muchos).value(), doscientos},
+                        {"missing", std::nullopt, Historial{}}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    TempDir d;
+    const fs::path ruta = d.path / "brimtal" / "historial.obj";
+    fs::create_directories(ruta.parent_path());
+    if (c.bytes) {
+      std::ofstream(ruta, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes->data()), std::streamsize(c.bytes->size()));
+    }
+    const Historial::Apertura a = Historial::abrir(ruta);
+    EXPECT_EQ(a.historial, c.esperado);
+    EXPECT_EQ(a.apartado, std::nullopt);
+    EXPECT_EQ(a.sin_apartar, std::nullopt);
+    EXPECT_EQ(std::distance(fs::directory_iterator(ruta.parent_path()), fs::directory_iterator{}), c.bytes ? 1 : 0);
+    const Anotacion escrita = Historial::anotar_en(ruta, std::vector<Cambio>{Cambio::reintento(7)});
+    EXPECT_TRUE(escrita.escrito);
+    EXPECT_EQ(escrita.apartado, std::nullopt);
+  }
+  TempDir d;
+  const Historial::Apertura sin_carpeta = Historial::abrir(d.path / "brimtal" / "historial.obj");
+  EXPECT_EQ(sin_carpeta.historial, Historial{});
+  EXPECT_EQ(sin_carpeta.sin_apartar, std::nullopt);
+  EXPECT_FALSE(fs::exists(d.path / "brimtal"));
 }
 
 TEST(Historial, Location) {

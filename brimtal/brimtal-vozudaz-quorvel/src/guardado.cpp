@@ -25,14 +25,14 @@ class Score final : public GuardadoEnFondo::Destino {
       limpiado_ = true;
     }
     auto escrito = escribir_score(salida_, bytes, reclamo_);
-    if (!escrito) return {.ruta = salida_, .fallo = escrito.error().message()};
+    if (!escrito) return {.ruta = salida_, .fallo = escrito.error().message(), .aviso = std::nullopt};
     if (escrito->aviso) {
       std::fprintf(stderr, "%s\n", escrito->aviso->c_str());
       std::fflush(stderr);
     }
     salida_ = std::move(escrito->ruta);
     reclamo_ = std::move(escrito->reclamo);
-    return {.ruta = salida_, .fallo = std::nullopt};
+    return {.ruta = salida_, .fallo = std::nullopt, .aviso = std::nullopt};
   }
 
  private:
@@ -48,18 +48,25 @@ class HistorialEnDisco final : public GuardadoEnFondo::Destino {
   GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes) override {
     const auto cambios = brimtal_vozudaz_core::Cambio::decodificar(bytes);
     if (!cambios) {
-      return {.ruta = ruta_, .fallo = std::make_error_code(std::errc::invalid_argument).message()};
+      return {.ruta = ruta_, .fallo = std::make_error_code(std::errc::invalid_argument).message(), .aviso = std::nullopt};
     }
     // Another copy writes the file only for a moment: wait for it rather than fail, but not
     // for ever (a stopped copy keeps its hold).
     using namespace std::chrono_literals;
     const auto limite = std::chrono::steady_clock::now() + 5s;
     auto pausa = 1ms;
+    std::optional<std::string> aviso;
     while (true) {
       auto hecho = brimtal_vozudaz_core::Historial::anotar_en(ruta_, *cambios);
-      if (hecho) return {.ruta = ruta_, .fallo = std::nullopt};
-      if (hecho.error() != std::errc::resource_unavailable_try_again || std::chrono::steady_clock::now() >= limite) {
-        return {.ruta = ruta_, .fallo = hecho.error().message()};
+      if (hecho.apartado) {
+        std::fprintf(stderr, "%s\n", linea_historial_apartado(ruta_, *hecho.apartado).c_str());
+        std::fflush(stderr);
+        aviso = estado_historial_apartado(*hecho.apartado);
+      }
+      if (hecho.escrito) return {.ruta = ruta_, .fallo = std::nullopt, .aviso = std::move(aviso)};
+      if (hecho.escrito.error() != std::errc::resource_unavailable_try_again ||
+          std::chrono::steady_clock::now() >= limite) {
+        return {.ruta = ruta_, .fallo = hecho.escrito.error().message(), .aviso = std::move(aviso)};
       }
       std::this_thread::sleep_for(pausa);
       pausa = std::min(pausa * 2, std::chrono::milliseconds(50));
@@ -78,6 +85,15 @@ std::unique_ptr<GuardadoEnFondo::Destino> destino_de_score(std::filesystem::path
 
 std::unique_ptr<GuardadoEnFondo::Destino> destino_de_historial(std::filesystem::path ruta) {
   return std::make_unique<HistorialEnDisco>(std::move(ruta));
+}
+
+std::string linea_historial_apartado(const std::filesystem::path& ruta, const std::filesystem::path& apartado) {
+  return "brimtal: el historial " + ruta.string() + " no se pudo leer; quedo guardado como " + apartado.string() +
+         " y empieza uno nuevo";
+}
+
+std::string estado_historial_apartado(const std::filesystem::path& apartado) {
+  return "historial ilegible guardado como " + apartado.string();
 }
 
 GuardadoEnFondo::GuardadoEnFondo(std::unique_ptr<Destino> destino, Contenido contenido)
@@ -168,7 +184,8 @@ GuardadoEnFondo::Hecho GuardadoEnFondo::escribir(Pedido& pedido) {
               .ruta = escrito.ruta,
               .entradas = pedido.entradas,
               .bytes = bytes.size(),
-              .fallo = escrito.fallo};
+              .fallo = escrito.fallo,
+              .aviso = escrito.aviso};
   if (escrito.fallo) {
     fallido_ = std::move(bytes);
     fallo_ = std::move(escrito);
@@ -207,7 +224,10 @@ void GuardadoEnFondo::trabajar() {
     for (const Atrasado& a : atrasados_) atrasados.push_back(a.escrito);
 
     lock.lock();
-    if (hecho && pedido.tramo == tramos_) hecho_ = std::move(hecho);
+    if (hecho && pedido.tramo == tramos_) {
+      if (hecho_ && hecho_->aviso && !hecho->aviso) hecho->aviso = std::move(hecho_->aviso);
+      hecho_ = std::move(hecho);
+    }
     sin_escribir_ = std::move(atrasados);
     escribiendo_ = false;
     cambio_.notify_all();

@@ -63,7 +63,19 @@ Sesion sesion_de(std::uint32_t fecha, const Seed& identidad, std::uint64_t vozud
 Modelo Modelo::con_sesion(Sesion sesion, std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida) {
   Modelo m = sin_historial(std::move(sesion), fecha, identidad, std::move(salida));
   m.ruta_historial = Historial::ruta();
-  m.historial = Historial::cargar_de(m.ruta_historial);
+  auto abierto = Historial::abrir(m.ruta_historial);
+  m.historial = std::move(abierto.historial);
+  // The player learns at once why the list is empty, and where the old file went.
+  if (abierto.apartado) {
+    std::fprintf(stderr, "%s\n", linea_historial_apartado(m.ruta_historial, *abierto.apartado).c_str());
+    m.estado = estado_historial_apartado(*abierto.apartado);
+  } else if (abierto.sin_apartar) {
+    const std::string porque = abierto.sin_apartar->message();
+    std::fprintf(stderr, "brimtal: el historial %s no se pudo leer ni guardar aparte (%s); no se reemplaza\n",
+                 m.ruta_historial.c_str(), porque.c_str());
+    m.estado = fmt::format("no pude guardar aparte el historial ilegible: {}", porque);
+  }
+  std::fflush(stderr);
   return m;
 }
 
@@ -169,7 +181,9 @@ void historial_no_anotado(Modelo& m, const std::filesystem::path& ruta, const st
 }
 
 void tomar_historial(Modelo& m, const std::optional<GuardadoEnFondo::Hecho>& hecho) {
-  if (hecho && hecho->fallo) historial_no_anotado(m, hecho->ruta, *hecho->fallo);
+  if (!hecho) return;
+  if (hecho->aviso) m.estado = *hecho->aviso;
+  if (hecho->fallo) historial_no_anotado(m, hecho->ruta, *hecho->fallo);
 }
 
 }  // namespace

@@ -427,7 +427,7 @@ class Anotado final : public GuardadoEnFondo::Destino {
     bitacora_.empieza();
     paso_.wait();
     bitacora_.anotar(fmt::format("{} {}", nombre_, bytes.empty() ? 0 : bytes[0]));
-    return {.ruta = nombre_, .fallo = std::nullopt};
+    return {.ruta = nombre_, .fallo = std::nullopt, .aviso = std::nullopt};
   }
 
  private:

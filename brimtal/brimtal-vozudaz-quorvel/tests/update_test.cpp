@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -463,6 +464,61 @@ TEST_F(Update, AFailedHistoryWriteShowsAndIsReported) {
   ASSERT_TRUE(m.estado);
   EXPECT_EQ(m.estado->rfind("no pude anotar el historial: ", 0), 0u);
   EXPECT_EQ(err.rfind("brimtal: no pude anotar el historial", 0), 0u) << err;
+}
+
+// A history file that holds no history of ours (here a version this program does not know) is
+// never written over, whether it was there at the start or appeared while playing (another copy
+// of another version wrote it): it is kept under a new name, standard error and the status line
+// say which, once, and the history starts anew with this run's worlds.
+TEST_F(Update, AnUnreadableHistoryIsKeptAsideAndNamedOnce) {
+  Historial viejo;
+  viejo.empezar(7, FECHA, nuevo().motor().piso);
+  auto ajeno = format::encode(viejo).value();
+  ajeno[0] = 0x02;
+  const auto poner_ajeno = [&] {
+    std::ofstream(historial(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(ajeno.data()), std::streamsize(ajeno.size()));
+  };
+  // The game's own lines on standard error (a library may add its own).
+  const auto del_juego = [](const std::string& err) {
+    std::string out;
+    std::istringstream in(err);
+    for (std::string l; std::getline(in, l);) {
+      if (l.starts_with("brimtal")) out += l + "\n";
+    }
+    return out;
+  };
+  const std::filesystem::path aparte = historial().parent_path() / "historial-ilegible-1.obj";
+  const std::string linea = "brimtal: el historial " + historial().string() + " no se pudo leer; quedo guardado como " +
+                            aparte.string() + " y empieza uno nuevo\n";
+  const std::string estado = "historial ilegible guardado como " + aparte.string();
+  for (const bool al_empezar : {true, false}) {
+    SCOPED_TRACE(al_empezar ? "there at the start" : "written while playing");
+    std::filesystem::remove_all(historial().parent_path());
+    std::filesystem::create_directories(historial().parent_path());
+    if (al_empezar) poner_ajeno();
+    testing::internal::CaptureStderr();
+    Modelo m = nuevo();
+    if (!al_empezar) {
+      poner_ajeno();
+      m.campo.set_text("41");
+      m = enviar(std::move(m), msg::Generar{});
+      EXPECT_EQ(m.historial.intentos.size(), 1u);
+    }
+    EXPECT_EQ(del_juego(testing::internal::GetCapturedStderr()), linea);
+    EXPECT_EQ(m.estado, estado);
+    EXPECT_EQ(read_bytes(aparte), ajeno);
+    EXPECT_FALSE(std::filesystem::exists(historial().parent_path() / "historial-ilegible-2.obj"));
+
+    testing::internal::CaptureStderr();
+    m.campo.set_text("42");
+    m = enviar(std::move(m), msg::Generar{});
+    EXPECT_EQ(del_juego(testing::internal::GetCapturedStderr()), "");
+    EXPECT_EQ(Historial::cargar_de(historial()), m.historial);
+    EXPECT_EQ(m.historial.intentos.front().vozudaz, 42u);
+    EXPECT_EQ(m.historial.intentos.size(), al_empezar ? 1u : 2u);
+    EXPECT_EQ(read_bytes(aparte), ajeno);
+  }
 }
 
 }  // namespace

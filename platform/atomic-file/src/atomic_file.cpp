@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -427,6 +428,24 @@ tl::expected<void, std::error_code> create_new(const fs::path& target,
   (void)file->close();
   if (rc != 0) return tl::unexpected(ec);
   sync_folder(folder_of(target));
+  return {};
+}
+
+tl::expected<void, std::error_code> rename_new(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    sync_folder(folder_of(to));
+    return {};
+  }
+  if (errno != EINVAL && errno != ENOSYS) return tl::unexpected(last_error());
+  // A file system without the flag: link(2) never replaces a name either, and the old name goes
+  // only once the new one holds the file.
+  if (::link(from.c_str(), to.c_str()) != 0) return tl::unexpected(last_error());
+  if (::unlink(from.c_str()) != 0) {
+    const std::error_code ec = last_error();
+    ::unlink(to.c_str());
+    return tl::unexpected(ec);
+  }
+  sync_folder(folder_of(to));
   return {};
 }
 

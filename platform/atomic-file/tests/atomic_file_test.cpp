@@ -93,6 +93,23 @@ TEST(AtomicFile, CreateNewNeverOverwrites) {
   EXPECT_EQ(entries(d.path), 1u);
 }
 
+// A rename that would replace something does nothing: both names keep what they held.
+TEST(AtomicFile, RenameNewNeverReplaces) {
+  TempDir d;
+  const fs::path a = d.path / "a", b = d.path / "b", c = d.path / "c";
+  std::ofstream(a) << "a";
+  std::ofstream(b) << "b";
+  auto taken = atomic_file::rename_new(a, b);
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error(), std::make_error_code(std::errc::file_exists));
+  EXPECT_EQ(read(a), "a");
+  EXPECT_EQ(read(b), "b");
+  ASSERT_TRUE(atomic_file::rename_new(a, c));
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_EQ(read(c), "a");
+  EXPECT_EQ(atomic_file::rename_new(a, d.path / "e").error(), std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
 // A link at the target is followed: what it leads to is replaced and the link stays a link, so
 // it never goes stale. Relative links count from their own folder; a link to a missing name
 // creates that name.

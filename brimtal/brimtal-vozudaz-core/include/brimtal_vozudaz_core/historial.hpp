@@ -4,6 +4,11 @@
 // missing, unreadable, undecodable or other-version file reads as the empty history. Saving
 // replaces the file atomically, so a failed save leaves the previous history intact.
 //
+// A file under the history's name that holds no history of ours (cut short, changed, of another
+// version, unreadable) is never replaced: `abrir` and `anotar_en` first move it to a new name
+// beside it, "historial-ilegible-<n>.obj" with the first number free, and the history starts
+// anew. A file that cannot be moved stays, and nothing is written over it.
+//
 // Two copies of the game may share the file. Each keeps the changes it makes (`Cambio`) and
 // makes them again on what the file holds when it writes (`anotar_en`), so that neither copy's
 // worlds are lost to the other's write.
@@ -68,6 +73,9 @@ struct Cambio {
 };
 FORMAT_ENUM(Cambio::Tipo, Reintento)
 
+// What a write of changes did (see `Historial::anotar_en`).
+struct Anotacion;
+
 struct Historial {
   std::uint16_t version{1};
   std::vector<Intento> intentos;
@@ -78,6 +86,13 @@ struct Historial {
   [[nodiscard]] static std::filesystem::path ruta();
   [[nodiscard]] static Historial cargar();
   [[nodiscard]] static Historial cargar_de(const std::filesystem::path& ruta);
+
+  // What `abrir` found.
+  struct Apertura;
+  // Loads the history at `ruta` as `cargar_de` does, first moving aside a file there that holds
+  // no history of ours (see above), under the writers' lock so that no copy of the game writes
+  // the name meanwhile. Writes nothing else; a missing folder stays missing.
+  [[nodiscard]] static Apertura abrir(const std::filesystem::path& ruta);
   [[nodiscard]] tl::expected<void, std::error_code> guardar_en(const std::filesystem::path& ruta) const;
   // The bytes `guardar_en` writes, or the error it reports for a history it cannot encode.
   [[nodiscard]] tl::expected<std::vector<std::uint8_t>, std::error_code> codificar() const;
@@ -87,17 +102,31 @@ struct Historial {
                                                                        std::span<const std::uint8_t> bytes);
 
   // Makes `cambios`, in order, on what the file at `ruta` holds now (the empty history when it
-  // holds none), and writes the result, all under the file's lock: another copy of the game
-  // writing the file meanwhile (std::errc::resource_unavailable_try_again, tried again later by
-  // the caller) never has its worlds overwritten. The folder is created as by `escribir_en`.
-  [[nodiscard]] static tl::expected<void, std::error_code> anotar_en(const std::filesystem::path& ruta,
-                                                                     std::span<const Cambio> cambios);
+  // holds none, or holds no history of ours, which is moved aside first), and writes the
+  // result, all under the file's lock: another copy of the game writing the file meanwhile
+  // (std::errc::resource_unavailable_try_again, tried again later by the caller) never has its
+  // worlds overwritten. The folder is created as by `escribir_en`.
+  [[nodiscard]] static Anotacion anotar_en(const std::filesystem::path& ruta, std::span<const Cambio> cambios);
 
   void aplicar(const Cambio& cambio);
   void empezar(std::uint64_t vozudaz, std::uint32_t dia, const Piso& piso);
   void ganados(std::uint64_t vozudaz, std::uint32_t n);
   void reintento(std::uint64_t vozudaz);
   [[nodiscard]] const Intento* de(std::uint64_t vozudaz) const;
+};
+
+struct Historial::Apertura {
+  Historial historial;
+  // Where the file that held no history of ours lies now.
+  std::optional<std::filesystem::path> apartado;
+  // Why such a file could not be moved aside; it stays where it is.
+  std::optional<std::error_code> sin_apartar;
+};
+
+struct Anotacion {
+  // Where this write moved a file that held no history of ours, whatever came of the write.
+  std::optional<std::filesystem::path> apartado;
+  tl::expected<void, std::error_code> escrito;
 };
 
 // The history's encoding; decoding keeps at most 200 entries and ignores what follows them.

@@ -45,6 +45,7 @@ class GuardadoEnFondo {
   struct Escrito {
     std::filesystem::path ruta;        // where the content went, or the path tried
     std::optional<std::string> fallo;  // the system's error text of a failed write
+    std::optional<std::string> aviso;  // what the status line must show once, whatever the outcome
   };
 
   // How a content reaches its file.
@@ -61,6 +62,9 @@ class GuardadoEnFondo {
     std::size_t entradas{0};       // entries of the content written, as the request counted them
     std::size_t bytes{0};          // its size
     std::optional<std::string> fallo;  // the system's error text of a failed write
+    // The destination's word for the status line (see `Escrito`); a later write's outcome that
+    // replaces this one before it is collected keeps it.
+    std::optional<std::string> aviso;
   };
 
   // What one request carries.
@@ -144,7 +148,14 @@ class GuardadoEnFondo {
 // The history file at `ruta`, its folder created owner-only. Its contents are batches of changes
 // (`Cambio::codificar`, with `Contenido::Cambios`), made on what the file holds at each write
 // (`Historial::anotar_en`); a write that meets another copy of the game writing the file is
-// tried again for a few seconds before it counts as failed.
+// tried again for a few seconds before it counts as failed. A write that had to move aside a
+// file holding no history of ours says so on standard error, and in its outcome's `aviso`.
 [[nodiscard]] std::unique_ptr<GuardadoEnFondo::Destino> destino_de_historial(std::filesystem::path ruta);
+
+// What is said when the file under the history's name `ruta`, which held no history of ours,
+// was moved to `apartado`: the line for standard error, and the status line.
+[[nodiscard]] std::string linea_historial_apartado(const std::filesystem::path& ruta,
+                                                   const std::filesystem::path& apartado);
+[[nodiscard]] std::string estado_historial_apartado(const std::filesystem::path& apartado);
 
 }  // namespace brimtal_vozudaz_quorvel

@@ -161,6 +161,11 @@ class Pending {
                                                              std::span<const std::uint8_t> bytes,
                                                              Mode mode);
 
+// Renames `from` to `to` only if nothing exists under `to` (std::errc::file_exists otherwise:
+// the file there, and `from`, are left as they were). A link at `from` is moved as the link.
+[[nodiscard]] tl::expected<void, std::error_code> rename_new(const std::filesystem::path& from,
+                                                             const std::filesystem::path& to);
+
 // Makes the renames and removals in the folder `target` is published in (after its links, as
 // `resolve_target`) durable; best effort.
 void sync_folder_of(const std::filesystem::path& target);
