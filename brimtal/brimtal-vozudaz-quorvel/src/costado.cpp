@@ -7,6 +7,7 @@
 #include "palabras.hpp"
 
 #include <brimtal_vozudaz_core/generador.hpp>
+#include <scroll/scroll.hpp>
 #include <select_widget/select.hpp>
 #include <text_input/view.hpp>
 
@@ -258,7 +259,7 @@ View<Msg> fila_historial(const brimtal_vozudaz_core::Intento& i, bool actual, co
   const std::uint32_t dia = i.ultimo_dia % 100, mes = i.ultimo_dia / 100 % 100;
   View<Msg> fila = View<Msg>{}
                        .row()
-                       .size(pct(100), px(52))
+                       .size(pct(100), px(ALTO_FILA_MUNDO))
                        .padding_sides(0, 6, 0, 6)
                        .gap(8)
                        .align_items(Align::Center)
@@ -280,6 +281,38 @@ View<Msg> fila_historial(const brimtal_vozudaz_core::Intento& i, bool actual, co
   return fila;
 }
 
+// The history rows in a box that takes the rest of the panel's height, clips them and scrolls
+// them with the wheel. The box learns its height from the layout (a layout builder), keeps the
+// offset within it for this frame and tells the model, whose wheel handling keeps the offset
+// within it from then on.
+View<Msg> lista_de_mundos(const Modelo& m, const Theme& t) {
+  const auto& intentos = m.historial.intentos;
+  std::vector<brimtal_vozudaz_core::Intento> filas(intentos.begin(),
+                                                   intentos.begin() + std::ptrdiff_t(std::min(intentos.size(), FILAS_DE_HISTORIAL)));
+  return View<Msg>{}
+      .column()
+      .width(pct(100))
+      .height(px(0))
+      .grow(1)
+      .shrink(1)
+      .clip(true)
+      .on_scroll([](float, float dy) -> std::optional<Msg> { return msg::DesplazarMundos{dy}; })
+      .layout_builder([filas = std::move(filas), actual = m.sesion.vozudaz, pedido = m.desplazamiento_mundos,
+                       alto = m.alto_mundos, t](quorvel_compositor::Constraints c) {
+        alto.escribir(c.h);
+        const float y = quorvel_widget_scroll::clamp_offset(pedido, alto_de_mundos(filas.size()), c.h);
+        std::vector<View<Msg>> hijos;
+        hijos.reserve(filas.size());
+        for (const auto& i : filas) hijos.push_back(fila_historial(i, i.vozudaz == actual, t));
+        return View<Msg>{}
+            .column()
+            .width(pct(100))
+            .gap(HUECO_FILAS_MUNDOS)
+            .margin_sides(-y, 0, 0, 0)
+            .children(std::move(hijos));
+      });
+}
+
 std::vector<View<Msg>> los_mundos(const Modelo& m, const Theme& t) {
   std::vector<View<Msg>> out;
   out.push_back(titulo("los mundos que intentaste", t));
@@ -291,11 +324,7 @@ std::vector<View<Msg>> los_mundos(const Modelo& m, const Theme& t) {
     return out;
   }
   out.push_back(parrafo_corto("clickea una fila para volver a ese mundo. la vozudaz lleva adentro su dificultad.", t));
-  const std::size_t n = std::min(m.historial.intentos.size(), FILAS_DE_HISTORIAL);
-  for (std::size_t k = 0; k < n; ++k) {
-    const auto& i = m.historial.intentos[k];
-    out.push_back(fila_historial(i, i.vozudaz == m.sesion.vozudaz, t));
-  }
+  out.push_back(lista_de_mundos(m, t));
   return out;
 }
 

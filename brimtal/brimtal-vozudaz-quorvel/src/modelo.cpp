@@ -118,6 +118,9 @@ Modelo Modelo::sin_historial(Sesion sesion, std::uint32_t fecha, const Seed& ide
       .fallo_guardado = std::nullopt,
       .guardado = nullptr,
       .guardado_historial = nullptr,
+      .desplazamiento_mundos = 0,
+      .alto_mundos = {},
+      .ventana = {},
       .saliendo = false,
       .avisos_vistos = std::nullopt,
   };

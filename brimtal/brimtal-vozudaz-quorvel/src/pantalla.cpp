@@ -283,6 +283,8 @@ View<Msg> view(const Modelo& m) {
 }
 
 std::optional<View<Msg>> overlay(const Modelo& m, float ancho, float alto) {
+  // Asked for every frame, menu or not: a menu opened from this frame is anchored in it.
+  m.ventana.escribir(ancho, alto);
   const Theme& t = tema_de(m);
   if (m.menu_niveles) {
     const auto filas = opciones_nivel();
@@ -298,7 +300,7 @@ std::optional<View<Msg>> overlay(const Modelo& m, float ancho, float alto) {
         .visible = visibles,
         .selected = elegida,
         .palette = paleta,
-        .anchor_x = m.menu_niveles->x,
+        .anchor_x = m.menu_niveles->x_en(ancho),
         .anchor_y = m.menu_niveles->y,
         .viewport_w = ancho,
         .viewport_h = alto,
@@ -309,7 +311,7 @@ std::optional<View<Msg>> overlay(const Modelo& m, float ancho, float alto) {
   }
   if (m.menu_edicion) {
     const auto menu = quorvel_widget_edit_menu::edit_context_menu<Msg>(
-        m.menu_edicion->x, m.menu_edicion->y, ancho, alto, t, quorvel_widget_edit_menu::EditFlags::from_editor(m.campo.editor, false),
+        m.menu_edicion->x_en(ancho), m.menu_edicion->y, ancho, alto, t, quorvel_widget_edit_menu::EditFlags::from_editor(m.campo.editor, false),
         [](quorvel_widget_edit_menu::EditAction a) { return MenuEdicion(static_cast<std::uint8_t>(a)); }, Msg{msg::CerrarMenuEdicion{}});
     return quorvel_widget_context_menu::context_menu_view_ex<Msg>(menu, quorvel_widget_context_menu::ContextMenuOpts<Msg>{});
   }

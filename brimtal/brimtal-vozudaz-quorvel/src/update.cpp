@@ -1,10 +1,13 @@
 #include "brimtal_vozudaz_quorvel/update.hpp"
 
+#include "brimtal_vozudaz_quorvel/costado.hpp"
+
 #include <edit_menu/actions.hpp>
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -30,6 +33,9 @@ void conservar(Modelo& nuevo, Modelo& viejo) {
   nuevo.historial = std::move(viejo.historial);
   nuevo.ruta_historial = std::move(viejo.ruta_historial);
   nuevo.guardado_historial = std::move(viejo.guardado_historial);
+  // What the last frame measured holds until the next one measures again.
+  nuevo.alto_mundos = viejo.alto_mundos;
+  nuevo.ventana = viejo.ventana;
 }
 
 struct Actualizar {
@@ -141,7 +147,7 @@ struct Actualizar {
   void operator()(const msg::Foco& f) { m.foco = f.foco; }
   void operator()(const msg::Campo& c) {
     if (const auto* menu = std::get_if<evento_campo::ContextMenu>(&c.evento)) {
-      m.menu_edicion = AnclaEdicion{menu->x, menu->y};
+      m.menu_edicion = AnclaEdicion{menu->x, menu->y, m.ventana.px().first};
       return;
     }
     if (std::holds_alternative<evento_campo::Click>(c.evento)) m.foco = true;
@@ -156,7 +162,7 @@ struct Actualizar {
     if (m.menu_niveles) {
       m.menu_niveles.reset();
     } else {
-      m.menu_niveles = AnclaNiveles{a.x, a.y, a.ancho};
+      m.menu_niveles = AnclaNiveles{a.x, a.y, a.ancho, m.ventana.px().first};
     }
   }
   void operator()(const msg::ElegirNivel& e) {
@@ -227,6 +233,12 @@ struct Actualizar {
   }
 
   void operator()(const msg::Enderezar&) { m.camara = iso::Camara{}; }
+  void operator()(const msg::DesplazarMundos& d) {
+    if (!std::isfinite(d.lineas)) return;
+    const std::size_t filas = std::min(m.historial.intentos.size(), FILAS_DE_HISTORIAL);
+    m.desplazamiento_mundos = quorvel_widget_scroll::clamp_offset(
+        m.desplazamiento_mundos + d.lineas * PASO_MUNDOS, alto_de_mundos(filas), m.alto_mundos.px());
+  }
   void operator()(const msg::Salir&) {
     m.guardar();
     // The report describes the file as its last write left it.

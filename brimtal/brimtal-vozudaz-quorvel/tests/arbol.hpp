@@ -24,6 +24,18 @@ inline V sin_memos(V v) {
   return v;
 }
 
+// The tree with every layout builder's part built, for a box of the given size, into the node
+// that carries it, as the compositor builds it once that node is laid out.
+inline V con_construidos(V v, quorvel_compositor::Constraints caja = {300, 2000}) {
+  for (V& h : v.children()) h = con_construidos(std::move(h), caja);
+  if (v.rare() && v.rare()->layout_builder) {
+    V hecho = con_construidos((*v.rare()->layout_builder)(caja), caja);
+    v.children().clear();
+    v.children().push_back(std::move(hecho));
+  }
+  return v;
+}
+
 inline void recorrer(const V& v, const std::function<void(const V&)>& f) {
   f(v);
   for (const V& h : v.children()) recorrer(h, f);

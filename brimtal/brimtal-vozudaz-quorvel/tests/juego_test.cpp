@@ -158,4 +158,76 @@ TEST_F(EnJuego, MenusOpenAtTheirTriggerAndStayInsideTheWindowAtAnySize) {
   }
 }
 
+// The window is resized while a menu is open: the menu stays at its trigger (the level menu) or
+// at the point it was asked for in the seed field (the edit menu), the panel moving with the
+// window's right edge, whether the window grows or shrinks.
+TEST_F(EnJuego, AnOpenMenuStaysAtItsTriggerThroughAResize) {
+  struct Cambio {
+    float ancho, alto, luego_ancho, luego_alto;
+  };
+  for (const Cambio c : {Cambio{1400, 900, 941, 625}, Cambio{941, 625, 1400, 900}, Cambio{1080, 760, 1600, 700}}) {
+    SCOPED_TRACE(fmt::format("{} × {} to {} × {}", c.ancho, c.alto, c.luego_ancho, c.luego_alto));
+    Modelo m = Modelo::nuevo(20250101, apoyo::jugador(), "s.obj");
+    // A frame at the first size, as the runtime draws one before any click: it asks for the
+    // overlay, there is none yet.
+    EXPECT_FALSE(Juego::view_overlay(m, c.ancho, c.alto));
+    const auto disparador = [&](float ancho, float alto) {
+      const TestMount<Msg> pantalla(Juego::view(m), ancho, alto);
+      for (std::size_t i = 0; i < pantalla.size(); ++i) {
+        if (!pantalla.node(i).rare().on_click_screen) continue;
+        if (const auto a = pantalla.click(i); a && std::holds_alternative<msg::AbrirNiveles>(*a)) {
+          return std::optional(std::get<msg::AbrirNiveles>(*a));
+        }
+      }
+      return std::optional<msg::AbrirNiveles>();
+    };
+    const auto abrir = disparador(c.ancho, c.alto);
+    ASSERT_TRUE(abrir);
+    m = apoyo::enviar(std::move(m), *abrir);
+    const auto ahora = disparador(c.luego_ancho, c.luego_alto);
+    ASSERT_TRUE(ahora);
+    {
+      const auto o = Juego::view_overlay(m, c.luego_ancho, c.luego_alto);
+      ASSERT_TRUE(o);
+      const TestMount<Msg> menu(*o, c.luego_ancho, c.luego_alto);
+      const auto llano = menu.find_text("llano");
+      ASSERT_TRUE(llano);
+      EXPECT_EQ(menu.rect(*llano)->x - ahora->x, 44) << "the menu left its trigger";
+      EXPECT_GE(menu.rect(*llano)->y, ahora->y);
+      EXPECT_EQ(fuera_de_la_ventana(menu, c.luego_ancho, c.luego_alto), std::vector<std::string>{});
+    }
+    m = apoyo::enviar(std::move(m), msg::CerrarNiveles{});
+
+    // The edit menu asked for near the seed field's left end, at the first size, lies after the
+    // resize where it lies when asked for at the same point of the field at the new size.
+    const auto pedir_menu = [](Modelo& modelo, float ancho, float alto) {
+      (void)Juego::view_overlay(modelo, ancho, alto);
+      const TestMount<Msg> pantalla(Juego::view(modelo), ancho, alto);
+      const auto campos = pantalla.find_role(quorvel_compositor::Role::TextInput);
+      ASSERT_FALSE(campos.empty());
+      const auto r = *pantalla.rect(campos.front());
+      modelo = apoyo::enviar(std::move(modelo), msg::Campo{evento_campo::ContextMenu{r.x + 4, r.y + 4}});
+      ASSERT_TRUE(modelo.menu_edicion);
+    };
+    const auto primer_texto = [](const Modelo& modelo, float ancho, float alto) {
+      const auto o = Juego::view_overlay(modelo, ancho, alto);
+      std::optional<quorvel_compositor::Rect> r;
+      if (!o) return r;
+      const TestMount<Msg> menu(*o, ancho, alto);
+      for (std::size_t i = 0; i < menu.size() && !r; ++i) {
+        if (menu.node(i).text && !menu.node(i).text->text.empty()) r = menu.rect(i);
+      }
+      return r;
+    };
+    pedir_menu(m, c.ancho, c.alto);
+    Modelo otro = Modelo::nuevo(20250101, apoyo::jugador(), "s.obj");
+    pedir_menu(otro, c.luego_ancho, c.luego_alto);
+    const auto tras_el_cambio = primer_texto(m, c.luego_ancho, c.luego_alto);
+    const auto pedido_despues = primer_texto(otro, c.luego_ancho, c.luego_alto);
+    ASSERT_TRUE(tras_el_cambio && pedido_despues);
+    EXPECT_EQ(tras_el_cambio->x, pedido_despues->x) << "the edit menu left the point it was asked for";
+    EXPECT_EQ(tras_el_cambio->y, pedido_despues->y);
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // the window's edge), a zoomed board stays inside its area, and the window's least size still
 // shows the whole screen.
 #include "apoyo.hpp"
+#include "brimtal_vozudaz_quorvel/costado.hpp"
 #include "brimtal_vozudaz_quorvel/juego.hpp"
 #include "brimtal_vozudaz_quorvel/pantalla.hpp"
 #include "brimtal_vozudaz_quorvel/tablero.hpp"
@@ -14,6 +15,7 @@
 #include <quorvel_text/typesetter.hpp>
 #include <vector/rasterizer.hpp>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,12 +132,16 @@ bool dentro_de(float x0, float y0, float x1, float y1, const quorvel_compositor:
          y1 <= caja.y + caja.h + holgura;
 }
 
+// A box that clips what it holds and scrolls it with the wheel.
+bool desplaza(const quorvel_compositor::MountedNode<Msg>& nodo) { return nodo.clip && nodo.rare().on_scroll; }
+
 // What of the main screen laid out at `ancho` × `alto` is not shown whole: each text that
 // sticks out of the window or of any box that holds it (by more than a pixel and a half, as
 // above), each rail tab that leaves the window, and each face or text of the isometric board
-// that leaves the board's area (the area clips it). One line each.
-std::vector<std::string> cortado(const Modelo& m, float ancho, float alto) {
-  const TestMount<Msg> montado(Juego::view(m), ancho, alto);
+// that leaves the board's area (the area clips it). One line each. Inside a box that scrolls, a
+// text may lie beyond the box, where the wheel brings it in; it must stay inside the boxes
+// within the scrolling one, and the scrolling box itself must show whole, as a text must.
+std::vector<std::string> cortado(const TestMount<Msg>& montado, const Modelo& m, float ancho, float alto) {
   const quorvel_compositor::Rect ventana{0, 0, ancho, alto};
   std::vector<std::string> fuera;
   std::vector<std::size_t> padres;  // the open ancestors of the node being visited
@@ -145,13 +151,15 @@ std::vector<std::string> cortado(const Modelo& m, float ancho, float alto) {
     const auto r = montado.rect(i);
     const bool texto = nodo.text && !nodo.text->text.empty();
     const bool pestana = nodo.semantics && nodo.semantics->role == quorvel_compositor::Role::Tab;
-    if (r && (texto || pestana)) {
-      const std::string que = texto ? nodo.text->text : "tab " + std::to_string(i);
-      if (!dentro_de(r->x, r->y, r->x + r->w, r->y + r->h, ventana, 0.5f)) fuera.push_back(que + " (window)");
-      for (const std::size_t p : padres) {
-        const auto caja = montado.rect(p);
-        if (texto && caja && !dentro_de(r->x, r->y, r->x + r->w, r->y + r->h, *caja, 1.5f)) {
-          fuera.push_back(que + " (box " + std::to_string(p) + ")");
+    const auto lista = std::find_if(padres.rbegin(), padres.rend(), [&](std::size_t p) { return desplaza(montado.node(p)); });
+    const std::size_t desde = lista == padres.rend() ? 0 : static_cast<std::size_t>(padres.rend() - lista);
+    if (r && (texto || pestana || desplaza(nodo))) {
+      const std::string que = texto ? nodo.text->text : (pestana ? "tab " : "scrolling box ") + std::to_string(i);
+      if (desde == 0 && !dentro_de(r->x, r->y, r->x + r->w, r->y + r->h, ventana, 0.5f)) fuera.push_back(que + " (window)");
+      for (std::size_t k = desde; k < padres.size(); ++k) {
+        const auto caja = montado.rect(padres[k]);
+        if (!pestana && caja && !dentro_de(r->x, r->y, r->x + r->w, r->y + r->h, *caja, 1.5f)) {
+          fuera.push_back(que + " (box " + std::to_string(padres[k]) + ")");
           break;
         }
       }
@@ -186,31 +194,46 @@ std::vector<std::string> cortado(const Modelo& m, float ancho, float alto) {
   return fuera;
 }
 
+std::vector<std::string> cortado(const Modelo& m, float ancho, float alto) {
+  return cortado(TestMount<Msg>(Juego::view(m), ancho, alto), m, ancho, alto);
+}
+
 // The states whose screens differ in what they need: each tab in both views, with and
 // without a banner (it takes its height from the board and the panel), a won floor's figure
-// under the first tab, a few worlds in the history, and the camera tilted and turned.
+// under the first tab, a few worlds in the history and as many as the list shows, and the
+// camera tilted and turned.
 struct Estado {
   Diente diente;
   bool iso;
   bool con_banner;
   bool ganado = false;
-  bool mundos = false;
+  std::uint64_t mundos = 0;
   std::optional<iso::Camara> camara = std::nullopt;
 };
 const Estado ESTADOS[] = {
     {Diente::LaJugada, true, false},       {Diente::LaJugada, true, true, true},
     {Diente::LaJugada, false, true, true}, {Diente::ComoSeJuega, true, false},
     {Diente::ComoSeJuega, true, true},     {Diente::ComoSeJuega, false, true},
-    {Diente::LosMundos, true, true, false, true},
-    {Diente::LosMundos, false, false, false, true},
-    {Diente::LaJugada, true, true, false, false, iso::Camara{}.orbitar(0.7, 2.0)},
-    {Diente::LaJugada, true, true, false, false, iso::Camara{}.orbitar(2.3, -2.0)},
+    {Diente::LosMundos, true, true, false, 3},
+    {Diente::LosMundos, false, false, false, 3},
+    {Diente::LosMundos, true, true, false, FILAS_DE_HISTORIAL},
+    {Diente::LosMundos, false, false, false, FILAS_DE_HISTORIAL},
+    {Diente::LaJugada, true, true, false, 0, iso::Camara{}.orbitar(0.7, 2.0)},
+    {Diente::LaJugada, true, true, false, 0, iso::Camara{}.orbitar(2.3, -2.0)},
 };
 
 std::string nombre(const Estado& e) {
-  return "tab " + std::to_string(static_cast<int>(e.diente)) + (e.iso ? " isometric" : " flat") +
-         (e.con_banner ? " banner" : "") + (e.ganado ? " won" : "") + (e.mundos ? " worlds" : "") +
-         (e.camara ? " camera" : "");
+  return fmt::format("tab {}{}{}{}{}{}", static_cast<int>(e.diente), e.iso ? " isometric" : " flat",
+                     e.con_banner ? " banner" : "", e.ganado ? " won" : "",
+                     e.mundos ? fmt::format(" {} worlds", e.mundos) : "", e.camara ? " camera" : "");
+}
+
+// The history of `n` worlds, seeds PRIMER_MUNDO + 1 … + n, the last started first. Their
+// seeds are long numbers no other text of the screen shows.
+constexpr std::uint64_t PRIMER_MUNDO = 7000000;
+void con_mundos(Modelo& m, std::uint64_t n) {
+  m.historial = Historial{};
+  for (std::uint64_t s = 1; s <= n; ++s) m.historial.empezar(PRIMER_MUNDO + s, 20250101, m.motor().piso);
 }
 
 Modelo& poner(Modelo& m, const Estado& e) {
@@ -220,9 +243,7 @@ Modelo& poner(Modelo& m, const Estado& e) {
   m.ultimo_ganado.reset();
   if (e.ganado) m.ultimo_ganado = Ganado{.figura = m.motor().piso.figura, .ganados = 1};
   m.camara = e.camara.value_or(iso::Camara{});
-  if (e.mundos && m.historial.intentos.size() < 3) {
-    for (std::uint64_t s = 1; s <= 3; ++s) m.historial.empezar(s, 20250101, m.motor().piso);
-  }
+  if (e.mundos != 0) con_mundos(m, e.mundos);
   return m;
 }
 
@@ -234,6 +255,68 @@ TEST_F(Medidas, TheLeastWindowShowsTheWholeScreen) {
   for (const Estado& e : ESTADOS) {
     EXPECT_EQ(cortado(poner(m, e), float(minima.width), float(minima.height)), std::vector<std::string>{}) << nombre(e);
   }
+}
+
+// At the least size the history's 40 rows do not fit the panel: the list scrolls inside it
+// under the wheel, one row per line, and every row can be brought into view whole, the last
+// one included, with no text cut at any step; past the end the wheel does nothing more, and as
+// many lines back bring the first row back to the top.
+TEST_F(Medidas, EveryWorldOfTheHistoryIsReachedByTheWheelAtTheLeastSize) {
+  constexpr quorvel_ui::WindowSize minima = quorvel_ui::min_window_size<Juego>();
+  const float ancho = float(minima.width), alto = float(minima.height);
+  poner(m, {Diente::LosMundos, true, true, false, FILAS_DE_HISTORIAL});
+  const std::uint64_t primera = PRIMER_MUNDO + FILAS_DE_HISTORIAL, ultima = PRIMER_MUNDO + 1;  // newest first
+
+  // The list's box and the rows of two worlds.
+  struct Vista {
+    std::optional<quorvel_compositor::Rect> lista, primera, ultima;
+  };
+  const auto ver = [&](const TestMount<Msg>& montado) {
+    Vista v;
+    for (std::size_t i = 0; i < montado.size(); ++i) {
+      const auto& nodo = montado.node(i);
+      if (desplaza(nodo)) v.lista = montado.rect(i);
+      const auto* fila = nodo.on_click ? std::get_if<msg::ElegirVozudaz>(&*nodo.on_click) : nullptr;
+      if (fila && fila->vozudaz == primera) v.primera = montado.rect(i);
+      if (fila && fila->vozudaz == ultima) v.ultima = montado.rect(i);
+    }
+    EXPECT_TRUE(v.lista && v.primera && v.ultima);
+    return v;
+  };
+  const auto entera = [](const std::optional<quorvel_compositor::Rect>& fila, const std::optional<quorvel_compositor::Rect>& caja) {
+    return fila && caja && dentro_de(fila->x, fila->y, fila->x + fila->w, fila->y + fila->h, *caja, 0.5f);
+  };
+
+  bool salir = false;
+  int lineas = 0;  // the wheel's lines that moved the list
+  for (float antes = -1; m.desplazamiento_mundos != antes && lineas < 100;) {
+    const TestMount<Msg> montado(Juego::view(m), ancho, alto);
+    EXPECT_EQ(cortado(montado, m, ancho, alto), std::vector<std::string>{}) << "after " << lineas << " lines";
+    const Vista v = ver(montado);
+    ASSERT_TRUE(v.lista);
+    if (lineas == 0) {
+      EXPECT_TRUE(entera(v.primera, v.lista)) << "the newest world does not show at first";
+      EXPECT_FALSE(entera(v.ultima, v.lista));
+    }
+    const auto mensajes = montado.wheel_at(v.lista->x + v.lista->w / 2, v.lista->y + v.lista->h / 2, 0, 1);
+    ASSERT_EQ(mensajes.size(), 1u);
+    antes = m.desplazamiento_mundos;
+    m = update(std::move(m), mensajes.front(), salir);
+    EXPECT_LE(m.desplazamiento_mundos - antes, PASO_MUNDOS);
+    if (m.desplazamiento_mundos != antes) ++lineas;
+  }
+  const Vista abajo = ver(TestMount<Msg>(Juego::view(m), ancho, alto));
+  EXPECT_TRUE(entera(abajo.ultima, abajo.lista)) << "the oldest world cannot be reached";
+  ASSERT_TRUE(abajo.ultima && abajo.lista);
+  EXPECT_NEAR(abajo.ultima->y + abajo.ultima->h, abajo.lista->y + abajo.lista->h, 0.5f)
+      << "the list stops short of its last row, or scrolls past it";
+  EXPECT_GT(lineas, 20);
+
+  for (int k = 0; k < lineas; ++k) m = update(std::move(m), Msg{msg::DesplazarMundos{-1}}, salir);
+  EXPECT_EQ(m.desplazamiento_mundos, 0);
+  const Vista arriba = ver(TestMount<Msg>(Juego::view(m), ancho, alto));
+  ASSERT_TRUE(arriba.primera && arriba.lista);
+  EXPECT_NEAR(arriba.primera->y, arriba.lista->y, 0.5f);
 }
 
 // One pixel narrower or lower, something is cut in some state: the least size is no larger

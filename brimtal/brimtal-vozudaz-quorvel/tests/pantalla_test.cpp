@@ -190,7 +190,7 @@ TEST_F(Pantalla, HistoryRowsAndTheirLiterals) {
   m.historial.empezar(2, 20260307, piso);
   m.historial.ganados(2, 2);
   m.historial.empezar(std::uint64_t{3} << 61, 20261224, piso);
-  const View<Msg> c = costado(m);
+  const View<Msg> c = arbol::con_construidos(costado(m));
   for (const char* t : {"llano · 1 piso", "llano · 2 pisos", "filo · sin sacar", "07/03 · 1 reintento",
                         "07/03 · 0 reintentos", "24/12 · 0 reintentos"}) {
     EXPECT_TRUE(contiene(c, t)) << t;
@@ -201,7 +201,7 @@ TEST_F(Pantalla, HistoryRowsAndTheirLiterals) {
 
   for (std::uint64_t s = 10; s < 51; ++s) m.historial.empezar(s, 20260101, piso);
   ASSERT_GE(m.historial.intentos.size(), 41u);
-  EXPECT_EQ(arbol::con_rol(costado(m), Role::Button).size(), FILAS_DE_HISTORIAL);
+  EXPECT_EQ(arbol::con_rol(arbol::con_construidos(costado(m)), Role::Button).size(), FILAS_DE_HISTORIAL);
 }
 
 TEST_F(Pantalla, ArrowPadFollowsTheCameraOnlyOnTheIsometricBoard) {

@@ -17,6 +17,14 @@ namespace brimtal_vozudaz_quorvel {
 
 // History entries beyond this many are not listed.
 inline constexpr std::size_t FILAS_DE_HISTORIAL = 40;
+// A history row's height and the gap between rows; the list scrolls by one row per wheel line.
+inline constexpr float ALTO_FILA_MUNDO = 52;
+inline constexpr float HUECO_FILAS_MUNDOS = 6;
+inline constexpr float PASO_MUNDOS = ALTO_FILA_MUNDO + HUECO_FILAS_MUNDOS;
+// The height of a list of `filas` history rows.
+[[nodiscard]] constexpr float alto_de_mundos(std::size_t filas) {
+  return filas == 0 ? 0 : static_cast<float>(filas) * PASO_MUNDOS - HUECO_FILAS_MUNDOS;
+}
 
 [[nodiscard]] quorvel_compositor::View<Msg> costado(const Modelo& modelo);
 // The same panel as the screen shows it: on the run's tab, everything below the seed field

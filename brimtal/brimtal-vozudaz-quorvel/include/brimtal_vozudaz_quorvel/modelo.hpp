@@ -16,6 +16,7 @@
 #include <brimtal_vozudaz_core/diagnostico.hpp>
 #include <brimtal_vozudaz_core/historial.hpp>
 #include <brimtal_vozudaz_core/sesion.hpp>
+#include <scroll/scroll.hpp>
 #include <text_editor_core/clipboard.hpp>
 #include <veska_core/identity.hpp>
 
@@ -41,15 +42,23 @@ struct Ganado {
   std::uint32_t ganados{0};
 };
 
+// Where a menu opened from the side panel is anchored, in window pixels, and how wide the window
+// was then (0 when no frame had told yet). The panel sits against the window's right edge, so
+// when the window changes width the anchor moves with that edge, as the panel does.
 struct AnclaNiveles {
   float x{0};
   float y{0};
   float ancho{0};
+  float ventana{0};
+  // The anchor's x in a window `ancho_ventana` wide.
+  [[nodiscard]] float x_en(float ancho_ventana) const { return ventana > 0 ? x + (ancho_ventana - ventana) : x; }
 };
 
 struct AnclaEdicion {
   float x{0};
   float y{0};
+  float ventana{0};
+  [[nodiscard]] float x_en(float ancho_ventana) const { return ventana > 0 ? x + (ancho_ventana - ventana) : x; }
 };
 
 // The dead-end warnings of one board.
@@ -102,6 +111,13 @@ struct Modelo {
   // The writer of the history file at `ruta_historial`, from its first write on. It goes with the
   // history into every state that replaces this one, so the history's writes stay in order.
   std::unique_ptr<GuardadoEnFondo> guardado_historial;
+  // How far the history tab's list is scrolled, in pixels from its first row, and the height its
+  // box had in the last frame, within which the wheel keeps it (the view writes it).
+  float desplazamiento_mundos{0};
+  quorvel_widget_scroll::AltoVisible alto_mundos;
+  // The window's size in the last frame, as the overlay was asked for it: a menu opening now is
+  // anchored in a window of that size.
+  quorvel_widget_scroll::TamanoVisible ventana;
   // Set by `Salir`: the report has described the saved file, so no later message (keys still
   // queued behind the quit key, ticks) may change the match or the file.
   bool saliendo{false};

@@ -1,4 +1,4 @@
-// The game's 23 messages, in their fixed order (the order is the variant index), and the
+// The game's 24 messages, in their fixed order (the order is the variant index), and the
 // side panel's tabs.
 #pragma once
 
@@ -85,14 +85,18 @@ struct Siguiente {};
 struct Deshacer {};
 struct Enderezar {};
 struct Salir {};
+// The wheel over the history tab's list, in lines (positive: towards the older worlds).
+struct DesplazarMundos {
+  float lineas{0};
+};
 }  // namespace msg
 
 using Msg = std::variant<msg::Jugar, msg::CambiarTraje, msg::Vista, msg::Girar, msg::Arrastrar, msg::Tocar, msg::Rueda,
                          msg::Tic, msg::Foco, msg::Campo, msg::MenuEdicion, msg::CerrarMenuEdicion,
                          msg::AbrirNiveles, msg::ElegirNivel, msg::CerrarNiveles, msg::ElegirDiente,
                          msg::ElegirVozudaz, msg::Costado, msg::Generar, msg::Siguiente, msg::Deshacer,
-                         msg::Enderezar, msg::Salir>;
-static_assert(std::variant_size_v<Msg> == 23);
+                         msg::Enderezar, msg::Salir, msg::DesplazarMundos>;
+static_assert(std::variant_size_v<Msg> == 24);
 
 // The constructors that views receive: a field event, a level row, an edit action.
 [[nodiscard]] inline Msg Campo(TextInputEvent evento) { return msg::Campo{std::move(evento)}; }

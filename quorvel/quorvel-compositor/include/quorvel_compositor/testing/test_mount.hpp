@@ -126,6 +126,13 @@ class TestMount {
     return click(*i, x - r.x, y - r.y);
   }
 
+  // What a wheel step of (dx, dy) lines at the window point gives: the scroll chain there takes
+  // it, innermost first, as the runtime hands it along.
+  [[nodiscard]] std::vector<Msg> wheel_at(float x, float y, float dx, float dy) const {
+    const std::vector<std::size_t> chain = render::hit::hit_test_scroll_chain(frame_.mounted.list(), frame_.layout, x, y);
+    return render::hit::consume_scroll_chain(frame_.mounted, chain, dx, dy);
+  }
+
  private:
   template <class Pred>
   std::optional<std::size_t> find_first(Pred pred) const {
