@@ -27,6 +27,8 @@ TEST(Geometria, CortesDeLinea) {
       {"abcdefghij", 4, {4, 8}},
       {"abcdef\n", 6, {}},      // the line feed is not a visible character
       {"abcdef\r\n", 6, {}},
+      {"abcdef\xE2\x80\xA8", 6, {}},  // nor is any other break
+      {"abcdef\v", 6, {}},
       {"abcdefg\n", 6, {6}},
       {"", 4, {}},
       {"abc", 0, {}},           // no room: nothing to break
@@ -41,6 +43,7 @@ TEST(Geometria, CortesDeLinea) {
 TEST(Geometria, RowTextAndBytes) {
   EXPECT_EQ(texto_de_fila("aaaa bbbb cccc\n", RowOfLine{.start_col = 5, .next_col = 10}), "bbbb ");
   EXPECT_EQ(texto_de_fila("aaaa bbbb cccc\r\n", RowOfLine{.start_col = 10}), "cccc");
+  EXPECT_EQ(texto_de_fila("aaaa bbbb cccc\xC2\x85", RowOfLine{.start_col = 10}), "cccc");
   EXPECT_EQ(texto_de_fila("ab\n", RowOfLine{.start_col = MapaAjuste::FILLER}), "");
   EXPECT_EQ(texto_de_fila("\xC3\xA9x", RowOfLine{.start_col = 1}), "x");
   EXPECT_EQ(byte_de_columna("\xC3\xA9x", 1), 2u);

@@ -15,6 +15,7 @@
 #include <text_editor_core/highlight/highlighter.hpp>
 
 #include <rope/utf8.hpp>
+#include <unicode/line_break.hpp>
 
 #include <gtest/gtest.h>
 
@@ -271,21 +272,24 @@ std::optional<std::string> parser_edits_wrong(const std::string& before, const s
   return std::nullopt;
 }
 
-// A caret or selection end between the CR and the LF of a pair, as the editor reads it
-// (clamped), or, for the primary cursor, as it is held, past its line's end on a line that ends
+// A caret or selection end between the CR and the LF of a pair or after a break on its line,
+// as the editor reads it (clamped), or, for the primary cursor, as it is held, past its line's end on a line that ends
 // in a break (after the break, or inside a pair); nothing when there is none. Paste, cut, undo
 // and redo place the primary cursor and leave the extra ones at their line and column, so one
 // of those may hold a column past the end of a line that has become shorter or another line; it
 // acts as that line's end.
-std::optional<std::string> end_inside_a_pair(const EditorState& s) {
+std::optional<std::string> end_out_of_place(const EditorState& s) {
   std::optional<std::string> found;
   auto check = [&](const Pos& p, const char* what, bool as_held) {
     if (found) return;
     const std::size_t at = s.buffer.pos_to_offset(p);
+    const std::string where = std::string(what) + " " + std::to_string(p.line) + ":" + std::to_string(p.col);
     if (at > 0 && s.buffer.crlf_at(at - 1))
-      found = std::string(what) + " " + std::to_string(p.line) + ":" + std::to_string(p.col) + " lies inside a CR LF pair";
+      found = where + " lies inside a CR LF pair";
+    else if (s.buffer.clamp(p).col > 0 && unicode::is_line_break(*s.buffer.char_at(at - 1)))
+      found = where + " lies after a break on its line";
     else if (as_held && p.line + 1 < s.buffer.len_lines() && p.col > s.buffer.line_len_chars(p.line))
-      found = std::string(what) + " " + std::to_string(p.line) + ":" + std::to_string(p.col) + " lies past its line's break";
+      found = where + " lies past its line's break";
   };
   bool primary = true;
   s.for_each_cursor([&](const Cursor& c) {
@@ -679,8 +683,8 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
     for (std::size_t header : s.plegados)
       if (!s.hay_plegable_en(header)) return fail("a fold on a line that heads no region");
 
-    // No caret or selection end inside a CR LF pair.
-    if (const std::optional<std::string> wrong = end_inside_a_pair(s)) return fail(*wrong);
+    // No caret or selection end inside a CR LF pair or after a break on its line.
+    if (const std::optional<std::string> wrong = end_out_of_place(s)) return fail(*wrong);
 
     // The parser edits, in the parser's rows.
     if (const std::optional<std::string> wrong = parser_edits_wrong(text_before, text, s.pending_edits))
