@@ -12,6 +12,7 @@
 // (default 1) starts the runs at a later seed, so that long runs can share out the seeds.
 #include "support.hpp"
 
+#include <text_editor_core/chars.hpp>
 #include <text_editor_core/highlight/highlighter.hpp>
 
 #include <rope/utf8.hpp>
@@ -160,12 +161,25 @@ std::optional<std::vector<Change>> typing_changes(const std::vector<Range>& rang
   return out;
 }
 
-// Backspace or Delete at every cursor (a CR LF pair goes whole); nothing when two removals
+// Backspace or Delete at every cursor (a CR LF pair goes whole), or with `word` what a word move
+// passes over, up to the next word's start or the line's break, never across one (nothing where
+// the caret is at its line's edge); nothing when two removals
 // would overlap, or when two cursors share an offset (a column past a line's end left by an
 // undo, and the line's end): the first removal there may leave the other a plain caret.
 std::optional<std::vector<Change>> deleting_changes(const std::vector<Range>& ranges, const std::u32string& text,
-                                                    bool backward) {
+                                                    bool backward, bool word) {
   if (any_degenerate(ranges)) return std::nullopt;
+  using quorvel_widget_text_editor_core::is_word_char;
+  auto word_start_before = [&](std::size_t p) {
+    while (p > 0 && !unicode::is_line_break(text[p - 1]) && !is_word_char(text[p - 1])) --p;
+    while (p > 0 && is_word_char(text[p - 1])) --p;
+    return p;
+  };
+  auto word_start_after = [&](std::size_t p) {
+    while (p < text.size() && is_word_char(text[p])) ++p;
+    while (p < text.size() && !unicode::is_line_break(text[p]) && !is_word_char(text[p])) ++p;
+    return p;
+  };
   auto pair_at = [&](std::size_t i) { return i + 1 < text.size() && text[i] == U'\r' && text[i + 1] == U'\n'; };
   for (std::size_t i = 0; i < ranges.size(); ++i)
     for (std::size_t k = 0; k < i; ++k)
@@ -174,6 +188,9 @@ std::optional<std::vector<Change>> deleting_changes(const std::vector<Range>& ra
   for (const Range& r : ranges) {
     if (r.selection) {
       out.push_back(Change{r.start, r.end - r.start, 0});
+    } else if (word) {
+      const std::size_t q = backward ? word_start_before(r.start) : word_start_after(r.start);
+      if (q != r.start) out.push_back(Change{std::min(q, r.start), backward ? r.start - q : q - r.start, 0});
     } else if (backward && r.start > 0) {
       const std::size_t n = r.start > 1 && pair_at(r.start - 2) ? 2 : 1;
       out.push_back(Change{r.start - n, n, 0});
@@ -182,8 +199,10 @@ std::optional<std::vector<Change>> deleting_changes(const std::vector<Range>& ra
     }
   }
   std::sort(out.begin(), out.end(), [](const Change& a, const Change& b) { return a.at > b.at; });
+  // A word deletion that meets the next one's start would read what that one left after it.
   for (std::size_t i = 1; i < out.size(); ++i)
-    if (out[i].at + out[i].removed > out[i - 1].at) return std::nullopt;
+    if (out[i].at + out[i].removed > out[i - 1].at || (word && out[i].at + out[i].removed == out[i - 1].at))
+      return std::nullopt;
   return out;
 }
 
@@ -545,8 +564,7 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
       key = std::string(word ? "ctrl+" : "") + (backward ? "backspace" : "delete");
       outcome = s.apply_key_with_clipboard(named(backward ? NamedKey::Backspace : NamedKey::Delete, word ? ctrl() : none()),
                                            clipboard);
-      modelled = !word;
-      changes = deleting_changes(ranges, before, backward);
+      changes = deleting_changes(ranges, before, backward, word);
     } else if (r < 60) {
       std::string t;
       for (std::size_t k = pick(3) + 1; k > 0; --k) t += snippet();
