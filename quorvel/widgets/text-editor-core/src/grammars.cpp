@@ -41,17 +41,25 @@ const TSLanguage* python_grammar() {
 
 constexpr std::string_view RUST_STRINGS[] = {"char_literal", "string_literal", "raw_string_literal",
                                              "byte_string_literal"};
+constexpr std::string_view RUST_OPENERS[] = {"\"", "/*", "_raw_string_literal_start"};
 constexpr std::string_view PYTHON_STRINGS[] = {"string", "string_content"};
+constexpr std::string_view PYTHON_OPENERS[] = {"string_start"};
 
 const GrammarRecord RECORDS[] = {
-    {.language = Language::Rust, .grammar = &tree_sitter_rust, .classify = &rust_kind, .string_nodes = RUST_STRINGS},
-    {.language = Language::Python, .grammar = &python_grammar, .classify = &python_kind, .string_nodes = PYTHON_STRINGS},
+    {.language = Language::Rust, .grammar = &tree_sitter_rust, .classify = &rust_kind, .string_nodes = RUST_STRINGS,
+     .openers = RUST_OPENERS},
+    {.language = Language::Python, .grammar = &python_grammar, .classify = &python_kind, .string_nodes = PYTHON_STRINGS,
+     .openers = PYTHON_OPENERS},
 };
 
 }  // namespace
 
 bool GrammarRecord::is_string_node(std::string_view kind) const {
   return std::find(string_nodes.begin(), string_nodes.end(), kind) != string_nodes.end();
+}
+
+bool GrammarRecord::is_opener(std::string_view kind) const {
+  return std::find(openers.begin(), openers.end(), kind) != openers.end();
 }
 
 const GrammarRecord* grammar_record(Language language) noexcept {

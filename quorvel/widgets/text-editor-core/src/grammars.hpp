@@ -22,7 +22,13 @@ struct GrammarRecord {
   // a Python escape) is string text. They are walked leaf by leaf, since a string may hold
   // interpolated code, and what no leaf covers takes the string's colour afterwards.
   std::span<const std::string_view> string_nodes;
+  // The tokens that open a token read up to its closer (a string, a block comment). Where the
+  // closer never comes the scan reads to the end of the text, fails, and leaves the opener alone
+  // in an error: every edit after it may change what that scan finds.
+  std::span<const std::string_view> openers;
+
   [[nodiscard]] bool is_string_node(std::string_view kind) const;
+  [[nodiscard]] bool is_opener(std::string_view kind) const;
 };
 
 // The record of `language`, or null for a language without a grammar.

@@ -126,21 +126,6 @@ void each_row(ColumnCounter& columns, std::size_t line_count, const RowSet& want
   }
 }
 
-// The index of the first child of `root` that ends past `byte`, found by halving: the children
-// come in order, and each lookup by index descends the hidden nodes that hold them.
-std::uint32_t first_child_ending_after(TSNode root, std::uint32_t byte) {
-  std::uint32_t low = 0;
-  std::uint32_t high = ts_node_child_count(root);
-  while (low < high) {
-    const std::uint32_t mid = low + (high - low) / 2;
-    if (ts_node_end_byte(ts_node_child(root, mid)) > byte)
-      high = mid;
-    else
-      low = mid + 1;
-  }
-  return low;
-}
-
 // Moves the cursor from the root to a child of the root at or before the first one that ends
 // past `byte`, passing over the children before it in one move instead of stepping through
 // each: a keystroke deep in a long file wants a row or two after thousands of items. In this
@@ -278,8 +263,8 @@ std::vector<unsigned char> rows_to_redo(const Kept* kept, const Parsed& parsed,
 std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std::string_view text,
                                                         NodeClassifier classify, const TreeOwner* owner,
                                                         RedoneRows* redone) {
-  if (redone) *redone = RedoneRows{};
   const GrammarRecord* grammar = grammar_record(language);
+  if (redone) *redone = RedoneRows{};
   // 1-2. Parse: against the owner's kept tree, or afresh.
   TreePtr fresh;
   Parsed parsed;
@@ -339,8 +324,7 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
 
 std::shared_ptr<Lines> Highlighter::dispatch(std::string_view text, const TreeOwner* owner,
                                              RedoneRows* redone) const {
-  if (const GrammarRecord* grammar = grammar_record(language))
-    return highlight_treesitter(language, text, grammar->classify, owner, redone);
+  if (const GrammarRecord* grammar = grammar_record(language)) return highlight_treesitter(language, text, grammar->classify, owner, redone);
   if (redone) *redone = RedoneRows{};
   return std::make_shared<Lines>(lex(text));
 }

@@ -39,6 +39,12 @@ struct RowMemo {
   bool stale{true};
 };
 
+// A stretch of the text in bytes, [start, end).
+struct Touched {
+  std::size_t start{0};
+  std::size_t end{0};
+};
+
 // One kept tree, with the byte length of the text it describes once its edits are applied (a
 // parse against a text of any other length starts afresh, so a missed edit that changed the
 // length can never lead the parser astray) and the highlighter's rows of that text, shifted by
@@ -54,10 +60,9 @@ struct Kept {
   std::shared_ptr<std::vector<std::vector<Span>>> spans{};
   std::vector<RowMemo> rows{};
   bool rows_valid{false};
-  // The tree as it was before the edits told since the last parse, and those edits as given,
-  // so that the parse can tell them once more in another form.
-  TreePtr before_edits{};
-  std::vector<InputEdit> edits{};
+  // The stretches of the text the edits told since the last parse wrote, carried through the
+  // edits after them.
+  std::vector<Touched> touched{};
 };
 
 // The kept spans, ready to be changed: copied first when anyone else holds them.
@@ -91,6 +96,11 @@ struct Parsed {
 inline bool is_whole(std::string_view kind) {
   return kind.size() >= 7 && kind.substr(kind.size() - 7) == "comment";
 }
+
+// The index of the first child of `root` that ends past `byte` (the child count when none does),
+// found by halving: the children come in order, and each lookup by index descends the hidden
+// nodes that hold them.
+[[nodiscard]] std::uint32_t first_child_ending_after(TSNode root, std::uint32_t byte);
 
 // The grammar of a language, or null.
 [[nodiscard]] const TSLanguage* grammar_of(Language language) noexcept;

@@ -504,9 +504,11 @@ std::vector<Sample> samples() {
   };
 }
 
-// One run over one sample with its breaks made `breaks`: `count` keys from `seed`. Returns false
-// after the first mismatch.
-bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t count) {
+// One run over one sample with its breaks made `breaks`: `count` keys from `seed`, highlighted
+// after every key or, with `frame` above 1, after each frame of 1 to `frame` keys, as when keys
+// come faster than frames (the keys between two highlights queue their parser edits). Returns
+// false after the first mismatch.
+bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t count, std::size_t frame = 1) {
   std::mt19937_64 rng(seed);
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   EditorOptions options;
@@ -534,8 +536,13 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
     if (breaks != Breaks::Mixed && has_other_break(t)) t = "x";
     return t;
   };
+  // Keys left until the next highlight; a run of single-key frames draws nothing for them, so
+  // its seeds keep the keys they have always had.
+  auto frame_length = [&] { return frame > 1 ? pick(frame) + 1 : std::size_t{1}; };
+  std::size_t keys_left = frame_length();
   for (std::size_t step = 0; step < count; ++step) {
     const std::u32string before = model.text;
+    const std::size_t pending_before = s.pending_edits.size();
     const std::string text_before = s.text();
     const std::vector<Range> ranges = ranges_of(s);
     const std::vector<Cursor> cursors_before = s.all_cursors();
@@ -704,9 +711,15 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
     // No caret or selection end inside a CR LF pair or after a break on its line.
     if (const std::optional<std::string> wrong = end_out_of_place(s)) return fail(*wrong);
 
-    // The parser edits, in the parser's rows.
-    if (const std::optional<std::string> wrong = parser_edits_wrong(text_before, text, s.pending_edits))
+    // The key's parser edits, in the parser's rows.
+    if (s.pending_edits.size() < pending_before) return fail("the key dropped the parser edits of the keys before it");
+    const std::vector<InputEdit> key_edits(s.pending_edits.begin() + static_cast<std::ptrdiff_t>(pending_before),
+                                           s.pending_edits.end());
+    if (const std::optional<std::string> wrong = parser_edits_wrong(text_before, text, key_edits))
       return fail(*wrong);
+    if (--keys_left > 0) continue;
+    keys_left = frame_length();
+    if (frame > 1) log += "highlight\n";
 
     // The spans: as a fresh highlight gives them, and as the highlighter's rows colour the text.
     const hl::Lines& spans = s.highlighted_spans(sample.language);
@@ -1035,6 +1048,39 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
     ASSERT_EQ(s.apply_key(f.key), KeyOutcome::Changed);
     EXPECT_EQ(s.highlighted_spans(f.language), fresh_spans(s.text(), f.language));
     EXPECT_EQ(s.plegados, f.folds_after);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Keys faster than frames: each highlight comes after 1 to 6 keys (pastes, keys at several
+// cursors among them), whose parser edits queue up between two highlights, on LF and CR LF text.
+// The words these runs also type and paste: statements that continue the one before them (an
+// `else` after an `if`, a `yield` in a function), which is where a recovery from an error looks
+// furthest ahead.
+std::vector<std::string> continuing_words(Language language) {
+  if (language == Language::Python) return {"yield ", "else:", "if x:", "elif ", "return ", "try:", "except "};
+  if (language == Language::Rust) return {"else ", "if x ", "match ", "return ", "loop ", "=> "};
+  return {"else ", "if (x) ", "return "};
+}
+
+TEST(RandomEdits, KeysQueuedBetweenTwoHighlightsGiveTheFreshSpans) {
+  const std::size_t total = edits_per_language();
+  const std::size_t per_run = std::min<std::size_t>(total, 60);
+  for (Sample sample : samples()) {
+    for (std::string& w : continuing_words(sample.language)) sample.snippets.push_back(std::move(w));
+    for (Breaks breaks : {Breaks::Lf, Breaks::CrLf}) {
+      std::size_t done = 0;
+      for (std::uint64_t seed = first_seed(); done < total; ++seed) {
+        const std::size_t n = std::min(per_run, total - done);
+        const std::uint64_t run_seed = seed * 7919 + static_cast<std::uint64_t>(sample.language) +
+                                       5'000'011 * (1 + static_cast<std::uint64_t>(breaks));
+        if (!run(sample, breaks, run_seed, n, 6)) return;
+        done += n;
+      }
+    }
   }
 }
 
