@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 extern "C" const TSLanguage* tree_sitter_rust(void);
 
@@ -90,13 +91,42 @@ std::string with_breaks(std::string text, std::int64_t breaks) {
   return text;
 }
 
-// A keystroke in a buffer of about 1 MB of Rust: the key map, the incremental parse, the
-// highlight of what changed, and the layout and spans of the rows a view shows. The argument
-// chooses the text's line breaks or early error (`Breaks`); each costs as the LF file does.
-void BM_EditorKeystrokeIn1MBRust(benchmark::State& state) {
+// The 1 MB Rust text with `errors` syntax errors spread evenly through its lines: a statement
+// `let = 1;` put in front of line (k + 1/2) * lines / errors for each k, inside a function or
+// between two.
+std::string with_errors(const std::string& text, std::int64_t errors) {
+  if (errors <= 0) return text;
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' && i + 1 < text.size()) starts.push_back(i + 1);
+  const auto n = static_cast<std::size_t>(errors);
+  std::string out;
+  out.reserve(text.size() + n * 10);
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t at = starts[std::min(starts.size() - 1, (2 * k + 1) * starts.size() / (2 * n))];
+    out.append(text, from, at - from);
+    out += "let = 1;\n";
+    from = at;
+  }
+  out.append(text, from, std::string::npos);
+  return out;
+}
+
+// About 1 MB of Rust, with its breaks and errors as the arguments say.
+std::string rust_1mb(std::int64_t breaks, std::int64_t errors) {
   std::string text;
   while (text.size() < (1u << 20)) text += rust_source();
-  text = with_breaks(std::move(text), state.range(0));
+  return with_breaks(with_errors(text, errors), breaks);
+}
+
+// A keystroke in a buffer of about 1 MB of Rust: the key map, the incremental parse, the
+// highlight of what changed, and the layout and spans of the rows a view shows. The arguments
+// choose the text's line breaks or early error (`Breaks`) and how many syntax errors are spread
+// through it; each costs as the LF file does, and no more than the parser alone on the same text
+// (BM_ParserAloneKeystrokeIn1MBRust) allows.
+void BM_EditorKeystrokeIn1MBRust(benchmark::State& state) {
+  const std::string text = rust_1mb(state.range(0), state.range(1));
   EditorState s;
   s.set_text(text);
   benchmark::DoNotOptimize(s.highlighted_spans(Language::Rust).data());
@@ -119,14 +149,36 @@ void BM_EditorKeystrokeIn1MBRust(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_EditorKeystrokeIn1MBRust)->ArgName("breaks")->Arg(LF)->Arg(CR_LF)->Arg(LF_AND_ONE_LINE_SEPARATOR)->Arg(LF_AND_EARLY_ERROR)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorKeystrokeIn1MBRust)
+    ->ArgNames({"breaks", "errors"})
+    ->Args({LF, 0})
+    ->Args({CR_LF, 0})
+    ->Args({LF_AND_ONE_LINE_SEPARATOR, 0})
+    ->Args({LF_AND_EARLY_ERROR, 0})
+    ->Args({LF, 4})
+    ->Args({LF, 40})
+    ->Args({LF, 400})
+    ->Args({LF, 4000})
+    ->Unit(benchmark::kMillisecond);
 
-// The parser's own share of that keystroke, called directly: the same text and the same two
-// keys at the same place, each told to the tree, reparsed, compared with the tree before for
-// the ranges that changed, and the tree before let go. No editor can do a keystroke in less.
+// A fresh highlight of the same 1 MB text with its errors: what a key would cost with no tree
+// kept.
+void BM_EditorSpansFromScratchIn1MBRust(benchmark::State& state) {
+  EditorState s;
+  s.set_text(rust_1mb(LF, state.range(0)));
+  for (auto _ : state) {
+    s.set_text(s.text());  // a new revision and no kept tree
+    benchmark::DoNotOptimize(s.highlighted_spans(Language::Rust).data());
+  }
+}
+BENCHMARK(BM_EditorSpansFromScratchIn1MBRust)->ArgName("errors")->Arg(4)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The parser's own share of that keystroke, called directly: the same text (LF breaks, the
+// argument's number of errors) and the same two keys at the same place, each told to the tree,
+// reparsed, compared with the tree before for the ranges that changed, and the tree before let
+// go. No editor can do a keystroke in less.
 void BM_ParserAloneKeystrokeIn1MBRust(benchmark::State& state) {
-  std::string text;
-  while (text.size() < (1u << 20)) text += rust_source();
+  std::string text = rust_1mb(LF, state.range(0));
   std::uint32_t rows = 0;
   for (char c : text) rows += c == '\n';
   const std::uint32_t row = (rows + 1) / 2;  // the editor bench's caret line
@@ -162,6 +214,6 @@ void BM_ParserAloneKeystrokeIn1MBRust(benchmark::State& state) {
   ts_tree_delete(tree);
   ts_parser_delete(parser);
 }
-BENCHMARK(BM_ParserAloneKeystrokeIn1MBRust)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParserAloneKeystrokeIn1MBRust)->ArgName("errors")->Arg(0)->Arg(4)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
