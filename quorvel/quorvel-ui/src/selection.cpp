@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.hpp>
 
+#include <algorithm>
 #include <mutex>
 
 namespace quorvel_ui {
@@ -25,6 +26,19 @@ std::optional<std::string> text_of_range(const std::string& text, ::text::ByteRa
   if (!unicode::utf8::is_boundary(text, range.start) || !unicode::utf8::is_boundary(text, range.end))
     return std::nullopt;
   return text.substr(range.start, range.end - range.start);
+}
+
+bool clamp_to_text(::text::Selection& range, const std::string& text) {
+  bool moved = false;
+  for (::text::Position* end : { &range.anchor, &range.focus }) {
+    std::size_t at = std::min(end->index, text.size());
+    while (at > 0 && !unicode::utf8::is_boundary(text, at)) --at;
+    if (at != end->index) {
+      end->index = at;
+      moved = true;
+    }
+  }
+  return moved;
 }
 
 void publicar_seleccion(std::optional<std::string> text) {

@@ -110,6 +110,23 @@ TEST_F(A11yRuntime, EveryActionOfOneBatchIsServed) {
   }
 }
 
+// An update that removes a row and a press in the same batch mount the new model for the
+// press; an action the tool asks meanwhile names a node by the id it was given, which is
+// resolved against the tree published to it, not against that newer mount.
+TEST_F(A11yRuntime, AnActionAfterAnUpdateAndAPressActsOnTheNodeOfThePublishedTree) {
+  journal().rows = true;
+  // The tool asks while the update is handled: the request is served after the press.
+  journal().during_update = [this] { adapter->request({ .target = ROW_2, .action = Action::Click }); };
+  const window::MouseButton left { window::MouseButtonKind::Left };
+  script().pass();
+  script().event(window::CursorMoved { 350, 320 }).event(window::MouseInput { left, window::ElementState::Pressed });
+  script().event(window::MouseInput { left, window::ElementState::Released });  // "quitar"
+  script().event(window::CursorMoved { 500, 500 }).event(window::MouseInput { left, window::ElementState::Pressed });
+  script().event(window::MouseInput { left, window::ElementState::Released });
+  run(Client::Listening);
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "quitar", "fila 2" }));
+}
+
 // Tab moves the focus one focusable node at a time, also with two presses in one batch (the
 // second still finds the last frame's focus order), and Shift+Tab goes back; each frame
 // publishes where the focus is.

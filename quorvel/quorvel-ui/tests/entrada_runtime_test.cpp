@@ -127,4 +127,49 @@ TEST_F(Entrada, ASelectedTextIsCopiedByCtrlC) {
   EXPECT_EQ(journal().keys, (std::vector<std::string> { "c" }));
 }
 
+// A selection kept over a text that an update shortens ends with the new text: the frame
+// paints what copy takes, and Ctrl+C copies that.
+TEST_F(Entrada, ASelectionOverATextAnUpdateShortenedIsClampedToIt) {
+  journal().view = [](int updates) {
+    return root({ View<PMsg> {}
+                      .style(boxed(10, 10, 200, 40))
+                      .text(updates == 0 ? "abcdef" : "ab", 16, vector::Color { 0, 0, 0, 1 })
+                      .selectable(7),
+                  View<PMsg> {}.style(boxed(10, 100, 100, 40)).hover_background(vector::Color { 1, 1, 1, 1 }).on_pointer_enter(
+                      PMsg { "enter" }) });
+  };
+  move(10, 20);
+  press();
+  script().pass();
+  move(205, 20);
+  script().pass();
+  release();
+  script().pass();
+  move(50, 110);  // an update without a press, which would end the selection
+  script().pass();
+  std::optional<std::string> published;
+  std::optional<text::ByteRange> range;
+  std::size_t boxes = 0;
+  script().call([&] { published = quorvel_ui::texto_seleccionado(); });
+  ctrl_c();
+  std::vector<std::string> clipboard;
+  inspect = [&](auto& rt) {
+    clipboard = script().clipboard();
+    const auto& st = *rt.state();
+    ASSERT_TRUE(st.selection && st.core.frame.current());
+    range = st.selection->range.byte_range();
+    const auto& frame = *st.core.frame.current();
+    boxes = quorvel_ui::selection_boxes(*st.typesetter, *st.selection, frame.mounted, frame.layout).size();
+  };
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "enter" }));
+  EXPECT_EQ(published, "ab");
+  EXPECT_EQ(clipboard, (std::vector<std::string> { "ab" }));
+  EXPECT_TRUE(journal().keys.empty());
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->start, 0u);
+  EXPECT_EQ(range->end, 2u);
+  EXPECT_EQ(boxes, 1u);
+}
+
 }  // namespace

@@ -23,6 +23,7 @@ using layout::Dimension;
 
 struct PMsg {
   std::string what;
+  friend bool operator==(const PMsg&, const PMsg&) = default;
 };
 
 // The view the test builds, from the model's counter.

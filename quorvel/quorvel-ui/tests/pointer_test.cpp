@@ -2,6 +2,7 @@
 // right and middle clicks, hover, drags, drops, the wheel and selection.
 #include "pointer_fixture.hpp"
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -179,6 +180,38 @@ TEST_F(Pointer, HoverLeaveBelongsToTheNodeThatWasHoveredEvenAfterAReorder) {
   EXPECT_EQ(journal().got, (std::vector<std::string> { "enter a", "leave a", "enter b" }));
 }
 
+// A row removed from under the resting pointer moves the next row into its place (and its
+// index): the next move leaves the removed row and enters the one now hovered, whose leave
+// comes when the pointer goes.
+TEST_F(Pointer, ARowAnUpdatePutsUnderTheRestingPointerIsEnteredOnTheNextMove) {
+  journal().view = [](int) {
+    const std::vector<std::string>& got = journal().got;
+    const bool first_gone = std::find(got.begin(), got.end(), "del 1") != got.end();
+    std::vector<View<PMsg>> rows;
+    for (int row = first_gone ? 2 : 1; row <= 3; ++row) {
+      const std::string n = std::to_string(row);
+      const float y = 40.0f * static_cast<float>(rows.size());
+      rows.push_back(View<PMsg> {}
+                         .style(boxed(0, y, 100, 40))
+                         .hover_background(vector::Color { 1, 1, 1, 1 })
+                         .on_pointer_enter(PMsg { "enter " + n })
+                         .on_pointer_leave(PMsg { "leave " + n })
+                         .on_click(PMsg { "del " + n }));
+    }
+    return root(std::move(rows));
+  };
+  move(50, 20);
+  script().pass();
+  press();
+  release();
+  script().pass();  // row 2 takes row 1's place under the pointer
+  move(52, 20);
+  script().pass();
+  move(500, 500);
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "enter 1", "del 1", "leave 1", "enter 2", "leave 2" }));
+}
+
 TEST_F(Pointer, ADragWithAKeyDropsOnTheTargetAndEnds) {
   journal().view = [](int) {
     auto drag = [](quorvel_compositor::DragPhase phase, float dx, float dy) -> std::optional<PMsg> {
@@ -276,6 +309,30 @@ TEST_F(Pointer, WheelScrollsTheChainAndCtrlWheelScales) {
   script().event(window::MouseWheel { window::WheelUnit::Lines, 0, -1 });
   run();
   EXPECT_EQ(journal().got, (std::vector<std::string> { "scroll -1", "zoom in", "zoom out" }));
+}
+
+// A wheel step between an update and its frame scrolls what was under the pointer when the
+// wheel turned, not what lies there once the frame is drawn.
+TEST_F(Pointer, AWheelStepBeforeTheFrameScrollsWhereTheWheelTurned) {
+  journal().view = [](int) {
+    auto scroller = [](float x, std::string name) {
+      return View<PMsg> {}.style(boxed(x, 0, 100, 100)).on_scroll([name](float, float) -> std::optional<PMsg> {
+        return PMsg { "scroll " + name };
+      });
+    };
+    return root({ scroller(0, "left"), scroller(200, "right"),
+                  View<PMsg> {}.style(boxed(0, 150, 100, 40)).on_click(PMsg { "click" }) });
+  };
+  move(50, 160);
+  press();
+  release();  // the update: the frame that shows it is drawn after this pass
+  move(50, 50);
+  script().event(window::MouseWheel { window::WheelUnit::Lines, 0, 1 });
+  move(250, 50);
+  script().pass();
+  script().event(window::MouseWheel { window::WheelUnit::Lines, 0, 1 });  // on the frame
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "scroll left", "scroll right" }));
 }
 
 TEST_F(Pointer, TabCyclesFocusAndAPressFocuses) {

@@ -22,6 +22,7 @@ struct Journal {
   std::vector<std::string> got;
   std::vector<quorvel_entrada::KeyEvent> keys;
   std::vector<std::uint64_t> window_views;  // the ids asked for, one per frame
+  std::vector<int> window_models;           // the model's update count of each view asked for
   std::function<View<SMsg>(std::uint64_t)> window_view;
   std::function<View<SMsg>()> main_view;
   quorvel_ui::Handle<SMsg>::Sender sender;
@@ -32,7 +33,9 @@ Journal& journal() {
 }
 
 struct WindowsApp {
-  struct Model {};
+  struct Model {
+    int updates { 0 };
+  };
   using Msg = SMsg;
   static constexpr std::string_view title = "principal";
   static Model init(quorvel_ui::Handle<Msg>& handle) {
@@ -41,12 +44,14 @@ struct WindowsApp {
   }
   static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
     journal().got.push_back(msg.what);
+    ++m.updates;
     return m;
   }
   static View<Msg> view(const Model&) { return journal().main_view ? journal().main_view() : View<Msg> {}; }
   static std::optional<View<Msg>> view_overlay(const Model&, float, float) { return std::nullopt; }
-  static View<Msg> view_window(const Model&, std::uint64_t id) {
+  static View<Msg> view_window(const Model& m, std::uint64_t id) {
     journal().window_views.push_back(id);
+    journal().window_models.push_back(m.updates);
     return journal().window_view ? journal().window_view(id) : View<Msg> {};
   }
   static std::optional<Msg> on_key(const Model&, const quorvel_entrada::KeyEvent& key) {
@@ -239,6 +244,35 @@ TEST_F(Secondary, ClicksPositionedClicksAndPointerMovesOnItsOwnLastFrame) {
   to_second(window::MouseInput { LEFT, ElementState::Pressed });
   run();
   EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "at 5,10 80x40", "move 5,10" }));
+}
+
+// An update sent from the main window changes what a secondary window shows: its presses act
+// on the new model at once, and it is drawn again without input of its own.
+TEST_F(Secondary, AfterAMainWindowUpdateItActsOnAndShowsTheCurrentModel) {
+  journal().main_view = [] { return filling({ placed(View<SMsg> {}.on_click(SMsg { "main" }), 0, 0, 100, 100) }); };
+  journal().window_view = [](std::uint64_t) {
+    const int shown = journal().window_models.back();
+    return filling({ placed(View<SMsg> {}.on_click(SMsg { "pick " + std::to_string(shown) }), 10, 10, 100, 50) });
+  };
+  open(7);
+  auto main_click = [this] {
+    script().event(window::CursorMoved { 50, 50 });
+    script().event(window::MouseInput { LEFT, ElementState::Pressed });
+    script().event(window::MouseInput { LEFT, ElementState::Released });
+  };
+  main_click();
+  to_second(window::CursorMoved { 20, 20 });  // in the same pass: before either window is drawn
+  to_second(window::MouseInput { LEFT, ElementState::Pressed });
+  to_second(window::MouseInput { LEFT, ElementState::Released });
+  script().pass();
+  std::vector<int> drawn;
+  script().call([&] { drawn.push_back(journal().window_models.back()); });
+  main_click();
+  script().pass();
+  script().call([&] { drawn.push_back(journal().window_models.back()); });
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "main", "pick 1", "main" }));
+  EXPECT_EQ(drawn, (std::vector<int> { 2, 3 }));
 }
 
 TEST_F(Secondary, WheelDeltasScrollTheChainUnderThePointerWithThePolicy) {

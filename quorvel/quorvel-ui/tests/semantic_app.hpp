@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace semantic_app {
 
 using accessibility::Action;
@@ -30,6 +32,10 @@ struct Journal {
   std::vector<std::string> got;
   // The runtime's handle, kept by `init` so a test can post messages from the script.
   std::optional<quorvel_ui::Handle<AMsg>> handle;
+  // Three rows after the second button, the first of which "quitar" removes.
+  bool rows { false };
+  // Runs once inside the next update, as what happens while it is handled.
+  std::function<void()> during_update;
 };
 inline Journal& journal() {
   static Journal j;
@@ -48,6 +54,7 @@ using test_layout::boxed;
 struct A11yApp {
   struct Model {
     int clicks { 0 };
+    bool first_row_gone { false };
   };
   using Msg = AMsg;
   static constexpr std::string_view title = "accesible";
@@ -58,6 +65,8 @@ struct A11yApp {
   static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
     journal().got.push_back(msg.what);
     ++m.clicks;
+    if (msg.what == "quitar") m.first_row_gone = true;
+    if (auto during = std::exchange(journal().during_update, {})) during();
     return m;
   }
   static View<Msg> view(const Model& m) {
@@ -87,6 +96,18 @@ struct A11yApp {
                            .aria_label("Otra")
                            .focus(SECOND_FOCUS)
                            .on_click(Msg { "otra" }));
+    if (journal().rows) {
+      std::vector<View<Msg>> rows;
+      for (int row = m.first_row_gone ? 2 : 1; row <= 3; ++row) {
+        rows.push_back(View<Msg> {}
+                           .style(boxed(0, 40.0f * static_cast<float>(rows.size()), 200, 36))
+                           .role(quorvel_compositor::Role::Button)
+                           .aria_label("Fila " + std::to_string(row))
+                           .on_click(Msg { "fila " + std::to_string(row) }));
+      }
+      children.push_back(View<Msg> {}.style(boxed(10, 300, 200, 120)).children(std::move(rows)));
+      children.push_back(View<Msg> {}.style(boxed(300, 300, 100, 40)).on_click(Msg { "quitar" }));
+    }
     return View<Msg> {}.style(s).children(std::move(children));
   }
   static std::optional<View<Msg>> view_overlay(const Model&, float, float) { return std::nullopt; }
@@ -101,6 +122,7 @@ using Runtime = quorvel_ui::Runtime<A11yApp>;
 constexpr NodeId BUTTON = 1001;
 constexpr NodeId SCORE = 1002;
 constexpr NodeId SECOND = 1004 + BOARD_CELLS;  // after the board and its cells
+constexpr NodeId ROW_2 = SECOND + 3;            // with `rows`, before the first row is removed
 
 inline const accessibility::Node* find(const TreeUpdate& t, NodeId id) {
   for (const auto& [i, n] : t.nodes) {

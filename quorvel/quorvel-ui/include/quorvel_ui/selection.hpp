@@ -32,6 +32,10 @@ struct TextSelection {
 // character.
 [[nodiscard]] std::optional<std::string> text_of_range(const std::string& text, text::ByteRange range);
 
+// Moves both ends of `range` into `text`: an end past it to its end, an end inside a character
+// back to where that character starts. True when either end moved.
+bool clamp_to_text(text::Selection& range, const std::string& text);
+
 void publicar_seleccion(std::optional<std::string> text);
 // The published text; none when there is none or it is empty.
 [[nodiscard]] std::optional<std::string> texto_seleccionado();

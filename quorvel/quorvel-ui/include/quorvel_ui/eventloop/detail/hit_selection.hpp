@@ -37,11 +37,22 @@ std::optional<SelectableNode> selectable_by_key(const RenderCache<Msg>& cache, s
   return selectable_node_in(cache.mounted, cache.layout, key);
 }
 
+// The selected text, over the selection clamped to the node's text as the frame paints it.
 template <class Msg>
 std::optional<std::string> texto_de_seleccion(const RenderCache<Msg>& cache, const TextSelection& sel) {
   auto node = selectable_by_key(cache, sel.key);
   if (!node) return std::nullopt;
-  return text_of_range(node->spec.text, sel.range.byte_range());
+  ::text::Selection range = sel.range;
+  clamp_to_text(range, node->spec.text);
+  return text_of_range(node->spec.text, range.byte_range());
+}
+
+// Clamps a kept selection to the text its node shows in `frame`, which an update may have
+// shortened; true when it changed.
+template <class Msg>
+bool clamp_selection(TextSelection& sel, const RenderCache<Msg>& frame) {
+  auto node = selectable_by_key(frame, sel.key);
+  return node && clamp_to_text(sel.range, node->spec.text);
 }
 
 // Left press: starts a selection on selectable text under the pointer; true when it did.

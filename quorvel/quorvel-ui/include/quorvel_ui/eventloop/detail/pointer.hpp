@@ -1,9 +1,9 @@
 // The pointer, in every window: the buttons (clicks, drags, position clicks, right and middle
 // clicks), pointer motion with hover and drags, drops, and the wheel with its gestures. One set
 // of handlers works on a window's `WindowCore` through what its kind supplies (`PointerWindow`):
-// how it delivers a message and redraws, and the extras only the main window has (a hit cache
-// rebuilt from the model, focus, text selection, double taps, long presses, ripples, pointer
-// shapes, handing a drag out, deferred wheel steps), which a secondary window leaves empty.
+// how it delivers a message and redraws, its hit cache rebuilt from the model after an update,
+// and the extras only the main window has (focus, text selection, double taps, long presses,
+// ripples, pointer shapes, handing a drag out), which a secondary window leaves empty.
 // Every handler reads the pointer position from the window core; UI thread only.
 #pragma once
 
@@ -58,7 +58,7 @@ struct PressGestures {
 // while the window is `alive`.
 template <class W>
 concept PointerWindow = requires(W w, typename W::Msg m, const RenderCache<typename W::Msg>& cache,
-                                 DragState<typename W::Msg>& drag, window::CursorIcon icon, float d) {
+                                 DragState<typename W::Msg>& drag, window::CursorIcon icon) {
   { w.core() } -> std::same_as<WindowCore<typename W::Msg>&>;
   { w.alive() } -> std::same_as<bool>;
   w.ensure_hits();  // makes the hit cache when it is absent and the window can
@@ -77,15 +77,11 @@ concept PointerWindow = requires(W w, typename W::Msg m, const RenderCache<typen
   w.end_drag_cursor();
   w.drag_cursor(icon);
   { w.drag_out(drag) } -> std::same_as<bool>;  // whether it changed what the window shows
-  w.defer_wheel(d, d);
 };
 
-// The extras of a window that has only what every window has: none. Its frames never go
-// stale (every delivered message draws it again), so it never rebuilds a hit cache.
+// The extras of a window that has only what every window has: none.
 template <class Msg>
 struct NoMainWindowExtras {
-  void ensure_hits() {}
-  [[nodiscard]] std::optional<RenderCache<Msg>> mount_hits() { return std::nullopt; }
   [[nodiscard]] std::optional<PressGestures> press_gestures(bool /*cache_existed*/) { return PressGestures {}; }
   void release_gestures() {}
   void release_selection() {}
@@ -94,7 +90,6 @@ struct NoMainWindowExtras {
   void end_drag_cursor() {}
   void drag_cursor(window::CursorIcon) {}
   [[nodiscard]] bool drag_out(DragState<Msg>&) { return false; }
-  void defer_wheel(float, float) {}
 };
 
 template <PointerWindow W>
@@ -334,22 +329,18 @@ void handle_cursor_moved(W& w, double x, double y) {
   const float py = static_cast<float>(y);
   if (core.drag) {
     drag_move(w);
-  } else if (core.frame.current()) {
-    // Hover: the leave message is the one kept when the node became hovered, so it belongs to
-    // that node even when a re-render has moved other nodes into its index.
-    HitTree<Msg> tree = hit_tree(*core.frame.current());
-    std::optional<std::size_t> now_hovered = hit::hit_test_hover(tree.mounted.list(), tree.layout, px, py);
-    if (now_hovered != core.hovered) {
-      std::optional<Msg> leave = std::move(core.hover_leave);
-      core.hover_leave.reset();
-      std::optional<Msg> enter;
-      if (now_hovered) {
-        const auto& rare = tree.mounted.nodes[*now_hovered].rare();
-        enter = rare.on_pointer_enter;
-        core.hover_leave = rare.on_pointer_leave;
-      }
+  } else if (RenderCache<Msg>* current = core.frame.current()) {
+    // Hover, by the node's identity: the leave message is the one kept when the node became
+    // hovered, so it belongs to that node even when a re-render has moved other nodes into its
+    // index, and a node that an update put under the resting pointer is entered.
+    HitTree<Msg> tree = hit_tree(*current);
+    const std::optional<std::size_t> now_hovered = hit::hit_test_hover(tree.mounted.list(), tree.layout, px, py);
+    const HoverIdentity<Msg> now_identity = hover_identity(tree.mounted, now_hovered, core.frame.generation());
+    if (!core.hover.same_node(now_identity)) {
+      std::optional<Msg> leave = std::move(core.hover.leave);
+      std::optional<Msg> enter = now_identity.enter;
+      core.hover = now_identity;
       w.restore_cursor();
-      core.hovered = now_hovered;
       w.repaint();
       if (leave) w.deliver(std::move(*leave));
       if (enter && w.alive()) w.deliver(std::move(*enter));
@@ -429,11 +420,13 @@ void process_wheel(W& w, float dx, float dy) {
   }
 }
 
-// A wheel step before the window has a hit cache waits for it where the window keeps one.
+// A wheel step goes to the scroll chain under the pointer where it turned, on the views the
+// window shows then: after an update that is a hit cache mounted from the model, as for a
+// press, so a pointer that moves on before the frame cannot carry the step to another chain.
 template <PointerWindow W>
 void handle_wheel(W& w, const window::MouseWheel& wheel) {
   auto [dx, dy] = wheel_delta(wheel, quorvel_entrada::politica_rueda());
-  if (!w.core().frame.current()) return w.defer_wheel(dx, dy);
+  w.ensure_hits();
   process_wheel(w, dx, dy);
 }
 
@@ -454,8 +447,7 @@ void handle_gesture(W& w, const GestureStep& step, bool rotate) {
 // animations take their values at `now` from copies of the registries, so a node that slides
 // is hit where it is drawn, and the registries move on only with the frames.
 template <App A>
-RenderCache<typename A::Msg> mount_for_hits(RuntimeState<A>& st, window::Instant now,
-                                            quorvel_compositor::frame::Recycled<typename A::Msg> recycled = {}) {
+RenderCache<typename A::Msg> mount_for_hits(RuntimeState<A>& st, window::Instant now) {
   using Msg = typename A::Msg;
   namespace frame = quorvel_compositor::frame;
   window::PhysicalSize size = st.gpu->size();
@@ -477,17 +469,16 @@ RenderCache<typename A::Msg> mount_for_hits(RuntimeState<A>& st, window::Instant
                                       .pointer = st.core.pointer(),
                                       .find_drop_target = false };
   return frame_or_fail(frame::build_frame<Msg>(main_frame_views<A>(*st.model), request,
-                                               { tree, overlay_tree, st.memos, *st.typesetter }, std::move(recycled),
-                                               hooks),
+                                               { tree, overlay_tree, st.memos, *st.typesetter }, {}, hooks),
                        "layout");
 }
 
-// Makes the hit cache from the current model when it is absent; the next redraw is full.
+// Makes the hit cache from the current model when it is absent. The stale painted frame stays
+// as it is: the accessibility tree was published from it, and the next frame mounts into it.
 template <App A>
 void build_hit_cache(RuntimeState<A>& st, window::Instant now) {
   if (st.core.frame.current() || !st.model) return;
-  RenderCache<typename A::Msg> hits = mount_for_hits(st, now, st.core.frame.take_storage());
-  st.core.frame.set(std::move(hits), std::nullopt);
+  st.core.frame.set_hits(mount_for_hits(st, now));
 }
 
 // How the main window's pointer handlers hand a message on: `apply_at` runs `update`,
@@ -693,13 +684,6 @@ class MainPointer {
       set_cursor(st_, loop_.backend(), window::CursorIcon::Default);
     }
     return true;
-  }
-
-  // Wheel steps before the first hit cache wait for the next frame.
-  void defer_wheel(float dx, float dy) {
-    auto [sx, sy] = st_.pending_wheel.value_or(std::pair { 0.0f, 0.0f });
-    st_.pending_wheel = std::pair { sx + dx, sy + dy };
-    redraw();
   }
 
  private:

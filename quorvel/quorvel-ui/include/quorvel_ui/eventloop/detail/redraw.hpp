@@ -7,6 +7,7 @@
 #include "quorvel_ui/eventloop/detail/acquire.hpp"
 #include "quorvel_ui/eventloop/detail/counters.hpp"
 #include "quorvel_ui/eventloop/detail/frame.hpp"
+#include "quorvel_ui/eventloop/detail/hit_selection.hpp"
 #include "quorvel_ui/eventloop/detail/perf.hpp"
 #include "quorvel_ui/eventloop/detail/state.hpp"
 #include "quorvel_ui/eventloop/detail/vigia.hpp"
@@ -269,12 +270,13 @@ void submit_gpu_work(RuntimeState<A>& st, GpuRecording& rec) {
   st.gpu->passes_drew(rec.frame->hal.queue.submit(std::move(buffers)));
 }
 
-// Hands the last frame's tree to the accessibility adapter, which builds it only while an
-// assistive client listens; nothing before the first frame.
+// Hands the painted frame's tree to the accessibility adapter, which builds it only while an
+// assistive client listens; nothing before the first frame. Actions are resolved against the
+// same node list (`KeptFrame::painted_nodes`).
 template <App A>
 void push_a11y_tree(RuntimeState<A>& st) {
-  const RenderCache<typename A::Msg>* frame = st.core.frame.current();
-  if (!st.a11y || frame == nullptr) return;
+  const std::optional<LastFrameNodes<typename A::Msg>> frame = st.core.frame.painted_nodes();
+  if (!st.a11y || !frame) return;
   a11y::push_a11y_tree<typename A::Msg>(*st.a11y, &frame->mounted.nodes, &frame->layout, st.focus,
                                         std::string_view(A::title), static_cast<std::uint64_t>(st.window.id()));
 }
@@ -282,7 +284,7 @@ void push_a11y_tree(RuntimeState<A>& st) {
 template <App A>
 [[nodiscard]] bool can_retain_frame(const RuntimeState<A>& st) {
   const std::optional<LastFrame>& summary = st.core.frame.summary();
-  if (!st.core.frame.current() || !summary || st.pending_long_press || st.core.drag) return false;
+  if (!st.core.frame.painted() || !summary || st.pending_long_press || st.core.drag) return false;
   const LastFrame& last = *summary;
   if (last.animating || last.ripples || last.overlay || last.gpu_passes) return false;
   window::PhysicalSize size = st.gpu->size();
@@ -394,6 +396,11 @@ void full_frame(RuntimeState<A>& st, window::EventLoop& loop) {
   const std::optional<std::size_t> drop_target = built.drop_target;
   const bool overlay_apart = overlay && render::capas::has_gpu_painter(mounted.list());
 
+  // A kept selection over a text that an update has shortened ends with it.
+  if (st.selection && clamp_selection(*st.selection, built)) {
+    publicar_seleccion(texto_de_seleccion(built, *st.selection));
+  }
+
   // Painting.
   st.scene.reset();
   render::cache::paint_cached(st.scene, mounted, layout, *st.typesetter, hovered, drop_target, st.repaint_cache);
@@ -427,6 +434,9 @@ void full_frame(RuntimeState<A>& st, window::EventLoop& loop) {
     if (outcome.redraw) loop.request_redraw(st.window.id());
     st.core.frame.shown.reset();
     st.core.frame.set(std::move(built), LastFrame { .width = width, .height = height });
+    // The last tree published was mounted into this frame's storage: publish this one, so the
+    // ids an assistive tool holds are those that actions resolve against.
+    push_a11y_tree(st);
     st.core.frame.invalidate();
     return;
   }

@@ -196,15 +196,19 @@ class Runtime final : public window::Handler {
   // the render caches and asks for a redraw.
   void apply(RuntimeState<A>& st, Msg msg, window::EventLoop& loop,
              std::source_location site = std::source_location::current()) {
-    update_only(st, std::move(msg), site);
+    update_only(st, std::move(msg), loop, site);
     invalidar_render(st);
     loop.request_redraw(st.window.id());
   }
-  void update_only(RuntimeState<A>& st, Msg msg, std::source_location site = std::source_location::current()) {
+  // Every secondary window shows the model too: each is drawn again, and acts on the new model
+  // until then.
+  void update_only(RuntimeState<A>& st, Msg msg, window::EventLoop& loop,
+                   std::source_location site = std::source_location::current()) {
     if (!st.model) fatal::fail("model");
     Model model = std::move(*st.model);
     st.model.reset();
     st.model.emplace(aplicar_update<A>(std::move(model), std::move(msg), handle_, site));
+    secondaries_.model_changed(loop);
   }
   // What a secondary window reads of the main window's state and may change: the application
   // state and the rebuild flag.
@@ -223,7 +227,7 @@ class Runtime final : public window::Handler {
       },
       [this, &loop](Msg m, std::source_location site) {
         if (!state_) return;
-        update_only(*state_, std::move(m), site);
+        update_only(*state_, std::move(m), loop, site);
         loop.request_redraw(state_->window.id());
       },
     };
@@ -264,13 +268,15 @@ class Runtime final : public window::Handler {
     RuntimeState<A>& st = *state_;
     if (std::holds_alternative<a11y_event::InitialTreeRequested>(event.request)) {
       // Before the first frame the frame pipeline publishes the tree once it has one.
-      if (st.core.frame.current()) return push_a11y_tree(st);
+      if (st.core.frame.painted()) return push_a11y_tree(st);
       loop.request_redraw(st.window.id());
       return;
     }
     const auto* asked = std::get_if<a11y_event::ActionRequested>(&event.request);
     if (asked == nullptr) return;
-    auto last = last_frame_nodes(st);
+    // The ids are those of the tree last published, from the painted frame: a hit cache
+    // mounted since from a newer model may hold other nodes at those places.
+    auto last = st.core.frame.painted_nodes();
     if (!last) return;
     auto outcome = a11y::resolve_action(last->mounted.nodes, last->layout,
                                          { .target = asked->target, .action = a11y::action_of(asked->action) });
@@ -339,13 +345,6 @@ class Runtime final : public window::Handler {
             handle_keyboard_input(loop, e);
           } else if constexpr (std::is_same_v<E, window::RedrawRequested>) {
             handle_redraw(st, loop);
-            // Wheel motion that came before the frame had a hit cache.
-            if (state_ && state_->core.frame.current() && state_->pending_wheel) {
-              auto [dx, dy] = *state_->pending_wheel;
-              state_->pending_wheel.reset();
-              MainPointer<A> main = pointer(loop);
-              process_wheel(main, dx, dy);
-            }
             if (state_ && state_->gpu_rebuild_requested) rebuild_gpu_after_device_loss(loop);
           } else if constexpr (std::is_same_v<E, window::Focused>) {
             MainPointer<A> main = pointer(loop);

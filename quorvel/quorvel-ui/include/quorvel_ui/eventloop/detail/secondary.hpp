@@ -129,6 +129,16 @@ class SecondaryWindows {
   void close_at(std::size_t i) { list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(i)); }
   void clear() { list_.clear(); }
 
+  // The application state changed: every window is drawn again, and until then its hit tests
+  // run on its views mounted from the new state. A window whose own input sent the message is
+  // drawn right after it anyway.
+  void model_changed(window::EventLoop& loop) {
+    for (auto& s : list_) {
+      s->core.frame.invalidate();
+      if (s->window.id() != delivering_) loop.request_redraw(s->window.id());
+    }
+  }
+
   // ---- Around a GPU rebuild.
   // Every surface is a child of the old device too: released before that device goes.
   void release_surfaces() {
@@ -245,8 +255,32 @@ class SecondaryWindows {
   void dispatch_and_render_secondary(std::size_t index, Msg msg, window::EventLoop& loop, const Context& ctx,
                                      std::source_location site = std::source_location::current()) {
     const window::WindowId window = list_[index]->window.id();
-    dispatch_(std::move(msg), loop, site);
+    dispatch_from(window, std::move(msg), loop, site);
     if (auto i = index_of_window(window)) render_secondary(*i, loop, ctx);
+  }
+
+  // `dispatch_model` for a message of window `window`'s input, which draws that window itself.
+  void dispatch_from(window::WindowId window, Msg msg, window::EventLoop& loop, std::source_location site) {
+    const std::optional<window::WindowId> outer = delivering_;
+    delivering_ = window;
+    dispatch_(std::move(msg), loop, site);
+    delivering_ = outer;
+  }
+
+  // The window's view of the current model, mounted and laid out for hit testing in trees of
+  // its own.
+  RenderCache<Msg> mount_for_hits(const SecondaryState<Msg>& sec, window::EventLoop& loop, const Context& ctx) {
+    namespace frame = quorvel_compositor::frame;
+    const window::PhysicalSize size = loop.backend().inner_size(sec.window.id());
+    quorvel_layout::LayoutTree tree;
+    quorvel_layout::LayoutTree overlay_tree;
+    quorvel_compositor::render::memo::MemoRegistry<Msg> memos;
+    const frame::FrameRequest request { .width = static_cast<float>(size.width),
+                                        .height = static_cast<float>(size.height),
+                                        .pointer = sec.core.pointer() };
+    return frame_or_fail(frame::build_frame<Msg>(window_frame_views<A>(model(ctx), sec.id), request,
+                                                 { tree, overlay_tree, memos, *sec.typesetter }),
+                         "layout secundario");
   }
 
   // One secondary window as the pointer handlers work on it: each delivered message goes to
@@ -260,8 +294,14 @@ class SecondaryWindows {
 
     WindowCore<Msg>& core() { return sec_.core; }
     bool alive() { return windows_.index_of_window(window_).has_value(); }
+    // After an update sent from another window, the hit tests run on this window's view of the
+    // new model until its frame is drawn.
+    void ensure_hits() {
+      if (!sec_.core.frame.current()) sec_.core.frame.set_hits(windows_.mount_for_hits(sec_, loop_, ctx_));
+    }
+    std::optional<RenderCache<Msg>> mount_hits() { return windows_.mount_for_hits(sec_, loop_, ctx_); }
     void deliver(Msg m, std::source_location site = std::source_location::current()) {
-      windows_.dispatch_(std::move(m), loop_, site);
+      windows_.dispatch_from(window_, std::move(m), loop_, site);
       redraw();
     }
     void deliver_keeping_cache(Msg m, std::source_location site = std::source_location::current()) {
@@ -283,6 +323,7 @@ class SecondaryWindows {
 
   Dispatch dispatch_;
   std::vector<std::unique_ptr<SecondaryState<Msg>>> list_ {};
+  std::optional<window::WindowId> delivering_ {};  // the window whose input sent the message being applied
 };
 
 }  // namespace quorvel_ui

@@ -111,7 +111,6 @@ struct RuntimeState {
   std::optional<LastTap> last_tap {};
   std::optional<window::CursorIcon> drag_cursor {};
   bool drag_out_done { false };
-  std::optional<std::pair<float, float>> pending_wheel {};
   std::optional<TextSelection> selection {};
   // ---- Keyboard.
   RepeatState repeat {};

@@ -1,6 +1,6 @@
 // What every window keeps, the main one and the secondary ones alike: the pointer and the
-// modifiers, the drag, the hovered node with its leave message, the presses waiting for their release, and the last
-// frame. UI thread only.
+// modifiers, the drag, the hovered node and its messages, the presses waiting for their
+// release, and the last frame. UI thread only.
 #pragma once
 
 #include "quorvel_ui/eventloop/detail/drag.hpp"
@@ -10,6 +10,7 @@
 #include <window/event_loop.hpp>
 
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -50,22 +51,40 @@ struct LastFrameNodes {
   const quorvel_compositor::ComputedLayout& layout;
 };
 
-// The last frame of a window, in one of three states: none yet; current, answering every hit
-// test; or stale once an update has changed the model, when its node list and layout stay
-// readable (an accessibility action or a second Tab later in the same batch still finds its
-// nodes) until the next frame mounts and lays out into their storage. A frame mounted only
-// for hit testing has no painted summary. What the window shows is remembered apart: it
-// outlives the node lists.
+// The last frame of a window. The painted frame is in one of three states: none yet; current,
+// answering every hit test; or stale once an update has changed the model, when its node list
+// and layout stay readable until the next frame mounts and lays out into their storage: they
+// are what the accessibility tree was published from, so an action that arrives in the same
+// batch as the update, or after a press there, resolves the ids the assistive tool was given.
+// A press or a wheel step after the update hits the model's views mounted apart for hit
+// testing, which leave the painted frame as it is. Every new hit tree takes a new generation,
+// so an index can be told from one into an earlier tree. What the window shows is remembered
+// apart: it outlives the node lists.
 template <class Msg>
 class KeptFrame {
  public:
+  // The hit cache: the views mounted for hit testing since the painted frame went stale, else
+  // the painted frame while it is current.
   [[nodiscard]] RenderCache<Msg>* current() { return current_ptr(); }
   [[nodiscard]] const RenderCache<Msg>* current() const { return const_cast<KeptFrame*>(this)->current_ptr(); }
 
+  // The hit cache's nodes, else the painted frame's, current or stale.
   [[nodiscard]] std::optional<LastFrameNodes<Msg>> nodes() const {
+    if (hits_) return LastFrameNodes<Msg> { hits_->mounted, hits_->layout };
+    return painted_nodes();
+  }
+
+  // The painted frame's nodes, current or stale.
+  [[nodiscard]] std::optional<LastFrameNodes<Msg>> painted_nodes() const {
     if (const auto* c = std::get_if<Current>(&state_)) return LastFrameNodes<Msg> { c->frame.mounted, c->frame.layout };
     if (const auto* s = std::get_if<Stale>(&state_)) return LastFrameNodes<Msg> { s->mounted, s->layout };
     return std::nullopt;
+  }
+
+  // The painted frame while it is current.
+  [[nodiscard]] const RenderCache<Msg>* painted() const {
+    const auto* c = std::get_if<Current>(&state_);
+    return c != nullptr ? &c->frame : nullptr;
   }
 
   // The summary of the last painted frame, current or stale.
@@ -76,20 +95,29 @@ class KeptFrame {
     return none;
   }
 
-  // A painted frame, or (without a summary) one mounted for hit testing.
+  // A painted frame (a secondary window's has no summary).
   void set(RenderCache<Msg> frame, std::optional<LastFrame> summary) {
     state_ = Current { std::move(frame), summary };
+    hits_.reset();
+    ++generation_;
   }
 
-  // An update changed the model: the next frame is full.
+  // The model's views mounted for hit testing while the painted frame is stale.
+  void set_hits(RenderCache<Msg> frame) {
+    hits_.emplace(std::move(frame));
+    ++generation_;
+  }
+
+  // An update changed the model: the next frame is full, and the next hit test mounts afresh.
   void invalidate() {
+    hits_.reset();
     if (auto* c = std::get_if<Current>(&state_)) {
       Stale stale { std::move(c->frame.mounted), std::move(c->frame.layout), c->summary };
       state_ = std::move(stale);
     }
   }
 
-  // The storage of the last frame, current or stale, for the next frame to mount and lay out
+  // The storage of the painted frame, current or stale, for the next frame to mount and lay out
   // into; nothing is kept (read the summary first).
   quorvel_compositor::frame::Recycled<Msg> take_storage() {
     quorvel_compositor::frame::Recycled<Msg> out;
@@ -99,6 +127,7 @@ class KeptFrame {
       out = { std::move(s->mounted), std::move(s->layout) };
     }
     state_ = std::monostate {};
+    hits_.reset();
     return out;
   }
 
@@ -107,6 +136,9 @@ class KeptFrame {
     if (auto* c = std::get_if<Current>(&state_)) c->summary.reset();
     if (auto* s = std::get_if<Stale>(&state_)) s->summary.reset();
   }
+
+  // Changes with every hit tree.
+  [[nodiscard]] std::uint64_t generation() const { return generation_; }
 
   // What the window shows, when known.
   std::optional<FrameFingerprint> shown {};
@@ -123,12 +155,59 @@ class KeptFrame {
   };
 
   RenderCache<Msg>* current_ptr() {
+    if (hits_) return &*hits_;
     auto* c = std::get_if<Current>(&state_);
     return c != nullptr ? &c->frame : nullptr;
   }
 
   std::variant<std::monostate, Current, Stale> state_ {};
+  std::optional<RenderCache<Msg>> hits_ {};
+  std::uint64_t generation_ { 0 };
 };
+
+// Whether messages of type `Msg` can be told apart with `==`. A variant declares `==` whatever
+// its alternatives, so each alternative is asked in turn.
+template <class Msg>
+inline constexpr bool messages_compare = std::equality_comparable<Msg>;
+template <class... Alternatives>
+inline constexpr bool messages_compare<std::variant<Alternatives...>> = (messages_compare<Alternatives> && ...);
+
+// The hovered node as the hover step keeps it from one pointer move to the next: its index in
+// the hit tree of one generation, and copies of its enter and leave messages. Hit trees are
+// mounted anew after every update, and an index into an earlier one names whatever node an
+// update put there (a row removed from a list moves the next row into its place), so across
+// generations the node is known by its messages where they can be compared.
+template <class Msg>
+struct HoverIdentity {
+  std::optional<std::size_t> index {};
+  std::uint64_t generation { 0 };
+  std::optional<Msg> enter {};
+  std::optional<Msg> leave {};
+
+  // Whether `now`, taken from the current hit tree, is this node.
+  [[nodiscard]] bool same_node(const HoverIdentity& now) const {
+    if (!index || !now.index) return index == now.index;
+    if (generation == now.generation) return *index == *now.index;
+    if constexpr (messages_compare<Msg>) {
+      // Nodes without messages have nothing to tell them apart but their place.
+      if (enter || leave || now.enter || now.leave) return enter == now.enter && leave == now.leave;
+    }
+    return *index == *now.index;
+  }
+};
+
+// The identity of node `index` (none: no node) of a hit tree of generation `generation`.
+template <class Msg>
+HoverIdentity<Msg> hover_identity(const quorvel_compositor::Mounted<Msg>& mounted, std::optional<std::size_t> index,
+                                  std::uint64_t generation) {
+  HoverIdentity<Msg> out { .index = index, .generation = generation };
+  if (index) {
+    const auto& rare = mounted.nodes[*index].rare();
+    out.enter = rare.on_pointer_enter;
+    out.leave = rare.on_pointer_leave;
+  }
+  return out;
+}
 
 // How far the pointer may move between press and release before a waiting click is dropped.
 inline constexpr double CLICK_SLOP = 6.0;
@@ -150,9 +229,7 @@ struct WindowCore {
   double cursor_y { 0 };
   quorvel_entrada::Modifiers modifiers {};
   std::optional<DragState<Msg>> drag {};
-  std::optional<std::size_t> hovered {};
-  // The leave message of the hovered node, kept from when it became hovered.
-  std::optional<Msg> hover_leave {};
+  HoverIdentity<Msg> hover {};
   std::optional<PendingClick<Msg>> pending_click {};
   std::optional<PendingClick<Msg>> pending_right_click {};
   KeptFrame<Msg> frame {};
