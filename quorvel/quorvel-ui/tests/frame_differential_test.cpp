@@ -1,25 +1,38 @@
 // The runtime on the scripted window system, driven by seeded random sequences of what a user
 // does: clicks that update the model (texts that change size, a node that slides, a size that
-// eases, a shared element that moves), presses that come between an update and its frame,
-// wheel steps, text selections, time passing while animations run, and frames. After each
-// pass three answers are checked against a second way of getting them:
-//   1. the frame's layout and pixels against a fresh mount and paint of the same view with the
-//      animations at the same values;
+// eases, a shared element that moves, a row removed from a list), presses that come between an
+// update and its frame, keys that update the model (an overlay opened and closed, a row put
+// back, texts changed), wheel steps with the pointer moving on before the frame, text
+// selections, resizes, a secondary window, accessibility actions, time passing while
+// animations run, and frames. After each pass every answer is checked against a second way of
+// getting it:
+//   1. the frame's layout and pixels against a fresh mount and paint of the same view at the
+//      window's size, with the animations at the same values; a secondary window's frame
+//      against a fresh mount of its view of the current model;
 //   2. the node a press hits against the clickable node whose pixels show at that point in an
-//      id buffer of the frame the window shows (or, for a press whose hit tree was mounted
-//      afresh, of the frame drawn next at the same instant, which the press saw);
+//      id buffer of the frame the press saw: the frame shown, or, for a press whose hit tree
+//      was mounted afresh, the frame drawn next at the same instant; the overlay's alone while
+//      there is one;
 //   3. the boxes of the selection highlight against the painted glyphs of the characters the
-//      selection names.
+//      selection names, and what copy takes against what is painted;
+//   4. the enter and leave messages against the row that the painted frame shows under the
+//      pointer, found from the rows' places in the model, after a move on the frame shown;
+//   5. a wheel step's scroll message against the scroller whose pixels show where the wheel
+//      turned, in a scroller id buffer of the frame it saw;
+//   6. an accessibility action's message against the node its id names in the tree published
+//      to the tool.
 //
 // A normal run plays a few hundred sequences. FRAME_DIFF_LONG_RUN=<sequences> plays that many
 // (FRAME_DIFF_SEED=<n> starts from another seed), for the long run:
-//   FRAME_DIFF_LONG_RUN=20000 ./quorvel-ui-tests --gtest_filter='FrameDifferential.*'
-// Each failure names its seed and step.
+//   FRAME_DIFF_LONG_RUN=10000 ./quorvel-ui-tests --gtest_filter='FrameDifferential.*'
+// Each failure names its seed and step; seeds that found a fault are kept and played in every
+// run.
 #include "fake_presenter.hpp"
 #include "glyph_boxes.hpp"
 
 #include "quorvel_ui/run.hpp"
 
+#include <accessibility/adapter.hpp>
 #include <quorvel_compositor/render/capas.hpp>
 #include <quorvel_compositor/testing/test_mount.hpp>
 #include <quorvel_compositor/render/rango.hpp>
@@ -30,9 +43,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <string>
 #include <variant>
@@ -43,14 +58,38 @@ namespace {
 namespace qc = quorvel_compositor;
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t W = 160;
-constexpr std::uint32_t H = 120;
+constexpr std::uint32_t W = 200;
+constexpr std::uint32_t H = 160;
 constexpr std::uint64_t SELECTABLE_KEY = 77;
+constexpr std::uint64_t SECOND_WINDOW = 5;
+constexpr std::uint32_t SECOND_W = 120;
+constexpr std::uint32_t SECOND_H = 80;
+constexpr int ROWS = 5;
+constexpr int ROW_TAP = 40;      // row r clicks ROW_TAP + r in the main window
+constexpr int SECOND_TAP = 60;   // and SECOND_TAP + r in the secondary window
+constexpr int OVERLAY_TAP = 30;  // 30 and 31: the overlay's nodes
+constexpr int SCROLLER = 50;     // 50 and 51: the two scrollers
 
 struct DMsg {
-  int tap { 0 };        // the clicked node's id
-  float scroll { 0 };   // a wheel step, when `tap` is 0
+  int tap { 0 };         // the clicked node's id
+  float scroll { 0 };    // a wheel step of scroller `scroller`
+  int scroller { 0 };
+  int enter { 0 };       // a row the pointer entered or left
+  int leave { 0 };
+  char key { 0 };        // a key that updates the model
+  friend bool operator==(const DMsg&, const DMsg&) = default;
 };
+
+// Every message `update` saw since the last check, and what runs once inside the next update
+// (an assistive tool asking while a click is handled).
+std::vector<DMsg>& delivered() {
+  static std::vector<DMsg> log;
+  return log;
+}
+std::function<void()>& during_update() {
+  static std::function<void()> f;
+  return f;
+}
 
 // The words of the texts that change size; `n` picks how many and which.
 std::string words(int n) {
@@ -68,24 +107,52 @@ struct DiffModel {
   std::array<int, 4> lengths { 1, 2, 1, 3 };
   int slide { 0 };
   int hero { 0 };
-  float scroll { 0 };
+  std::array<float, 2> scroll { 0, 0 };
+  std::vector<int> rows { 1, 2, 3, 4, 5 };
+  int hovered_row { 0 };
+  bool overlay { false };
 };
 
-qc::View<DMsg> tap(qc::View<DMsg> v, int id, vector::Color c) { return std::move(v).background(c).on_click(DMsg { id }); }
+qc::View<DMsg> tap(qc::View<DMsg> v, int id, vector::Color c) {
+  return std::move(v).background(c).on_click(DMsg { id }).aria_label("tap " + std::to_string(id));
+}
 vector::Color tone(int id) { return { 0.1f + 0.07f * float(id % 9), 0.8f - 0.05f * float(id % 11), 0.3f + 0.04f * float(id % 7), 1 }; }
 qc::View<DMsg> at(float x, float y, float w, float h) {
   return qc::View<DMsg> {}.absolute(x, y).width(qc::px(w)).height(qc::px(h));
 }
 
+// Where row slot `k` of the list lies: the rows are laid out by their places in the model.
+struct Box {
+  float x, y, w, h;
+};
+Box row_box(std::size_t k) { return { 160, 4 + 12.0f * float(k), 36, 10 }; }
+
+// A scroller whose content translates by its offset.
+qc::View<DMsg> scroller(int which, Box b, float offset, int content) {
+  return at(b.x, b.y, b.w, b.h).clip(true).on_scroll([which](float, float dy) -> std::optional<DMsg> {
+    return DMsg { .scroll = dy, .scroller = SCROLLER + which };
+  }).children({ tap(at(0, 0, b.w, 20), content, tone(content)).transform(vector::Affine::translate(0, offset)) });
+}
+constexpr std::array<Box, 2> SCROLLERS { Box { 120, 52, 36, 30 }, Box { 160, 70, 36, 30 } };
+
 // Every node the sequences play with. Ids 1–3 are the changing texts, 10 the sliding node, 11
 // the eased size, 12 the shared element, 13 the over layer's entry, 14 the translucent one,
-// 15 the scrolled content.
+// 15 and 16 the scrolled contents, 40 + r the rows.
 qc::View<DMsg> diff_view(const DiffModel& m) {
   constexpr vector::Color INK { 0, 0, 0, 1 };
+  std::vector<qc::View<DMsg>> children;
+  // The rows come first, so removing one moves every later node's index.
+  for (std::size_t k = 0; k < m.rows.size(); ++k) {
+    const int r = m.rows[k];
+    const Box b = row_box(k);
+    children.push_back(tap(at(b.x, b.y, b.w, b.h), ROW_TAP + r, r == m.hovered_row ? tone(ROW_TAP) : tone(ROW_TAP + r))
+                           .hover_background(vector::Color { 1, 0.9f, 0.2f, 1 })
+                           .on_pointer_enter(DMsg { .enter = r })
+                           .on_pointer_leave(DMsg { .leave = r }));
+  }
   std::vector<qc::View<DMsg>> texts;
   for (int k = 0; k < 3; ++k) texts.push_back(tap(qc::View<DMsg> {}.text(words(m.lengths[k]), 11, INK), k + 1, tone(k + 1)));
-  std::vector<qc::View<DMsg>> children;
-  children.push_back(qc::View<DMsg> {}.absolute(0, 0).width(qc::px(W)).row().gap(4).children(std::move(texts)));
+  children.push_back(qc::View<DMsg> {}.absolute(0, 0).width(qc::px(156)).row().gap(4).children(std::move(texts)));
   children.push_back(tap(at(4, 30, 24, 16), 10, tone(10))
                          .transform(vector::Affine::translate(36.0 * m.slide, 0))
                          .animate(qc::ImplicitAnim { .key = 1, .duration = qc::Duration::from_millis(300) }));
@@ -93,16 +160,35 @@ qc::View<DMsg> diff_view(const DiffModel& m) {
                          .size_anim(qc::SizeAnimSpec { .key = 2, .duration = qc::Duration::from_millis(250) }));
   children.push_back(tap(at(m.hero ? 110 : 6, m.hero ? 84 : 52, 30, 14), 12, tone(12))
                          .hero(qc::HeroSpec { .key = 3, .duration = qc::Duration::from_millis(200) }));
-  // A clipped panel whose over child reaches past it, a translucent layer, and a scroller.
+  // A clipped panel whose over child reaches past it, a translucent layer, and two scrollers.
   children.push_back(at(40, 52, 40, 20).clip(true).children({ at(0, 10, 40, 30).over(true).children({
     tap(at(0, 0, 40, 30), 13, tone(13)) }) }));
   children.push_back(at(84, 52, 30, 24).alpha(0.5f).children({ tap(at(4, 4, 30, 30), 14, tone(14)) }));
-  children.push_back(at(120, 52, 36, 30).clip(true).on_scroll([](float, float dy) -> std::optional<DMsg> {
-    return DMsg { 0, dy };
-  }).children({ tap(at(0, 0, 36, 20), 15, tone(15)).transform(vector::Affine::translate(0, m.scroll)) }));
+  for (int s = 0; s < 2; ++s) children.push_back(scroller(s, SCROLLERS[std::size_t(s)], m.scroll[std::size_t(s)], 15 + s));
   // Selectable texts: one of auto width that changes, one centred in a box taller than it.
-  children.push_back(qc::View<DMsg> {}.absolute(4, 88).text(words(m.lengths[3] + 1), 11, INK).selectable(SELECTABLE_KEY));
-  children.push_back(at(60, 96, 96, 22).text_aligned(words(m.lengths[3]), 10, INK, 1).selectable(SELECTABLE_KEY + 1));
+  children.push_back(qc::View<DMsg> {}.absolute(4, 108).text(words(m.lengths[3] + 1), 11, INK).selectable(SELECTABLE_KEY));
+  children.push_back(at(60, 120, 96, 22).text_aligned(words(m.lengths[3]), 10, INK, 1).selectable(SELECTABLE_KEY + 1));
+  quorvel_layout::LayoutStyle full;
+  full.size = { layout::Dimension::percent(100), layout::Dimension::percent(100) };
+  return qc::View<DMsg> {}.style(full).children(std::move(children));
+}
+
+// The overlay, while open: a panel whose two nodes close it.
+std::optional<qc::View<DMsg>> diff_overlay(const DiffModel& m) {
+  if (!m.overlay) return std::nullopt;
+  quorvel_layout::LayoutStyle full;
+  full.size = { layout::Dimension::percent(100), layout::Dimension::percent(100) };
+  return qc::View<DMsg> {}.style(full).children({ at(20, 20, 90, 50).background(tone(20)).children({
+    tap(at(4, 4, 40, 20), OVERLAY_TAP, tone(OVERLAY_TAP)), tap(at(46, 24, 40, 20), OVERLAY_TAP + 1, tone(OVERLAY_TAP + 1)) }) });
+}
+
+// The secondary window shows the rows and the first text.
+qc::View<DMsg> diff_window(const DiffModel& m) {
+  std::vector<qc::View<DMsg>> children;
+  for (std::size_t k = 0; k < m.rows.size(); ++k) {
+    children.push_back(tap(at(4, 4 + 14.0f * float(k), 50, 12), SECOND_TAP + m.rows[k], tone(SECOND_TAP + m.rows[k])));
+  }
+  children.push_back(qc::View<DMsg> {}.absolute(60, 4).text(words(m.lengths[0]), 11, vector::Color { 0, 0, 0, 1 }));
   quorvel_layout::LayoutStyle full;
   full.size = { layout::Dimension::percent(100), layout::Dimension::percent(100) };
   return qc::View<DMsg> {}.style(full).children(std::move(children));
@@ -114,9 +200,53 @@ struct DiffApp {
   static constexpr std::string_view title = "diff";
   static Model init(quorvel_ui::Handle<Msg>&) { return {}; }
   static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
+    delivered().push_back(msg);
+    if (auto during = std::exchange(during_update(), {})) during();
     ++m.updates;
-    if (msg.tap == 0) {
-      m.scroll = std::clamp(m.scroll - msg.scroll * 4, -12.0f, 0.0f);
+    if (msg.scroller != 0) {
+      float& s = m.scroll[std::size_t(msg.scroller - SCROLLER)];
+      s = std::clamp(s - msg.scroll * 4, -12.0f, 0.0f);
+      return m;
+    }
+    if (msg.enter != 0) {
+      m.hovered_row = msg.enter;
+      return m;
+    }
+    if (msg.leave != 0) {
+      if (m.hovered_row == msg.leave) m.hovered_row = 0;
+      return m;
+    }
+    if (msg.key == 'o') {
+      m.overlay = !m.overlay;
+      return m;
+    }
+    if (msg.key == 'r') {
+      // Puts back the lowest row missing, in its place.
+      for (int r = 1; r <= ROWS; ++r) {
+        if (std::find(m.rows.begin(), m.rows.end(), r) == m.rows.end()) {
+          m.rows.insert(std::lower_bound(m.rows.begin(), m.rows.end(), r), r);
+          break;
+        }
+      }
+      return m;
+    }
+    if (msg.key == 'l') {
+      m.lengths[0] = (m.lengths[0] + 2) % 9;
+      m.lengths[3] = (m.lengths[3] + 5) % 9;
+      return m;
+    }
+    if (msg.tap >= OVERLAY_TAP && msg.tap <= OVERLAY_TAP + 1) {
+      m.overlay = false;
+      m.lengths[msg.tap - OVERLAY_TAP] = (m.lengths[msg.tap - OVERLAY_TAP] + 4) % 9;
+      return m;
+    }
+    if (msg.tap > ROW_TAP && msg.tap <= ROW_TAP + ROWS) {
+      std::erase(m.rows, msg.tap - ROW_TAP);
+      return m;
+    }
+    if (msg.tap > SECOND_TAP && msg.tap <= SECOND_TAP + ROWS) {
+      std::erase(m.rows, msg.tap - SECOND_TAP);
+      m.lengths[0] = (m.lengths[0] + 1) % 9;
       return m;
     }
     const int k = msg.tap % 4;
@@ -126,8 +256,12 @@ struct DiffApp {
     return m;
   }
   static qc::View<Msg> view(const Model& m) { return diff_view(m); }
-  static std::optional<qc::View<Msg>> view_overlay(const Model&, float, float) { return std::nullopt; }
-  static std::optional<Msg> on_key(const Model&, const quorvel_entrada::KeyEvent&) { return std::nullopt; }
+  static std::optional<qc::View<Msg>> view_overlay(const Model& m, float, float) { return diff_overlay(m); }
+  static qc::View<Msg> view_window(const Model& m, std::uint64_t) { return diff_window(m); }
+  static std::optional<Msg> on_key(const Model&, const quorvel_entrada::KeyEvent& key) {
+    if (key.state != quorvel_entrada::KeyState::Pressed || !key.text || key.text->size() != 1) return std::nullopt;
+    return DMsg { .key = (*key.text)[0] };
+  }
   static std::optional<Msg> on_ime(const Model&, const quorvel_entrada::ImeEvent&) { return std::nullopt; }
   static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path&) { return std::nullopt; }
 };
@@ -135,6 +269,21 @@ struct DiffApp {
 using Runtime = quorvel_ui::Runtime<DiffApp>;
 using State = quorvel_ui::RuntimeState<DiffApp>;
 using Mounted = qc::Mounted<DMsg>;
+using Frame = qc::frame::Frame<DMsg>;
+
+// The assistive tool: keeps the last tree published to it and asks for actions.
+class Tool final : public accessibility::Adapter {
+ public:
+  explicit Tool(accessibility::Callbacks callbacks) : callbacks_(std::move(callbacks)) {}
+  void update_if_active(const std::function<accessibility::TreeUpdate()>& build) override { last_ = build(); }
+  void set_window_origin(int, int) override {}
+  void request(accessibility::ActionRequest r) const { callbacks_.action(r); }
+  [[nodiscard]] const std::optional<accessibility::TreeUpdate>& last() const { return last_; }
+
+ private:
+  accessibility::Callbacks callbacks_;
+  std::optional<accessibility::TreeUpdate> last_ {};
+};
 
 std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   const char* v = std::getenv(name);
@@ -142,10 +291,10 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   return std::strtoull(v, nullptr, 10);
 }
 
-vector::Pixmap render(const vector::Scene& scene) {
+vector::Pixmap render(const vector::Scene& scene, window::PhysicalSize size) {
   static vector::Rasterizer r;  // the scenes hold no images, whose cache goes by identity
   vector::Pixmap out;
-  EXPECT_TRUE(r.render(scene, vector::RenderParams { { 1, 1, 1, 1 }, W, H }, out));
+  EXPECT_TRUE(r.render(scene, vector::RenderParams { { 1, 1, 1, 1 }, size.width, size.height }, out));
   return out;
 }
 
@@ -165,10 +314,10 @@ std::string summary(const Mounted& m, const qc::ComputedLayout& layout) {
   return s;
 }
 
-// The view mounted afresh, animated at `now` from copies of the window's registries: those
-// stood where the frame left them, and stepping again at the frame's own instant changes no
-// value.
-qc::frame::Frame<DMsg> fresh_frame(State& st, window::Instant now) {
+// The view mounted afresh at `size`, animated at `now` from copies of the window's registries:
+// those stood where the frame left them, and stepping again at the frame's own instant changes
+// no value.
+Frame fresh_frame(State& st, window::Instant now, window::PhysicalSize size) {
   qc::anim::AnimRegistry anims = st.anims;
   qc::anim::SizeAnimRegistry sizes = st.size_anims;
   qc::hero::HeroRegistry heroes = st.heroes;
@@ -184,36 +333,62 @@ qc::frame::Frame<DMsg> fresh_frame(State& st, window::Instant now) {
   qc::LayoutTree overlay_tree;
   qc::render::memo::MemoRegistry<DMsg> memos;
   auto built = qc::frame::build_frame<DMsg>(quorvel_ui::main_frame_views<DiffApp>(*st.model),
-                                            { .width = float(W), .height = float(H) },
+                                            { .width = float(size.width), .height = float(size.height),
+                                              .pointer = st.core.pointer() },
                                             { tree, overlay_tree, memos, *st.typesetter }, {}, hooks);
   EXPECT_TRUE(built);
   return std::move(*built);
 }
 
-// ---- 2. The id buffer.
+// A secondary window's view of the model, mounted afresh at `size`.
+Frame fresh_window_frame(const DiffModel& model, quorvel_text::Typesetter& typesetter, window::PhysicalSize size) {
+  qc::LayoutTree tree;
+  qc::LayoutTree overlay_tree;
+  qc::render::memo::MemoRegistry<DMsg> memos;
+  auto built = qc::frame::build_frame<DMsg>(quorvel_ui::window_frame_views<DiffApp>(model, SECOND_WINDOW),
+                                            { .width = float(size.width), .height = float(size.height) },
+                                            { tree, overlay_tree, memos, typesetter });
+  EXPECT_TRUE(built);
+  return std::move(*built);
+}
+
+// ---- 2. and 5. Id buffers.
 
 std::array<std::uint8_t, 3> id_bytes(int id) {
   return { static_cast<std::uint8_t>(37 * id + 20), static_cast<std::uint8_t>(101 * id + 50),
            static_cast<std::uint8_t>(173 * id + 90) };
 }
 
-// The frame as an id buffer: each clickable node fills its rectangle with its id colour and
-// nothing else draws; clips, transforms, layers and over layers stay as they are, opaque.
+// A frame as an id buffer: each node that `id_of` names fills its rectangle with its id colour
+// and nothing else draws; clips, transforms, layers and over layers stay as they are, opaque.
 struct IdFrame {
   std::vector<qc::MountedNode<DMsg>> nodes;
   qc::ComputedLayout layout;
+  window::PhysicalSize size;
 };
-IdFrame id_frame(const Mounted& mounted, const qc::ComputedLayout& layout) {
-  IdFrame f { mounted.nodes, layout };
+IdFrame id_frame(const Mounted& mounted, const qc::ComputedLayout& layout, window::PhysicalSize size,
+                 int (*id_of)(const qc::MountedNode<DMsg>&)) {
+  IdFrame f { mounted.nodes, layout, size };
   for (auto& n : f.nodes) {
-    const auto b = id_bytes(n.on_click ? n.on_click->tap : 0);
-    n.background = n.on_click ? std::optional<vector::Color>(vector::Color { b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f, 1 })
-                              : std::nullopt;
+    const int id = id_of(n);
+    const auto b = id_bytes(id);
+    n.background = id != 0 ? std::optional<vector::Color>(vector::Color { b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f, 1 })
+                           : std::nullopt;
     n.hover_background.reset();
     n.text.reset();
     if (n.alpha) n.alpha = 1.0f;
   }
   return f;
+}
+int click_id(const qc::MountedNode<DMsg>& n) { return n.on_click ? n.on_click->tap : 0; }
+int scroller_id(const qc::MountedNode<DMsg>& n) {
+  const auto& scroll = n.rare().on_scroll;
+  return scroll ? (*scroll)(0, 0)->scroller : 0;
+}
+// What presses hit in a frame: the overlay alone while there is one.
+IdFrame hit_ids(const Frame& f, window::PhysicalSize size, int (*id_of)(const qc::MountedNode<DMsg>&) = click_id) {
+  if (f.overlay) return id_frame(f.overlay->mounted, f.overlay->layout, size, id_of);
+  return id_frame(f.mounted, f.layout, size, id_of);
 }
 
 // The id shown at (x, y), 0 for the page, when the 3 × 3 pixels around agree (away from any
@@ -225,10 +400,10 @@ std::optional<int> id_at(const IdFrame& f, float x, float y) {
   qc::render::rango::paint_range(scene, list, f.layout, ts, std::nullopt, std::nullopt, 0, list.size(),
                                  vector::Affine::identity());
   qc::render::capas::paint_over_layers_at(scene, list, f.layout, ts, std::nullopt, std::nullopt, 0, 0);
-  const vector::Pixmap p = render(scene);
+  const vector::Pixmap p = render(scene, f.size);
   const int px = int(x);
   const int py = int(y);
-  if (px < 1 || py < 1 || px + 1 >= int(W) || py + 1 >= int(H)) return std::nullopt;
+  if (px < 1 || py < 1 || px + 1 >= int(f.size.width) || py + 1 >= int(f.size.height)) return std::nullopt;
   for (int dy = -1; dy <= 1; ++dy) {
     for (int dx = -1; dx <= 1; ++dx) {
       if (std::memcmp(p.pixel(px + dx, py + dy), p.pixel(px, py), 4) != 0) return std::nullopt;
@@ -237,11 +412,35 @@ std::optional<int> id_at(const IdFrame& f, float x, float y) {
   const std::uint8_t* c = p.pixel(px, py);
   if (c[3] != 255) return std::nullopt;
   if (c[0] == 255 && c[1] == 255 && c[2] == 255) return 0;
-  for (int id = 1; id <= 15; ++id) {
+  for (int id = 1; id <= SECOND_TAP + ROWS; ++id) {
     const auto b = id_bytes(id);
     if (c[0] == b[0] && c[1] == b[1] && c[2] == b[2]) return id;
   }
   return std::nullopt;
+}
+
+// ---- 3. What copy takes against what is painted.
+
+// "" when the selection's highlight and its copy agree: both empty, or the copied text is the
+// part of the node's text the highlight names, inside that text.
+std::string copy_against_paint(State& st, const Frame& frame) {
+  const quorvel_ui::TextSelection& sel = *st.selection;
+  const auto boxes = quorvel_ui::selection_boxes(*st.typesetter, sel, frame.mounted, frame.layout);
+  const std::optional<std::string> copy = quorvel_ui::texto_de_seleccion(frame, sel);
+  const auto node = quorvel_ui::selectable_by_key(frame, sel.key);
+  if (!node) return "";
+  const text::ByteRange range = sel.range.byte_range();
+  const std::string& text = node->spec.text;
+  if (range.end > text.size()) {
+    return fmt::format("the selection {}..{} is painted past the end of '{}'", range.start, range.end, text);
+  }
+  const std::string named = quorvel_ui::text_of_range(text, range).value_or("?");
+  if (!boxes.empty() && copy != named) {
+    return fmt::format("the highlight of {}..{} over '{}' is painted, copy takes '{}'", range.start, range.end, text,
+                       copy.value_or("nothing"));
+  }
+  if (boxes.empty() && copy && !copy->empty()) return fmt::format("nothing is painted, copy takes '{}'", *copy);
+  return "";
 }
 
 // ---- The sequences.
@@ -253,6 +452,11 @@ struct Tally {
   std::uint64_t hits { 0 };
   std::uint64_t hits_between { 0 };  // presses whose hit tree was mounted afresh
   std::uint64_t selections { 0 };
+  std::uint64_t hovers { 0 };
+  std::uint64_t wheels { 0 };
+  std::uint64_t actions { 0 };
+  std::uint64_t second_frames { 0 };
+  std::uint64_t resizes { 0 };
 };
 
 // What a press that waits for its release expects: where it was, and the id buffer it hits,
@@ -262,6 +466,14 @@ struct PendingPress {
   float y { 0 };
   bool afresh { false };
   std::optional<IdFrame> shown {};
+  bool secondary { false };
+};
+
+// A wheel step: where it turned. The scrollers stay where they are whatever the model, so the
+// frame drawn next shows them where the frame the step saw did.
+struct Wheel {
+  float x { 0 };
+  float y { 0 };
 };
 
 class Sequence {
@@ -269,17 +481,24 @@ class Sequence {
   Sequence(std::uint64_t seed, int steps, Tally& tally) : seed_(seed), steps_(steps), rng_(seed), tally_(tally) {}
 
   void play() {
+    delivered().clear();
+    during_update() = {};
     auto backend = std::make_unique<window::ScriptedBackend>();
     script_ = backend.get();
     window::EventLoop loop(std::move(backend));
     window::UserQueue<quorvel_ui::UserEvent<DMsg>> queue(loop.backend().waker());
     auto log = std::make_shared<fake::PresenterLog>();
-    Runtime runtime(queue, fake::factory(log));
+    Runtime runtime(queue, fake::factory(log), [this](std::string_view, accessibility::Callbacks callbacks) {
+      auto made = std::make_unique<Tool>(std::move(callbacks));
+      tool_ = made.get();
+      return std::unique_ptr<accessibility::Adapter>(std::move(made));
+    });
     runtime_ = &runtime;
     script_->event(window::Resized { W, H });
     script_->call([this] { step(); });
     auto ran = loop.run(runtime);
     queue.close();
+    during_update() = {};
     EXPECT_TRUE(ran);
     ++tally_.sequences;
   }
@@ -287,8 +506,10 @@ class Sequence {
   const std::string& failure() const { return failure_; }
 
  private:
+  window::PhysicalSize size() const { return runtime_->state()->gpu->size(); }
   float coord(float limit) { return std::uniform_real_distribution<float>(1, limit - 1)(rng_); }
   bool chance(double p) { return std::bernoulli_distribution(p)(rng_); }
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
   void fail(const std::string& what) {
     if (failure_.empty()) failure_ = fmt::format("seed {} step {}: {}", seed_, step_, what);
@@ -298,6 +519,8 @@ class Sequence {
   void step() {
     State& st = *runtime_->state();
     check(st);
+    delivered().clear();
+    during_update() = {};
     if (!failure_.empty() || step_ >= steps_) {
       // Running animations would draw frames at this instant for ever: close the window.
       script_->event(window::CloseRequested {});
@@ -309,104 +532,266 @@ class Sequence {
     script_->call([this] { step(); });
   }
 
+  // The id of the last click message waiting in `core`, 0 for none.
+  static int waiting_tap(const quorvel_ui::WindowCore<DMsg>& core) {
+    return core.pending_click && core.pending_click->message ? core.pending_click->message->tap : 0;
+  }
+
+  const quorvel_ui::SecondaryState<DMsg>* second() const {
+    return runtime_->secondaries().size() > 0 ? &runtime_->secondaries().at(0) : nullptr;
+  }
+
+  void check_press(State& st) {
+    const bool secondary = press_->secondary;
+    const quorvel_ui::SecondaryState<DMsg>* sec = second();
+    if (secondary && sec == nullptr) return press_.reset();
+    const quorvel_ui::RenderCache<DMsg>* frame = secondary ? sec->core.frame.current() : st.core.frame.current();
+    const int hit = secondary ? waiting_tap(sec->core) : waiting_tap(st.core);
+    std::optional<IdFrame> reference = press_->shown;
+    if (press_->afresh && frame != nullptr) {
+      reference = hit_ids(*frame, secondary ? window::PhysicalSize { SECOND_W, SECOND_H } : size());
+    }
+    if (reference) {
+      if (const std::optional<int> shown = id_at(*reference, press_->x, press_->y)) {
+        ++tally_.hits;
+        if (press_->afresh) ++tally_.hits_between;
+        if (hit != *shown) {
+          fail(fmt::format("press at ({:.1f}, {:.1f}){}{} hit {} where the frame shows {}", press_->x, press_->y,
+                           secondary ? " in the secondary window" : "", press_->afresh ? " before the frame" : "", hit,
+                           *shown));
+        }
+      }
+    }
+    press_.reset();
+  }
+
+  // 4. After a move on the frame shown: the last enter or leave names the row under the
+  // pointer (a leave, or none at all, when no row is), and every leave is of the row entered
+  // last.
+  void check_hover() {
+    for (const DMsg& m : delivered()) {
+      if (m.enter != 0) {
+        if (entered_ != 0) return fail(fmt::format("row {} entered while row {} was", m.enter, entered_));
+        entered_ = m.enter;
+      } else if (m.leave != 0) {
+        if (m.leave != entered_) return fail(fmt::format("row {} left while row {} was entered", m.leave, entered_));
+        entered_ = 0;
+      }
+    }
+    if (!resting_) return;
+    ++tally_.hovers;
+    if (entered_ != resting_->row) {
+      fail(fmt::format("after a move to ({:.1f}, {:.1f}) row {} is entered where the frame shows row {}", resting_->x,
+                       resting_->y, entered_, resting_->row));
+    }
+    resting_.reset();
+  }
+
+  // 5. The scroll messages of the pass against the scroller under the wheel step, in the
+  // model's views as they are now: the scrollers stand where they stood then (the pass changes
+  // nothing that moves them or opens the overlay after the step).
+  void check_wheel(State& st) {
+    if (!wheel_) return;
+    const Frame now = fresh_frame(st, script_->now(), size());
+    const std::optional<int> under = id_at(hit_ids(now, size(), scroller_id), wheel_->x, wheel_->y);
+    std::vector<int> scrolled;
+    for (const DMsg& m : delivered()) {
+      if (m.scroller != 0) scrolled.push_back(m.scroller);
+    }
+    if (under) {
+      ++tally_.wheels;
+      const std::vector<int> expected = *under == 0 ? std::vector<int> {} : std::vector<int> { *under };
+      if (scrolled != expected) {
+        fail(fmt::format("a wheel step at ({:.1f}, {:.1f}) scrolled [{}] where the frame shows scroller {}", wheel_->x,
+                         wheel_->y, fmt::join(scrolled, ", "), *under));
+      }
+    }
+    wheel_.reset();
+  }
+
+  // 6. The last message of the pass is that of the node the action named.
+  void check_action() {
+    if (!action_ || !action_->asked) return action_.reset();
+    ++tally_.actions;
+    const int got = delivered().empty() ? 0 : delivered().back().tap;
+    if (got != action_->tap) {
+      fail(fmt::format("an action on node {}, 'tap {}' in the published tree, delivered tap {}", action_->id,
+                       action_->tap, got));
+    }
+    action_.reset();
+  }
+
   void check(State& st) {
     const window::Instant now = script_->now();
     const bool drew = st.frames_full != frames_seen_;
     frames_seen_ = st.frames_full;
     const quorvel_ui::RenderCache<DMsg>* frame = st.core.frame.current();
-    // 2. The press of the last pass, against the frame it saw.
-    if (press_) {
-      // The id of the click waiting for the release, 0 for none.
-      const int hit = st.core.pending_click && st.core.pending_click->message ? st.core.pending_click->message->tap : 0;
-      std::optional<IdFrame> reference = press_->shown;
-      if (press_->afresh && frame != nullptr) reference = id_frame(frame->mounted, frame->layout);
-      if (reference) {
-        if (const std::optional<int> shown = id_at(*reference, press_->x, press_->y)) {
-          ++tally_.hits;
-          if (press_->afresh) ++tally_.hits_between;
-          if (hit != *shown) {
-            fail(fmt::format("press at ({:.1f}, {:.1f}){} hit {} where the frame shows {}", press_->x, press_->y,
-                             press_->afresh ? " before the frame" : "", hit, *shown));
-          }
-        }
-      }
-      press_.reset();
+    if (press_) check_press(st);
+    check_hover();
+    check_wheel(st);
+    check_action();
+    if (!failure_.empty()) return;
+    // 1. A secondary window shows the model.
+    if (const quorvel_ui::SecondaryState<DMsg>* sec = second(); sec && sec->core.frame.painted()) {
+      ++tally_.second_frames;
+      const quorvel_ui::RenderCache<DMsg>& shown = *sec->core.frame.painted();
+      const Frame fresh = fresh_window_frame(*st.model, *st.typesetter, { SECOND_W, SECOND_H });
+      const std::string kept = summary(shown.mounted, shown.layout);
+      const std::string afresh = summary(fresh.mounted, fresh.layout);
+      if (kept != afresh) return fail("the secondary window shows unlike its view of the model:\n" + kept + "fresh:\n" + afresh);
     }
     if (!drew || frame == nullptr || !st.core.frame.summary()) return;
     ++tally_.frames;
     // 1. The frame against a fresh one, its layout and its pixels.
-    qc::frame::Frame<DMsg> fresh = fresh_frame(st, now);
+    const window::PhysicalSize at = size();
+    Frame fresh = fresh_frame(st, now, at);
     const std::string kept = summary(frame->mounted, frame->layout);
     const std::string afresh = summary(fresh.mounted, fresh.layout);
     if (kept != afresh) return fail("frame laid out unlike a fresh mount:\n" + kept + "fresh:\n" + afresh);
     vector::Scene scene;
-    qc::render::rango::paint_range(scene, fresh.mounted, fresh.layout, *st.typesetter, fresh.hovered, std::nullopt, 0,
-                                   fresh.mounted.nodes.size());
+    qc::render::rango::paint_range(scene, fresh.mounted, fresh.layout, *st.typesetter,
+                                   fresh.overlay ? std::nullopt : fresh.hovered, std::nullopt, 0, fresh.mounted.nodes.size());
     if (st.selection) {
       const vector::Brush brush { vector::Color { 0.337f, 0.580f, 0.965f, 0.314f } };
       for (const vector::Rect& b : quorvel_ui::selection_boxes(*st.typesetter, *st.selection, fresh.mounted, fresh.layout)) {
         scene.fill(vector::FillRule::NonZero, vector::Affine::identity(), brush, std::nullopt, b);
       }
     }
-    if (render(scene).data != render(st.scene).data) return fail("frame painted unlike a fresh paint");
-    // 3. The highlight against the glyphs.
+    if (fresh.overlay) {
+      qc::render::rango::paint_range(scene, fresh.overlay->mounted, fresh.overlay->layout, *st.typesetter,
+                                     fresh.overlay->hover, std::nullopt, 0, fresh.overlay->mounted.nodes.size());
+    }
+    if (render(scene, at).data != render(st.scene, at).data) return fail("frame painted unlike a fresh paint");
+    // 3. The highlight against the glyphs, and against what copy takes.
     if (st.selection) {
       ++tally_.selections;
       if (const std::string bad = glyph_boxes::highlight_against_glyphs(*st.typesetter, *st.selection, frame->mounted, frame->layout);
           !bad.empty()) {
         return fail(bad);
       }
+      if (const std::string bad = copy_against_paint(st, *frame); !bad.empty()) return fail(bad);
     }
   }
 
-  void move(float x, float y) { script_->event(window::CursorMoved { x, y }); }
-  void button(window::ElementState s) {
-    script_->event(window::MouseInput { window::MouseButton { window::MouseButtonKind::Left }, s });
+  void move(float x, float y, std::size_t window = 0) { script_->event(window::CursorMoved { x, y }, window); }
+  void button(window::ElementState s, std::size_t window = 0) {
+    script_->event(window::MouseInput { window::MouseButton { window::MouseButtonKind::Left }, s }, window);
+  }
+  void click_at(float x, float y, std::size_t window = 0) {
+    move(x, y, window);
+    button(window::ElementState::Pressed, window);
+    button(window::ElementState::Released, window);
+  }
+  void key(char c) {
+    script_->event(window::KeyboardInput { .logical_key = window::CharacterKey { std::string(1, c) },
+                                           .text = std::string(1, c),
+                                           .state = window::ElementState::Pressed });
+    script_->event(window::KeyboardInput { .logical_key = window::CharacterKey { std::string(1, c) },
+                                           .state = window::ElementState::Released });
+  }
+
+  // The row the frame shows at (x, y) from the rows' places in the model; none on a row's edge.
+  static std::optional<int> row_under(const DiffModel& m, float x, float y) {
+    for (std::size_t k = 0; k < m.rows.size(); ++k) {
+      const Box b = row_box(k);
+      const bool near_edge = std::abs(x - b.x) < 1 || std::abs(x - b.x - b.w) < 1 || std::abs(y - b.y) < 1 ||
+                             std::abs(y - b.y - b.h) < 1;
+      if (x > b.x && x < b.x + b.w && y > b.y && y < b.y + b.h) return near_edge ? std::nullopt : std::optional<int>(m.rows[k]);
+      if (near_edge) return std::nullopt;
+    }
+    return 0;
+  }
+
+  // Whether a move now is made on the frame shown: it is current and nothing else takes the
+  // pointer's motion.
+  static bool on_frame_shown(const State& st) {
+    const quorvel_ui::RenderCache<DMsg>* frame = st.core.frame.current();
+    return frame != nullptr && !frame->overlay && !st.core.drag && !(st.selection && st.selection->dragging);
   }
 
   // The next pass: one or two of what a user does.
   void plan(State& st) {
     // A press waiting for its release is released first (where it is, or after a drag).
     if (st.core.pending_click || (st.selection && st.selection->dragging)) {
-      if (chance(0.3)) move(coord(W), coord(H));
+      if (chance(0.3)) move(coord(float(size().width)), coord(float(size().height)));
       button(window::ElementState::Released);
       return;
     }
-    const int what = std::uniform_int_distribution<int>(0, 9)(rng_);
-    if (what <= 2) {
-      // A click: press and release at one point.
-      const float x = coord(W), y = coord(H);
-      move(x, y);
-      button(window::ElementState::Pressed);
-      button(window::ElementState::Released);
-    } else if (what <= 4) {
-      // A press that waits for its release: after a click in the same pass (so between that
-      // click's update and its frame) or on the frame shown.
-      const bool after_click = chance(0.6);
-      if (after_click) {
-        move(coord(W), coord(H));
-        button(window::ElementState::Pressed);
-        button(window::ElementState::Released);
+    const quorvel_ui::SecondaryState<DMsg>* sec = second();
+    if (sec && sec->core.pending_click) return button(window::ElementState::Released, 1);
+    const float w = float(size().width);
+    const float h = float(size().height);
+    // After a row was clicked away under the pointer, the pointer rests: a small move.
+    if (rest_next_) {
+      rest_next_ = false;
+      const float x = float(st.core.cursor_x) + coord(3) - 1.5f;
+      const float y = float(st.core.cursor_y) + coord(3) - 1.5f;
+      if (on_frame_shown(st)) {
+        if (auto row = row_under(*st.model, x, y)) resting_ = Resting { x, y, *row };
       }
-      PendingPress p { coord(W), coord(H) };
+      return move(x, y);
+    }
+    const int what = pick(16);
+    if (what <= 2) {
+      // A click: press and release at one point; a click on a row moves the rows under it.
+      click_at(coord(w), coord(h));
+      rest_next_ = chance(0.5);
+    } else if (what <= 4) {
+      // A press that waits for its release: after a click or a key in the same pass (so
+      // between that update and its frame) or on the frame shown.
+      const int before = pick(3);
+      if (before == 1) click_at(coord(w), coord(h));
+      if (before == 2) key("olr"[pick(3)]);
+      PendingPress p { coord(w), coord(h) };
       const quorvel_ui::RenderCache<DMsg>* frame = st.core.frame.current();
       // The press hits the frame shown unless its hit tree is mounted afresh: after an update,
       // or when a selection starts or ends.
-      p.afresh = after_click || frame == nullptr || st.selection.has_value() || on_selectable(*frame, p.x, p.y);
-      if (!p.afresh) p.shown = id_frame(frame->mounted, frame->layout);
+      p.afresh = before != 0 || frame == nullptr || st.selection.has_value() || on_selectable(*frame, p.x, p.y);
+      if (!p.afresh) p.shown = hit_ids(*frame, size());
       move(p.x, p.y);
       button(window::ElementState::Pressed);
       press_ = std::move(p);
     } else if (what == 5) {
       // A selection dragged across a selectable text.
-      const float y = chance(0.5) ? coord(12) + 88 : coord(22) + 96;
-      move(coord(W), y);
+      const float y = chance(0.5) ? coord(12) + 108 : coord(22) + 120;
+      move(coord(w), y);
       button(window::ElementState::Pressed);
-      move(coord(W), y + coord(6) - 3);
+      move(coord(w), y + coord(6) - 3);
     } else if (what == 6) {
-      // Wheel steps over the scroller or elsewhere.
-      move(chance(0.7) ? 120 + coord(36) : coord(W), chance(0.7) ? 52 + coord(30) : coord(H));
+      // A wheel step over a scroller or elsewhere, perhaps after an update, with the pointer
+      // moving on before the frame.
+      if (chance(0.5)) click_at(coord(w), coord(h));
+      const Box b = SCROLLERS[std::size_t(pick(2))];
+      Wheel wheel { chance(0.8) ? b.x + coord(b.w) : coord(w), chance(0.8) ? b.y + coord(b.h) : coord(h) };
+      move(wheel.x, wheel.y);
       script_->event(window::MouseWheel { .unit = window::WheelUnit::Lines, .x = 0, .y = chance(0.5) ? 1.0 : -1.0 });
+      if (chance(0.7)) {
+        const Box other = SCROLLERS[std::size_t(pick(2))];
+        move(other.x + coord(other.w), other.y + coord(other.h));
+      }
+      wheel_ = wheel;
+    } else if (what == 7) {
+      // The window is resized.
+      static constexpr std::array<window::PhysicalSize, 3> sizes { window::PhysicalSize { W, H },
+                                                                   window::PhysicalSize { 180, 150 },
+                                                                   window::PhysicalSize { 230, 170 } };
+      const window::PhysicalSize s = sizes[std::size_t(pick(3))];
+      script_->event(window::Resized { s.width, s.height });
+      ++tally_.resizes;
+    } else if (what == 8) {
+      // A key that updates the model: the overlay opens or closes, a row comes back, texts
+      // change.
+      key("olr"[pick(3)]);
+    } else if (what == 9) {
+      // A row clicked away from under the pointer, which then rests.
+      const std::size_t k = std::size_t(pick(ROWS));
+      const Box b = row_box(k);
+      click_at(b.x + coord(b.w), b.y + coord(b.h));
+      rest_next_ = true;
+    } else if (what == 10) {
+      plan_action();
+    } else if (what == 11) {
+      plan_second();
     } else {
       // Time passes while the animations run.
       script_->elapse(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 120)(rng_)));
@@ -414,9 +799,70 @@ class Sequence {
     }
   }
 
+  // An accessibility action on a node of the published tree: at once, or asked while a click
+  // is handled and served after a press that follows it in the same pass.
+  void plan_action() {
+    if (tool_ == nullptr || !tool_->last()) return;
+    std::vector<std::pair<accessibility::NodeId, int>> targets;
+    for (const auto& [id, node] : tool_->last()->nodes) {
+      if (node.actions.has(accessibility::Action::Click) && node.label && node.label->starts_with("tap ")) {
+        targets.emplace_back(id, std::atoi(node.label->c_str() + 4));
+      }
+    }
+    if (targets.empty()) return;
+    const auto [id, expected] = targets[std::size_t(pick(int(targets.size())))];
+    action_ = Action { id, expected, false };
+    auto ask = [this, id] {
+      action_->asked = true;
+      tool_->request({ .target = id, .action = accessibility::Action::Click });
+    };
+    if (chance(0.4)) {
+      script_->call(ask);
+      return;
+    }
+    during_update() = ask;
+    click_at(coord(float(size().width)), coord(float(size().height)));
+    move(coord(float(size().width)), coord(float(size().height)));
+    button(window::ElementState::Pressed);
+    button(window::ElementState::Released);
+  }
+
+  // The secondary window: opened, or clicked, perhaps after a click in the main window in the
+  // same pass.
+  void plan_second() {
+    const quorvel_ui::SecondaryState<DMsg>* sec = second();
+    if (sec == nullptr) {
+      script_->call([this] {
+        (void)runtime_->handle().sender().send(quorvel_ui::user_event::OpenWindow { SECOND_WINDOW, "segunda", SECOND_W, SECOND_H });
+      });
+      return;
+    }
+    const bool after_click = chance(0.5);
+    if (after_click) click_at(coord(float(size().width)), coord(float(size().height)));
+    PendingPress p { coord(float(SECOND_W)), coord(float(SECOND_H)) };
+    p.secondary = true;
+    const quorvel_ui::RenderCache<DMsg>* frame = sec->core.frame.current();
+    p.afresh = after_click || frame == nullptr;
+    if (!p.afresh) p.shown = hit_ids(*frame, { SECOND_W, SECOND_H });
+    move(p.x, p.y, 1);
+    button(window::ElementState::Pressed, 1);
+    press_ = std::move(p);
+  }
+
   static bool on_selectable(const quorvel_ui::RenderCache<DMsg>& frame, float x, float y) {
     return qc::render::hit::hit_test_selectable(frame.mounted.list(), frame.layout, x, y).has_value();
   }
+
+  struct Resting {
+    float x { 0 };
+    float y { 0 };
+    int row { 0 };  // 0: none
+  };
+  struct Action {
+    accessibility::NodeId id { 0 };
+    int tap { 0 };
+    bool asked { false };
+  };
 
   std::uint64_t seed_;
   int steps_;
@@ -424,25 +870,47 @@ class Sequence {
   Tally& tally_;
   window::ScriptedBackend* script_ { nullptr };
   Runtime* runtime_ { nullptr };
+  Tool* tool_ { nullptr };
   int step_ { 0 };
   std::uint64_t frames_seen_ { 0 };
   std::optional<PendingPress> press_ {};
+  std::optional<Wheel> wheel_ {};
+  std::optional<Resting> resting_ {};
+  std::optional<Action> action_ {};
+  bool rest_next_ { false };
+  int entered_ { 0 };  // the row entered last and not left since
   std::string failure_ {};
 };
+
+// Plays the sequences of `seeds` until one fails.
+Tally play_seeds(const std::vector<std::uint64_t>& seeds) {
+  Tally tally;
+  for (std::uint64_t seed : seeds) {
+    Sequence s(seed, 16, tally);
+    s.play();
+    EXPECT_EQ(s.failure(), "");
+    if (!s.failure().empty()) break;
+  }
+  return tally;
+}
 
 }  // namespace
 
 TEST(FrameDifferential, FramesHitsAndSelectionsAgreeWithTheirSecondWay) {
-  const std::uint64_t count = env_number("FRAME_DIFF_LONG_RUN", 300);
   const std::uint64_t first = env_number("FRAME_DIFF_SEED", 1);
-  Tally tally;
-  for (std::uint64_t seed = first; seed < first + count; ++seed) {
-    Sequence s(seed, 16, tally);
-    s.play();
-    ASSERT_EQ(s.failure(), "");
-  }
+  std::vector<std::uint64_t> seeds(env_number("FRAME_DIFF_LONG_RUN", 300));
+  std::iota(seeds.begin(), seeds.end(), first);
+  const Tally tally = play_seeds(seeds);
   std::printf("[frame differential] %llu sequences, %llu steps, %llu frames, %llu hits (%llu before a frame), %llu "
-              "selections\n",
+              "selections, %llu hovers, %llu wheel steps, %llu actions, %llu secondary frames, %llu resizes\n",
               (unsigned long long)tally.sequences, (unsigned long long)tally.steps, (unsigned long long)tally.frames,
-              (unsigned long long)tally.hits, (unsigned long long)tally.hits_between, (unsigned long long)tally.selections);
+              (unsigned long long)tally.hits, (unsigned long long)tally.hits_between, (unsigned long long)tally.selections,
+              (unsigned long long)tally.hovers, (unsigned long long)tally.wheels, (unsigned long long)tally.actions,
+              (unsigned long long)tally.second_frames, (unsigned long long)tally.resizes);
 }
+
+// Sequences that found a fault, kept whatever the count of a run: a row removed under the
+// resting pointer not entered (1), a secondary window left on the older model (8), a wheel step
+// carried to the scroller the pointer moved on to (2), an accessibility action on the node of a
+// newer mount (106), a selection painted past the end of a shortened text (227).
+TEST(FrameDifferential, KeptSequencesAgreeWithTheirSecondWay) { play_seeds({ 1, 8, 2, 106, 227 }); }
