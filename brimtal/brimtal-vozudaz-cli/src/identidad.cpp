@@ -97,7 +97,7 @@ Creada crear_identidad(const fs::path& carpeta, const fs::path& archivo, std::op
 std::optional<Seed> desde_archivo() {
   auto carpeta = carpeta_de_datos();
   if (!carpeta) return std::nullopt;
-  fs::path archivo = *carpeta / "vozudaz.id";
+  fs::path archivo = *ruta_de_identidad();
   // Two copies started at once on a fresh folder both find no file; the one that loses the
   // race to create it reads the winner's, which appears only once it is complete. The winner
   // writes 64 bytes: a few seconds cover the slowest disk, and a writer that was stopped midway
@@ -144,6 +144,12 @@ std::optional<fs::path> carpeta_de_datos() {
   auto data = dirs::data_home(dirs::Values::Unicode);
   if (!data) return std::nullopt;
   return *data / "brimtal";
+}
+
+std::optional<fs::path> ruta_de_identidad() {
+  auto carpeta = carpeta_de_datos();
+  if (!carpeta) return std::nullopt;
+  return *carpeta / "vozudaz.id";
 }
 
 std::string hex(std::span<const std::uint8_t> bytes) { return ::hex::encode(bytes); }

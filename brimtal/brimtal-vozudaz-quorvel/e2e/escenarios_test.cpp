@@ -13,6 +13,7 @@
 #include "brimtal_vozudaz_quorvel/teclas.hpp"
 #include "brimtal_vozudaz_quorvel/update.hpp"
 
+#include <atomic_file/atomic_file.hpp>
 #include <banner/banner.hpp>
 #include <brimtal_vozudaz_cli/identidad.hpp>
 #include <brimtal_vozudaz_core/generador.hpp>
@@ -22,6 +23,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -553,6 +559,109 @@ TEST(Escenario, KeysRightBehindQuitChangeNothing) {
   EXPECT_TRUE(salio_bien(f));
   EXPECT_EQ(f.out, QUIT_SIN_JUGADAS);
   EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({}));
+}
+
+// Another copy of the game in the middle of a write of `destino`: this process holds the file's
+// temporary, locked, until `soltar`, and sees every time the game opens it (a save of the game
+// that meets it fails at once).
+class TemporalRetenido {
+ public:
+  explicit TemporalRetenido(const std::filesystem::path& destino) : ruta_(atomic_file::temporary_for(destino)) {
+    fd_ = ::open(ruta_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) soltar();
+    aviso_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (aviso_ >= 0 && ::inotify_add_watch(aviso_, ruta_.c_str(), IN_OPEN) < 0) {
+      ::close(aviso_);
+      aviso_ = -1;
+    }
+  }
+  TemporalRetenido(const TemporalRetenido&) = delete;
+  TemporalRetenido& operator=(const TemporalRetenido&) = delete;
+  ~TemporalRetenido() {
+    soltar();
+    if (aviso_ >= 0) ::close(aviso_);
+  }
+
+  [[nodiscard]] bool listo() const { return fd_ >= 0 && aviso_ >= 0; }
+  // Waits until the game has opened the temporary (a save that met it); false on timeout.
+  [[nodiscard]] bool esperar_intento(std::chrono::milliseconds limite) const {
+    return Partida::esperar(
+        [&] {
+          alignas(inotify_event) char buf[4096];
+          return ::read(aviso_, buf, sizeof buf) > 0;
+        },
+        limite);
+  }
+  // The other copy's write is given up: the temporary goes.
+  void soltar() {
+    if (fd_ < 0) return;
+    ::unlink(ruta_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::filesystem::path ruta_;
+  int fd_{-1};
+  int aviso_{-1};
+};
+
+// The player closes the window (the window manager's close request, not q) right after a move:
+// the runtime gives the game its last word. A save that failed is tried once more; when it
+// still fails, standard error names the file and why, and the status is 1, as after q. When it
+// lands, or when every save had landed, nothing is said and the status is 0. Closing never
+// prints the quit report.
+TEST(Escenario, ClosingTheWindowFinishesTheSavesAndNamesARecordLeftUnwritten) {
+  SIN_ENTORNO_SALTAR();
+  enum class Antes : std::uint8_t { TodoEscrito, FalloQueSigue, FalloLiberado };
+  struct Caso {
+    const char* que;
+    Antes antes;
+  };
+  const Caso casos[] = {
+      {"every save landed", Antes::TodoEscrito},
+      {"the last save failed and still fails", Antes::FalloQueSigue},
+      {"the last save failed and the file was freed before the close", Antes::FalloLiberado},
+  };
+  const std::string ocupado = std::make_error_code(std::errc::resource_unavailable_try_again).message();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    Partida p(ARGS, ID);
+    ASSERT_TRUE(p.esperar_ventana()) << "the window never appeared";
+    p.tecla("space");
+    ASSERT_TRUE(Partida::esperar([&] { return read_bytes(p.carpeta() / "s.obj") == esperado({4}); }, 20s))
+        << "the first move was not saved; the program's last lines:\n" << p.ultimas_lineas_de_error();
+    std::optional<TemporalRetenido> otro;
+    if (c.antes != Antes::TodoEscrito) {
+      otro.emplace(p.carpeta() / "s.obj");
+      ASSERT_TRUE(otro->listo());
+      p.tecla("space");
+      ASSERT_TRUE(otro->esperar_intento(20s)) << "the second move's save never met the held file; the last lines:\n"
+                                              << p.ultimas_lineas_de_error();
+      if (c.antes == Antes::FalloLiberado) otro->soltar();
+    }
+    p.cerrar_ventana();
+    const auto f = p.terminar();
+    EXPECT_EQ(f.out, "");
+    const std::string fallo = "brimtal: no pude escribir el score en s.obj: " + ocupado + "\n";
+    switch (c.antes) {
+      case Antes::TodoEscrito:
+        EXPECT_EQ(f.status, 0) << f.err;
+        EXPECT_EQ(f.err.find("brimtal: no pude"), std::string::npos) << f.err;
+        EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({4}));
+        break;
+      case Antes::FalloQueSigue:
+        EXPECT_EQ(f.status, 1) << f.err;
+        EXPECT_NE(f.err.find(fallo), std::string::npos) << f.err;
+        EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({4}));
+        break;
+      case Antes::FalloLiberado:
+        EXPECT_EQ(f.status, 0) << f.err;
+        EXPECT_EQ(f.err.find("brimtal: no pude"), std::string::npos) << f.err;
+        EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({4, 4}));
+        break;
+    }
+  }
 }
 
 // Clicks the middle of the first screen's seed field, selects what it holds and types 42 and

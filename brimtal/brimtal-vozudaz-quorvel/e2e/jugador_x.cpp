@@ -255,6 +255,21 @@ void Partida::volver_a_enfocar() {
   XCloseDisplay(d);
 }
 
+void Partida::cerrar_ventana() {
+  Display* d = abrir_pantalla();
+  if (!d) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = static_cast<Window>(ventana_);
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, static_cast<Window>(ventana_), False, NoEventMask, &e);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
 bool Partida::redimensionar(int ancho, int alto, std::chrono::milliseconds limite) {
   (void)xdo({"windowsize", "--sync", std::to_string(ventana_), std::to_string(ancho), std::to_string(alto)});
   return esperar(

@@ -101,6 +101,9 @@ class Partida {
   // Gives the keyboard focus to the screen's root window and back to the game's window, and
   // returns once the server has done both.
   void volver_a_enfocar();
+  // Asks the window to close as a window manager does when the player clicks its close button
+  // (WM_DELETE_WINDOW), and returns once the server has sent the request.
+  void cerrar_ventana();
   // Resizes the window and waits until its pixels have the new size; false on timeout.
   [[nodiscard]] bool redimensionar(int ancho, int alto, std::chrono::milliseconds limite = 20s);
 

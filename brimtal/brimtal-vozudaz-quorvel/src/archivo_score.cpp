@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <system_error>
 
 namespace brimtal_vozudaz_quorvel {
 
@@ -122,32 +123,22 @@ std::optional<std::string> salida_inservible(const fs::path& salida) {
   return fmt::format("brimtal: no puedo guardar el score en {}: {}", libre->string(), porque);
 }
 
-void quitar_restos(const fs::path& salida) {
-  if (!salida.has_filename()) return;
-  // The name asked for may be a link: its own temporary is beside the file it leads to.
-  if (const auto fin = atomic_file::resolve_target(salida)) (void)atomic_file::remove_leftover(atomic_file::temporary_for(*fin));
-  // The names `atomic_file::temporary_for` gives the numbered ones: ".<stem>.<n><ext>.atomic-tmp".
-  const std::string antes = fmt::format(".{}.", salida.stem().string());
-  const std::string despues = fmt::format("{}.atomic-tmp", salida.extension().string());
-  const fs::path carpeta = salida.parent_path().empty() ? fs::path(".") : salida.parent_path();
-  std::error_code ec;
-  for (fs::directory_iterator it(carpeta, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string nombre = it->path().filename().string();
-    if (nombre.size() <= antes.size() + despues.size() || !nombre.starts_with(antes) || !nombre.ends_with(despues)) {
-      continue;
-    }
-    const std::string_view cifras =
-        std::string_view(nombre).substr(antes.size(), nombre.size() - antes.size() - despues.size());
+bool es_o_numerada(std::string_view nombre, const std::function<bool(std::string_view)>& es_base) {
+  if (es_base(nombre)) return true;
+  // "<stem>.<n><ext>" or, for a name without an extension, "<name>.<n>": both readings are
+  // tried, and only one that `numerada` gives back exactly counts.
+  const fs::path visto{std::string(nombre)};
+  const auto probar = [&](const fs::path& con_numero, const fs::path& ext) {
+    const std::string cifras = con_numero.extension().string();
+    if (cifras.size() < 2) return false;
     unsigned n = 0;
-    const auto [fin, error] = std::from_chars(cifras.data(), cifras.data() + cifras.size(), n);
-    // Exactly the names `numerada` gives, so that nothing else is ever touched.
-    if (error != std::errc{} || fin != cifras.data() + cifras.size() || n < 2 || n > MAX_NUMERO ||
-        fmt::format("{}", n) != cifras) {
-      continue;
-    }
-    // The rules of every write: only an unlocked regular file of this user goes.
-    (void)atomic_file::remove_leftover(atomic_file::temporary_for(numerada(salida, n)));
-  }
+    const auto [fin, error] = std::from_chars(cifras.data() + 1, cifras.data() + cifras.size(), n);
+    if (error != std::errc{} || fin != cifras.data() + cifras.size() || n < 2 || n > MAX_NUMERO) return false;
+    fs::path base = con_numero.stem();
+    base += ext;
+    return numerada(base, n) == visto && es_base(base.string());
+  };
+  return probar(visto.stem(), visto.extension()) || probar(visto, {});
 }
 
 }  // namespace brimtal_vozudaz_quorvel

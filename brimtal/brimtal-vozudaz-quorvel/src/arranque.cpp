@@ -1,6 +1,7 @@
 #include "brimtal_vozudaz_quorvel/arranque.hpp"
 
 #include <brimtal_vozudaz_cli/fecha.hpp>
+#include <brimtal_vozudaz_cli/identidad.hpp>
 
 #include <fmt/format.h>
 
@@ -41,11 +42,21 @@ std::uint32_t fecha_de(std::span<const std::string> args) {
 
 std::filesystem::path salida_de(std::span<const std::string> args, std::uint32_t fecha) {
   if (const auto v = valor_de(args, "--out")) return std::filesystem::path(std::string(*v));
-  return fmt::format("brimtal-vozudaz-{}.obj", fecha);
+  return nombre_del_dia(fecha);
+}
+
+Lugares lugares_de(std::span<const std::string> args) {
+  return Lugares{.salida = salida_de(args, fecha_de(args)),
+                 .historial = Historial::ruta(),
+                 .identidad = brimtal_vozudaz_cli::ruta_de_identidad()};
 }
 
 std::optional<std::string> score_inservible(std::span<const std::string> args) {
-  return salida_inservible(salida_de(args, fecha_de(args)));
+  for (const ArchivoDeEstado& archivo : archivos_de_estado(lugares_de(args))) {
+    if (!archivo.al_empezar || !archivo.nombre) continue;
+    if (auto porque = salida_inservible(*archivo.nombre)) return porque;
+  }
+  return std::nullopt;
 }
 
 Modelo modelo_inicial(std::span<const std::string> args, const Seed& identidad, std::uint8_t origen) {

@@ -6,6 +6,7 @@
 #include <brimtal_vozudaz_core/historial.hpp>
 #include <thread_hints/thread_hints.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -18,12 +19,7 @@ class Score final : public GuardadoEnFondo::Destino {
  public:
   explicit Score(std::filesystem::path salida) : salida_(std::move(salida)) {}
 
-  GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes) override {
-    // Before this match takes a name of the family: what killed saves of it left goes first.
-    if (!reclamo_ && !limpiado_) {
-      quitar_restos(salida_);
-      limpiado_ = true;
-    }
+  GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes, const GuardadoEnFondo::Plazo&) override {
     auto escrito = escribir_score(salida_, bytes, reclamo_);
     if (!escrito) return {.ruta = salida_, .fallo = escrito.error().message(), .aviso = std::nullopt};
     if (escrito->aviso) {
@@ -38,20 +34,19 @@ class Score final : public GuardadoEnFondo::Destino {
  private:
   std::filesystem::path salida_;
   std::optional<atomic_file::Held> reclamo_;
-  bool limpiado_{false};
 };
 
 class HistorialEnDisco final : public GuardadoEnFondo::Destino {
  public:
   explicit HistorialEnDisco(std::filesystem::path ruta) : ruta_(std::move(ruta)) {}
 
-  GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes) override {
+  GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes, const GuardadoEnFondo::Plazo& plazo) override {
     const auto cambios = brimtal_vozudaz_core::Cambio::decodificar(bytes);
     if (!cambios) {
       return {.ruta = ruta_, .fallo = std::make_error_code(std::errc::invalid_argument).message(), .aviso = std::nullopt};
     }
     // Another copy writes the file only for a moment: wait for it rather than fail, but not
-    // for ever (a stopped copy keeps its hold).
+    // for ever (a stopped copy keeps its hold), nor past the writer's deadline.
     using namespace std::chrono_literals;
     const auto limite = std::chrono::steady_clock::now() + 5s;
     auto pausa = 1ms;
@@ -65,7 +60,7 @@ class HistorialEnDisco final : public GuardadoEnFondo::Destino {
       }
       if (hecho.escrito) return {.ruta = ruta_, .fallo = std::nullopt, .aviso = std::move(aviso)};
       if (hecho.escrito.error() != std::errc::resource_unavailable_try_again ||
-          std::chrono::steady_clock::now() >= limite) {
+          std::chrono::steady_clock::now() >= std::min(limite, plazo.hasta())) {
         return {.ruta = ruta_, .fallo = hecho.escrito.error().message(), .aviso = std::move(aviso)};
       }
       std::this_thread::sleep_for(pausa);
@@ -96,6 +91,17 @@ std::string estado_historial_apartado(const std::filesystem::path& apartado) {
   return "historial ilegible guardado como " + apartado.string();
 }
 
+std::chrono::steady_clock::time_point GuardadoEnFondo::Plazo::hasta() const {
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(hasta_.load()));
+}
+
+void GuardadoEnFondo::Plazo::acortar(std::chrono::steady_clock::time_point hasta) {
+  const auto nuevo = hasta.time_since_epoch().count();
+  auto visto = hasta_.load();
+  while (nuevo < visto && !hasta_.compare_exchange_weak(visto, nuevo)) {
+  }
+}
+
 GuardadoEnFondo::GuardadoEnFondo(std::unique_ptr<Destino> destino, Contenido contenido)
     : contenido_(contenido), destino_(std::move(destino)), hilo_([this] { trabajar(); }) {}
 
@@ -113,7 +119,7 @@ std::uint64_t GuardadoEnFondo::pedir(std::vector<std::uint8_t> bytes, std::size_
   {
     const std::lock_guard lock(mutex_);
     numero = ++pedidos_;
-    if (!pendientes_.empty() && !pendientes_.back().destino) {
+    if (!pendientes_.empty() && !pendientes_.back().destino && !pendientes_.back().reintento) {
       Pedido& espera = pendientes_.back();
       espera.numero = numero;
       if (contenido_ == Contenido::Entero) {
@@ -142,6 +148,18 @@ void GuardadoEnFondo::pasar_a(std::unique_ptr<Destino> destino) {
   cambio_.notify_all();
 }
 
+void GuardadoEnFondo::reintentar() {
+  {
+    const std::lock_guard lock(mutex_);
+    pendientes_.push_back(Pedido{.numero = 0, .bytes = {}, .entradas = 0, .destino = nullptr, .tramo = tramos_, .reintento = true});
+  }
+  cambio_.notify_all();
+}
+
+void GuardadoEnFondo::apurar(std::chrono::steady_clock::duration espera) {
+  plazo_.acortar(std::chrono::steady_clock::now() + espera);
+}
+
 std::uint64_t GuardadoEnFondo::siguiente() const {
   const std::lock_guard lock(mutex_);
   return pedidos_ + 1;
@@ -163,9 +181,14 @@ std::vector<GuardadoEnFondo::Escrito> GuardadoEnFondo::sin_escribir() const {
   return sin_escribir_;
 }
 
+std::optional<GuardadoEnFondo::Escrito> GuardadoEnFondo::fallido() const {
+  const std::lock_guard lock(mutex_);
+  return fallido_visto_;
+}
+
 void GuardadoEnFondo::reintentar_atrasados() {
-  std::erase_if(atrasados_, [](Atrasado& a) {
-    a.escrito = a.destino->escribir(a.bytes);
+  std::erase_if(atrasados_, [this](Atrasado& a) {
+    a.escrito = a.destino->escribir(a.bytes, plazo_);
     return !a.escrito.fallo;
   });
 }
@@ -174,12 +197,12 @@ GuardadoEnFondo::Hecho GuardadoEnFondo::escribir(Pedido& pedido) {
   // A whole content stands for the failed one; a batch of changes goes after the failed batch.
   std::vector<std::uint8_t> bytes = std::move(pedido.bytes);
   if (contenido_ == Contenido::Cambios && fallido_) {
-    fallido_->insert(fallido_->end(), bytes.begin(), bytes.end());
-    bytes = std::move(*fallido_);
+    fallido_->bytes.insert(fallido_->bytes.end(), bytes.begin(), bytes.end());
+    bytes = std::move(fallido_->bytes);
   }
   fallido_.reset();
   fallo_.reset();
-  Escrito escrito = destino_->escribir(bytes);
+  Escrito escrito = destino_->escribir(bytes, plazo_);
   Hecho hecho{.numero = pedido.numero,
               .ruta = escrito.ruta,
               .entradas = pedido.entradas,
@@ -187,7 +210,7 @@ GuardadoEnFondo::Hecho GuardadoEnFondo::escribir(Pedido& pedido) {
               .fallo = escrito.fallo,
               .aviso = escrito.aviso};
   if (escrito.fallo) {
-    fallido_ = std::move(bytes);
+    fallido_ = Pedido{.numero = pedido.numero, .bytes = std::move(bytes), .entradas = pedido.entradas, .destino = nullptr, .tramo = 0, .reintento = false};
     fallo_ = std::move(escrito);
   }
   return hecho;
@@ -211,11 +234,18 @@ void GuardadoEnFondo::trabajar() {
       // The old destination goes here, after its last write and before the new one's first;
       // with its newest content unwritten it stays, to be tried again with later writes.
       if (fallido_) {
-        atrasados_.push_back(Atrasado{.destino = std::move(destino_), .bytes = std::move(*fallido_), .escrito = *fallo_});
+        atrasados_.push_back(Atrasado{.destino = std::move(destino_), .bytes = std::move(fallido_->bytes), .escrito = *fallo_});
         fallido_.reset();
         fallo_.reset();
       }
       destino_ = std::move(pedido.destino);
+    } else if (pedido.reintento) {
+      reintentar_atrasados();
+      if (fallido_) {
+        Pedido otra_vez = std::move(*fallido_);
+        fallido_.reset();
+        hecho = escribir(otra_vez);
+      }
     } else {
       reintentar_atrasados();
       hecho = escribir(pedido);
@@ -229,6 +259,7 @@ void GuardadoEnFondo::trabajar() {
       hecho_ = std::move(hecho);
     }
     sin_escribir_ = std::move(atrasados);
+    fallido_visto_ = fallo_;
     escribiendo_ = false;
     cambio_.notify_all();
   }

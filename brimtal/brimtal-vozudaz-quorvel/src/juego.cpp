@@ -24,7 +24,7 @@ Modelo Juego::init(quorvel_ui::Handle<Msg>& handle) {
     std::fflush(stderr);
     quorvel_ui::end_process(2);
   }
-  quitar_restos(salida_de(args, fecha_de(args)));
+  quitar_restos(archivos_de_estado(lugares_de(args)));
   return modelo_inicial(args, jugador->first, static_cast<std::uint8_t>(jugador->second));
 }
 
@@ -51,6 +51,10 @@ std::optional<Msg> Juego::on_key(const Modelo& modelo, const quorvel_entrada::Ke
 
 std::optional<Msg> Juego::on_ime(const Modelo& modelo, const quorvel_entrada::ImeEvent& ime) {
   return brimtal_vozudaz_quorvel::on_ime(modelo, ime);
+}
+
+void Juego::on_close(Modelo& modelo) {
+  if (const int status = al_cerrar(modelo, stderr); status != 0) quorvel_ui::end_process(status);
 }
 
 std::optional<Msg> Juego::on_file_drop(const Modelo&, const std::filesystem::path&) { return std::nullopt; }

@@ -1,5 +1,7 @@
 #include "brimtal_vozudaz_quorvel/modelo.hpp"
 
+#include "brimtal_vozudaz_quorvel/archivos_de_estado.hpp"
+
 #include <brimtal_vozudaz_cli/identidad.hpp>
 #include <brimtal_vozudaz_core/splitmix.hpp>
 #include <format/codec.hpp>
@@ -127,7 +129,7 @@ Modelo Modelo::sin_historial(Sesion sesion, std::uint32_t fecha, const Seed& ide
 }
 
 std::filesystem::path Modelo::salida_de(std::uint32_t fecha, std::uint64_t vozudaz) {
-  return fmt::format("brimtal-vozudaz-{}-{}.obj", fecha, vozudaz);
+  return nombre_de_vozudaz(fecha, vozudaz);
 }
 
 Modelo Modelo::nuevo(std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida) {
@@ -177,16 +179,20 @@ void tomar(Modelo& m, const GuardadoEnFondo::Hecho& hecho) {
   m.fallo_guardado.reset();
 }
 
-void historial_no_anotado(Modelo& m, const std::filesystem::path& ruta, const std::string& porque) {
+// Whether a failure is said on standard error as well as on the status line.
+enum class Decir : std::uint8_t { Si, No };
+
+void historial_no_anotado(Modelo& m, const std::filesystem::path& ruta, const std::string& porque, Decir decir) {
   m.estado = fmt::format("no pude anotar el historial: {}", porque);
-  std::fprintf(stderr, "brimtal: no pude anotar el historial en %s: %s\n", ruta.c_str(), porque.c_str());
+  if (decir == Decir::No) return;
+  std::fprintf(stderr, "%s\n", sin_escribir(Escritor::Historial, ruta, porque).c_str());
   std::fflush(stderr);
 }
 
-void tomar_historial(Modelo& m, const std::optional<GuardadoEnFondo::Hecho>& hecho) {
+void tomar_historial(Modelo& m, const std::optional<GuardadoEnFondo::Hecho>& hecho, Decir decir = Decir::Si) {
   if (!hecho) return;
   if (hecho->aviso) m.estado = *hecho->aviso;
-  if (hecho->fallo) historial_no_anotado(m, hecho->ruta, *hecho->fallo);
+  if (hecho->fallo) historial_no_anotado(m, hecho->ruta, *hecho->fallo, decir);
 }
 
 }  // namespace
@@ -207,11 +213,26 @@ void Modelo::esperar_guardado() {
   }
 }
 
+void Modelo::terminar_guardado() {
+  if (guardado_historial) {
+    guardado_historial->apurar(ESPERA_AL_TERMINAR);
+    guardado_historial->reintentar();
+  }
+  if (guardado) {
+    guardado->apurar(ESPERA_AL_TERMINAR);
+    guardado->reintentar();
+  }
+  if (guardado_historial) tomar_historial(*this, guardado_historial->esperar(), Decir::No);
+  if (guardado) {
+    if (auto hecho = guardado->esperar()) tomar(*this, *hecho);
+  }
+}
+
 void Modelo::anotar_mundos(const brimtal_vozudaz_core::Cambio& cambio) {
   historial.aplicar(cambio);
   auto bytes = brimtal_vozudaz_core::Cambio::codificar(std::span(&cambio, 1));
   if (!bytes) {
-    historial_no_anotado(*this, ruta_historial, bytes.error().message());
+    historial_no_anotado(*this, ruta_historial, bytes.error().message(), Decir::Si);
     return;
   }
   if (!guardado_historial) {

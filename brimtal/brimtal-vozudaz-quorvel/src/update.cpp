@@ -1,5 +1,6 @@
 #include "brimtal_vozudaz_quorvel/update.hpp"
 
+#include "brimtal_vozudaz_quorvel/archivos_de_estado.hpp"
 #include "brimtal_vozudaz_quorvel/costado.hpp"
 
 #include <edit_menu/actions.hpp>
@@ -242,7 +243,7 @@ struct Actualizar {
   void operator()(const msg::Salir&) {
     m.guardar();
     // The report describes the file as its last write left it.
-    m.esperar_guardado();
+    m.terminar_guardado();
     m.saliendo = true;
     salir = true;
   }
@@ -258,26 +259,54 @@ Modelo update(Modelo modelo, const Msg& mensaje, bool& salir) {
   return modelo;
 }
 
+namespace {
+
+// One line on `err` for every file the run leaves unwritten: an earlier world's score, the
+// current one, the history. Returns the exit status: 1 when there is any, else 0.
+int informe_sin_escribir(const Modelo& modelo, std::FILE* err) {
+  int status = 0;
+  const auto decir = [&](Escritor escritor, const std::filesystem::path& ruta, std::string_view porque) {
+    fmt::print(err, "{}\n", sin_escribir(escritor, ruta, porque));
+    status = 1;
+  };
+  // Earlier worlds of the run whose last record could not be written: no file hides them.
+  if (modelo.guardado) {
+    for (const auto& atras : modelo.guardado->sin_escribir()) decir(Escritor::Score, atras.ruta, atras.fallo.value_or(""));
+  }
+  if (modelo.fallo_guardado) decir(Escritor::Score, modelo.salida, *modelo.fallo_guardado);
+  if (modelo.guardado_historial) {
+    for (const auto& atras : modelo.guardado_historial->sin_escribir()) {
+      decir(Escritor::Historial, atras.ruta, atras.fallo.value_or(""));
+    }
+    if (const auto fallido = modelo.guardado_historial->fallido()) {
+      decir(Escritor::Historial, fallido->ruta, fallido->fallo.value_or(""));
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
 int informe_de_salida(const Modelo& modelo, std::FILE* out, std::FILE* err) {
   const auto& motor = modelo.motor();
   const std::uint64_t puntaje = std::uint64_t{motor.ganados} * 1000 + motor.puntaje;
   fmt::print(out, "pisos ganados {}   puntaje {}\n", motor.ganados, puntaje);
-  int status = 0;
-  // Earlier worlds of the run whose last record could not be written: no file hides them.
-  if (modelo.guardado) {
-    for (const auto& atras : modelo.guardado->sin_escribir()) {
-      fmt::print(err, "brimtal: no pude escribir el score en {}: {}\n", atras.ruta.string(), atras.fallo.value_or(""));
-      status = 1;
-    }
-  }
-  if (modelo.fallo_guardado) {
-    fmt::print(err, "brimtal: no pude escribir el score en {}: {}\n", modelo.salida.string(), *modelo.fallo_guardado);
-    status = 1;
-  } else if (modelo.estado) {
+  const int status = informe_sin_escribir(modelo, err);
+  if (!modelo.fallo_guardado && modelo.estado) {
     fmt::print(out, "score firmado en {}\n", *modelo.estado);
     fmt::print(out, "verificalo con: brimtal-vozudaz-verify {}\n", modelo.salida.string());
   }
   std::fflush(out);
+  std::fflush(err);
+  return status;
+}
+
+int al_cerrar(Modelo& modelo, std::FILE* err) {
+  // After `Salir` the report has been given.
+  if (modelo.saliendo) return 0;
+  modelo.terminar_guardado();
+  modelo.saliendo = true;
+  const int status = informe_sin_escribir(modelo, err);
   std::fflush(err);
   return status;
 }

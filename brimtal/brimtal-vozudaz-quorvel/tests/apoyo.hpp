@@ -16,6 +16,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +106,16 @@ class OtroEscritor {
     ::close(seguir_);
     seguir_ = -1;
     if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  // The other process is killed in the middle of its write: its lock goes, its temporary stays.
+  void matar() {
+    if (seguir_ < 0) return;
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(seguir_);
+    seguir_ = -1;
   }
 
  private:

@@ -2,6 +2,7 @@
 // copies keep apart, and a path that can never be written is refused at start.
 #include "apoyo.hpp"
 
+#include "brimtal_vozudaz_quorvel/archivos_de_estado.hpp"
 #include "brimtal_vozudaz_quorvel/arranque.hpp"
 
 #include <brimtal_vozudaz_core/partida.hpp>
@@ -199,14 +200,46 @@ TEST_F(ArchivoScore, AFirstSaveMeetingAnotherOnAFreeNumberedNameTakesTheNext) {
   EXPECT_EQ(jugadas_en("s.obj"), 1);
 }
 
-// A save of a numbered name killed midway leaves its temporary; no later run writes that name
-// again (it holds a record), so the start removes what killed saves of the whole family left,
-// by the rules of every write: what a live writer holds, and anything that is no plain file of
-// ours, or no name of the family, stays.
-TEST_F(ArchivoScore, TheStartRemovesWhatKilledSavesOfNumberedNamesLeft) {
+// A match told its file keeps it. Sent beside the name asked for because another copy was
+// writing that name, it goes on writing the numbered file when the other copy's write never
+// completes (given up, or killed midway), and says nothing more: the file it named always holds
+// its newest record, and the name asked for is left to whoever takes it.
+TEST_F(ArchivoScore, AMatchToldItsFileNeverMovesToAnother) {
+  for (const bool matado : {false, true}) {
+    SCOPED_TRACE(matado ? "the other copy is killed" : "the other copy gives its write up");
+    for (const auto& e : fs::directory_iterator(".")) fs::remove(e.path());
+    Modelo m = nuevo();
+    apoyo::OtroEscritor otro("s.obj");
+    ASSERT_TRUE(otro.listo());
+    EXPECT_EQ(dicho_por([&] { m = jugar(std::move(m), 1); }),
+              "brimtal: s.obj es de otra partida en curso; esta partida se guarda en s.2.obj\n");
+    EXPECT_EQ(m.salida, "s.2.obj");
+    if (matado) {
+      otro.matar();
+    } else {
+      otro.soltar();
+    }
+    EXPECT_EQ(dicho_por([&] { m = jugar(std::move(m), 2); }), "");
+    EXPECT_EQ(m.salida, "s.2.obj");
+    EXPECT_EQ(m.estado, "s.2.obj · 3 jugadas · 347 bytes");
+    EXPECT_EQ(jugadas_en("s.2.obj"), 3);
+    EXPECT_FALSE(fs::exists("s.obj"));
+    const std::string texto = informe(std::move(m));
+    EXPECT_NE(texto.find("score firmado en s.2.obj · 3 jugadas"), std::string::npos) << texto;
+    EXPECT_EQ(jugadas_en("s.2.obj"), 3);
+  }
+}
+
+// Saves killed midway leave their temporaries. A numbered name, another day's name, another
+// world's file are never written again once they hold a record (and the history and the
+// identity only when the game gets to them), so the start removes what killed writes of every
+// state file left, by the rules of every write: what a live writer holds, and anything that is
+// no plain file of ours, or no name of the game's, stays.
+TEST_F(ArchivoScore, TheStartRemovesWhatKilledWritesOfEveryStateFileLeft) {
   { (void)jugar(nuevo(), 1); }
   { (void)jugar(nuevo(), 1); }
   ASSERT_EQ(jugadas_en("s.2.obj"), 1);
+  fs::create_directories("datos/brimtal");
   const auto muerto = [](const fs::path& destino) {
     const pid_t hijo = ::fork();
     if (hijo == 0) {
@@ -220,26 +253,70 @@ TEST_F(ArchivoScore, TheStartRemovesWhatKilledSavesOfNumberedNamesLeft) {
     return hijo > 0 && ::waitpid(hijo, &status, 0) == hijo && WIFSIGNALED(status) &&
            fs::exists(atomic_file::temporary_for(destino));
   };
-  ASSERT_TRUE(muerto("s.2.obj"));
-  ASSERT_TRUE(muerto("s.obj"));
-  ASSERT_TRUE(muerto("s.9.obj"));
+  // One killed write of each: the name asked for and its numbered names, the day's names (any
+  // day's, and their numbered names), every world's names, the history and the identity.
+  const char* const propios[] = {
+      "s.2.obj",
+      "s.obj",
+      "s.9.obj",
+      "brimtal-vozudaz-20250101.obj",
+      "brimtal-vozudaz-20241231.3.obj",
+      "brimtal-vozudaz-20250101-42.obj",
+      "brimtal-vozudaz-20250101-18446744073709551615.2.obj",
+      "datos/brimtal/historial.obj",
+      "datos/brimtal/vozudaz.id",
+  };
+  for (const char* nombre : propios) ASSERT_TRUE(muerto(nombre)) << nombre;
   apoyo::OtroEscritor vivo("s.4.obj");
   ASSERT_TRUE(vivo.listo());
   fs::create_symlink("victima", atomic_file::temporary_for("s.5.obj"));
-  std::ofstream(".s.02.obj.atomic-tmp") << "no es de la familia";
-  std::ofstream(".otro.2.obj.atomic-tmp") << "de otra familia";
-  std::ofstream(".s.2.obj.tmp") << "otro nombre";
+  fs::create_symlink("victima", atomic_file::temporary_for("brimtal-vozudaz-20250102.obj"));
+  // Names the game never writes.
+  const char* const ajenos[] = {
+      ".s.02.obj.atomic-tmp",
+      ".otro.2.obj.atomic-tmp",
+      ".s.2.obj.tmp",
+      ".brimtal-vozudaz-020250101.obj.atomic-tmp",
+      ".brimtal-vozudaz-2025-01-01.obj.atomic-tmp",
+      ".brimtal-vozudaz-20250101-42-7.obj.atomic-tmp",
+      ".brimtal-vozudaz-99999999999.obj.atomic-tmp",
+      ".brimtal-vozudaz-20250101.obj.txt.atomic-tmp",
+      "datos/brimtal/.historial-ilegible-1.obj.atomic-tmp",
+      "datos/brimtal/.notas.atomic-tmp",
+  };
+  for (const char* nombre : ajenos) std::ofstream(nombre) << "no es del juego";
 
-  quitar_restos("s.obj");
+  quitar_restos(archivos_de_estado(Lugares{.salida = "s.obj",
+                                           .historial = "datos/brimtal/historial.obj",
+                                           .identidad = "datos/brimtal/vozudaz.id"}));
   std::set<std::string> quedan;
-  for (const auto& e : fs::directory_iterator(".")) {
-    const std::string nombre = e.path().filename().string();
-    if (nombre.starts_with(".")) quedan.insert(nombre);
+  for (const fs::path& carpeta : {fs::path("."), fs::path("datos/brimtal")}) {
+    for (const auto& e : fs::directory_iterator(carpeta)) {
+      const std::string nombre = e.path().filename().string();
+      if (nombre.starts_with(".")) quedan.insert((carpeta == "." ? fs::path(nombre) : carpeta / nombre).string());
+    }
   }
-  EXPECT_EQ(quedan, (std::set<std::string>{".s.4.obj.atomic-tmp", ".s.5.obj.atomic-tmp", ".s.02.obj.atomic-tmp",
-                                           ".otro.2.obj.atomic-tmp", ".s.2.obj.tmp"}));
+  std::set<std::string> esperados{".s.4.obj.atomic-tmp", ".s.5.obj.atomic-tmp",
+                                  ".brimtal-vozudaz-20250102.obj.atomic-tmp"};
+  for (const char* nombre : ajenos) esperados.insert(nombre);
+  EXPECT_EQ(quedan, esperados);
   EXPECT_EQ(jugadas_en("s.obj"), 1);
   EXPECT_EQ(jugadas_en("s.2.obj"), 1);
+}
+
+// The history's name may be a link to a file elsewhere (a dotfiles folder): its writes replace
+// that file, and a killed one leaves its temporary beside it, which the start removes too.
+TEST_F(ArchivoScore, TheStartRemovesAKilledWritesTemporaryBesideALinksEnd) {
+  fs::create_directories("datos/brimtal");
+  fs::create_directories("lejos");
+  std::ofstream("lejos/h.obj") << "";
+  fs::create_symlink(fs::absolute("lejos/h.obj"), "datos/brimtal/historial.obj");
+  std::ofstream(atomic_file::temporary_for("lejos/h.obj")) << "de una escritura muerta";
+  std::ofstream(atomic_file::temporary_for("lejos/otro.obj")) << "ajeno";
+  quitar_restos(archivos_de_estado(Lugares{.salida = "s.obj", .historial = "datos/brimtal/historial.obj", .identidad = std::nullopt}));
+  EXPECT_FALSE(fs::exists(atomic_file::temporary_for("lejos/h.obj")));
+  EXPECT_TRUE(fs::exists(atomic_file::temporary_for("lejos/otro.obj")));
+  EXPECT_TRUE(fs::is_symlink("datos/brimtal/historial.obj"));
 }
 
 // The check at start covers the file the game will write whatever named it: the day's default

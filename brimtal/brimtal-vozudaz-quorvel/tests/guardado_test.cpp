@@ -48,6 +48,12 @@ Modelo sin_esperar(Modelo m, const Msg& mensaje) {
   return update(std::move(m), mensaje, salir);
 }
 
+// The number of signed moves in the score file at `ruta`; -1 when it is no record.
+long jugadas_en(const fs::path& ruta) {
+  const auto partida = format::decode<PartidaFirmada>(read_bytes(ruta));
+  return partida ? static_cast<long>(partida->entradas.size()) : -1;
+}
+
 struct Informe {
   int status{0};
   std::string out;
@@ -123,6 +129,55 @@ TEST_F(Guardado, AFailedWriteBehindTheFrameIsReported) {
   EXPECT_EQ(informe.err.rfind("brimtal: no pude escribir el score en antes/s.obj: ", 0), 0u) << informe.err;
 }
 
+// What a closed window leaves: every save landed, and nothing is said (no save is made for a
+// match without moves); or a save that failed, which is tried once more: once the folder is
+// back it lands and nothing is said, and while it is not, standard error names the file and
+// why, and the status is 1. The quit report is never printed.
+TEST_F(Guardado, ClosingTheWindowTriesAFailedSaveOnceMoreAndNamesItWhileItFails) {
+  enum class Antes : std::uint8_t { SinJugadas, TodoEscrito, FalloQueSigue, FalloArreglado };
+  struct Caso {
+    const char* que;
+    Antes antes;
+    int status;
+    long jugadas;  // in the file after the close; -1 for no file
+  };
+  const Caso casos[] = {
+      {"no move", Antes::SinJugadas, 0, -1},
+      {"every save landed", Antes::TodoEscrito, 0, 1},
+      {"a failed save that still fails", Antes::FalloQueSigue, 1, -1},
+      {"a failed save whose folder came back", Antes::FalloArreglado, 0, 2},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    fs::remove_all("d");
+    fs::create_directory("d");
+    Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "d/s.obj");
+    if (c.antes != Antes::SinJugadas) m = apoyo::enviar(std::move(m), msg::Jugar{4});
+    if (c.antes == Antes::FalloQueSigue || c.antes == Antes::FalloArreglado) {
+      fs::remove_all("d");
+      m = apoyo::enviar(std::move(m), msg::Jugar{4});
+      ASSERT_TRUE(m.fallo_guardado);
+      if (c.antes == Antes::FalloArreglado) fs::create_directory("d");
+    }
+    std::FILE* err = std::tmpfile();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(al_cerrar(m, err), c.status);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string dicho = leer(err);
+    if (c.status == 0) {
+      EXPECT_EQ(dicho, "");
+    } else {
+      EXPECT_EQ(dicho, "brimtal: no pude escribir el score en d/s.obj: " +
+                           std::make_error_code(std::errc::no_such_file_or_directory).message() + "\n");
+    }
+    EXPECT_EQ(fs::exists("d/s.obj") ? jugadas_en("d/s.obj") : -1, c.jugadas);
+    // Whatever comes after the close changes nothing.
+    m = sin_esperar(std::move(m), msg::Jugar{4});
+    m.esperar_guardado();
+    EXPECT_EQ(fs::exists("d/s.obj") ? jugadas_en("d/s.obj") : -1, c.jugadas);
+  }
+}
+
 // An undo while a write may still run: the file keeps its name and, since the undo writes
 // nothing, the status still describes the file as its last write left it (three moves, not the
 // two that stand); the next save describes the replayed record.
@@ -194,8 +249,8 @@ TEST_F(Guardado, TheHistoryFileHoldsTheModelsHistoryAfterTheQuit) {
 
 // A history that cannot be written (a file stands where its folder should be), behind moves
 // that do not wait: the failure reaches the status line at a later message and standard error
-// names the file; at a quit right behind the write, standard error still says so while the
-// report describes the score file that was written.
+// names the file; at a quit right behind the write, the report still says so on standard error,
+// with status 1, while it describes the score file that was written.
 TEST_F(Guardado, AFailedHistoryWriteBehindTheFrameIsReported) {
   std::ofstream("bloqueo") << "x";
   const std::string aviso = "brimtal: no pude anotar el historial en bloqueo/brimtal/historial.obj: ";
@@ -218,17 +273,40 @@ TEST_F(Guardado, AFailedHistoryWriteBehindTheFrameIsReported) {
   {
     Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
     m.ruta_historial = "bloqueo/brimtal/historial.obj";
-    testing::internal::CaptureStderr();
     m = sin_esperar(std::move(m), msg::Jugar{JUGADA_REINICIAR});
+    testing::internal::CaptureStderr();
     const Informe informe = salir(m);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind(aviso, 0), 0u) << err;
-    EXPECT_EQ(informe.status, 0) << informe.err;
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(informe.status, 1);
+    EXPECT_EQ(informe.err, aviso + std::make_error_code(std::errc::not_a_directory).message() + "\n");
     EXPECT_EQ(informe.out,
               "pisos ganados 0   puntaje 0\n"
               "score firmado en s.obj · 1 jugadas · 147 bytes\n"
               "verificalo con: brimtal-vozudaz-verify s.obj\n");
   }
+}
+
+// Another copy of the game stopped in the middle of a write of the history holds its
+// temporary when the player quits: the quit waits for it only so long, then says on standard
+// error that the history could not be written and ends with status 1; the score file, written,
+// is reported as such.
+TEST_F(Guardado, AHistoryHeldByAnotherCopyAtTheQuitIsNamedWithStatusOne) {
+  fs::create_directories(historial().parent_path());
+  apoyo::OtroEscritor otro(historial());
+  ASSERT_TRUE(otro.listo());
+  Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
+  m = sin_esperar(std::move(m), msg::Siguiente{});
+  m = sin_esperar(std::move(m), msg::Jugar{4});
+  const fs::path siguiente = Modelo::salida_de(FECHA, vozudaz_derivada(vozudaz_del_dia(FECHA)));
+  testing::internal::CaptureStderr();
+  const Informe informe = salir(m);
+  (void)testing::internal::GetCapturedStderr();
+  EXPECT_EQ(informe.status, 1);
+  EXPECT_EQ(informe.err, "brimtal: no pude anotar el historial en " + historial().string() + ": " +
+                             std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n");
+  EXPECT_NE(informe.out.find(fmt::format("score firmado en {} · 1 jugadas", siguiente.string())), std::string::npos)
+      << informe.out;
+  EXPECT_EQ(jugadas_en(siguiente), 1);
 }
 
 // Moves, undos and other worlds (some of them visited again) back to back, then the quit: no
@@ -288,12 +366,6 @@ TEST_F(Guardado, EveryWorldsLastWriteLandsAfterTheQuit) {
       en_disco.erase(visto_en);
     }
   }
-}
-
-// The number of signed moves in the score file at `ruta`; -1 when it is no record.
-long jugadas_en(const fs::path& ruta) {
-  const auto partida = format::decode<PartidaFirmada>(read_bytes(ruta));
-  return partida ? static_cast<long>(partida->entradas.size()) : -1;
 }
 
 // The world's file is held up by another process's write when the player moves on to another
@@ -423,7 +495,7 @@ class Anotado final : public GuardadoEnFondo::Destino {
   Anotado(std::string nombre, Bitacora& bitacora, std::shared_future<void> paso)
       : nombre_(std::move(nombre)), bitacora_(bitacora), paso_(std::move(paso)) {}
   ~Anotado() override { bitacora_.anotar(nombre_ + " se va"); }
-  GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes) override {
+  GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes, const GuardadoEnFondo::Plazo&) override {
     bitacora_.empieza();
     paso_.wait();
     bitacora_.anotar(fmt::format("{} {}", nombre_, bytes.empty() ? 0 : bytes[0]));
@@ -471,6 +543,53 @@ TEST_F(Guardado, AHandedOverWriterKeepsItsWritesInOrderWithoutWaiting) {
     EXPECT_FALSE(escritor.recoger());
   }
   EXPECT_EQ(bitacora.eventos, (std::vector<std::string>{"A 1", "A 3", "A se va", "B 5", "B se va"}));
+}
+
+// The end of the run brings every write's deadline near: the write already waiting sees it
+// while it waits, and so does every later one.
+TEST_F(Guardado, TheEndOfTheRunBringsEveryWritesDeadlineNear) {
+  using Reloj = std::chrono::steady_clock;
+  struct Vistos {
+    std::mutex mutex;
+    std::vector<Reloj::time_point> plazos;
+  };
+  class Mira final : public GuardadoEnFondo::Destino {
+   public:
+    Mira(Vistos& vistos, Bitacora& bitacora, std::shared_future<void> paso)
+        : vistos_(vistos), bitacora_(bitacora), paso_(std::move(paso)) {}
+    GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t>, const GuardadoEnFondo::Plazo& plazo) override {
+      bitacora_.empieza();
+      paso_.wait();
+      const std::lock_guard lock(vistos_.mutex);
+      vistos_.plazos.push_back(plazo.hasta());
+      return {.ruta = "m", .fallo = std::nullopt, .aviso = std::nullopt};
+    }
+
+   private:
+    Vistos& vistos_;
+    Bitacora& bitacora_;
+    std::shared_future<void> paso_;
+  };
+  Vistos vistos;
+  Bitacora bitacora;
+  std::promise<void> abrir;
+  GuardadoEnFondo escritor(std::make_unique<Mira>(vistos, bitacora, abrir.get_future().share()));
+  (void)escritor.pedir({1}, 1);
+  if (!bitacora.esperar_empezado()) {
+    abrir.set_value();
+    FAIL() << "the first write never started";
+  }
+  const auto antes = Reloj::now();
+  escritor.apurar(ESPERA_AL_TERMINAR);
+  const auto despues = Reloj::now();
+  abrir.set_value();
+  (void)escritor.pedir({2}, 1);
+  (void)escritor.esperar();
+  ASSERT_EQ(vistos.plazos.size(), 2u);
+  for (const auto hasta : vistos.plazos) {
+    EXPECT_GE(hasta, antes + ESPERA_AL_TERMINAR);
+    EXPECT_LE(hasta, despues + ESPERA_AL_TERMINAR);
+  }
 }
 
 // The writer alone: requests queued behind a running write are replaced by newer ones, the

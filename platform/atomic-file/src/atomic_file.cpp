@@ -190,10 +190,26 @@ void sync_folder(const fs::path& dir) {
 }  // namespace
 
 // The name a user would never give a file of their own: hidden, and named after this layer.
+namespace {
+constexpr std::string_view TEMPORARY_PREFIX = ".";
+constexpr std::string_view TEMPORARY_SUFFIX = ".atomic-tmp";
+}  // namespace
+
 fs::path temporary_for(const fs::path& target) {
-  std::string name = ".";
-  name.append(target.filename().string()).append(".atomic-tmp");
+  std::string name(TEMPORARY_PREFIX);
+  name.append(target.filename().string()).append(TEMPORARY_SUFFIX);
   return folder_of(target) / name;
+}
+
+std::optional<fs::path> target_of_temporary(const fs::path& temporary) {
+  const std::string name = temporary.filename().string();
+  if (name.size() <= TEMPORARY_PREFIX.size() + TEMPORARY_SUFFIX.size() || !name.starts_with(TEMPORARY_PREFIX) ||
+      !name.ends_with(TEMPORARY_SUFFIX)) {
+    return std::nullopt;
+  }
+  const std::string target = name.substr(TEMPORARY_PREFIX.size(), name.size() - TEMPORARY_PREFIX.size() - TEMPORARY_SUFFIX.size());
+  if (target == "." || target == "..") return std::nullopt;
+  return temporary.parent_path() / target;
 }
 
 tl::expected<fs::path, std::error_code> resolve_target(const fs::path& target) {

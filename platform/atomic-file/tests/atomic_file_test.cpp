@@ -541,6 +541,24 @@ TEST(AtomicFile, ReplaceFromLosesNoConcurrentWritersChange) {
 
 // Only what a killed writer left is removed: an unlocked regular file of this user under a
 // temporary's name. A live writer's temporary and anything else under such a name stay.
+// A sweep tells a temporary from any other name by asking whose it is: the answer is the name
+// `temporary_for` was given, and nothing else reads as a temporary.
+TEST(AtomicFile, TargetOfTemporaryInvertsTemporaryFor) {
+  for (const fs::path& target : {fs::path("s.obj"), fs::path("d/historial.obj"), fs::path("/a/b/.oculto"),
+                                fs::path("x.atomic-tmp")}) {
+    SCOPED_TRACE(target.string());
+    const auto back = atomic_file::target_of_temporary(atomic_file::temporary_for(target));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->filename(), target.filename());
+    EXPECT_EQ(fs::weakly_canonical(back->parent_path()), fs::weakly_canonical(atomic_file::temporary_for(target).parent_path()));
+  }
+  for (const char* other : {"s.obj", ".s.obj", "s.obj.atomic-tmp", "..atomic-tmp", ".atomic-tmp", "...atomic-tmp",
+                            ".s.obj.atomic-tmp~", ".s.obj.tmp-0123456789abcdef"}) {
+    SCOPED_TRACE(other);
+    EXPECT_FALSE(atomic_file::target_of_temporary(other));
+  }
+}
+
 TEST(AtomicFile, RemoveLeftoverRemovesOnlyAKilledWritersTemporary) {
   TempDir d;
   const auto busy = std::make_error_code(std::errc::resource_unavailable_try_again);

@@ -66,6 +66,35 @@ TEST_F(RuntimeTest, TheMainWindowTakesTheApplicationsLeastSize) {
   EXPECT_EQ(made->width, 1080u);  // it still opens at the usual size
 }
 
+// An application with a last word at a close gets it once, with the model as the messages
+// before the close left it, before the loop ends; nothing goes through `update` for it.
+struct LastWordApp : test_app::TestApp {
+  static void on_close(Model& model) { journal().lines.push_back("close:" + std::to_string(model.count)); }
+};
+static_assert(quorvel_ui::App<LastWordApp>);
+
+TEST_F(RuntimeTest, ClosingTheMainWindowGivesTheApplicationItsLastWord) {
+  auto owned = std::make_unique<window::ScriptedBackend>();
+  owned->pass();
+  owned->call([] { journal().key_to_msg = [](const auto&) { return Msg { Msg::Kind::Key, "k" }; }; });
+  owned->event(fake::arrow("ArrowUp")).event(fake::arrow("ArrowUp")).pass().event(window::CloseRequested {}).pass();
+  quorvel_ui::Platform platform {
+    [&owned]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
+      return std::unique_ptr<window::Backend>(std::move(owned));
+    },
+    fake::factory(log),
+  };
+  std::optional<int> count;
+  quorvel_ui::run_on<LastWordApp>(std::move(platform), [&](auto& rt, window::EventLoop&) {
+    count = rt.state()->model->count;
+  });
+  EXPECT_EQ(journal().updates, 2);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(std::count(journal().lines.begin(), journal().lines.end(), "close:2"), 1);
+  ASSERT_FALSE(journal().lines.empty());
+  EXPECT_EQ(journal().lines.back(), "close:2");
+}
+
 TEST_F(RuntimeTest, MessagesOfOnePassGiveOneFrameAndUnchangedRedrawsAreRetained) {
   script().pass();
   script().call([&] {

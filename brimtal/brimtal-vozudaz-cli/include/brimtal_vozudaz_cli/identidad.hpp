@@ -40,6 +40,8 @@ enum class Origen : std::uint8_t {
 // when one of them is set to valid Unicode. An empty or relative XDG_DATA_HOME is ignored, so
 // the current folder never becomes the data folder.
 [[nodiscard]] std::optional<std::filesystem::path> carpeta_de_datos();
+// The identity file, "vozudaz.id" in that folder; none without one.
+[[nodiscard]] std::optional<std::filesystem::path> ruta_de_identidad();
 
 [[nodiscard]] std::string hex(std::span<const std::uint8_t> bytes);
 // 64 hex digits, surrounding Unicode white space allowed → 32 bytes; anything else → none.

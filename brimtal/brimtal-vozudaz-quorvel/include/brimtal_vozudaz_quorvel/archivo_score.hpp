@@ -15,9 +15,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace brimtal_vozudaz_quorvel {
@@ -42,10 +44,8 @@ struct ScoreEscrito {
 // first free numbered name beside it (none free among them is a reason too).
 [[nodiscard]] std::optional<std::string> salida_inservible(const std::filesystem::path& salida);
 
-// Removes what killed saves of `salida` and its numbered names left behind (their temporaries),
-// by the rules every write applies to its own temporary: only unlocked regular files of this
-// user go. A numbered name is never written again once it holds a record, so its temporary
-// would otherwise stay for good.
-void quitar_restos(const std::filesystem::path& salida);
+// Whether the file name `nombre` is a name `es_base` accepts, or one of the numbered names
+// `numerada` gives beside such a name.
+[[nodiscard]] bool es_o_numerada(std::string_view nombre, const std::function<bool(std::string_view)>& es_base);
 
 }  // namespace brimtal_vozudaz_quorvel

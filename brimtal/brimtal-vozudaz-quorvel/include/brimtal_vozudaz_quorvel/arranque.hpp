@@ -1,6 +1,7 @@
 // Start-up from the command line: the two options and the first state of the game.
 #pragma once
 
+#include "brimtal_vozudaz_quorvel/archivos_de_estado.hpp"
 #include "brimtal_vozudaz_quorvel/modelo.hpp"
 
 #include <cstdint>
@@ -23,10 +24,12 @@ namespace brimtal_vozudaz_quorvel {
 [[nodiscard]] std::uint32_t fecha_de(std::span<const std::string> args);
 // `--out`'s path taken verbatim, or "brimtal-vozudaz-{fecha}.obj".
 [[nodiscard]] std::filesystem::path salida_de(std::span<const std::string> args, std::uint32_t fecha);
+// Where a start with these arguments keeps its state (see archivos_de_estado.hpp).
+[[nodiscard]] Lugares lugares_de(std::span<const std::string> args);
 
 // Why the score file this start would write (`--out`'s path or the day's default name, or the
-// numbered name beside it that its first save would take) can never be saved, as the line for
-// standard error; none when it can. Start-up ends with status 2 on an answer, so that a match is
+// numbered name beside it that its first save would take; the state file checked at start) can
+// never be saved, as the line for standard error; none when it can. Start-up ends with status 2 on an answer, so that a match is
 // never played into a file that cannot be saved.
 [[nodiscard]] std::optional<std::string> score_inservible(std::span<const std::string> args);
 

@@ -12,7 +12,12 @@
 // A content whose write failed stays pending until a write succeeds: a whole content until a
 // newer one is written, a batch joined in front of the next one. Another destination's failed
 // content is tried again before each later write, and while it still fails it is named by
-// `sin_escribir`, so that a file left behind is never taken for written.
+// `sin_escribir`, so that a file left behind is never taken for written. At the end of the run
+// `reintentar` tries every failed content once more, whether or not anything newer is asked.
+//
+// A destination that finds its file held by another copy of the game may wait for it, within
+// the writer's `Plazo`: `apurar` brings that near, also for a write already waiting, so that
+// the end of the run waits only so long.
 //
 // The destination is the writer thread's alone: it is called there, one write at a time, so
 // what it keeps from one write to the next (the score file's path and hold) needs no lock. The
@@ -24,6 +29,8 @@
 // Writes never overtake one another, across destinations too.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -48,11 +55,23 @@ class GuardadoEnFondo {
     std::optional<std::string> aviso;  // what the status line must show once, whatever the outcome
   };
 
+  // The latest moment a write may still wait for another copy of the game that holds its file;
+  // it only ever comes nearer. Read on the writer thread while the owner's thread brings it near.
+  class Plazo {
+   public:
+    [[nodiscard]] std::chrono::steady_clock::time_point hasta() const;
+    void acortar(std::chrono::steady_clock::time_point hasta);
+
+   private:
+    std::atomic<std::chrono::steady_clock::rep> hasta_{std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
+  };
+
   // How a content reaches its file.
   class Destino {
    public:
     virtual ~Destino() = default;
-    [[nodiscard]] virtual Escrito escribir(std::span<const std::uint8_t> bytes) = 0;
+    // Writes `bytes`; a wait for another writer of the file ends by `plazo.hasta()` at the latest.
+    [[nodiscard]] virtual Escrito escribir(std::span<const std::uint8_t> bytes, const Plazo& plazo) = 0;
   };
 
   // What one finished write did.
@@ -85,6 +104,12 @@ class GuardadoEnFondo {
   // destination, ahead of them. Returns at once. Outcomes of the old destination's writes are no
   // longer collected: they described a file the caller has left.
   void pasar_a(std::unique_ptr<Destino> destino);
+  // Asks for the contents whose last write failed (the current destination's and the earlier
+  // ones') to be tried once more, after what is asked already; returns at once.
+  void reintentar();
+  // From now on no write waits longer than `espera` for another writer of its file, the one
+  // running included.
+  void apurar(std::chrono::steady_clock::duration espera);
   // The number the next request will get.
   [[nodiscard]] std::uint64_t siguiente() const;
   // The newest finished write not collected yet; none when no write finished since.
@@ -94,16 +119,20 @@ class GuardadoEnFondo {
   // The earlier destinations (left by `pasar_a`) whose newest content could not be written yet,
   // with the path tried and why it failed, oldest first.
   [[nodiscard]] std::vector<Escrito> sin_escribir() const;
+  // The current destination's content whose last write failed, with the path tried and why; none
+  // when its last write succeeded or nothing failed.
+  [[nodiscard]] std::optional<Escrito> fallido() const;
 
  private:
-  // One step of the writer's queue: a content to write, or (with `destino`) the switch to
-  // another destination.
+  // One step of the writer's queue: a content to write, the switch to another destination
+  // (with `destino`), or another try of what failed (`reintento`).
   struct Pedido {
     std::uint64_t numero{0};
     std::vector<std::uint8_t> bytes;
     std::size_t entradas{0};
     std::unique_ptr<Destino> destino;
     std::uint64_t tramo{0};  // how many switches were asked before it
+    bool reintento{false};
   };
 
   // A destination left behind with its newest content unwritten.
@@ -131,12 +160,14 @@ class GuardadoEnFondo {
   std::optional<Hecho> hecho_;
   const Contenido contenido_;
   std::unique_ptr<Destino> destino_;  // touched only by the writer thread once it runs
-  // The current destination's content whose write failed, written or replaced by the next
-  // write; the writer thread's alone.
-  std::optional<std::vector<std::uint8_t>> fallido_;
+  // The current destination's content whose write failed (its request's number and entries
+  // with it), written or replaced by the next write; the writer thread's alone.
+  std::optional<Pedido> fallido_;
   std::optional<Escrito> fallo_;      // its last try
   std::vector<Atrasado> atrasados_;   // the writer thread's alone
   std::vector<Escrito> sin_escribir_;  // the last tries of `atrasados_`, under the lock
+  std::optional<Escrito> fallido_visto_;  // `fallo_`, under the lock
+  Plazo plazo_;
   std::thread hilo_;
 };
 
@@ -148,8 +179,9 @@ class GuardadoEnFondo {
 // The history file at `ruta`, its folder created owner-only. Its contents are batches of changes
 // (`Cambio::codificar`, with `Contenido::Cambios`), made on what the file holds at each write
 // (`Historial::anotar_en`); a write that meets another copy of the game writing the file is
-// tried again for a few seconds before it counts as failed. A write that had to move aside a
-// file holding no history of ours says so on standard error, and in its outcome's `aviso`.
+// tried again for a few seconds (never past the writer's `Plazo`) before it counts as failed. A
+// write that had to move aside a file holding no history of ours says so on standard error, and
+// in its outcome's `aviso`.
 [[nodiscard]] std::unique_ptr<GuardadoEnFondo::Destino> destino_de_historial(std::filesystem::path ruta);
 
 // What is said when the file under the history's name `ruta`, which held no history of ours,

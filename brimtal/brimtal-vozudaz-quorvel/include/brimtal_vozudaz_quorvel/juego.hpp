@@ -42,6 +42,11 @@ struct Juego {
   static std::optional<Msg> on_ime(const Modelo& modelo, const quorvel_entrada::ImeEvent& ime);
   // Dropped files are ignored.
   static std::optional<Msg> on_file_drop(const Modelo& modelo, const std::filesystem::path& ruta);
+  // The main window was closed: the score file is current only when every save landed, so the
+  // saves still asked or failed are finished first; a record still unwritten is named on
+  // standard error and the process ends with status 1 (see `al_cerrar`). With everything
+  // written nothing is printed and the runtime ends the run with status 0.
+  static void on_close(Modelo& modelo);
 };
 
 static_assert(quorvel_ui::App<Juego>);

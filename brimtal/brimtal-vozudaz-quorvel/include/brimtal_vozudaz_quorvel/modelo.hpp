@@ -20,6 +20,7 @@
 #include <text_editor_core/clipboard.hpp>
 #include <veska_core/identity.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -35,6 +36,8 @@ using brimtal_vozudaz_core::Sesion;
 using veska_core::identity::Seed;
 
 inline constexpr std::uint64_t MASCARA_NIVEL = (std::uint64_t{1} << 61) - 1;
+// How long the end of the run waits for another copy of the game writing one of its files.
+inline constexpr std::chrono::milliseconds ESPERA_AL_TERMINAR{1000};
 
 // The figure of a floor just won for the first time in this match, and the count then.
 struct Ganado {
@@ -159,6 +162,11 @@ struct Modelo {
   // Waits until every write asked (score and history) has landed, then takes in their outcomes;
   // the score's comes last, so `estado` ends up describing the score file.
   void esperar_guardado();
+  // The end of the run (a quit, a closed window): what is still asked lands, every write that
+  // failed is tried once more, and no write waits more than `ESPERA_AL_TERMINAR` for another copy
+  // of the game that holds its file; then the outcomes are taken in as `esperar_guardado` does,
+  // without a word on standard error (the report that follows names what is still unwritten).
+  void terminar_guardado();
   // Makes `cambio` on `historial` and asks for it to be made on the history file too, and
   // returns at once; the file's writer makes it on what the file holds then, so that another
   // copy of the game sharing the file loses none of its worlds. When the write's outcome is

@@ -31,9 +31,15 @@ inline constexpr std::string_view SIN_JUGADAS = "no hay jugada que deshacer";
 
 // The quit report: floors won and score on `out`, then the save status and the verifier's
 // command line; after a failed save, one "brimtal: …" line on `err` in their place. An earlier
-// world of the run whose last record is still unwritten gets a "brimtal: …" line on `err` of
-// its own, naming its file. Both streams are flushed. Returns the exit status: 0, or 1 when a
-// record was left unwritten.
+// world of the run whose last record is still unwritten, and a history that could not be
+// written, get a "brimtal: …" line on `err` of their own, naming the file. Both streams are
+// flushed. Returns the exit status: 0, or 1 when a record was left unwritten.
 [[nodiscard]] int informe_de_salida(const Modelo& modelo, std::FILE* out, std::FILE* err);
+
+// The end of a run whose window was closed: every save still asked lands and every failed one is
+// tried once more (`terminar_guardado`); then each file still unwritten gets its "brimtal: …"
+// line on `err`, as in the quit report, and nothing else is printed. Returns the exit status: 0,
+// or 1 when a record was left unwritten. Nothing happens after `Salir`, whose report was given.
+[[nodiscard]] int al_cerrar(Modelo& modelo, std::FILE* err);
 
 }  // namespace brimtal_vozudaz_quorvel

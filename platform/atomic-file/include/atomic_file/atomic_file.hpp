@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -179,6 +180,9 @@ void sync_folders_of(std::span<const std::filesystem::path> targets);
 
 // The name of the temporary `replace` and `create_new` write beside `target`.
 [[nodiscard]] std::filesystem::path temporary_for(const std::filesystem::path& target);
+// The target whose temporary `temporary_for` names `temporary` (in the same folder), or none when
+// `temporary` is no such name.
+[[nodiscard]] std::optional<std::filesystem::path> target_of_temporary(const std::filesystem::path& temporary);
 
 // The whole content of a state file, read without ever blocking: links are followed, but what
 // they lead to must be a regular file (a FIFO, a device or a folder is std::errc::invalid_argument,

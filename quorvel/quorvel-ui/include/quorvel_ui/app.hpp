@@ -18,10 +18,16 @@
 //     static std::optional<Msg> on_file_drop(const Model& model, const std::filesystem::path& path);
 //     // optional: static View<Msg> view_window(const Model& model, std::uint64_t window_id);
 //     // optional: static constexpr quorvel_ui::WindowSize min_window_size = { 900, 640 };
+//     // optional: static void on_close(Model& model);
 //   };
 //
 // `min_window_size` is the least inner size of the main window, for an application whose
 // screen cannot be read whole in a smaller one; without it the window may take any size.
+//
+// `on_close` is called once with the model when the main window's close request ends the loop
+// (not after `Handle::quit`): the application's last word, for one whose state is not all on
+// disk yet. The loop ends when it returns; it may end the process itself (`end_process`) with
+// a status of its own. Without it, closing the window calls the application not at all.
 //
 // `view_overlay` gets the size the frame is laid out at (the window's current size, in the same
 // pixels as the main view), so floating menus can be placed inside the window.
@@ -93,6 +99,17 @@ constexpr WindowSize min_window_size() {
     return A::min_window_size;
   } else {
     return WindowSize {};
+  }
+}
+
+// The application's last word at a close of the main window: its own `on_close` when it has
+// one, nothing otherwise.
+template <App A>
+void on_close(typename A::Model& model) {
+  if constexpr (requires { A::on_close(model); }) {
+    A::on_close(model);
+  } else {
+    (void)model;
   }
 }
 

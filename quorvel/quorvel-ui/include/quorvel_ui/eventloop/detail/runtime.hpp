@@ -336,6 +336,7 @@ class Runtime final : public window::Handler {
           } else if constexpr (std::is_same_v<E, window::ModifiersChanged>) {
             st.core.modifiers = modifiers_from(e.modifiers);
           } else if constexpr (std::is_same_v<E, window::CloseRequested>) {
+            if (st.model) on_close<A>(*st.model);
             loop.exit();
           } else if constexpr (std::is_same_v<E, window::DroppedFile>) {
             aplicar_file_drop(loop, e.path);

@@ -1,0 +1,66 @@
+// The files the game keeps its state in, described once: for each, the names it has in its
+// folder (one name, or a family of them), the writer that writes it and where that writer puts
+// its temporaries. The check at start, the sweep at start of what killed writes left behind and
+// the report of what could not be written all read this list, so that another state file is
+// one more entry in `archivos_de_estado` and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brimtal_vozudaz_quorvel {
+
+// Who writes a state file.
+enum class Escritor : std::uint8_t {
+  Score,      // a match's score writer (`destino_de_score`), after every applied move
+  Historial,  // the history writer (`destino_de_historial`), after every change of the history
+  Identidad,  // the player's identity resolution, once at start when the file is missing
+};
+
+// Where a writer's temporary (`atomic_file::temporary_for`) lies.
+enum class Temporal : std::uint8_t {
+  JuntoAlNombre,  // beside the name: the file is created new, never through a link
+  JuntoAlFin,     // beside the file a name that is a symbolic link leads to: that file is replaced
+};
+
+// Where this run keeps its state, as its arguments and environment say.
+struct Lugares {
+  std::filesystem::path salida;                     // the score file asked for: `--out`'s, or the day's
+  std::filesystem::path historial;                  // the history file
+  std::optional<std::filesystem::path> identidad;   // the identity file; none without a data folder
+};
+
+struct ArchivoDeEstado {
+  std::string_view que;  // what it is, in a few words, for readers of the code and of failures
+  Escritor escritor{Escritor::Score};
+  Temporal temporal{Temporal::JuntoAlFin};
+  std::filesystem::path carpeta;                // the folder its names are in
+  std::optional<std::filesystem::path> nombre;  // its one name, when it is not a family
+  std::function<bool(std::string_view)> es_suyo;  // whether a name in `carpeta` is one of its names
+  bool al_empezar{false};  // the start refuses to play when this file could never be written
+};
+
+// This run's state files. Families overlap where one name is two things (the day's name when no
+// `--out` is given); a name that any entry claims is the game's.
+[[nodiscard]] std::vector<ArchivoDeEstado> archivos_de_estado(const Lugares& lugares);
+
+// The score file's name for the day `fecha`: "brimtal-vozudaz-{fecha}.obj".
+[[nodiscard]] std::filesystem::path nombre_del_dia(std::uint32_t fecha);
+// The score file's name for the world `vozudaz` played on `fecha`: "brimtal-vozudaz-{fecha}-{vozudaz}.obj".
+[[nodiscard]] std::filesystem::path nombre_de_vozudaz(std::uint32_t fecha, std::uint64_t vozudaz);
+
+// The line for standard error about a file `escritor` could not write at `ruta`, and why.
+[[nodiscard]] std::string sin_escribir(Escritor escritor, const std::filesystem::path& ruta, std::string_view porque);
+
+// Removes what killed writes of every file of `archivos` left behind: the temporaries of their
+// names, by the rule every write applies to its own temporary (`atomic_file::remove_leftover`:
+// only an unlocked regular file of this user goes). Nothing else is touched: no name that no
+// entry claims, and no temporary a live writer holds.
+void quitar_restos(const std::vector<ArchivoDeEstado>& archivos);
+
+}  // namespace brimtal_vozudaz_quorvel
