@@ -3,6 +3,7 @@
 #   <dir>/src/...                  sources (any depth)
 #   <dir>/tests/*.cpp              one GoogleTest executable, <name>-tests
 #   <dir>/bench/*.cpp              one Google Benchmark executable, <name>-bench (not run by ctest)
+#   <dir>/fuzz/                    libFuzzer programs and their seeds (project_fuzzer)
 
 set(PROJECT_WARNINGS -Wall -Wextra)
 
@@ -108,6 +109,54 @@ function(project_bench name)
   target_compile_options(${name}-bench PRIVATE ${PROJECT_WARNINGS})
   target_include_directories(${name}-bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name}-bench PRIVATE ${name} ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# project_fuzzer(<name> SOURCE <file> [LINK ...] [DEFINE ...])
+# Only in a build with BUILD_FUZZERS: the libFuzzer program <name>-fuzzer over <file> (part of
+# the target `fuzzers`), and the ctest test fuzz.<name> (label `fuzz`), which runs every seed of
+# fuzz/corpus/<name>/ and then fuzzes for FUZZ_SECONDS. Inputs it finds and anything that fails
+# stay in the build folder (fuzz/<name>/), never among the seeds.
+function(project_fuzzer name)
+  if(NOT BUILD_FUZZERS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SOURCE" "LINK;DEFINE" ${ARGN})
+  set(_exe ${name}-fuzzer)
+  add_executable(${_exe} ${ARG_SOURCE})
+  target_compile_options(${_exe} PRIVATE ${PROJECT_WARNINGS})
+  target_include_directories(${_exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  target_compile_definitions(${_exe} PRIVATE ${ARG_DEFINE})
+  target_link_libraries(${_exe} PRIVATE ${ARG_LINK} format-fuzz-support)
+  target_link_options(${_exe} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers ${_exe})
+  set(_work ${CMAKE_BINARY_DIR}/fuzz/${name})
+  file(MAKE_DIRECTORY ${_work}/corpus)
+  set(_seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
+  if(NOT IS_DIRECTORY ${_seeds})
+    message(WARNING "fuzzer ${name} has no seeds in ${_seeds}: write them with its library's -fuzz-seeds program")
+    set(_seeds)
+  endif()
+  math(EXPR _timeout "${FUZZ_SECONDS} + 240")
+  add_test(NAME fuzz.${name}
+    COMMAND ${_exe} -max_total_time=${FUZZ_SECONDS} -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
+            -artifact_prefix=${_work}/ ${_work}/corpus ${_seeds})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${_timeout})
+endfunction()
+
+# project_fuzz_seeds(<name> SOURCE <file> [LINK ...])
+# Only in a build with BUILD_FUZZERS: <name>-fuzz-seeds (part of the target `fuzz-seeds`), the
+# program that writes the library's seed corpora from its own writers; run by hand with the
+# library's fuzz/corpus folder, never by ctest.
+function(project_fuzz_seeds name)
+  if(NOT BUILD_FUZZERS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SOURCE" "LINK" ${ARGN})
+  add_executable(${name}-fuzz-seeds ${ARG_SOURCE})
+  target_compile_options(${name}-fuzz-seeds PRIVATE ${PROJECT_WARNINGS})
+  target_include_directories(${name}-fuzz-seeds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  target_link_libraries(${name}-fuzz-seeds PRIVATE ${ARG_LINK} format-fuzz-support)
+  add_dependencies(fuzz-seeds ${name}-fuzz-seeds)
 endfunction()
 
 # project_embed(<target> <symbol> <file>)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -246,6 +247,18 @@ TEST(MensajeAsistente, EncodingOfEachKind) {
   EXPECT_EQ(MensajeAsistente::deserializar(Bytes{2, 1, 1, 0xFF}).error(), format::Error::InvalidUtf8);
   const MensajeAsistente bad_text{Error{.id = 1, .texto = "\xFF"}};
   EXPECT_FALSE(bad_text.serializar());
+}
+
+// A fuzzer's find: `valor` is four raw bytes, so a proposal may carry a NaN. It decodes, and
+// writes back bit for bit, though as a float it equals nothing, itself included.
+TEST(MensajeAsistente, NotANumberTravelsBitForBit) {
+  const Bytes nan_valor{1, 0, 0, 0, 0, 0x01, 0x74, 0xFF, 0xFF};
+  const auto m = MensajeAsistente::deserializar(nan_valor);
+  ASSERT_TRUE(m);
+  const auto* propuesta = std::get_if<format::cable::asistente::Propuesta>(&m->cuerpo);
+  ASSERT_NE(propuesta, nullptr);
+  EXPECT_TRUE(std::isnan(propuesta->valor));
+  EXPECT_EQ(m->serializar().value(), nan_valor);
 }
 
 }  // namespace
