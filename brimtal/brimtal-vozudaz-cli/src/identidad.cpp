@@ -8,6 +8,7 @@
 #include <veska_keystore/keystore.hpp>
 
 #include <sodium.h>
+#include <sodium_start/sodium_start.hpp>
 
 #include <algorithm>
 #include <array>
@@ -75,7 +76,8 @@ bool enlace_roto(const fs::path& archivo) {
 }
 
 Creada crear_identidad(const fs::path& carpeta, const fs::path& archivo, std::optional<Seed>& seed) {
-  if (sodium_init() < 0) return Creada::No;
+  // No random seed can be drawn before libsodium has started; the caller then has no identity.
+  if (!sodium_start::start()) return Creada::No;
   std::array<std::uint8_t, 32> raw{};
   randombytes_buf(raw.data(), raw.size());
   seed.emplace(raw);

@@ -8,9 +8,6 @@
 
 namespace fork_proof::ed25519 {
 
-// Initialises libsodium once per process; a failure is fatal.
-void ready();
-
 // False when the key is not a usable public key, the signature is malformed or it does not
 // verify over `mensaje`.
 [[nodiscard]] bool verificar(const ClavePublica& autor, const Firma& firma, std::span<const std::uint8_t> mensaje);

@@ -1,7 +1,7 @@
 #include "fork_proof/escritor.hpp"
 
 #include "blake3/blake3.hpp"
-#include "ed25519.hpp"
+#include "sodium_start/sodium_start.hpp"
 
 #include <sodium.h>
 
@@ -11,7 +11,7 @@
 namespace fork_proof {
 
 Escritor::Escritor(const std::uint8_t* private_seed, const Digest& raiz) : raiz_(raiz) {
-  ed25519::ready();
+  sodium_start::start_or_fail();
   crypto_sign_seed_keypair(log_.autor.data(), par_.data(), private_seed);
 }
 

@@ -4,19 +4,11 @@
 
 #include <blake3/blake3.hpp>
 #include <sodium.h>
+#include <sodium_start/sodium_start.hpp>
 
 #include <cstring>
 
 namespace veska_core::identity {
-namespace {
-
-// sodium_init is idempotent and thread-safe; every entry point that uses libsodium calls it.
-void ensure_sodium() {
-  static const int ready = sodium_init();
-  (void)ready;
-}
-
-}  // namespace
 
 IdentityId IdentityId::from_public_key(const PublicKey& public_key) {
   return IdentityId{blake3::hash(public_key)};
@@ -47,7 +39,8 @@ Seed& Seed::operator=(Seed&& other) noexcept {
 Seed::~Seed() { sodium_memzero(bytes_.data(), bytes_.size()); }
 
 Keypair Keypair::from_seed(std::span<const std::uint8_t, 32> seed) {
-  ensure_sodium();
+  // Making a key pair cannot fail: without libsodium the process cannot go on.
+  sodium_start::start_or_fail();
   Keypair kp;
   crypto_sign_seed_keypair(kp.public_key_.data(), kp.secret_.data(), seed.data());
   return kp;
@@ -78,7 +71,7 @@ Signature Keypair::sign(std::span<const std::uint8_t> message) const {
 tl::expected<void, VeskaError> verify_signature(const PublicKey& public_key,
                                                 std::span<const std::uint8_t> message,
                                                 const Signature& signature) {
-  ensure_sodium();
+  sodium_start::start_or_fail();
   if (crypto_core_ed25519_is_valid_point(public_key.data()) != 1) {
     return tl::unexpected(VeskaError::InvalidPublicKey);
   }

@@ -2,6 +2,7 @@
 #include "veska_keystore/keystore.hpp"
 
 #include <sodium.h>
+#include <sodium_start/sodium_start.hpp>
 
 #include <cstring>
 
@@ -14,17 +15,19 @@ constexpr std::array<std::uint8_t, 8> MAGIC = {'v', 'e', 's', 'k', 'a', 'k', 'e'
 constexpr unsigned long long OPS_LIMIT = 2;
 constexpr std::size_t MEM_LIMIT = 19456u * 1024u;
 
-void ensure_sodium() {
-  static const int ready = sodium_init();
-  (void)ready;
-}
-
 std::uint32_t read_u32le(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
          std::uint32_t(p[3]) << 24;
 }
 
 Error error(ErrorKind k) { return Error{.kind = k}; }
+
+// Without libsodium no key can be derived, so its failed start is the derivation's failure.
+tl::expected<void, Error> start_sodium() {
+  auto started = sodium_start::start();
+  if (!started) return tl::unexpected(Error{.kind = ErrorKind::Kdf, .kdf = std::string(started.error())});
+  return {};
+}
 
 }  // namespace
 
@@ -57,7 +60,7 @@ std::array<std::uint8_t, KEY_FILE_LEN> EncryptedSeed::to_bytes() const {
 
 tl::expected<FileKey, Error> derive_key(std::string_view passphrase,
                                         std::span<const std::uint8_t, 16> salt) {
-  ensure_sodium();
+  if (auto started = start_sodium(); !started) return tl::unexpected(std::move(started.error()));
   FileKey key;
   if (crypto_pwhash(key.mutable_bytes().data(), 32, passphrase.data(), passphrase.size(), salt.data(),
                     OPS_LIMIT, MEM_LIMIT, crypto_pwhash_ALG_ARGON2ID13) != 0) {
@@ -68,7 +71,8 @@ tl::expected<FileKey, Error> derive_key(std::string_view passphrase,
 }
 
 tl::expected<EncryptedSeed, Error> encrypt_seed(const Seed& seed, std::string_view passphrase) {
-  ensure_sodium();
+  // The salt and nonce come from libsodium's random source, which its start makes ready.
+  if (auto started = start_sodium(); !started) return tl::unexpected(std::move(started.error()));
   EncryptedSeed e;
   e.magic = MAGIC;
   randombytes_buf(e.salt.data(), e.salt.size());
@@ -86,7 +90,6 @@ tl::expected<EncryptedSeed, Error> encrypt_seed(const Seed& seed, std::string_vi
 }
 
 tl::expected<Seed, Error> decrypt_seed(const EncryptedSeed& blob, std::string_view passphrase) {
-  ensure_sodium();
   if (blob.magic != MAGIC) return tl::unexpected(error(ErrorKind::BadMagic));
   auto key = derive_key(passphrase, blob.salt);
   if (!key) return tl::unexpected(key.error());
