@@ -10,6 +10,7 @@
 
 #include "quorvel_compositor/mounted.hpp"
 #include "quorvel_compositor/view.hpp"
+#include "quorvel_compositor/walk.hpp"
 
 #include <flat_map/flat_map.hpp>
 
@@ -158,10 +159,12 @@ class SizeAnimRegistry {
 template <Message Msg>
 bool reconcile_size_anim_inner(View<Msg>& view, SizeAnimRegistry& registry, Instant now) {
   bool moving = false;
-  if (const ViewRare<Msg>* rare = view.rare(); rare != nullptr && rare->size_anim) {
-    moving = registry.step(rare->size_anim->key, *rare->size_anim, view.style(), now);
-  }
-  for (View<Msg>& child : view.children()) moving = reconcile_size_anim_inner(child, registry, now) || moving;
+  walk::pre_order(view, [&](View<Msg>& v) {
+    if (const ViewRare<Msg>* rare = v.rare(); rare != nullptr && rare->size_anim) {
+      moving = registry.step(rare->size_anim->key, *rare->size_anim, v.style(), now) || moving;
+    }
+    return walk::Next::Children;
+  });
   return moving;
 }
 

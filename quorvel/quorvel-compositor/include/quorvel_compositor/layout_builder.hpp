@@ -10,6 +10,7 @@
 
 #include "quorvel_compositor/mounted.hpp"
 #include "quorvel_compositor/view.hpp"
+#include "quorvel_compositor/walk.hpp"
 
 #include <cstddef>
 #include <span>
@@ -20,11 +21,10 @@ namespace quorvel_compositor::layout_builder {
 // Whether `view` or a descendant has a layout builder.
 template <Message Msg>
 [[nodiscard]] bool has_layout_builder(const View<Msg>& view) {
-  if (const ViewRare<Msg>* rare = view.rare(); rare != nullptr && rare->layout_builder) return true;
-  for (const View<Msg>& child : view.children()) {
-    if (has_layout_builder(child)) return true;
-  }
-  return false;
+  return !walk::pre_order(view, [](const View<Msg>& v) {
+    const ViewRare<Msg>* rare = v.rare();
+    return rare != nullptr && rare->layout_builder ? walk::Next::Stop : walk::Next::Children;
+  });
 }
 
 // The laid-out size of each builder node in pre-order ((0, 0) without a rectangle).
@@ -32,20 +32,23 @@ template <Message Msg>
 
 template <Message Msg>
 void expand_in_place(View<Msg>& view, std::span<const Constraints> constraints, std::size_t& cursor) {
-  if (ViewRare<Msg>* rare = view.rare(); rare != nullptr && rare->layout_builder) {
-    const LayoutBuilder<Msg> builder = std::move(rare->layout_builder);
-    rare->layout_builder = nullptr;
-    const Constraints c = cursor < constraints.size() ? constraints[cursor] : Constraints {};
-    ++cursor;
-    std::vector<View<Msg>>& children = view.children();
-    children.clear();
-    children.push_back((*builder)(c));
-    return;
-  }
-  // A memoised view is mounted as a leaf, so builders among its children were never laid out
-  // and collected: visiting them would hand them the constraints of later builders.
-  if (const ViewRare<Msg>* rare = view.rare(); rare != nullptr && rare->memo) return;
-  for (View<Msg>& child : view.children()) expand_in_place(child, constraints, cursor);
+  walk::pre_order(view, [&](View<Msg>& v) {
+    ViewRare<Msg>* rare = v.rare();
+    if (rare != nullptr && rare->layout_builder) {
+      const LayoutBuilder<Msg> builder = std::move(rare->layout_builder);
+      rare->layout_builder = nullptr;
+      const Constraints c = cursor < constraints.size() ? constraints[cursor] : Constraints {};
+      ++cursor;
+      std::vector<View<Msg>>& children = v.children();
+      children.clear();
+      children.push_back((*builder)(c));
+      return walk::Next::SkipChildren;
+    }
+    // A memoised view is mounted as a leaf, so builders among its children were never laid
+    // out and collected: visiting them would hand them the constraints of later builders.
+    if (rare != nullptr && rare->memo) return walk::Next::SkipChildren;
+    return walk::Next::Children;
+  });
 }
 
 // Replaces each builder view's children, in pre-order, by what its builder makes of the next

@@ -18,6 +18,7 @@
 #include "quorvel_compositor/rare_records.hpp"
 #include "quorvel_compositor/semantics.hpp"
 #include "quorvel_compositor/text_spec.hpp"
+#include "quorvel_compositor/walk.hpp"
 
 #include "quorvel_layout/layout_tree.hpp"
 #include "quorvel_text/typesetter.hpp"
@@ -203,6 +204,15 @@ template <Message Msg>
 class View {
  public:
   using Rare = ViewRare<Msg>;
+
+  View() = default;
+  View(const View&) = default;
+  View(View&&) = default;
+  View& operator=(const View&) = default;
+  View& operator=(View&&) = default;
+  // The descendants are dropped a level at a time rather than by one call per level, so a
+  // chain of any depth can be dropped.
+  ~View() { drop_descendants(); }
 
   // ---- Properties. `const&` reads; `&` gives the property for mounting to move out.
   [[nodiscard]] const LayoutStyle& style() const& { return style_; }
@@ -531,6 +541,15 @@ class View {
   [[nodiscard]] View cursor(CursorKind k) && { return std::move(*this).rare_set(&Rare::cursor, k); }
 
  private:
+  // Drops the subtree bottom-up, each view's children once theirs are gone, so that no drop
+  // finds anything below it to drop; children that are leaves already cost nothing here.
+  void drop_descendants() noexcept {
+    const bool deep = std::any_of(children_.begin(), children_.end(), [](const View& c) { return !c.children_.empty(); });
+    if (!deep) return;
+    walk::depth_first(
+        *this, [](View&) { return walk::Next::Children; }, [](View& v) { v.children_.clear(); });
+  }
+
   template <class Edit>
   View edit_text(Edit&& edit) && {
     if (text_) edit(*text_);
@@ -589,9 +608,11 @@ class View {
 // `counts.second`, in pre-order.
 template <Message Msg>
 void censo_rec(const View<Msg>& view, std::pair<std::uint64_t, std::uint64_t>& counts) {
-  ++counts.first;
-  if (view.rare() != nullptr) ++counts.second;
-  for (const View<Msg>& child : view.children()) censo_rec(child, counts);
+  walk::pre_order(view, [&counts](const View<Msg>& v) {
+    ++counts.first;
+    if (v.rare() != nullptr) ++counts.second;
+    return walk::Next::Children;
+  });
 }
 
 }  // namespace quorvel_compositor

@@ -11,6 +11,7 @@
 #include "quorvel_compositor/mounted.hpp"
 #include "quorvel_compositor/render/montaje.hpp"
 #include "quorvel_compositor/view.hpp"
+#include "quorvel_compositor/walk.hpp"
 
 #include <fatal/fatal.hpp>
 #include <flat_map/flat_map.hpp>
@@ -56,11 +57,13 @@ inline constexpr std::uint64_t FIRST_SYNTHETIC_ID = std::numeric_limits<std::uin
 // keep their key and dependency hash.
 template <Message Msg>
 void take_memo_builders(View<Msg>& view, std::vector<CollectedBuilder<Msg>>& out) {
-  if (ViewRare<Msg>* rare = view.rare(); rare != nullptr && rare->memo && rare->memo->builder) {
-    out.push_back({ rare->memo->key, rare->memo->deps, std::move(rare->memo->builder), view.style() });
-    rare->memo->builder = nullptr;
-  }
-  for (View<Msg>& child : view.children()) take_memo_builders(child, out);
+  walk::pre_order(view, [&out](View<Msg>& v) {
+    if (ViewRare<Msg>* rare = v.rare(); rare != nullptr && rare->memo && rare->memo->builder) {
+      out.push_back({ rare->memo->key, rare->memo->deps, std::move(rare->memo->builder), v.style() });
+      rare->memo->builder = nullptr;
+    }
+    return walk::Next::Children;
+  });
 }
 
 namespace detail {

@@ -8,6 +8,7 @@
 
 #include "quorvel_compositor/mounted.hpp"
 #include "quorvel_compositor/view.hpp"
+#include "quorvel_compositor/walk.hpp"
 
 #include <cstddef>
 #include <span>
@@ -67,35 +68,53 @@ void move_properties(View<Msg>& view, MountedNode<Msg>& node, bool text_measured
 
 // Mounts `view` and its subtree at the end of `out.nodes` and returns its layout node. With
 // `reuse` (ids by pre-order position) no layout node is created: each view takes the id of its
-// position, which must be live. `stack` holds child ids while their parent is made.
+// position, which must be live. `stack` holds the ids of finished children until their parent
+// is made. The tree is walked with lists of its own, so it may be of any depth.
 template <Message Msg>
-LayoutNodeId mount_recursive(LayoutTree& tree, View<Msg>& view, Mounted<Msg>& out, const std::vector<LayoutNodeId>* reuse,
-                             std::vector<LayoutNodeId>& stack) {
-  // 1. The node, with the view's properties.
-  const std::size_t i = out.nodes.size();
-  detail::move_properties(view, out.nodes.emplace_back());
-  const bool memo = out.nodes[i].memo_key.has_value();
-  std::optional<IntrinsicSize> intrinsic = out.nodes[i].rare_props().intrinsic_size;
-  // 2. The children, unless the node stands in for a memoised subtree.
-  const std::size_t h = stack.size();
-  const bool leaf = memo || view.children().empty();
-  if (!memo) {
-    for (View<Msg>& child : view.children()) {
-      const LayoutNodeId id = mount_recursive(tree, child, out, reuse, stack);
-      stack.push_back(id);
-    }
-  }
-  // 3. Its layout node.
-  const LayoutNodeId* reused = reuse != nullptr ? &(*reuse)[i] : nullptr;
-  const LayoutNodeId id = detail::layout_node(tree, std::move(view.style()),
-                                              std::span<const LayoutNodeId>(stack.data() + h, stack.size() - h), reused);
-  stack.resize(h);
-  // 4–5. Its place and, for a leaf, what measuring it needs.
-  MountedNode<Msg>& node = out.nodes[i];
-  node.layout = id;
-  node.subtree_end = out.nodes.size();
-  if (leaf) detail::record_leaf(out, node, intrinsic);
-  return id;
+LayoutNodeId mount_subtree(LayoutTree& tree, View<Msg>& view, Mounted<Msg>& out, const std::vector<LayoutNodeId>* reuse,
+                           std::vector<LayoutNodeId>& stack) {
+  // What a view's node needs once its children are mounted.
+  struct Open {
+    std::size_t index;
+    std::size_t stack_height;
+    bool leaf;
+    std::optional<IntrinsicSize> intrinsic;
+  };
+  walk::PathStack<Open> open;
+  const std::size_t base = stack.size();
+  walk::depth_first(
+      view,
+      [&](View<Msg>& v) {
+        // 1. The node, with the view's properties.
+        const std::size_t i = out.nodes.size();
+        detail::move_properties(v, out.nodes.emplace_back());
+        const bool memo = out.nodes[i].memo_key.has_value();
+        // 2. Its children next, unless the node stands in for a memoised subtree.
+        open.push(Open { i, stack.size(), memo || v.children().empty(), out.nodes[i].rare_props().intrinsic_size });
+        return memo ? walk::Next::SkipChildren : walk::Next::Children;
+      },
+      [&](View<Msg>& v) {
+        const Open o = open.top();
+        open.pop();
+        // The children are dropped here, while they are still in the cache, so that dropping
+        // the view leaves nothing below it to walk.
+        v.children().clear();
+        // 3. Its layout node, over the ids its children left on the stack.
+        const LayoutNodeId* reused = reuse != nullptr ? &(*reuse)[o.index] : nullptr;
+        const LayoutNodeId id = detail::layout_node(
+            tree, std::move(v.style()),
+            std::span<const LayoutNodeId>(stack.data() + o.stack_height, stack.size() - o.stack_height), reused);
+        stack.resize(o.stack_height);
+        // 4–5. Its place and, for a leaf, what measuring it needs.
+        MountedNode<Msg>& node = out.nodes[o.index];
+        node.layout = id;
+        node.subtree_end = out.nodes.size();
+        if (o.leaf) detail::record_leaf(out, node, o.intrinsic);
+        stack.push_back(id);
+      });
+  const LayoutNodeId root = stack[base];
+  stack.resize(base);
+  return root;
 }
 
 // Mounts `view` into fresh layout nodes of `tree` (which is not cleared first).
@@ -103,7 +122,7 @@ template <Message Msg>
 [[nodiscard]] Mounted<Msg> mount(LayoutTree& tree, View<Msg> view) {
   Mounted<Msg> out;
   std::vector<LayoutNodeId> stack;
-  out.root = mount_recursive(tree, view, out, nullptr, stack);
+  out.root = mount_subtree(tree, view, out, nullptr, stack);
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include "quorvel_compositor/mounted.hpp"
 #include "quorvel_compositor/render/montaje.hpp"
 #include "quorvel_compositor/view.hpp"
+#include "quorvel_compositor/walk.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,13 +71,15 @@ struct RetainedMount {
 // view counts as a leaf and its subtree is not visited, as mounting drops it.
 template <Message Msg>
 void view_child_counts(const View<Msg>& view, std::vector<std::uint32_t>& out) {
-  const ViewRare<Msg>* rare = view.rare();
-  if (rare != nullptr && rare->memo) {
-    out.push_back(0);
-    return;
-  }
-  out.push_back(static_cast<std::uint32_t>(view.children().size()));
-  for (const View<Msg>& child : view.children()) view_child_counts(child, out);
+  walk::pre_order(view, [&out](const View<Msg>& v) {
+    const ViewRare<Msg>* rare = v.rare();
+    if (rare != nullptr && rare->memo) {
+      out.push_back(0);
+      return walk::Next::SkipChildren;
+    }
+    out.push_back(static_cast<std::uint32_t>(v.children().size()));
+    return walk::Next::Children;
+  });
 }
 
 // The text signature of a node: 0 for a node without text or with coloured runs; none (changed
@@ -117,34 +120,48 @@ void remeasure(LayoutTree& tree, MountedMaps& maps, RetainedLayout& retained, co
 // computed again; every other node keeps them as they were.
 template <Message Msg>
 void remount_in_place(LayoutTree& tree, View<Msg>& view, Mounted<Msg>& out, RetainedLayout& retained, std::size_t& next) {
-  const std::size_t i = next++;
-  MountedNode<Msg>& node = out.nodes[i];
-  const ViewRare<Msg>* rare = view.rare();
-  const bool alike = measures_alike(node, view.text(), rare != nullptr ? rare->intrinsic_size : std::nullopt);
-  // What a mount leaves unset on a fresh node is cleared first.
-  node.has_layout_builder = false;
-  node.memo_key.reset();
-  node.scene.reset();
-  node.set_rare(nullptr);
-  montaje::detail::move_properties(view, node, alike);
-  const bool memo = node.memo_key.has_value();
-  const bool leaf = memo || view.children().empty();
-  if (!memo) {
-    for (View<Msg>& child : view.children()) remount_in_place(tree, child, out, retained, next);
-  }
-  // The children are dropped here, while they are still in the cache, rather than in a walk of
-  // their own once the mount is done.
-  view.children().clear();
-  const LayoutNodeId id = retained.node_ids[i];
-  // The engine's copy is read only when the kept bytes differ.
-  StyleBytes& kept = retained.styles[i];
-  if (!kept.matches(view.style())) {
-    kept.keep(view.style());
-    (void)montaje::detail::layout_node(tree, std::move(view.style()), {}, &id);
-  }
-  node.layout = id;
-  node.subtree_end = next;
-  if (!alike) remeasure(tree, out, retained, node, i, leaf);
+  // What a view's node needs once its children are mounted.
+  struct Open {
+    std::size_t index;
+    bool alike;
+    bool leaf;
+  };
+  walk::PathStack<Open> open;
+  walk::depth_first(
+      view,
+      [&](View<Msg>& v) {
+        const std::size_t i = next++;
+        MountedNode<Msg>& node = out.nodes[i];
+        const ViewRare<Msg>* rare = v.rare();
+        const bool alike = measures_alike(node, v.text(), rare != nullptr ? rare->intrinsic_size : std::nullopt);
+        // What a mount leaves unset on a fresh node is cleared first.
+        node.has_layout_builder = false;
+        node.memo_key.reset();
+        node.scene.reset();
+        node.set_rare(nullptr);
+        montaje::detail::move_properties(v, node, alike);
+        const bool memo = node.memo_key.has_value();
+        open.push(Open { i, alike, memo || v.children().empty() });
+        return memo ? walk::Next::SkipChildren : walk::Next::Children;
+      },
+      [&](View<Msg>& v) {
+        const Open o = open.top();
+        open.pop();
+        // The children are dropped here, while they are still in the cache, rather than in a
+        // walk of their own once the mount is done.
+        v.children().clear();
+        MountedNode<Msg>& node = out.nodes[o.index];
+        const LayoutNodeId id = retained.node_ids[o.index];
+        // The engine's copy is read only when the kept bytes differ.
+        StyleBytes& kept = retained.styles[o.index];
+        if (!kept.matches(v.style())) {
+          kept.keep(v.style());
+          (void)montaje::detail::layout_node(tree, std::move(v.style()), {}, &id);
+        }
+        node.layout = id;
+        node.subtree_end = next;
+        if (!o.alike) remeasure(tree, out, retained, node, o.index, o.leaf);
+      });
 }
 
 }  // namespace detail
@@ -190,10 +207,10 @@ template <Message Msg>
   out.nodes.reserve(retained.spare_child_counts.size());  // one node per counted view
   // 4–5. Mount reusing the ids, or clear the tree and mount afresh.
   if (same_shape) {
-    out.root = montaje::mount_recursive(tree, view, out, &retained.node_ids, retained.stack);
+    out.root = montaje::mount_subtree(tree, view, out, &retained.node_ids, retained.stack);
   } else {
     tree.clear();
-    out.root = montaje::mount_recursive(tree, view, out, nullptr, retained.stack);
+    out.root = montaje::mount_subtree(tree, view, out, nullptr, retained.stack);
   }
   retained.root = out.root;
   retained.stamp = out.retained_stamp = detail::next_stamp();
