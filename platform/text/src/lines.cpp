@@ -166,14 +166,16 @@ void build_lines(LayoutContext::Impl& ctx, FontCollection::Impl& fonts, const st
         const ShapedCluster& c = clusters[ci];
         float advance = c.advance;
         if (ci < trailing && c.whitespace && !c.newline) advance += extra;
-        run.clusters.push_back(Cluster { .start = c.start, .end = c.end, .x = x, .advance = advance, .rtl = rtl,
-                                         .whitespace = c.whitespace, .newline = c.newline });
+        const auto first_glyph = static_cast<std::uint32_t>(run.glyphs.size());
         float pen = x;
         for (std::uint32_t g = c.glyph_begin; g < c.glyph_end; ++g) {
           const ShapedGlyph& sg = glyphs[g];
           run.glyphs.push_back(Glyph { .id = sg.id, .x = pen - run.offset + sg.dx, .y = -sg.dy, .advance = sg.advance });
           pen += sg.advance;
         }
+        run.clusters.push_back(Cluster { .start = c.start, .end = c.end, .x = x, .advance = advance, .rtl = rtl,
+                                         .whitespace = c.whitespace, .newline = c.newline, .glyph_begin = first_glyph,
+                                         .glyph_end = static_cast<std::uint32_t>(run.glyphs.size()) });
         x += advance;
       }
       run.advance = x - run.offset;

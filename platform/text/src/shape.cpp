@@ -156,6 +156,13 @@ void shape(LayoutContext::Impl& ctx, FontCollection::Impl& fonts, std::string_vi
         c.glyph_end = c.glyph_begin;
         continue;
       }
+      // White space the font has no glyph for (a tab, say) keeps the missing glyph's advance
+      // but shows nothing: drawn, the missing glyph is a box.
+      if (c.whitespace) {
+        bool missing = c.glyph_end > c.glyph_begin;
+        for (std::uint32_t g = c.glyph_begin; g < c.glyph_end; ++g) missing = missing && out.glyphs[g].id == 0;
+        if (missing) c.glyph_end = c.glyph_begin;
+      }
       c.advance += style.letter_spacing;
       if (space) c.advance += style.word_spacing;
     }

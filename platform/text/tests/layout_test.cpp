@@ -308,6 +308,50 @@ TEST(Glyphs, PositionsAdvanceAlongTheRun) {
   EXPECT_FLOAT_EQ(l.height, l.lines[0].height);
 }
 
+// Each cluster names the glyphs that show it, and together they are the run's glyphs in
+// order: a ligature is one glyph of several characters, a base with its marks several glyphs
+// of one cluster, a line break none.
+TEST(Glyphs, ClustersNameTheGlyphsThatShowThem) {
+  Fonts f;
+  struct Case {
+    std::string_view text;
+    std::size_t cluster_start;  // the cluster the case is about
+    std::size_t cluster_end;
+    std::uint32_t glyphs;       // how many glyphs show it
+  } cases[] = {
+    { "q\u0301x", 0, 3, 2 },                  // a base and a mark no font composes
+    { "a\u0323\u0302b", 0, 5, 1 },           // a base and marks the font has composed
+    { "x\u0323\u0302b", 0, 5, 3 },           // a base and two marks of its own
+    { "\u0644\u0627 \u0628", 0, 4, 1 },     // lam and alef joined into one glyph
+    { "ab\ncd", 2, 3, 0 },                    // a line break shows nothing
+    { "a\tb", 1, 2, 0 },                      // nor does a tab, which no font has a glyph for
+    { "\u05E9\u05B8\u05DC", 0, 4, 2 },      // a Hebrew letter with its point
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    const text::Layout l = f.lay(k.text);
+    bool found = false;
+    for (const text::Line& line : l.lines) {
+      for (const text::Run& run : line.runs) {
+        std::uint32_t next = 0;
+        for (const text::Cluster& c : run.clusters) {
+          EXPECT_EQ(c.glyph_begin, next) << "bytes " << c.start << ".." << c.end;
+          EXPECT_GE(c.glyph_end, c.glyph_begin);
+          next = c.glyph_end;
+          if (c.start == k.cluster_start && c.end == k.cluster_end) {
+            found = true;
+            EXPECT_EQ(c.glyph_end - c.glyph_begin, k.glyphs);
+          }
+        }
+        EXPECT_EQ(next, run.glyphs.size());
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+  // The tab still takes its room.
+  EXPECT_GT(f.lay("a\tb").width, f.lay("ab").width + 4);
+}
+
 TEST(Robustness, InvalidUtf8AndControlsDoNotBreakTheLayout) {
   Fonts f;
   const std::string bad = std::string("ab\xFF\xC3") + "cd\x01\t";

@@ -166,4 +166,74 @@ TEST(SelectionHighlight, CoversThePaintedGlyphsOfWhatItNames) {
   }
 }
 
+// The character boundaries of `s`: where each code point starts, and its end.
+std::vector<std::size_t> boundaries(const std::string& s) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) out.push_back(i);
+  }
+  out.push_back(s.size());
+  return out;
+}
+
+// Over texts whose glyphs are not one to one with their characters (ligatures, bases with
+// marks, joined scripts), right to left and mixed, with tabs, wrapped and centred: for every
+// range between two characters, the highlight covers the painted glyphs of the clusters it
+// holds whole and no glyph of those it leaves out.
+TEST(SelectionHighlight, CoversTheGlyphsOfEveryScriptAndShape) {
+  struct Text {
+    const char* what;
+    std::string text;
+    std::optional<std::string> family {};
+  };
+  const std::vector<Text> texts = {
+    { "ligatures", "office affluent flow", "DejaVu Sans" },
+    { "combining marks", "q\u0301ue n\u0303 a\u0323\u0302 e\u0301" },
+    { "stacked marks", "x\u0301\u0323\u0308 Z\u030C\u0328" },
+    { "Hebrew with points", "\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD \u05E2\u05D5\u05B9\u05DC\u05B8\u05DD" },
+    { "Arabic", "\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645" },
+    { "Arabic with vowels", "\u0645\u064E\u0631\u0652\u062D\u064E\u0628\u064B\u0627 \u0644\u0627" },
+    { "mixed directions", "abc \u05E9\u05DC\u05D5\u05DD 12 def \u0645\u0631\u062D\u0628\u0627 g" },
+    { "tabs", "uno\tdos\t\ttres\tx" },
+    { "Greek and Cyrillic", "\u1F08\u03B8\u1FC6\u03BD\u03B1\u03B9 \u0438\u0306 \u0451\u0436" },
+    { "Lao", "\u0EAA\u0EB0\u0E9A\u0EB2\u0E8D\u0E94\u0EB5" },
+    { "emoji sequences", "si \U0001F44D\U0001F3FD y \U0001F468\u200D\U0001F469\u200D\U0001F467 no" },
+  };
+  // Each text as a line of its own width, wrapped into a narrow box, and centred in a wide,
+  // tall one.
+  struct Shape {
+    const char* what;
+    std::optional<float> width;
+    std::uint8_t align;
+  };
+  const std::vector<Shape> shapes = { { "one line", std::nullopt, 0 }, { "wrapped", 46.0f, 0 }, { "centred", 260.0f, 1 } };
+  int ranges = 0;
+  for (const Text& t : texts) {
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(testing::Message() << t.what << ", " << shape.what);
+      quorvel_layout::LayoutStyle at;
+      at.position = layout::Position::Absolute;
+      at.inset = { Dimension::px(7), Dimension::automatic(), Dimension::px(5), Dimension::automatic() };
+      if (shape.width) at.size = { Dimension::px(*shape.width), Dimension::px(shape.align == 1 ? 90 : 60) };
+      View<PMsg> node = View<PMsg> {}.style(at).text_aligned(t.text, 15, INK, shape.align);
+      if (t.family) node = std::move(node).font_family(*t.family);
+      const qc::testing::TestMount<PMsg> m(root({ std::move(node).selectable(9) }), 400, 200);
+      const std::size_t index = *m.find_text(t.text);
+      const glyph_boxes::PaintedText painted =
+          glyph_boxes::painted_glyphs(qc::testing::shared_typesetter(), m.mounted(), m.layout(), index);
+      ASSERT_FALSE(painted.glyphs.empty());
+      const std::vector<std::size_t> at_chars = boundaries(t.text);
+      for (std::size_t a = 0; a < at_chars.size(); ++a) {
+        for (std::size_t b = a + 1; b < at_chars.size(); ++b) {
+          const quorvel_ui::TextSelection sel { text::Selection { { at_chars[a] }, { at_chars[b] } }, 9, false };
+          const auto boxes = quorvel_ui::selection_boxes(qc::testing::shared_typesetter(), sel, m.mounted(), m.layout());
+          ASSERT_EQ(glyph_boxes::check(painted, boxes, sel.range.byte_range()), "");
+          ++ranges;
+        }
+      }
+    }
+  }
+  std::printf("[glyph check] %zu texts, %d ranges\n", texts.size() * shapes.size(), ranges);
+}
+
 }  // namespace

@@ -36,6 +36,11 @@ struct Cluster {
   bool rtl { false };
   bool whitespace { false };
   bool newline { false };
+  // The glyphs that show it: `glyphs[glyph_begin, glyph_end)` of its run, in visual order; none
+  // for a line break or where no font covers it. A ligature is one glyph of a cluster of
+  // several characters; a base with its marks, or a syllable, may be several glyphs.
+  std::uint32_t glyph_begin { 0 };
+  std::uint32_t glyph_end { 0 };
 };
 
 // Bold or slant the face lacks; the renderer applies it when drawing.
