@@ -35,6 +35,8 @@
 // no parse. A text of many items with errors spread through it costs per key what a text
 // without errors costs; a text that is one item (all of it inside one block) costs a fresh parse
 // per key once that item holds an error.
+// A parse with nothing told since the last one gives the kept tree as it is: parsed again, the
+// parser would read every error anew with no edit to put a window around.
 // Where it gives up: a window that has no top-level boundary at both ends (it is the whole
 // text), or one still wrong after the second parse: then the text is parsed afresh.
 #include "syntax_tree.hpp"
@@ -487,6 +489,14 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
   ThreadCaches& c = caches();
   Kept* kept = find_kept(owner.id(), language);
   const TSTree* old = kept && kept->text_bytes == text.size() ? kept->tree.get() : nullptr;
+  if (old && kept->touched.empty()) {
+    // Nothing was told since the last parse: the kept tree is that parse's of this very text.
+    // Parsed again, the parser would still read its errors anew (it takes over no node that
+    // holds one) and could arrange them otherwise than a fresh parse, with no edit to check
+    // around.
+    kept->last_use = ++c.clock;
+    return Parsed{.tree = old, .incremental = true};
+  }
   Parsed out;
   TreePtr tree;
   if (old) {

@@ -3,6 +3,7 @@
 
 #include "parser_edits.hpp"
 #include "span_checks.hpp"
+#include "syntax_tree.hpp"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,23 @@ TEST(Highlight, RowsFromAnErrorToALaterEditAreHighlightedAgain) {
     apply_pending_edits(owner, c.language, std::span(&e, 1));
     EXPECT_EQ(h.highlight(text, owner), h.highlight(text)) << text;
   }
+}
+
+// Parsed once after its edits and highlighted later with nothing told between, as when the text
+// of one language is highlighted again after another language's highlight. Parsed a second time,
+// the parser read the errors again (it takes over no node holding one) and arranged the error
+// after the comment otherwise than a fresh parse. Found by a search over short Python texts with
+// several edits each: `:` typed into the `lambda` before the comment, `if x:` and a line break
+// pasted into the `"""` after it.
+TEST(Highlight, AHighlightWithNothingToldSinceTheLastParseGivesTheFreshSpans) {
+  std::string text = "except:\n = lambda#x](\\):[lambda\\\"\"\"";
+  const Highlighter h{Language::Python};
+  TreeOwner owner;
+  ASSERT_NE(parse_cached(owner, Language::Python, text), nullptr);
+  const InputEdit edits[] = {replace(text, 16, 0, ":"), replace(text, 34, 0, "if x:\n")};
+  apply_pending_edits(owner, Language::Python, edits);
+  ASSERT_NE(parse_cached(owner, Language::Python, text), nullptr);
+  EXPECT_EQ(h.highlight(text, owner), h.highlight(text)) << text;
 }
 
 // What the random-edit run of seed 28967703 over the Rust sample with mixed breaks shrank to
