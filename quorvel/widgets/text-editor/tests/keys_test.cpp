@@ -447,6 +447,23 @@ TEST(MultiCursor, EditBehindALoneCrActsOnTheTextItHad) {
   }
 }
 
+// What the random-edit run of seed 47548332909 over the Rust sample with U+2029 breaks came to:
+// Ctrl+Backspace at a selection that holds another caret right after a break. The selection
+// goes first; the caret inside it then stands where the selection was and deletes the word
+// before that, up to the break above, never across it.
+TEST(MultiCursor, WordDeletionAtACaretInsideASelectionActsWhereTheSelectionWent) {
+  for (const std::string brk : {"\n", "\u2029"}) {
+    SCOPED_TRACE(brk == "\n" ? "LF" : "U+2029");
+    EditorState s = editor("f" + brk + "\u00e9} main() {" + brk + "    let", selection({1, 2}, {2, 2}));
+    s.add_cursor_at(2, 0);
+    ASSERT_EQ(s.apply_key(named(NamedKey::Backspace, ctrl())), KeyOutcome::Changed);
+    EXPECT_EQ(s.text(), "f" + brk + "  let");
+    EXPECT_EQ(s.cursor.caret, (Pos{1, 0}));
+    ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+    EXPECT_EQ(s.text(), "f" + brk + "\u00e9} main() {" + brk + "    let");
+  }
+}
+
 TEST(MultiCursor, MovesAndCursorCreation) {
   EditorState s = editor("ab\ncd\nef", caret(0, 1));
   EXPECT_EQ(s.apply_key(named(NamedKey::ArrowDown, ctrl_alt())), KeyOutcome::Handled);

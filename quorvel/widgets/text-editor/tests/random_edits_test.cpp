@@ -184,6 +184,11 @@ std::optional<std::vector<Change>> deleting_changes(const std::vector<Range>& ra
   for (std::size_t i = 0; i < ranges.size(); ++i)
     for (std::size_t k = 0; k < i; ++k)
       if (ranges[i].start == ranges[k].start || ranges[i].end == ranges[k].end) return std::nullopt;
+  // A caret inside a selection acts after the selection is gone, from where it went (the find
+  // of seed 47548332909: a word deletion there that removes nothing before the key).
+  for (const Range& c : ranges)
+    for (const Range& r : ranges)
+      if (!c.selection && r.selection && r.start < c.start && c.start < r.end) return std::nullopt;
   std::vector<Change> out;
   for (const Range& r : ranges) {
     if (r.selection) {
