@@ -69,7 +69,7 @@ tl::expected<VectorRenderer, std::string> VectorRenderer::create(const gpu::Devi
   }
   device.push_error_scope(gpu::ErrorFilter::Validation);
   VectorRenderer r;
-  r.raster_.set_bands(raster_bands());
+  r.bands_ = raster_bands();
   r.blitter_ = gpu::TextureBlitter::create(device, gpu::TextureFormat::Rgba8Unorm);
   if (auto err = device.pop_error_scope()) {
     return tl::unexpected(gpu::display(*err));
@@ -139,6 +139,11 @@ tl::expected<Staged, std::string> VectorRenderer::stage(const gpu::Device& devic
     return tl::unexpected(fmt::format("size {}x{} does not fit the {}x{} target", params.width, params.height,
         size.width, size.height));
   }
+  // Every band has face and glyph caches of its own, so a first rasterisation drawn in bands
+  // would convert each face and glyph once per band; drawn in one pass it converts them once,
+  // and the window's first frame does not wait for the band threads to start. The bands draw
+  // the same pixels as one pass, so only the cost moves: the bands fill their caches later.
+  if (last_serial_ > 0 && raster_.bands() != bands_) raster_.set_bands(bands_);
   prepare_uploads(device, size);
   if (!uploads_[0].buffer.valid() || !uploads_[1].buffer.valid()) {
     uploads_ = {};
@@ -276,13 +281,16 @@ void VectorRenderer::prepare_uploads(const gpu::Device& device, gpu::Extent size
   staging_ = {};
   staging_view_ = {};
   for (UploadBuffer& up : uploads_) {
+    // Fresh memory is not promised to be zero, and what lies outside the drawn part is copied
+    // into the target as transparent. Counting the whole buffer as drawn (with unknown pixels)
+    // makes its first rasterisation zero what lies outside the part it draws, and draw every
+    // pixel of that part: filling the buffer here would write all of it once more, and the
+    // second buffer long before any frame is drawn into it.
     up = UploadBuffer { .buffer = device.create_buffer({ .label = "quorvel-raster-upload",
         .size = std::uint64_t(upload_bytes_per_row_) * size.height,
-        .usage = gpu::buffer_usage::MAP_WRITE | gpu::buffer_usage::COPY_SRC }) };
-    // Fresh memory is not promised to be zero, and what lies outside the drawn part is copied
-    // into the target as transparent.
-    const std::span<std::uint8_t> memory = up.buffer.mapped();
-    std::fill(memory.begin(), memory.end(), std::uint8_t { 0 });
+        .usage = gpu::buffer_usage::MAP_WRITE | gpu::buffer_usage::COPY_SRC }),
+        .drawn_width = size.width,
+        .drawn_height = size.height };
   }
 }
 

@@ -148,6 +148,7 @@ private:
   void forget_recent();
 
   vector::Rasterizer raster_;
+  unsigned bands_ { 1 };  // the bands every rasterisation after the first is drawn in
   std::vector<vector::DrawSummary> summaries_ {};  // the scene being staged
   gpu::TextureBlitter blitter_ {};
   std::array<UploadBuffer, 2> uploads_ {};
