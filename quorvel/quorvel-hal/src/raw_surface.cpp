@@ -52,9 +52,7 @@ tl::expected<RawSurface, HalError> RawSurface::from_surface(const Hal& hal, gpu:
   out.instance_ = hal.instance;
   out.display_ = display;
   out.window_ = window;
-  out.intermediate_a_ = create_intermediate(hal.device, out.config_.width, out.config_.height);
-  out.intermediate_b_ = create_intermediate(hal.device, out.config_.width, out.config_.height);
-  out.blitter_ = gpu::TextureBlitter::create(hal.device, *format);
+  out.intermediates_ = std::make_shared<Intermediates>(hal.device, out.config_.width, out.config_.height);
   return out;
 }
 
@@ -85,8 +83,7 @@ void RawSurface::resize(std::uint32_t width, std::uint32_t height) {
       aviso::escribir("quorvel-hal: surface RECREADA en resize (reconfigure falló: {})", *e1);
     }
   }
-  intermediate_a_ = create_intermediate(device_, width, height);
-  intermediate_b_ = create_intermediate(device_, width, height);
+  intermediates_ = std::make_shared<Intermediates>(device_, width, height);
 }
 
 tl::expected<Frame, SurfaceError> RawSurface::acquire() {
@@ -101,7 +98,7 @@ tl::expected<Frame, SurfaceError> RawSurface::acquire() {
       if (!got.texture) {
         return tl::unexpected(error_of(SurfaceErrorKind::Other, "Validation"));
       }
-      return detail::frame_from(std::move(*got.texture), intermediate_a_, intermediate_b_, config_);
+      return detail::frame_from(std::move(*got.texture), intermediates_, config_);
     case S::Timeout: return tl::unexpected(error_of(SurfaceErrorKind::Timeout));
     case S::Occluded: return tl::unexpected(error_of(SurfaceErrorKind::Occluded));
     case S::Validation: return tl::unexpected(error_of(SurfaceErrorKind::Other, "Validation"));
@@ -121,16 +118,12 @@ tl::expected<Frame, SurfaceError> RawSurface::acquire() {
   if ((got.status != S::Success && got.status != S::Suboptimal) || !got.texture) {
     return tl::unexpected(error_of(SurfaceErrorKind::DeviceLost));
   }
-  return detail::frame_from(std::move(*got.texture), intermediate_a_, intermediate_b_, config_);
+  return detail::frame_from(std::move(*got.texture), intermediates_, config_);
 }
 
 void RawSurface::present(Frame frame, const Hal& hal) {
-  detail::blit(hal, blitter_, frame, "quorvel-blit-raw");
   // Like the window surface: nothing is shown from a lost device.
-  if (detail::skip_if_lost(device_lost_)) {
-    return;
-  }
-  frame.texture.present();
+  detail::draw_and_present(hal, blitter_, std::move(frame), config_, "quorvel-blit-raw", device_lost_);
 }
 
 }  // namespace quorvel_hal

@@ -201,6 +201,27 @@ Intermediate create_intermediate(const gpu::Device& device, std::uint32_t width,
   return out;
 }
 
+Intermediates::Intermediates(gpu::Device device, std::uint32_t width, std::uint32_t height)
+    : device_(std::move(device)), size_ { width, height } {}
+
+Intermediates::Intermediates(Intermediate a, Intermediate b)
+    : size_(a.texture.size()), a_(std::move(a)), b_(std::move(b)) {}
+
+const gpu::TextureView& Intermediates::a() { return made_now(a_); }
+const gpu::TextureView& Intermediates::b() { return made_now(b_); }
+
+const gpu::TextureView& Intermediates::made_now(std::optional<Intermediate>& slot) {
+  if (!slot) slot = create_intermediate(device_, size_.width, size_.height);
+  return slot->view;
+}
+
+namespace {
+const gpu::TextureView NO_INTERMEDIATE {};
+}  // namespace
+
+const gpu::TextureView& Frame::intermediate_a() const { return intermediates ? intermediates->a() : NO_INTERMEDIATE; }
+const gpu::TextureView& Frame::intermediate_b() const { return intermediates ? intermediates->b() : NO_INTERMEDIATE; }
+
 tl::expected<Intermediate, std::string> create_intermediate_checked(const gpu::Device& device, std::uint32_t width,
                                                                     std::uint32_t height) {
   device.push_error_scope(gpu::ErrorFilter::Validation);

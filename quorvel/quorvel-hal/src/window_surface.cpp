@@ -46,22 +46,15 @@ std::string no_formats_line(const gpu::AdapterInfo& info) {
                      gpu::debug_name(info.backend), gpu::debug_name(info.device_type), gpu::debug_name(info.backend));
 }
 
-Frame frame_from(gpu::SurfaceTexture texture, const Intermediate& a, const Intermediate& b,
+Frame frame_from(gpu::SurfaceTexture texture, std::shared_ptr<Intermediates> intermediates,
                const gpu::SurfaceConfiguration& config) {
   Frame frame;
   frame.view = texture.texture.create_view();
   frame.texture = std::move(texture);
-  frame.intermediate_a = a.view;
-  frame.intermediate_b = b.view;
+  frame.intermediates = std::move(intermediates);
   frame.width = config.width;
   frame.height = config.height;
   return frame;
-}
-
-void blit(const Hal& hal, const gpu::TextureBlitter& blitter, const Frame& frame, const std::string& label) {
-  gpu::CommandEncoder encoder = hal.device.create_command_encoder(label);
-  blitter.copy(hal.device, encoder, frame.intermediate_a, frame.view);
-  hal.queue.submit({ encoder.finish() });
 }
 
 bool skip_if_lost(bool& device_lost) {
@@ -71,6 +64,25 @@ bool skip_if_lost(bool& device_lost) {
   device_lost = true;
   aviso::escribir("quorvel-hal: device perdido — no presento este frame; DeviceLost en el próximo acquire");
   return true;
+}
+
+void draw_and_present(const Hal& hal, gpu::TextureBlitter& blitter, Frame frame,
+                      const gpu::SurfaceConfiguration& config, const std::string& label, bool& device_lost) {
+  // What the draw may make first (its pipeline, an intermediate no frame asked for yet) cannot
+  // be made on a lost device, and nothing drawn there is shown.
+  if (skip_if_lost(device_lost)) {
+    return;
+  }
+  // The pipeline is needed only by frames drawn on the GPU: a frame copied from the CPU's
+  // pixels never comes here.
+  if (!blitter.valid()) blitter = gpu::TextureBlitter::create(hal.device, config.format);
+  gpu::CommandEncoder encoder = hal.device.create_command_encoder(label);
+  blitter.copy(hal.device, encoder, frame.intermediate_a(), frame.view);
+  hal.queue.submit({ encoder.finish() });
+  if (skip_if_lost(device_lost)) {
+    return;  // the frame is dropped unpresented
+  }
+  frame.texture.present();
 }
 
 }  // namespace detail
@@ -119,9 +131,7 @@ tl::expected<WindowSurface, HalError> WindowSurface::from_surface(const Hal& hal
   out.window_ = window;
   out.surface_ = std::move(surface);
   out.device_ = hal.device;
-  out.intermediate_a_ = create_intermediate(hal.device, out.config_.width, out.config_.height);
-  out.intermediate_b_ = create_intermediate(hal.device, out.config_.width, out.config_.height);
-  out.blitter_ = gpu::TextureBlitter::create(hal.device, *format);
+  out.intermediates_ = std::make_shared<Intermediates>(hal.device, out.config_.width, out.config_.height);
   out.instance_ = hal.instance;
   out.device_lost_ = false;
   return out;
@@ -149,8 +159,7 @@ void WindowSurface::resize(std::uint32_t width, std::uint32_t height) {
       aviso::escribir("quorvel-hal: configure en resize falló (surface perdida?): {}", *error);
     }
   }
-  intermediate_a_ = std::move(*a);
-  intermediate_b_ = std::move(*b);
+  intermediates_ = std::make_shared<Intermediates>(std::move(*a), std::move(*b));
 }
 
 gpu::AcquireResult WindowSurface::ask() {
@@ -214,21 +223,17 @@ tl::expected<Frame, SurfaceError> WindowSurface::acquire() {
     case S::Occluded: return tl::unexpected(error_of(SurfaceErrorKind::Occluded));
     default: return tl::unexpected(error_of(SurfaceErrorKind::Other, std::string(gpu::debug_name(got.status))));
   }
-  return detail::frame_from(std::move(*got.texture), intermediate_a_, intermediate_b_, config_);
+  return detail::frame_from(std::move(*got.texture), intermediates_, config_);
 }
 
 void WindowSurface::present(Frame frame, const Hal& hal) {
-  detail::blit(hal, blitter_, frame, "quorvel-blit");
-  if (detail::skip_if_lost(device_lost_)) {
-    return;  // the frame is dropped unpresented
-  }
-  frame.texture.present();
+  detail::draw_and_present(hal, blitter_, std::move(frame), config_, "quorvel-blit", device_lost_);
 }
 
 std::optional<gpu::TextureFormat> WindowSurface::copy_format(const Frame& frame) const {
   const gpu::Texture& image = frame.texture.texture;
   if ((image.usage() & gpu::texture_usage::COPY_DST) == 0 || !(image.size() == gpu::Extent { frame.width, frame.height }) ||
-      !frame.intermediate_a.valid() || !(frame.intermediate_a.size() == image.size())) {
+      !frame.intermediates || !(frame.intermediates->size() == image.size())) {
     return std::nullopt;
   }
   const gpu::TextureFormat format = image.format();

@@ -346,7 +346,7 @@ tl::expected<void, RasterError> Renderer::render_to_view(const quorvel_hal::Hal&
 
 tl::expected<void, RasterError> Renderer::render(const quorvel_hal::Hal& hal, const vector::Scene& scene,
     const quorvel_hal::Frame& frame, vector::Color base) {
-  return render_to_view(hal, scene, frame.intermediate_a, frame.width, frame.height, base);
+  return render_to_view(hal, scene, frame.intermediate_a(), frame.width, frame.height, base);
 }
 
 tl::expected<Staged, RasterError> Renderer::stage(const quorvel_hal::Hal& hal, const vector::Scene& scene,

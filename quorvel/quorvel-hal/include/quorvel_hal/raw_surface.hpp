@@ -39,9 +39,8 @@ class RawSurface {
   gpu::Instance instance_ {};
   gpu::RawDisplayHandle display_ {};
   gpu::RawWindowHandle window_ {};
-  Intermediate intermediate_a_ {};
-  Intermediate intermediate_b_ {};
-  gpu::TextureBlitter blitter_ {};
+  std::shared_ptr<Intermediates> intermediates_ {};
+  gpu::TextureBlitter blitter_ {};  // made at the first frame drawn across
   bool device_lost_ { false };
 };
 

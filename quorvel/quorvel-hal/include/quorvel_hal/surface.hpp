@@ -5,12 +5,13 @@
 // destination so CPU-rendered pixels can be uploaded). Each frame the renderer draws into A,
 // post-passes use B as spare, and `present` draws A into the swap-chain image and shows it.
 // A frame that needs no GPU work can instead have CPU-rendered pixels copied straight into
-// the swap-chain image (`present_pixels`), which skips the draw.
+// the swap-chain image (`present_pixels`), which skips the draw and needs no intermediate.
 // Everything here runs on the UI thread.
 #pragma once
 
 #include <concepts>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,15 +36,56 @@ struct SurfaceError {
 // The variant's name; Other("text") for Other.
 [[nodiscard]] std::string debug(const SurfaceError& error);
 
+struct Intermediate {
+  gpu::Texture texture {};
+  gpu::TextureView view {};
+};
+[[nodiscard]] Intermediate create_intermediate(const gpu::Device& device, std::uint32_t width, std::uint32_t height);
+[[nodiscard]] tl::expected<Intermediate, std::string> create_intermediate_checked(const gpu::Device& device,
+                                                                                  std::uint32_t width,
+                                                                                  std::uint32_t height);
+
+// A surface's two intermediates at one size. One still to be made is made the first time a
+// frame asks for it: a frame whose pixels are copied straight into its image needs neither, and
+// a new texture is cleared on the GPU queue while the UI thread waits, so a window's first frame
+// would otherwise wait for two clears of its whole size that it never reads.
+class Intermediates {
+ public:
+  // Both still to be made, on `device`, of width × height.
+  Intermediates(gpu::Device device, std::uint32_t width, std::uint32_t height);
+  // Both made already (a resize makes them before it takes the new size).
+  Intermediates(Intermediate a, Intermediate b);
+
+  [[nodiscard]] const gpu::TextureView& a();
+  [[nodiscard]] const gpu::TextureView& b();
+  [[nodiscard]] gpu::Extent size() const { return size_; }
+  // How many of the two exist (for tests).
+  [[nodiscard]] int made() const { return int(a_.has_value()) + int(b_.has_value()); }
+
+ private:
+  const gpu::TextureView& made_now(std::optional<Intermediate>& slot);
+
+  gpu::Device device_ {};
+  gpu::Extent size_ {};
+  std::optional<Intermediate> a_ {};
+  std::optional<Intermediate> b_ {};
+};
+
 // One acquired image with the surface's intermediates; lives from `acquire` to `present`.
 // Dropping it unpresented discards the image (the surface hands it out again next time).
 struct Frame {
   gpu::SurfaceTexture texture {};
   gpu::TextureView view {};
-  gpu::TextureView intermediate_a {};
-  gpu::TextureView intermediate_b {};
+  // Shared with the surface, which takes new ones when its size changes: their identity tells
+  // the intermediates of one size from the next. None: the frame has no intermediates.
+  std::shared_ptr<Intermediates> intermediates {};
   std::uint32_t width { 0 };
   std::uint32_t height { 0 };
+
+  // The intermediates, made here if this is the first frame of their size to ask; an invalid
+  // view when the frame has none.
+  [[nodiscard]] const gpu::TextureView& intermediate_a() const;
+  [[nodiscard]] const gpu::TextureView& intermediate_b() const;
 };
 
 // The contract of a presentable surface, used through templates only.
@@ -84,15 +126,6 @@ inline constexpr std::string_view VAR_SIMULATE_DEVICE_LOSS = "QUORVEL_SIMULATE_D
 // Configures the surface inside a validation error scope; the captured error's text.
 [[nodiscard]] std::optional<std::string> configure_checked(const gpu::Device& device, const gpu::Surface& surface,
                                                            const gpu::SurfaceConfiguration& config);
-
-struct Intermediate {
-  gpu::Texture texture {};
-  gpu::TextureView view {};
-};
-[[nodiscard]] Intermediate create_intermediate(const gpu::Device& device, std::uint32_t width, std::uint32_t height);
-[[nodiscard]] tl::expected<Intermediate, std::string> create_intermediate_checked(const gpu::Device& device,
-                                                                                  std::uint32_t width,
-                                                                                  std::uint32_t height);
 
 // QUORVEL_SIMULATE_DEVICE_LOSS: a whole decimal number above 0 with an optional "+".
 [[nodiscard]] std::optional<std::uint64_t> period_from(std::optional<std::string_view> raw);
@@ -140,9 +173,8 @@ class WindowSurface {
   std::optional<gpu::Surface> surface_ {};
   gpu::SurfaceConfiguration config_ {};
   gpu::Device device_ {};
-  Intermediate intermediate_a_ {};
-  Intermediate intermediate_b_ {};
-  gpu::TextureBlitter blitter_ {};
+  std::shared_ptr<Intermediates> intermediates_ {};
+  gpu::TextureBlitter blitter_ {};  // made at the first frame drawn across
   gpu::Instance instance_ {};
   bool device_lost_ { false };
 };

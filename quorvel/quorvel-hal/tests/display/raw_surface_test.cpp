@@ -70,7 +70,7 @@ TEST_F(SuperficieCruda, PresentsIntermediateAIntoTheWindow) {
                               return false;
                             }
                             gpu::CommandEncoder encoder = hal_.device.create_command_encoder("clear");
-                            encoder.begin_render_pass("clear", { .view = frame->intermediate_a,
+                            encoder.begin_render_pass("clear", { .view = frame->intermediate_a(),
                                                                  .load = gpu::LoadOp::Clear,
                                                                  .clear = { 0.0, 1.0, 0.0, 1.0 } })
                                 .end();

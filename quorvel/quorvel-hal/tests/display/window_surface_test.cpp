@@ -86,7 +86,7 @@ class VentanaReal : public ::testing::Test {
                                                               hal_test::Rgb expected) {
     return show_until_seen(
         [&](Frame frame) {
-          clear(hal_, frame.intermediate_a, color);
+          clear(hal_, frame.intermediate_a(), color);
           surface_->present(std::move(frame), hal_);
         },
         points, expected);
@@ -161,6 +161,37 @@ TEST_F(VentanaReal, CopiedPixelsAreShownWithoutADraw) {
     EXPECT_NEAR(shown[i]->g, g, 2) << points[i].x << "," << points[i].y;
     EXPECT_NEAR(shown[i]->b, b, 2) << points[i].x << "," << points[i].y;
   }
+}
+
+// A frame whose pixels are copied straight into its image makes no intermediate: the first
+// frame that asks for one makes it, and the frames after it share it.
+TEST_F(VentanaReal, IntermediatesAreMadeByTheFirstFrameThatAsksForOne) {
+  const gpu::Buffer pixels = pixels_of({ 10, 20, 30, 255 });
+  ASSERT_TRUE(pixels.valid());
+  auto copied = surface_->acquire();
+  ASSERT_TRUE(copied.has_value()) << debug(copied.error());
+  const std::shared_ptr<Intermediates> held = copied->intermediates;
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(held->size() == (gpu::Extent { 1080, 760 }));
+  ASSERT_TRUE(surface_->copy_format(*copied).has_value());
+  (void)surface_->present_pixels(std::move(*copied), hal_, pixels, PIXEL_ROW);
+  EXPECT_EQ(held->made(), 0);
+
+  auto drawn = surface_->acquire();
+  ASSERT_TRUE(drawn.has_value()) << debug(drawn.error());
+  EXPECT_EQ(drawn->intermediates, held);
+  const gpu::TextureView a = drawn->intermediate_a();
+  ASSERT_TRUE(a.valid());
+  EXPECT_TRUE(a.size() == (gpu::Extent { 1080, 760 }));
+  EXPECT_EQ(held->made(), 1);
+  EXPECT_EQ(drawn->intermediate_a().impl, a.impl);
+  surface_->present(std::move(*drawn), hal_);
+
+  auto next = surface_->acquire();
+  ASSERT_TRUE(next.has_value()) << debug(next.error());
+  EXPECT_EQ(next->intermediate_a().impl, a.impl);
+  EXPECT_TRUE(next->intermediate_b().valid());
+  EXPECT_EQ(held->made(), 2);
 }
 
 // Tagged pixels are copied into each swap-chain image once: presenting the same tag again shows

@@ -51,7 +51,8 @@ TEST(RendererGpu, RendersIntoAViewAndReadsBack) {
   Scene scene;
   scene.fill(FillRule::NonZero, Affine::identity(), Color { 1, 0, 0, 1 }, std::nullopt, Rect { 10, 20, 110, 70 });
   quorvel_hal::Frame frame;
-  frame.intermediate_a = tex.create_view();
+  frame.intermediates = std::make_shared<quorvel_hal::Intermediates>(
+      quorvel_hal::Intermediate { .texture = tex, .view = tex.create_view() }, quorvel_hal::Intermediate {});
   frame.width = 300;
   frame.height = 200;
   auto ok = renderer->render(hal, scene, frame, Color { 0, 0, 1, 1 });

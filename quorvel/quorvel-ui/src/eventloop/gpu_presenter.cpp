@@ -16,10 +16,10 @@ namespace {
 
 // The last rasterisation of the main scene: in the main intermediate, or (`staged`) still in
 // the renderer's upload memory. Both outlive frames, so a frame whose scene, size and base
-// colour are those of the last one can present it again without rasterising; the texture is
-// held weakly so a resized surface's fresh intermediate never matches.
+// colour are those of the last one can present it again without rasterising; the surface's
+// intermediates are held weakly so a resized surface's fresh ones never match.
 struct KeptRaster {
-  std::weak_ptr<gpu::detail::TextureCore> texture;
+  std::weak_ptr<quorvel_hal::Intermediates> intermediates;
   std::uint64_t scene = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -27,7 +27,7 @@ struct KeptRaster {
   std::optional<quorvel_raster::Staged> staged {};
 
   [[nodiscard]] bool same(const KeptRaster& o) const {
-    return !texture.expired() && !texture.owner_before(o.texture) && !o.texture.owner_before(texture) &&
+    return !intermediates.expired() && !intermediates.owner_before(o.intermediates) && !o.intermediates.owner_before(intermediates) &&
            scene == o.scene && width == o.width && height == o.height && base.r == o.base.r && base.g == o.base.g &&
            base.b == o.base.b && base.a == o.base.a;
   }
@@ -121,7 +121,7 @@ class GpuPresenter final : public Presenter {
   }
   tl::expected<void, std::string> render_fingerprinted(const vector::Scene& scene, vector::Color base,
                                                        std::uint64_t fingerprint) override {
-    KeptRaster now { .texture = frame->intermediate_a.texture().impl,
+    KeptRaster now { .intermediates = frame->intermediates,
                      .scene = fingerprint,
                      .width = frame->width,
                      .height = frame->height,
@@ -136,7 +136,7 @@ class GpuPresenter final : public Presenter {
     kept.reset();
     // A frame after one whose passes drew is likely to need the intermediate again.
     if (order && !passes_drew_last) {
-      auto s = renderer->stage(hal, scene, frame->intermediate_a.size(), frame->width, frame->height, base, *order);
+      auto s = renderer->stage(hal, scene, frame->intermediates->size(), frame->width, frame->height, base, *order);
       if (!s) return tl::unexpected(quorvel_raster::display(s.error()));
       staged_main = *s;
       now.staged = *s;
@@ -149,7 +149,7 @@ class GpuPresenter final : public Presenter {
     return {};
   }
   tl::expected<void, std::string> render_second(const vector::Scene& scene, vector::Color base) override {
-    auto r = renderer->render_to_view(hal, scene, frame->intermediate_b, frame->width, frame->height, base);
+    auto r = renderer->render_to_view(hal, scene, frame->intermediate_b(), frame->width, frame->height, base);
     if (!r) return tl::unexpected(quorvel_raster::display(r.error()));
     return {};
   }
@@ -176,7 +176,7 @@ class GpuPresenter final : public Presenter {
   }
   void begin_gpu_work(gpu::CommandEncoder& encoder) override {
     if (!staged_main || !frame) return;
-    if (auto r = renderer->renderer.record_upload(hal.device, encoder, *staged_main, frame->intermediate_a); !r) {
+    if (auto r = renderer->renderer.record_upload(hal.device, encoder, *staged_main, frame->intermediate_a()); !r) {
       quorvel_hal::aviso::escribir("quorvel-ui: upload to the main intermediate failed: {}", r.error());
     }
   }
@@ -209,7 +209,7 @@ class GpuPresenter final : public Presenter {
   }
   void composite_over(gpu::CommandEncoder* encoder, float x, float y, float width, float height) override {
     if (encoder == nullptr || !frame || !over_view.valid()) return;
-    overlay->composite_rect(hal.device, hal.queue, *encoder, frame->intermediate_a, over_view, x, y, width, height,
+    overlay->composite_rect(hal.device, hal.queue, *encoder, frame->intermediate_a(), over_view, x, y, width, height,
                             frame->width, frame->height);
   }
   void present() override {

@@ -234,7 +234,7 @@ class SecondaryWindows {
     if (render::capas::has_gpu_painter(list)) {
       if (auto g = sec.surface->gpu()) {
         gpu::CommandEncoder encoder = g->hal.device.create_command_encoder("quorvel-ui-sec-gpu");
-        if (render::capas::paint_gpu(list, built.layout, g->hal.device, g->hal.queue, encoder, g->frame.intermediate_a,
+        if (render::capas::paint_gpu(list, built.layout, g->hal.device, g->hal.queue, encoder, g->frame.intermediate_a(),
                                      g->frame.width, g->frame.height)) {
           g->hal.queue.submit({ encoder.finish() });
         }
