@@ -4,6 +4,21 @@
 
 namespace quorvel_ui {
 
+quorvel_hal::OverlayCompositor& GpuPasses::overlay() {
+  if (!overlay_) overlay_.emplace(quorvel_hal::OverlayCompositor::create(device_));
+  return *overlay_;
+}
+
+quorvel_hal::BlurCompositor& GpuPasses::blur() {
+  if (!blur_) blur_.emplace(quorvel_hal::BlurCompositor::create(device_));
+  return *blur_;
+}
+
+quorvel_hal::ColorFilterCompositor& GpuPasses::color_filter() {
+  if (!color_filter_) color_filter_.emplace(quorvel_hal::ColorFilterCompositor::create(device_));
+  return *color_filter_;
+}
+
 namespace {
 
 // Walks the list in pre-order and offers `take` each node that has a rectangle; a node it takes

@@ -27,9 +27,9 @@ struct KeptRaster {
   std::optional<quorvel_raster::Staged> staged {};
 
   [[nodiscard]] bool same(const KeptRaster& o) const {
-    return !intermediates.expired() && !intermediates.owner_before(o.intermediates) && !o.intermediates.owner_before(intermediates) &&
-           scene == o.scene && width == o.width && height == o.height && base.r == o.base.r && base.g == o.base.g &&
-           base.b == o.base.b && base.a == o.base.a;
+    return !intermediates.expired() && !intermediates.owner_before(o.intermediates) &&
+           !o.intermediates.owner_before(intermediates) && scene == o.scene && width == o.width &&
+           height == o.height && base.r == o.base.r && base.g == o.base.g && base.b == o.base.b && base.a == o.base.a;
   }
 };
 
@@ -81,9 +81,7 @@ class GpuPresenter final : public Presenter {
   quorvel_hal::Hal hal;
   std::optional<quorvel_hal::WindowSurface> surface;
   std::optional<quorvel_raster::Renderer> renderer;
-  std::optional<quorvel_hal::OverlayCompositor> overlay;
-  std::optional<quorvel_hal::BlurCompositor> blur;
-  std::optional<quorvel_hal::ColorFilterCompositor> color_filter;
+  std::optional<GpuPasses> passes;
   std::optional<quorvel_hal::Frame> frame;
   // The over-layer target, invalid until first needed, and a renderer of its own: the main
   // renderer's upload memory follows its target's size, so sharing it would reallocate
@@ -172,7 +170,7 @@ class GpuPresenter final : public Presenter {
   // only a frame whose passes really drew (`passes_drew`) changes the intermediate.
   std::optional<GpuFrame> gpu() override {
     if (!frame) return std::nullopt;
-    return GpuFrame { hal, *frame, *overlay, *blur, *color_filter };
+    return GpuFrame { hal, *frame, *passes };
   }
   void begin_gpu_work(gpu::CommandEncoder& encoder) override {
     if (!staged_main || !frame) return;
@@ -209,8 +207,8 @@ class GpuPresenter final : public Presenter {
   }
   void composite_over(gpu::CommandEncoder* encoder, float x, float y, float width, float height) override {
     if (encoder == nullptr || !frame || !over_view.valid()) return;
-    overlay->composite_rect(hal.device, hal.queue, *encoder, frame->intermediate_a(), over_view, x, y, width, height,
-                            frame->width, frame->height);
+    passes->overlay().composite_rect(hal.device, hal.queue, *encoder, frame->intermediate_a(), over_view, x, y, width,
+                                     height, frame->width, frame->height);
   }
   void present() override {
     if (!frame) return;
@@ -254,14 +252,9 @@ class GpuPresenter final : public Presenter {
       return tl::unexpected(PresenterError { "renderer", quorvel_raster::display(moved.error()) });
     }
     if (over_renderer && !over_renderer->renderer.move_to(fresh->first.device)) over_renderer.reset();
-    auto new_overlay = quorvel_hal::OverlayCompositor::create(fresh->first.device);
-    auto new_blur = quorvel_hal::BlurCompositor::create(fresh->first.device);
-    auto new_filter = quorvel_hal::ColorFilterCompositor::create(fresh->first.device);
     // Replaced children first, so each old one goes while its device still lives; the old
     // context goes last.
-    overlay.emplace(std::move(new_overlay));
-    blur.emplace(std::move(new_blur));
-    color_filter.emplace(std::move(new_filter));
+    passes.emplace(fresh->first.device);
     surface.emplace(std::move(fresh->second));
     hal = std::move(fresh->first);
     if (pending_size) {
@@ -335,9 +328,7 @@ PresenterFactory gpu_presenter_factory() {
     if (!renderer) return tl::unexpected(PresenterError { "renderer", quorvel_raster::display(renderer.error()) });
     p->renderer.emplace(std::move(*renderer));
     timing_hito("resumed:renderer-listo");
-    p->overlay.emplace(quorvel_hal::OverlayCompositor::create(p->hal.device));
-    p->blur.emplace(quorvel_hal::BlurCompositor::create(p->hal.device));
-    p->color_filter.emplace(quorvel_hal::ColorFilterCompositor::create(p->hal.device));
+    p->passes.emplace(p->hal.device);
     return std::unique_ptr<Presenter>(std::move(p));
   };
 }

@@ -18,17 +18,34 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quorvel_ui {
+
+// The overlay, blur and colour-filter passes of one device, each made the first time a frame
+// uses it: most frames use none, and making one has the driver compile its shaders, which a
+// window's first frame would otherwise wait for.
+class GpuPasses {
+ public:
+  explicit GpuPasses(gpu::Device device) : device_(std::move(device)) {}
+
+  [[nodiscard]] quorvel_hal::OverlayCompositor& overlay();
+  [[nodiscard]] quorvel_hal::BlurCompositor& blur();
+  [[nodiscard]] quorvel_hal::ColorFilterCompositor& color_filter();
+
+ private:
+  gpu::Device device_;
+  std::optional<quorvel_hal::OverlayCompositor> overlay_ {};
+  std::optional<quorvel_hal::BlurCompositor> blur_ {};
+  std::optional<quorvel_hal::ColorFilterCompositor> color_filter_ {};
+};
 
 // What the GPU passes of one frame need: the context, the acquired frame and the passes.
 struct GpuFrame {
   const quorvel_hal::Hal& hal;
   const quorvel_hal::Frame& frame;
-  quorvel_hal::OverlayCompositor& overlay;
-  quorvel_hal::BlurCompositor& blur;
-  quorvel_hal::ColorFilterCompositor& color_filter;
+  GpuPasses& passes;
 };
 
 // Why a stack could not be built: the stage ("hal", "surface", "renderer") and the error.
@@ -125,7 +142,7 @@ using PresenterFactory =
     std::function<tl::expected<std::unique_ptr<Presenter>, PresenterError>(window::Backend&, window::WindowId)>;
 
 // The real stack on the window's Vulkan surface: GPU context, window surface, renderer and
-// the three passes, released children first. Writes the "resumed:Hal-listo" and
+// the three passes (made when first used), released children first. Writes the "resumed:Hal-listo" and
 // "resumed:renderer-listo" milestones.
 [[nodiscard]] PresenterFactory gpu_presenter_factory();
 

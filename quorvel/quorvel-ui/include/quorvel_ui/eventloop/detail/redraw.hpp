@@ -187,15 +187,17 @@ bool record_gpu_passes(GpuFrame& g, gpu::CommandEncoder& encoder, const quorvel_
   bool work = false;
   const auto list = mounted.list();
   for (const BackdropBlur& b : backdrop_blurs(list, layout)) {
-    g.blur.blur(device, queue, encoder, g.frame.intermediate_a(), W, H, b.rect.x, b.rect.y, b.rect.w, b.rect.h, b.sigma);
+    g.passes.blur().blur(device, queue, encoder, g.frame.intermediate_a(), W, H, b.rect.x, b.rect.y, b.rect.w, b.rect.h,
+                         b.sigma);
     work = true;
   }
   for (const FilterPass& pass : filter_passes(list, layout)) {
     const quorvel_compositor::Rect& r = pass.rect;
     if (const auto* b = std::get_if<quorvel_compositor::Blur>(&pass.filter)) {
-      g.blur.blur(device, queue, encoder, g.frame.intermediate_a(), W, H, r.x, r.y, r.w, r.h, b->sigma);
+      g.passes.blur().blur(device, queue, encoder, g.frame.intermediate_a(), W, H, r.x, r.y, r.w, r.h, b->sigma);
     } else if (const auto* matrix = std::get_if<quorvel_compositor::ColorMatrix>(&pass.filter)) {
-      g.color_filter.apply(device, queue, encoder, g.frame.intermediate_a(), W, H, r.x, r.y, r.w, r.h, matrix->m);
+      g.passes.color_filter().apply(device, queue, encoder, g.frame.intermediate_a(), W, H, r.x, r.y, r.w, r.h,
+                                    matrix->m);
     }
     work = true;
   }
@@ -252,7 +254,8 @@ GpuRecording gpu_phase(RuntimeState<A>& st, const quorvel_compositor::Mounted<ty
   rec.work = rec.over.gpu_work || rec.work;
   if (rec.frame && overlay_apart) {
     GpuFrame& g = *rec.frame;
-    g.overlay.composite(g.hal.device, g.hal.queue, *rec.encoder, g.frame.intermediate_a(), g.frame.intermediate_b());
+    g.passes.overlay().composite(g.hal.device, g.hal.queue, *rec.encoder, g.frame.intermediate_a(),
+                                 g.frame.intermediate_b());
     rec.work = true;
   }
   return rec;
