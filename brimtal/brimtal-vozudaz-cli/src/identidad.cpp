@@ -65,7 +65,8 @@ ArchivoId leer_archivo_id(const fs::path& path) {
 
 // Creates the identity file with a new seed. Its name shows only a complete file; `Ocupado` when
 // another process got there first, or is writing it this very moment; `Enlace` when the name is
-// a symbolic link whose end is missing, which no other start will ever fill in.
+// a symbolic link whose end is missing, which no other start will ever fill in; `No` when the
+// file could not be made, with why in `porque`.
 enum class Creada : std::uint8_t { Si, Ocupado, Enlace, No };
 
 // Whether `archivo` is a symbolic link that leads nowhere: the name is taken, yet reading it
@@ -75,14 +76,21 @@ bool enlace_roto(const fs::path& archivo) {
   return fs::is_symlink(fs::symlink_status(archivo, ec)) && !fs::exists(fs::status(archivo, ec));
 }
 
-Creada crear_identidad(const fs::path& carpeta, const fs::path& archivo, std::optional<Seed>& seed) {
+Creada crear_identidad(const fs::path& carpeta, const fs::path& archivo, std::optional<Seed>& seed, std::string& porque) {
   // No random seed can be drawn before libsodium has started; the caller then has no identity.
-  if (!sodium_start::start()) return Creada::No;
+  if (!sodium_start::start()) {
+    porque = "no hay de donde sacar azar para la clave";
+    return Creada::No;
+  }
   std::array<std::uint8_t, 32> raw{};
   randombytes_buf(raw.data(), raw.size());
   seed.emplace(raw);
   sodium_memzero(raw.data(), raw.size());
-  if (!atomic_file::ensure_private_dir(carpeta)) return Creada::No;
+  if (auto hecha = atomic_file::ensure_private_dir(carpeta); !hecha) {
+    seed.reset();
+    porque = "la carpeta " + carpeta.string() + " no se pudo crear: " + hecha.error().message();
+    return Creada::No;
+  }
   std::string text = hex(seed->bytes());
   auto r = atomic_file::create_new(
       archivo, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
@@ -93,6 +101,7 @@ Creada crear_identidad(const fs::path& carpeta, const fs::path& archivo, std::op
   const std::error_code e = r.error();
   if (e == std::errc::file_exists && enlace_roto(archivo)) return Creada::Enlace;
   if (e == std::errc::file_exists || e == std::errc::resource_unavailable_try_again) return Creada::Ocupado;
+  porque = e.message();
   return Creada::No;
 }
 
@@ -120,7 +129,8 @@ std::optional<Seed> desde_archivo() {
       case Lectura::Ausente: break;
     }
     std::optional<Seed> nueva;
-    switch (crear_identidad(*carpeta, archivo, nueva)) {
+    std::string porque;
+    switch (crear_identidad(*carpeta, archivo, nueva, porque)) {
       case Creada::Si:
         linea("identidad nueva en " + archivo.string());
         return nueva;
@@ -131,7 +141,9 @@ std::optional<Seed> desde_archivo() {
               ", que no existe; no se reemplaza");
         return std::nullopt;
       }
-      case Creada::No: return std::nullopt;
+      case Creada::No:
+        linea("brimtal: no se pudo crear " + archivo.string() + " (" + porque + ")");
+        return std::nullopt;
       case Creada::Ocupado: break;
     }
     if (std::chrono::steady_clock::now() >= limite) return std::nullopt;

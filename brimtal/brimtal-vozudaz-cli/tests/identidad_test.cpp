@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -300,6 +301,62 @@ TEST(Identidad, IdentityFileThatIsNoRegularFileIsRefusedAtOnce) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_TRUE(fs::exists(fs::symlink_status(e.id_file())));
     EXPECT_FALSE(fs::exists(fin));
+  }
+}
+
+// What `resolver` gives when run as a user without the right to write `solo_lectura` (made
+// read-only first): in a child that gives up root, since root may write any folder.
+Resultado resolver_sin_permiso_en(const fs::path& solo_lectura) {
+  fs::permissions(solo_lectura, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  for (fs::path p = solo_lectura.parent_path(); p != p.root_path(); p = p.parent_path()) {
+    if (p.string().size() <= 4) break;
+    std::error_code ec;
+    fs::permissions(p, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add, ec);
+  }
+  int tubo[2];
+  if (::pipe(tubo) != 0) return {};
+  std::fflush(stderr);
+  const pid_t hijo = ::fork();
+  if (hijo == 0) {
+    ::close(tubo[0]);
+    ::dup2(tubo[1], STDERR_FILENO);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const bool hay = identidad_con_origen().has_value();
+    std::fflush(stderr);
+    ::_exit(hay ? 1 : 0);
+  }
+  ::close(tubo[1]);
+  std::string err;
+  char buf[512];
+  for (ssize_t n; (n = ::read(tubo[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<std::size_t>(n));
+  ::close(tubo[0]);
+  int status = 0;
+  ::waitpid(hijo, &status, 0);
+  Resultado r;
+  r.err = err;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) r.id.emplace(seed_of(0), Origen::Local);
+  return r;
+}
+
+// An identity file that cannot be made is named with why, in one line, as the cases above: in a
+// read-only home its folder cannot be made; in a read-only data folder the file itself cannot.
+TEST(Identidad, AnIdentityFileThatCannotBeMadeIsNamedWithWhy) {
+  const std::string sin_permiso = std::make_error_code(std::errc::permission_denied).message();
+  for (const bool con_carpeta : {false, true}) {
+    SCOPED_TRACE(con_carpeta ? "a read-only data folder" : "a read-only home");
+    Entorno e;
+    ::unsetenv("XDG_DATA_HOME");
+    const fs::path home = e.dir.path / "home";
+    const fs::path carpeta = home / ".local" / "share" / "brimtal";
+    fs::create_directories(con_carpeta ? carpeta : home);
+    ::setenv("HOME", home.c_str(), 1);
+    const Resultado r = resolver_sin_permiso_en(con_carpeta ? carpeta : home);
+    EXPECT_FALSE(r.id);
+    const std::string porque =
+        con_carpeta ? sin_permiso : "la carpeta " + carpeta.string() + " no se pudo crear: " + sin_permiso;
+    EXPECT_EQ(r.err, "brimtal: no se pudo crear " + (carpeta / "vozudaz.id").string() + " (" + porque + ")\n");
+    EXPECT_FALSE(fs::exists(carpeta / "vozudaz.id"));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "brimtal_vozudaz_core/historial.hpp"
 #include "brimtal_vozudaz_core/sesion.hpp"
 
+#include <atomic_file/atomic_file.hpp>
 #include <format/cable.hpp>
 
 #include <gtest/gtest.h>
@@ -144,9 +145,10 @@ TEST(Sesion, SolvedFloorRecordVerifiesAndReplays) {
 
 TEST(Sesion, FailedScoreWriteKeepsTheOldFile) {
   TempDir d;
-  // A name with no room for the temporary's longer name makes any write fail, for root too.
-  const fs::path out = d.path / std::string(252, 'p');
+  // A folder in the temporary's place makes any write fail, for root too.
+  const fs::path out = d.path / "s.obj";
   std::ofstream(out) << "previa";
+  fs::create_directory(atomic_file::temporary_for(out));
   auto s = Sesion::con_vozudaz(20260114, semilla(3), 5);
   auto r = guardar_partida(out, s.partida());
   EXPECT_FALSE(r);

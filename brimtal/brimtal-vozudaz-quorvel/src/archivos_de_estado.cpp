@@ -79,6 +79,7 @@ std::vector<ArchivoDeEstado> archivos_de_estado(const Lugares& lugares) {
                       .carpeta = carpeta_de(lugares.salida),
                       .nombre = lugares.salida,
                       .es_suyo = con_numeradas(solo(lugares.salida)),
+                      .numeradas = true,
                       .al_empezar = true});
   // The day's names, every day's: what runs without `--out` write.
   archivos.push_back({.que = "los scores del dia",
@@ -125,20 +126,46 @@ std::string sin_escribir(Escritor escritor, const fs::path& ruta, std::string_vi
   return fmt::format("brimtal: no pude escribir {}: {}", ruta.string(), porque);
 }
 
+namespace {
+
+// The shortened temporaries of the names of the entries in `carpeta` (only names too long for
+// the plain temporary have one).
+std::vector<fs::path> temporales_cortados(const std::vector<ArchivoDeEstado>& archivos, const fs::path& carpeta) {
+  std::vector<fs::path> cortados;
+  const auto agregar = [&](const fs::path& nombre) {
+    const fs::path temporal = atomic_file::temporary_for(nombre);
+    if (atomic_file::is_cut_temporary(temporal)) cortados.push_back(temporal.filename());
+  };
+  for (const ArchivoDeEstado& archivo : archivos) {
+    if (!archivo.nombre || archivo.carpeta.lexically_normal() != carpeta) continue;
+    agregar(*archivo.nombre);
+    if (!archivo.numeradas) continue;
+    for (unsigned n = 2; n <= MAX_NUMERO; ++n) agregar(numerada(*archivo.nombre, n));
+  }
+  return cortados;
+}
+
+}  // namespace
+
 void quitar_restos(const std::vector<ArchivoDeEstado>& archivos) {
   std::vector<fs::path> vistas;
   for (const ArchivoDeEstado& archivo : archivos) {
     const fs::path carpeta = archivo.carpeta.lexically_normal();
     if (std::find(vistas.begin(), vistas.end(), carpeta) != vistas.end()) continue;
     vistas.push_back(carpeta);
+    std::optional<std::vector<fs::path>> cortados;  // made once, when the folder holds one
     std::error_code ec;
     for (fs::directory_iterator it(carpeta, ec), end; !ec && it != end; it.increment(ec)) {
-      const auto de = atomic_file::target_of_temporary(it->path());
-      if (!de) continue;
-      const std::string nombre = de->filename().string();
-      const bool propio = std::any_of(archivos.begin(), archivos.end(), [&](const ArchivoDeEstado& a) {
-        return a.carpeta.lexically_normal() == carpeta && a.es_suyo(nombre);
-      });
+      bool propio = false;
+      if (const auto de = atomic_file::target_of_temporary(it->path())) {
+        const std::string nombre = de->filename().string();
+        propio = std::any_of(archivos.begin(), archivos.end(), [&](const ArchivoDeEstado& a) {
+          return a.carpeta.lexically_normal() == carpeta && a.es_suyo(nombre);
+        });
+      } else if (atomic_file::is_cut_temporary(it->path())) {
+        if (!cortados) cortados = temporales_cortados(archivos, carpeta);
+        propio = std::find(cortados->begin(), cortados->end(), it->path().filename()) != cortados->end();
+      }
       if (propio) (void)atomic_file::remove_leftover(it->path());
     }
   }

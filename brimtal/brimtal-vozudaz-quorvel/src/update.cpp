@@ -237,8 +237,11 @@ struct Actualizar {
   void operator()(const msg::DesplazarMundos& d) {
     if (!std::isfinite(d.lineas)) return;
     const std::size_t filas = std::min(m.historial.intentos.size(), FILAS_DE_HISTORIAL);
-    m.desplazamiento_mundos = quorvel_widget_scroll::clamp_offset(
-        m.desplazamiento_mundos + d.lineas * PASO_MUNDOS, alto_de_mundos(filas), m.alto_mundos.px());
+    const float contenido = alto_de_mundos(filas), alto = m.alto_mundos.px();
+    // The step starts where the list shows now: a box that grew since the last step shows less
+    // of an offset kept for a smaller one, and a step from the kept one would be spent on that.
+    const float visto = quorvel_widget_scroll::clamp_offset(m.desplazamiento_mundos, contenido, alto);
+    m.desplazamiento_mundos = quorvel_widget_scroll::clamp_offset(visto + d.lineas * PASO_MUNDOS, contenido, alto);
   }
   void operator()(const msg::Salir&) {
     m.guardar();

@@ -304,6 +304,35 @@ TEST_F(ArchivoScore, TheStartRemovesWhatKilledWritesOfEveryStateFileLeft) {
   EXPECT_EQ(jugadas_en("s.2.obj"), 1);
 }
 
+// A score file named as long as a folder allows is played like any other: its saves and a
+// second run's numbered file land, and what killed writes of them left (temporaries with
+// shortened names) is removed at start, while another long name's is not.
+TEST_F(ArchivoScore, AScoreFileWithTheLongestNameIsPlayedAndItsLeftoversSwept) {
+  const fs::path largo(std::string(250, 'n'));
+  const auto de = [&](const fs::path& salida) { return Modelo::nuevo(FECHA, apoyo::jugador(), salida); };
+  { (void)jugar(de(largo), 2); }
+  EXPECT_EQ(jugadas_en(largo), 2);
+  {
+    Modelo segundo = de(largo);
+    (void)dicho_por([&] { segundo = jugar(std::move(segundo), 1); });
+    EXPECT_EQ(segundo.salida, numerada(largo, 2));
+    EXPECT_FALSE(segundo.fallo_guardado);
+  }
+  EXPECT_EQ(jugadas_en(numerada(largo, 2)), 1);
+
+  const fs::path ajeno(std::string(249, 'n') + "m");
+  for (const fs::path& nombre : {largo, numerada(largo, 7), ajeno}) {
+    const fs::path temporal = atomic_file::temporary_for(nombre);
+    ASSERT_TRUE(atomic_file::is_cut_temporary(temporal)) << temporal;
+    std::ofstream(temporal) << "de una escritura muerta";
+  }
+  quitar_restos(archivos_de_estado(Lugares{.salida = largo, .historial = "datos/brimtal/historial.obj", .identidad = std::nullopt}));
+  EXPECT_FALSE(fs::exists(atomic_file::temporary_for(largo)));
+  EXPECT_FALSE(fs::exists(atomic_file::temporary_for(numerada(largo, 7))));
+  EXPECT_TRUE(fs::exists(atomic_file::temporary_for(ajeno)));
+  EXPECT_EQ(jugadas_en(largo), 2);
+}
+
 // The history's name may be a link to a file elsewhere (a dotfiles folder): its writes replace
 // that file, and a killed one leaves its temporary beside it, which the start removes too.
 TEST_F(ArchivoScore, TheStartRemovesAKilledWritesTemporaryBesideALinksEnd) {
@@ -344,7 +373,8 @@ TEST_F(ArchivoScore, TheStartChecksTheFileItWillWrite) {
 }
 
 // `--out` paths that can never hold the score are refused at start with the reason; the
-// others, a link to a file among them, pass.
+// others, a link to a file among them and a name as long as a folder allows, pass. A name too
+// long to exist is refused for what it is, not as a name other matches hold.
 TEST_F(ArchivoScore, AnUnwritableOutIsRefusedAtStart) {
   fs::create_directory("carpeta");
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
@@ -352,6 +382,7 @@ TEST_F(ArchivoScore, AnUnwritableOutIsRefusedAtStart) {
   std::ofstream("viejo.obj") << "x";
   fs::create_symlink("viejo.obj", "enlace.obj");
   const std::string largo(250, 'n');
+  const std::string demasiado(256, 'n');
   struct Caso {
     std::vector<std::string> args;
     std::optional<std::string> dicho;
@@ -370,8 +401,9 @@ TEST_F(ArchivoScore, AnUnwritableOutIsRefusedAtStart) {
       {{"juego", "--out", "falta/s.obj"},
        "brimtal: no puedo guardar el score en falta/s.obj: " +
            std::make_error_code(std::errc::no_such_file_or_directory).message()},
-      {{"juego", "--out", largo},
-       "brimtal: no puedo guardar el score en " + largo + ": " +
+      {{"juego", "--out", largo}, std::nullopt},
+      {{"juego", "--out", demasiado},
+       "brimtal: no puedo guardar el score en " + demasiado + ": " +
            std::make_error_code(std::errc::filename_too_long).message()},
   };
   for (const Caso& c : casos) {
@@ -380,6 +412,7 @@ TEST_F(ArchivoScore, AnUnwritableOutIsRefusedAtStart) {
   }
   EXPECT_EQ(test_support::read_text("viejo.obj"), "x");
   EXPECT_FALSE(fs::exists("nuevo.obj"));
+  EXPECT_FALSE(fs::exists(largo));
   // A copy of the game saving there at this moment does not make the path unwritable.
   const int fd = ::open(atomic_file::temporary_for("viejo.obj").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(fd, 0);

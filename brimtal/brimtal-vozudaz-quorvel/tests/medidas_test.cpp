@@ -319,6 +319,40 @@ TEST_F(Medidas, EveryWorldOfTheHistoryIsReachedByTheWheelAtTheLeastSize) {
   EXPECT_NEAR(arriba.primera->y, arriba.lista->y, 0.5f);
 }
 
+// Scrolled to its end in the least window, the list is shown taller once the window grows: the
+// first wheel step up moves it at once, by one step, and none is spent on the part of the kept
+// offset the taller box no longer shows.
+TEST_F(Medidas, AfterTheWindowGrowsTheFirstWheelStepUpMovesTheHistory) {
+  constexpr quorvel_ui::WindowSize minima = quorvel_ui::min_window_size<Juego>();
+  poner(m, {Diente::LosMundos, true, true, false, FILAS_DE_HISTORIAL});
+  const float ancho = float(minima.width);
+  bool salir = false;
+  // The list's box and where the oldest world's row stands, at a height of `alto`.
+  const auto ver = [&](float alto) {
+    const TestMount<Msg> montado(Juego::view(m), ancho, alto);
+    std::optional<quorvel_compositor::Rect> lista, ultima;
+    for (std::size_t i = 0; i < montado.size(); ++i) {
+      const auto& nodo = montado.node(i);
+      if (desplaza(nodo)) lista = montado.rect(i);
+      const auto* fila = nodo.on_click ? std::get_if<msg::ElegirVozudaz>(&*nodo.on_click) : nullptr;
+      if (fila && fila->vozudaz == PRIMER_MUNDO + 1) ultima = montado.rect(i);
+    }
+    return std::pair{lista, ultima};
+  };
+  for (int k = 0; k < 200; ++k) {
+    (void)ver(float(minima.height));
+    m = update(std::move(m), Msg{msg::DesplazarMundos{1}}, salir);
+  }
+  const float alto = float(minima.height) + 200;
+  const auto [lista, antes] = ver(alto);
+  ASSERT_TRUE(lista && antes);
+  ASSERT_NEAR(antes->y + antes->h, lista->y + lista->h, 0.5f) << "the grown list is not shown at its end";
+  m = update(std::move(m), Msg{msg::DesplazarMundos{-1}}, salir);
+  const auto [_, despues] = ver(alto);
+  ASSERT_TRUE(despues);
+  EXPECT_NEAR(despues->y - antes->y, PASO_MUNDOS, 0.5f) << "the first step up after the window grew";
+}
+
 // One pixel narrower or lower, something is cut in some state: the least size is no larger
 // than it must be. So is the window the game used to let itself be shrunk to.
 TEST_F(Medidas, ASmallerWindowCutsSomething) {

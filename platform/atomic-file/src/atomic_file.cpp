@@ -193,11 +193,37 @@ void sync_folder(const fs::path& dir) {
 namespace {
 constexpr std::string_view TEMPORARY_PREFIX = ".";
 constexpr std::string_view TEMPORARY_SUFFIX = ".atomic-tmp";
+// The end of a temporary whose target's name leaves no room for the plain form: the start of the
+// target's name, a hash of all of it, and this. A name of the plain form never ends so.
+constexpr std::string_view CUT_SUFFIX = ".atomic-tmp-cut";
+// The longest name a folder may hold (the same on every file system the game writes to here).
+constexpr std::size_t LONGEST_NAME = 255;
+
+// FNV-1a: a fixed hash that tells apart two long names with the same start; not a secret.
+std::uint64_t name_hash(std::string_view name) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : name) {
+    h ^= c;
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
 }  // namespace
 
 fs::path temporary_for(const fs::path& target) {
+  const std::string whole = target.filename().string();
   std::string name(TEMPORARY_PREFIX);
-  name.append(target.filename().string()).append(TEMPORARY_SUFFIX);
+  if (TEMPORARY_PREFIX.size() + whole.size() + TEMPORARY_SUFFIX.size() <= LONGEST_NAME) {
+    name.append(whole).append(TEMPORARY_SUFFIX);
+    return folder_of(target) / name;
+  }
+  // The start of the name, cut where a character starts (never inside a UTF-8 sequence).
+  constexpr std::size_t HASH_DIGITS = 16;
+  std::size_t keep = LONGEST_NAME - TEMPORARY_PREFIX.size() - 1 - HASH_DIGITS - CUT_SUFFIX.size();
+  while (keep > 0 && (static_cast<unsigned char>(whole[keep]) & 0xC0) == 0x80) --keep;
+  char digits[HASH_DIGITS + 1] = {};
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(name_hash(whole)));
+  name.append(whole, 0, keep).append("-").append(digits).append(CUT_SUFFIX);
   return folder_of(target) / name;
 }
 
@@ -210,6 +236,12 @@ std::optional<fs::path> target_of_temporary(const fs::path& temporary) {
   const std::string target = name.substr(TEMPORARY_PREFIX.size(), name.size() - TEMPORARY_PREFIX.size() - TEMPORARY_SUFFIX.size());
   if (target == "." || target == "..") return std::nullopt;
   return temporary.parent_path() / target;
+}
+
+bool is_cut_temporary(const fs::path& temporary) {
+  const std::string name = temporary.filename().string();
+  return name.size() > TEMPORARY_PREFIX.size() + CUT_SUFFIX.size() && name.starts_with(TEMPORARY_PREFIX) &&
+         name.ends_with(CUT_SUFFIX);
 }
 
 tl::expected<fs::path, std::error_code> resolve_target(const fs::path& target) {

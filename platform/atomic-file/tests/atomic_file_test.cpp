@@ -50,15 +50,15 @@ TEST(AtomicFile, ReplaceWritesWholeContentWithModeAndLeavesNoTemporary) {
 
 TEST(AtomicFile, FailedReplaceKeepsOldFile) {
   TempDir d;
-  // A name that fits the file system but leaves no room for the temporary's longer name makes
-  // the write fail for any user, root included.
-  fs::path f = d.path / std::string(252, 's');
+  // A folder in the temporary's place makes the write fail for any user, root included.
+  fs::path f = d.path / "s.obj";
   std::ofstream(f) << "old";
+  fs::create_directory(atomic_file::temporary_for(f));
   auto r = atomic_file::replace(f, std::string_view("new"), atomic_file::Mode::Shared);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), std::make_error_code(std::errc::filename_too_long));
+  EXPECT_EQ(r.error(), std::make_error_code(std::errc::file_exists));
   EXPECT_EQ(read(f), "old");
-  EXPECT_EQ(entries(d.path), 1u);
+  EXPECT_EQ(entries(d.path), 2u);
 }
 
 TEST(AtomicFile, FailedRenameRemovesTemporary) {
@@ -223,7 +223,8 @@ TEST(AtomicFile, CheckReplaceableAnswersWhatAWriteWould) {
       {d.path / "old", {}},
       {"", std::make_error_code(std::errc::no_such_file_or_directory)},
       {d.path / "missing" / "f", std::make_error_code(std::errc::no_such_file_or_directory)},
-      {d.path / std::string(250, 'n'), std::make_error_code(std::errc::filename_too_long)},
+      {d.path / std::string(250, 'n'), {}},
+      {d.path / std::string(256, 'n'), std::make_error_code(std::errc::filename_too_long)},
       {d.path / "old" / "f", std::make_error_code(std::errc::not_a_directory)},
       {fs::path(d.path.string() + "/"), std::make_error_code(std::errc::is_a_directory)},
   };
@@ -557,6 +558,39 @@ TEST(AtomicFile, TargetOfTemporaryInvertsTemporaryFor) {
     SCOPED_TRACE(other);
     EXPECT_FALSE(atomic_file::target_of_temporary(other));
   }
+}
+
+// Every name a folder may hold can be replaced: a name too long for the plain temporary gets a
+// shortened one within the limit, its own (two long names with one start get two), never read as
+// the temporary of another name, and a sweep knows it by comparing with `temporary_for`.
+TEST(AtomicFile, ANameAtTheLengthLimitIsReplacedThroughAShortenedTemporary) {
+  TempDir d;
+  const std::string largo(250, 'n');
+  const std::string otro = std::string(249, 'n') + "m";
+  std::string enie;  // two bytes a character: the cut never splits one
+  for (int i = 0; i < 125; ++i) enie += "\xc3\xb1";
+  for (const std::string& nombre : {largo, otro, enie, std::string(243, 'x'), std::string(255, 'y')}) {
+    SCOPED_TRACE(nombre.size());
+    const fs::path f = d.path / nombre;
+    const fs::path tmp = atomic_file::temporary_for(f);
+    EXPECT_LE(tmp.filename().string().size(), 255u);
+    EXPECT_EQ(tmp.parent_path(), f.parent_path());
+    ASSERT_TRUE(atomic_file::replace(f, std::string_view("uno"), atomic_file::Mode::Shared));
+    ASSERT_TRUE(atomic_file::replace(f, std::string_view("dos"), atomic_file::Mode::Shared));
+    EXPECT_EQ(test_support::read_text(f), "dos");
+    EXPECT_FALSE(fs::exists(tmp));
+    const bool cortado = nombre.size() + 12 > 255;
+    EXPECT_EQ(atomic_file::is_cut_temporary(tmp), cortado);
+    EXPECT_EQ(atomic_file::target_of_temporary(tmp).has_value(), !cortado);
+  }
+  EXPECT_NE(atomic_file::temporary_for(d.path / largo), atomic_file::temporary_for(d.path / otro));
+  // A killed write's shortened temporary is swept like any other.
+  const fs::path resto = atomic_file::temporary_for(d.path / largo);
+  std::ofstream(resto) << "a killed write";
+  EXPECT_TRUE(atomic_file::remove_leftover(resto));
+  EXPECT_FALSE(fs::exists(resto));
+  const std::string cortado = atomic_file::temporary_for(d.path / enie).filename().string();
+  EXPECT_EQ((cortado.find('-') - 1) % 2, 0u) << cortado;
 }
 
 TEST(AtomicFile, RemoveLeftoverRemovesOnlyAKilledWritersTemporary) {

@@ -8,8 +8,9 @@
 //
 // The identity file is published whole (temporary file linked into place), owner-only, in a
 // folder created 0700, and an existing file is never replaced: a file that exists but holds no
-// valid identity, and a symbolic link to a missing file, yield none and one "brimtal: …" line
-// that names the file. Seeds are never printed.
+// valid identity, a symbolic link to a missing file, and a file that cannot be made (a read-only
+// home, say) yield none and one "brimtal: …" line that names the file and why. Seeds are never
+// printed.
 #pragma once
 
 #include <veska_core/identity.hpp>

@@ -36,6 +36,9 @@ struct ScoreEscrito {
     const std::filesystem::path& salida, std::span<const std::uint8_t> bytes,
     const std::optional<atomic_file::Held>& reclamo);
 
+// Numbered names tried beside a score file's name before a save gives up.
+inline constexpr unsigned MAX_NUMERO = 1000;
+
 // The n-th name beside `salida` (n ≥ 2): "brimtal-vozudaz-20250101.obj" → "brimtal-vozudaz-20250101.2.obj".
 [[nodiscard]] std::filesystem::path numerada(const std::filesystem::path& salida, unsigned n);
 

@@ -42,6 +42,7 @@ struct ArchivoDeEstado {
   std::filesystem::path carpeta;                // the folder its names are in
   std::optional<std::filesystem::path> nombre;  // its one name, when it is not a family
   std::function<bool(std::string_view)> es_suyo;  // whether a name in `carpeta` is one of its names
+  bool numeradas{false};  // its names are `nombre` and the numbered names beside it (`numerada`)
   bool al_empezar{false};  // the start refuses to play when this file could never be written
 };
 
@@ -60,7 +61,9 @@ struct ArchivoDeEstado {
 // Removes what killed writes of every file of `archivos` left behind: the temporaries of their
 // names, by the rule every write applies to its own temporary (`atomic_file::remove_leftover`:
 // only an unlocked regular file of this user goes). Nothing else is touched: no name that no
-// entry claims, and no temporary a live writer holds.
+// entry claims, and no temporary a live writer holds. A shortened temporary (a name too long for
+// the plain one) is known by the names of the entries that have them: `nombre` and, with
+// `numeradas`, the numbered names beside it.
 void quitar_restos(const std::vector<ArchivoDeEstado>& archivos);
 
 }  // namespace brimtal_vozudaz_quorvel

@@ -2,7 +2,9 @@
 // a state file can be.
 //
 // `replace` writes the target's one sibling temporary, ".<name>.atomic-tmp", and renames it over
-// the target. A target that is a symbolic link is followed: the file it leads to is replaced,
+// the target. A name too long for that (the temporary would pass the longest name a folder may
+// hold) gets a shorter one: ".<start of name>-<hash of name>.atomic-tmp-cut", so every name a
+// file system allows can be written. A target that is a symbolic link is followed: the file it leads to is replaced,
 // its temporary beside it, and the link stays. A target that exists and is not a regular file
 // (a folder, a FIFO, a device) is never replaced: the call fails and leaves it alone.
 //
@@ -181,8 +183,11 @@ void sync_folders_of(std::span<const std::filesystem::path> targets);
 // The name of the temporary `replace` and `create_new` write beside `target`.
 [[nodiscard]] std::filesystem::path temporary_for(const std::filesystem::path& target);
 // The target whose temporary `temporary_for` names `temporary` (in the same folder), or none when
-// `temporary` is no such name.
+// `temporary` is no such name. A shortened temporary (see the top) names no target by itself:
+// it is none here, and `is_cut_temporary`; whose it is, a caller tells by comparing it with
+// `temporary_for` of the names it knows.
 [[nodiscard]] std::optional<std::filesystem::path> target_of_temporary(const std::filesystem::path& temporary);
+[[nodiscard]] bool is_cut_temporary(const std::filesystem::path& temporary);
 
 // The whole content of a state file, read without ever blocking: links are followed, but what
 // they lead to must be a regular file (a FIFO, a device or a folder is std::errc::invalid_argument,
