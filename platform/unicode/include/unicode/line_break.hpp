@@ -21,4 +21,12 @@ namespace unicode {
   return text;
 }
 
+// Whether valid UTF-8 text holds a line break anywhere.
+[[nodiscard]] constexpr bool has_line_break(std::string_view text) noexcept {
+  if (text.find_first_of("\n\r\v\f") != std::string_view::npos) return true;
+  for (std::string_view other : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"})
+    if (text.find(other) != std::string_view::npos) return true;
+  return false;
+}
+
 }  // namespace unicode

@@ -1,5 +1,7 @@
 #include "text_editor_core/find.hpp"
 
+#include "write.hpp"
+
 #include "text_editor_core/ops.hpp"
 
 #include <rope/utf8.hpp>
@@ -134,22 +136,19 @@ std::optional<std::pair<EditDelta, std::size_t>> replace_all(Buffer& buffer,
   // 1. Every match, found before anything changes.
   const std::vector<Match> matches = all_matches(buffer, query);
   if (matches.empty()) return std::nullopt;
-  // 2-3. The span from the first to the last match, and its text with each match replaced.
+  // 2-3. The span from the first to the last match, and its text with each match replaced:
+  // each written in turn from the last, on a copy, so that a replacement that brings a lone CR
+  // and an LF together keeps them apart as any edit does.
   const std::size_t from = matches.front().start;
   const std::size_t to = matches.back().end;
   const std::string with = rope::utf8::to_valid(replacement);
   std::string old_text = buffer.slice(from, to);
-  std::string new_text;
-  std::size_t prev = from;
-  for (const Match& m : matches) {
-    new_text += buffer.slice(prev, m.start);
-    new_text += with;
-    prev = m.end;
-  }
+  Buffer replaced = buffer;
+  for (auto m = matches.rbegin(); m != matches.rend(); ++m) (void)edit::write(replaced, m->start, m->end, with);
+  std::string new_text = replaced.slice(from, to + replaced.len_chars() - buffer.len_chars());
   // 4. One edit; the caret after the last replacement.
   const Cursor before = cursor;
-  buffer.erase(from, to);
-  if (!new_text.empty()) buffer.insert(from, new_text);
+  buffer = std::move(replaced);
   cursor.anchor.reset();
   cursor.caret = buffer.offset_to_pos(std::min(from + rope::utf8::count_chars(new_text),
                                                buffer.len_chars()));

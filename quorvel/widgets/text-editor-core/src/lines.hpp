@@ -3,6 +3,8 @@
 
 #include "text_editor_core/buffer.hpp"
 
+#include "write.hpp"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -18,10 +20,9 @@ namespace quorvel_widget_text_editor_core::lines {
   return last + 1 < b.len_lines() ? b.nucleo().line_to_char(last + 1) : b.len_chars();
 }
 
-// Replaces `old_len` characters at `at` by `text`.
-inline void replace(Buffer& b, std::size_t at, std::size_t old_len, std::string_view text) {
-  b.erase(at, at + old_len);
-  if (!text.empty()) b.insert(at, text);
+// Replaces `old_len` characters at `at` by `text`; what went in.
+[[nodiscard]] inline std::string replace(Buffer& b, std::size_t at, std::size_t old_len, std::string_view text) {
+  return edit::write(b, at, at + old_len, text).text;
 }
 
 }  // namespace quorvel_widget_text_editor_core::lines

@@ -60,25 +60,27 @@ std::optional<EditDelta> toggle_line_comment(Buffer& b, Cursor& c, std::string_v
     }
     std::size_t ws = leading_white(p);
     std::string_view rest = p.substr(ws);
-    now += p.substr(0, ws);
+    std::string line(p.substr(0, ws));
     if (commented) {
       rest.remove_prefix(prefix.size());
       if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     } else {
-      now += prefix;
-      now += ' ';
+      line += prefix;
+      line += ' ';
     }
-    now += rest;
+    line += rest;
+    // A line that loses all but its LF must not join the lone CR of the line before.
+    edit::append_line(now, line);
   }
   if (now == old) return std::nullopt;
 
   Cursor before = c;
-  lines::replace(b, from, rope::utf8::count_chars(old), now);
+  std::string inserted = lines::replace(b, from, rope::utf8::count_chars(old), now);
   std::size_t line = std::min(c.caret.line, b.len_lines() - 1);
   std::size_t col = std::min(c.caret.col, b.line_len_chars(line));
   c = Cursor{.caret = Pos{.line = line, .col = col}, .preferred_col = col};
   return EditDelta{.cursor_before = before, .cursor_after = c, .removed = std::move(old),
-                   .inserted = std::move(now), .at = from};
+                   .inserted = std::move(inserted), .at = from};
 }
 
 }  // namespace quorvel_widget_text_editor_core

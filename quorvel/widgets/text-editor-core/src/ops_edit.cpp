@@ -1,6 +1,8 @@
 // Replacing the selection and deleting by character and by word.
 #include "text_editor_core/ops.hpp"
 
+#include "write.hpp"
+
 #include <rope/utf8.hpp>
 
 #include <algorithm>
@@ -13,12 +15,12 @@ EditDelta remove_range(Buffer& b, Cursor& c, std::size_t from, std::size_t to,
                        std::size_t caret) {
   Cursor before = c;
   std::string removed = b.slice(from, to);
-  b.erase(from, to);
+  edit::Written written = edit::write(b, from, to, "");
   c.anchor.reset();
   c.caret = b.offset_to_pos(caret);
   c.preferred_col = c.caret.col;
   return EditDelta{.cursor_before = before, .cursor_after = c, .removed = std::move(removed),
-                   .at = from};
+                   .inserted = std::move(written.text), .at = from};
 }
 
 }  // namespace
@@ -32,14 +34,12 @@ EditDelta replace_range(Buffer& b, Cursor& c, Range sel, std::string_view text) 
   std::string in = rope::utf8::to_valid(text);
   Cursor before = c;
   std::string removed = b.slice(sel.start, sel.end);
-  b.erase(sel.start, sel.end);
-  if (!in.empty()) b.insert(sel.start, in);
-  std::size_t caret = std::min(sel.start + rope::utf8::count_chars(in), b.len_chars());
+  edit::Written written = edit::write(b, sel.start, sel.end, in);
   c.anchor.reset();
-  c.caret = b.offset_to_pos(caret);
+  c.caret = b.offset_to_pos(std::min(written.text_end, b.len_chars()));
   c.preferred_col = c.caret.col;
   return EditDelta{.cursor_before = before, .cursor_after = c, .removed = std::move(removed),
-                   .inserted = std::move(in), .at = sel.start};
+                   .inserted = std::move(written.text), .at = sel.start};
 }
 
 std::optional<EditDelta> delete_backward(Buffer& b, Cursor& c) {
@@ -57,8 +57,9 @@ std::optional<EditDelta> delete_forward(Buffer& b, Cursor& c) {
   if (p >= b.len_chars()) return std::nullopt;
   const std::size_t to = b.crlf_at(p) ? p + 2 : p + 1;
   std::string removed = b.slice(p, to);
-  b.erase(p, to);
-  return EditDelta{.cursor_before = c, .cursor_after = c, .removed = std::move(removed), .at = p};
+  edit::Written written = edit::write(b, p, to, "");
+  return EditDelta{.cursor_before = c, .cursor_after = c, .removed = std::move(removed),
+                   .inserted = std::move(written.text), .at = p};
 }
 
 std::optional<EditDelta> delete_word_backward(Buffer& b, Cursor& c) {
@@ -82,10 +83,10 @@ std::optional<EditDelta> delete_word_forward(Buffer& b, Cursor& c) {
   if (q == p) return std::nullopt;
   Cursor before = c;
   std::string removed = b.slice(p, q);
-  b.erase(p, q);
+  edit::Written written = edit::write(b, p, q, "");
   c.anchor.reset();
   return EditDelta{.cursor_before = before, .cursor_after = c, .removed = std::move(removed),
-                   .at = p};
+                   .inserted = std::move(written.text), .at = p};
 }
 
 }  // namespace quorvel_widget_text_editor_core

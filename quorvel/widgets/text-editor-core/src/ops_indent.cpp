@@ -84,11 +84,16 @@ std::optional<EditDelta> dedent(Buffer& b, Cursor& c, bool use_spaces, std::size
   std::size_t from = lines::start(b, span.first);
   std::size_t to = lines::end_after(b, span.last);
   std::string removed = span.first == span.last ? b.slice(from, from + total) : b.slice(from, to);
+  // A line of blanks alone loses them all, which may bring its LF up to a lone CR: the CR that
+  // keeps the two apart counts in what went in.
+  std::string kept_apart;
+  std::size_t added = 0;
   for (std::size_t l = span.last + 1; l-- > span.first;) {
     std::size_t s = lines::start(b, l);
-    b.erase(s, s + taken[l - span.first]);
+    kept_apart = edit::write(b, s, s + taken[l - span.first], "").text;
+    added += kept_apart.size();
   }
-  std::string inserted = span.first == span.last ? std::string() : b.slice(from, to - total);
+  std::string inserted = span.first == span.last ? kept_apart : b.slice(from, to - total + added);
 
   // One correction for the caret and the anchor alike: the average taken per line.
   std::size_t k = total / taken.size();

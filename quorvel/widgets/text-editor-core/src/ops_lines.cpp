@@ -10,11 +10,11 @@ namespace {
 // Replaces the two lines by their swap and puts the caret on `target`, at its old column.
 EditDelta apply_swap(Buffer& b, Cursor& c, LineSwap swap, std::size_t target) {
   Cursor before = c;
-  lines::replace(b, swap.at, rope::utf8::count_chars(swap.old_text), swap.new_text);
+  std::string inserted = lines::replace(b, swap.at, rope::utf8::count_chars(swap.old_text), swap.new_text);
   std::size_t col = std::min(b.line_len_chars(target), c.caret.col);
   c = Cursor{.caret = Pos{.line = target, .col = col}, .preferred_col = col};
   return EditDelta{.cursor_before = before, .cursor_after = c,
-                   .removed = std::move(swap.old_text), .inserted = std::move(swap.new_text),
+                   .removed = std::move(swap.old_text), .inserted = std::move(inserted),
                    .at = swap.at};
 }
 
@@ -28,10 +28,10 @@ EditDelta duplicate_line(Buffer& b, Cursor& c) {
   // and its copy goes after an LF.
   std::string copy = l + 1 < b.len_lines() ? t : "\n" + t;
   std::size_t at = std::min(lines::start(b, l) + rope::utf8::count_chars(t), b.len_chars());
-  b.insert(at, copy);
+  std::string inserted = lines::replace(b, at, 0, copy);
   std::size_t col = std::min(b.line_len_chars(l + 1), c.caret.col);
   c = Cursor{.caret = Pos{.line = l + 1, .col = col}, .preferred_col = col};
-  return EditDelta{.cursor_before = before, .cursor_after = c, .inserted = std::move(copy),
+  return EditDelta{.cursor_before = before, .cursor_after = c, .inserted = std::move(inserted),
                    .at = at};
 }
 
@@ -41,7 +41,8 @@ std::optional<LineSwap> swap_lines_text(const Buffer& b, std::size_t i) {
   std::string next = b.line(i + 1);
   LineSwap out{.old_text = a + next, .at = lines::start(b, i)};
   if (i + 2 < b.len_lines()) {
-    out.new_text = next + a;
+    out.new_text = next;
+    edit::append_line(out.new_text, a);
   } else {
     // The last line has no break: it takes the one of the line it changes places with, whatever
     // its kind (a CR LF pair whole), and that line, now last, goes without.

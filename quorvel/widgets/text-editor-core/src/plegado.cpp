@@ -1,5 +1,8 @@
 #include "text_editor_core/plegado.hpp"
 
+#include <unicode/line_break.hpp>
+#include <unicode/utf8.hpp>
+
 #include <algorithm>
 #include <utility>
 
@@ -30,13 +33,14 @@ LineAccessor lines_of(const Buffer& buffer) {
 
 std::optional<std::size_t> sangria(std::string_view line) {
   std::size_t width = 0;
-  for (char c : line) {
-    switch (c) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    switch (line[i]) {
       case '\t': width = width / TAB_WIDTH * TAB_WIDTH + TAB_WIDTH; break;
       case ' ': ++width; break;
-      case '\n':
-      case '\r': return std::nullopt;
-      default: return width;
+      default:
+        // The line's break, whatever its kind, ends a blank line as the text's end does.
+        if (unicode::is_line_break(unicode::utf8::decode(line, i).cp)) return std::nullopt;
+        return width;
     }
   }
   return std::nullopt;

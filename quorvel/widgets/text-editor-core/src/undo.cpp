@@ -1,6 +1,7 @@
 #include "text_editor_core/undo.hpp"
 
 #include <rope/utf8.hpp>
+#include <unicode/line_break.hpp>
 
 #include <algorithm>
 
@@ -11,12 +12,13 @@ constexpr std::size_t RESERVED = 64;
 
 bool is_pure_insertion(const EditDelta& d) { return d.removed.empty() && !d.inserted.empty(); }
 
-// The typing rule: both pure insertions, no line feed typed, and the new text starting right
-// where the last one ended.
+// The typing rule: both pure insertions, no line break typed, and the new text starting right
+// where the last one ended. A break of any kind ends a step as LF does: a paste that ends in a
+// lone CR, VT, FF, NEL, U+2028 or U+2029 keeps the typing after it out of its step.
 bool continues(const EditDelta& last, const EditDelta& next) {
-  return is_pure_insertion(last) && is_pure_insertion(next) && last.inserted.back() != '\n' &&
-         next.inserted.find('\n') == std::string::npos &&
-         next.at == last.at + rope::utf8::count_chars(last.inserted);
+  const bool last_ends_in_break = unicode::without_final_break(last.inserted).size() < last.inserted.size();
+  return is_pure_insertion(last) && is_pure_insertion(next) && !last_ends_in_break &&
+         !unicode::has_line_break(next.inserted) && next.at == last.at + rope::utf8::count_chars(last.inserted);
 }
 
 }  // namespace

@@ -131,6 +131,11 @@ TEST(Find, ReplaceAllCases) {
       {"aa", {"a", true}, "aa", "aaaa", 2, {0, 4}},               // replacements are not searched
       {"Foo\nfoo", {"foo", false}, "bar\nbaz", "bar\nbaz\nbar\nbaz", 2, {3, 3}},
       {"x\xC4\xB0y\xC4\xB0", {"\xC4\xB0", false}, "I", "xIyI", 2, {0, 4}},
+      // Removing what stood between a lone CR and an LF keeps the two apart, the LF written
+      // CR LF; the half of a pair that a match parts pairs again.
+      {"a\rx\nb\rx\n", {"x", true}, "", "a\r\r\nb\r\r\n", 2, {3, 0}},
+      {"a\r\nb", {"\n", true}, "\n", "a\r\nb", 1, {1, 0}},
+      {"a\r\nb", {"\r", true}, "\r", "a\r\nb", 1, {0, 1}},
   };
   for (const Case& c : cases) {
     Buffer b = Buffer::from_str(c.text);

@@ -47,7 +47,7 @@ struct MergeCase {
 EditDelta ins(std::size_t at, std::string text) { return EditDelta{.inserted = std::move(text), .at = at}; }
 
 TEST(Undo, MergeRule) {
-  const std::vector<MergeCase> cases = {
+  std::vector<MergeCase> cases = {
       {"continuing insertion", ins(3, "ab"), ins(5, "c"), Coalesce::Yes, true},
       {"counted in characters", ins(0, "\u00f1\u00f1"), ins(2, "c"), Coalesce::Yes, true},
       {"not asked to merge", ins(3, "ab"), ins(5, "c"), Coalesce::No, false},
@@ -61,8 +61,15 @@ TEST(Undo, MergeRule) {
        Coalesce::Yes, false},
       {"next is empty", ins(3, "a"), ins(4, ""), Coalesce::Yes, false},
   };
+  // A line break of any kind ends a step as a line feed does (a paste that ends in one included).
+  for (const char* brk : {"\r", "\r\n", "\v", "\f", "\u0085", "\u2028", "\u2029"}) {
+    const std::string text = std::string("a") + brk;
+    const std::size_t n = text == "a\r\n" ? 3 : 2;
+    cases.push_back({"ends in a break", ins(3, text), ins(3 + n, "c"), Coalesce::Yes, false});
+    cases.push_back({"break in next", ins(3, "a"), ins(4, "b" + text), Coalesce::Yes, false});
+  }
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + " " + ::testing::PrintToString(c.last.inserted + c.next.inserted));
     UndoStack s;
     s.push(c.last);
     s.push_coalesce(c.next, c.coalesce);

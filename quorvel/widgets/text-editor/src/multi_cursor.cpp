@@ -26,9 +26,6 @@ struct Passed {
   Cursor* cursor;
   std::size_t caret;
   std::optional<std::size_t> anchor;
-  // Put behind the cursors before it in the text (see the loop): its offsets follow their edits
-  // as those of a cursor already passed do.
-  bool deferred = false;
 };
 
 }  // namespace
@@ -69,7 +66,6 @@ bool EditorState::apply_edit_all(const EditOp& op, Coalesce coalesce) {
     c.caret = caret;
     c.anchor = anchor;
   };
-  auto inside_a_pair = [this](std::size_t offset) { return offset > 0 && buffer.crlf_at(offset - 1); };
   bool changed = false;
   for (std::size_t i = 0; i < order.size(); ++i) {
     Cursor& c = *order[i].cursor;
@@ -78,45 +74,13 @@ bool EditorState::apply_edit_all(const EditOp& op, Coalesce coalesce) {
       std::size_t removed = rope::utf8::count_chars(d->removed);
       std::size_t inserted = rope::utf8::count_chars(d->inserted);
       // A cursor still to come keeps a caret or anchor at the edit's start before the new text;
-      // one already passed (or put behind) lies after the edit and follows it.
+      // one already passed lies after the edit and follows it. An offset that so lands right
+      // after the CR an edit wrote before an LF (to keep a lone CR apart from it) lies inside
+      // that pair, which `place` reads as the end of the line before it: where the cursor was,
+      // before the break.
       auto moved = [&](std::size_t k, std::size_t offset) {
-        return k > i && !order[k].deferred && offset <= d->at ? offset : follow(offset, d->at, removed, inserted);
+        return k > i && offset <= d->at ? offset : follow(offset, d->at, removed, inserted);
       };
-      // An edit that starts right after a lone CR and brings an LF up to it joins the two into
-      // a pair. A cursor still to come at that offset would then lie inside the pair, which no
-      // position names, and act on the CR's other side; one right before the CR would delete
-      // the pair where it had a lone CR. The edit is taken back, and those cursors go first:
-      // they act on the text as they had it, and this cursor and those ordered between follow
-      // their edits.
-      const bool pair_made = d->at > 0 && buffer.crlf_at(d->at - 1) &&
-                             (d->removed.empty() ? buffer.char_at(d->at + inserted) != U'\n' : d->removed.front() != '\n');
-      auto at_the_pair = [&](std::size_t offset) {
-        return inside_a_pair(offset) || (pair_made && offset == d->at - 1);
-      };
-      auto joined = [&](std::size_t k) {
-        const Passed& p = order[k];
-        return at_the_pair(moved(k, p.caret)) || (p.anchor && at_the_pair(moved(k, *p.anchor)));
-      };
-      std::size_t last_joined = i;
-      if (!order[i].deferred)
-        for (std::size_t k = i + 1; k < order.size(); ++k)
-          if (joined(k)) last_joined = k;
-      if (last_joined > i) {
-        // A cursor once put behind never puts another behind, so this ends.
-        std::vector<std::pair<bool, Passed>> span;
-        for (std::size_t k = i; k <= last_joined; ++k) {
-          const bool first = k > i && joined(k);
-          if (!first) order[k].deferred = true;
-          span.emplace_back(first, order[k]);
-        }
-        buffer.erase(d->at, d->at + inserted);
-        buffer.insert(d->at, d->removed);
-        c = d->cursor_before;
-        std::stable_partition(span.begin(), span.end(), [](const auto& e) { return e.first; });
-        for (std::size_t k = i; k <= last_joined; ++k) order[k] = span[k - i].second;
-        --i;
-        continue;
-      }
       for (std::size_t k = 0; k < order.size(); ++k) {
         if (k == i) continue;
         Passed& p = order[k];

@@ -1,5 +1,6 @@
 #include "text_editor/view.hpp"
 
+#include <text_editor_core/plegado.hpp>
 #include <unicode/line_break.hpp>
 
 #include <algorithm>
@@ -93,20 +94,8 @@ std::vector<StyledSpan> styled_de_fila(const std::vector<StyledSpan>& spans, con
 std::size_t sangria_efectiva(const EditorState& state, std::size_t line) {
   const std::size_t lowest = line > 64 ? line - 64 : 0;
   for (std::size_t l = line;; --l) {
-    const std::string text = state.buffer.line(l);
-    std::size_t width = 0;
-    bool blank = true;
-    for (char c : text) {
-      if (c == ' ') {
-        ++width;
-      } else if (c == '\t') {
-        width = (width & ~std::size_t{3}) + 4;
-      } else {
-        blank = c == '\r' || c == '\n';
-        break;
-      }
-    }
-    if (!blank) return width;
+    // A blank line, whatever its break, takes the indentation of the one above.
+    if (const std::optional<std::size_t> width = quorvel_widget_text_editor_core::sangria(state.buffer.line(l))) return *width;
     if (l == lowest) return 0;
   }
 }

@@ -113,7 +113,9 @@ TEST(KeyMap, Table) {
 // key or click leaves the caret or a selection's end after a break while still on its line (or
 // between the CR and the LF of a pair), word moves and word deletion stop at every break,
 // deleting at either side of a break removes it whole, and line swaps and copies carry each
-// line's own break. In the cases `|` stands for the break.
+// line's own break. Every Enter adds one line, and a key that brings an LF right after the break
+// removes no line: after a lone CR that LF is written CR LF. In the cases `|` stands for the
+// break and `^` for an LF that comes to stand right after it (CR LF after a lone CR).
 TEST(KeyMap, EveryBreakEditsAsLfDoes) {
   using NK = NamedKey;
   using Step = std::function<void(EditorState&)>;
@@ -123,6 +125,16 @@ TEST(KeyMap, EveryBreakEditsAsLfDoes) {
   };
   auto double_click = [](std::size_t line, std::size_t col) -> Step {
     return [=](EditorState& s) { s.select_word_at(line, col); };
+  };
+  // Pastes the text, `|` standing for the break (set for each kind below).
+  std::string brk;
+  auto paste = [&brk](std::string text) -> Step {
+    return [&brk, text](EditorState& s) {
+      std::string with;
+      for (char ch : text) with += ch == '|' ? brk : std::string(1, ch);
+      MemClipboard clip(with);
+      (void)s.apply_key_with_clipboard(typed("v", ctrl()), clip);
+    };
   };
   struct Case {
     const char* name;
@@ -162,16 +174,40 @@ TEST(KeyMap, EveryBreakEditsAsLfDoes) {
       {"Ctrl+D copies the line with its break", "ab|cd", caret(0, 1), {press(typed("d", ctrl()))}, "ab|ab|cd", caret(1, 1)},
       {"Ctrl+/ comments every line", "ab|cd", selection({0, 0}, {1, 2}), {press(typed("/", ctrl()))}, "// ab|// cd", caret(1, 2)},
       {"Ctrl+/ takes the comments off every line", "// ab|// cd", selection({0, 0}, {1, 5}), {press(typed("/", ctrl()))}, "ab|cd", caret(1, 2)},
+      {"Enter at the next line's start adds a line", "ab|cd", caret(1, 0), {press(named(NK::Enter))}, "ab|^cd", caret(2, 0)},
+      {"Enter on an empty line after the break adds a line", "ab||cd", caret(1, 0), {press(named(NK::Enter))}, "ab|^|cd", caret(2, 0)},
+      {"Enter over a selection after the break adds a line", "ab|xy", selection({1, 0}, {1, 1}), {press(named(NK::Enter))}, "ab|^y", caret(2, 0)},
+      {"Backspace that brings an LF up to the break", "ab|x\ncd", caret(1, 1), {press(named(NK::Backspace))}, "ab|^cd", caret(1, 0)},
+      {"Delete that brings an LF up to the break", "ab|x\ncd", caret(1, 0), {press(named(NK::Delete))}, "ab|^cd", caret(1, 0)},
+      {"Ctrl+Backspace that brings an LF up to the break", "ab|xy\ncd", caret(1, 2), {press(named(NK::Backspace, ctrl()))}, "ab|^cd", caret(1, 0)},
+      {"Ctrl+Delete that brings an LF up to the break", "ab|xy\ncd", caret(1, 0), {press(named(NK::Delete, ctrl()))}, "ab|^cd", caret(1, 0)},
+      {"Ctrl+X that brings an LF up to the break", "ab|xy\ncd", selection({1, 0}, {1, 2}), {press(typed("x", ctrl()))}, "ab|^cd", caret(1, 0)},
+      {"Shift+Tab that takes the blanks before an LF", "ab|  \ncd", caret(1, 2), {press(named(NK::Tab, shift()))}, "ab|^cd", caret(1, 0)},
+      {"Ctrl+/ that leaves an LF alone after the break", "ab|//\ncd", caret(1, 0), {press(typed("/", ctrl()))}, "ab|^cd", caret(1, 0)},
+      {"Ctrl+/ that leaves an LF alone after the break on the line above", "// ab|//\ncd", selection({0, 0}, {1, 2}),
+       {press(typed("/", ctrl()))}, "ab|^cd", caret(1, 0)},
+      {"Ctrl+D on the empty last line after the break", "ab|", caret(1, 0), {press(typed("d", ctrl()))}, "ab|^", caret(2, 0)},
+      {"Alt+Up of an empty LF line onto the line after the break", "ab|cd\n\nef", caret(2, 0), {press(named(NK::ArrowUp, alt()))},
+       "ab|^cd\nef", caret(1, 0)},
+      {"Alt+Down of an empty LF line under a line ending in the break", "x\n\nb|cd", caret(1, 0), {press(named(NK::ArrowDown, alt()))},
+       "x\nb|^cd", caret(2, 0)},
+      {"Alt+Down of a line ending in the break onto an empty LF line", "ab|cd\n\nef", caret(0, 1), {press(named(NK::ArrowDown, alt()))},
+       "cd\nab|^ef", caret(1, 1)},
+      {"a paste that starts with an LF right after the break", "ab|cd", caret(1, 0), {paste("\nx")}, "ab|^xcd", caret(2, 1)},
+      {"a paste that ends in the break before an LF", "ab\ncd", caret(0, 2), {paste("x|")}, "abx|^cd", caret(1, 0)},
   };
   const std::vector<std::pair<const char*, std::string>> breaks = {
       {"LF", "\n"},  {"CR LF", "\r\n"}, {"CR", "\r"},          {"VT", "\v"},
       {"FF", "\f"},  {"NEL", "\u0085"},  {"U+2028", "\u2028"}, {"U+2029", "\u2029"}};
-  for (const auto& [label, brk] : breaks) {
+  for (const auto& [label, kind] : breaks) {
+    brk = kind;
     auto with_break = [&](std::string_view t) {
       std::string out;
       for (char ch : t) {
         if (ch == '|') {
           out += brk;
+        } else if (ch == '^') {
+          out += brk == "\r" ? "\r\n" : "\n";
         } else {
           out += ch;
         }
@@ -219,6 +255,20 @@ TEST(KeyMap, PasteAndCutDoNotMergeIntoTyping) {
   EXPECT_EQ(s.undo.undo_entries().size(), 3u);
   ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
   EXPECT_EQ(s.text(), "b");
+}
+
+// A paste that ends in a break, whatever its kind, is a step the typing after it never joins.
+TEST(KeyMap, TypingAfterAPasteEndingInABreakIsAStepOfItsOwn) {
+  for (const char* brk : {"\n", "\r\n", "\r", "\v", "\f", "\u0085", "\u2028", "\u2029"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(brk)));
+    EditorState s = editor("", caret(0, 0));
+    MemClipboard clip(std::string("xy") + brk);
+    ASSERT_EQ(s.apply_key_with_clipboard(typed("v", ctrl()), clip), KeyOutcome::Changed);
+    ASSERT_EQ(s.apply_key(typed("a")), KeyOutcome::Changed);
+    EXPECT_EQ(s.undo.undo_entries().size(), 2u);
+    ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+    EXPECT_EQ(s.text(), std::string("xy") + brk);
+  }
 }
 
 struct PairCase {
@@ -413,9 +463,10 @@ TEST(MultiCursor, BackspaceAtTwoCaretsOfOneLine) {
 
 // What the random-edit run of seed 6604453 over the C sample with mixed breaks came to, and its
 // kin. A cursor ends right after (or right before) a lone CR; the key's edit at the next cursor,
-// made first, brings an LF up to that CR, so the cursor's end would lie inside the new pair,
-// where no position can name it, or before a pair it never had. Each cursor must still act on
-// the text it had: the CR goes alone, with the selection, Backspace or Delete that held it.
+// made first, brings an LF up to that CR, and writes a CR before the LF to keep the two breaks
+// apart. Each cursor still acts on the text it had: the CR goes alone, with the selection,
+// Backspace or Delete that held it, the other cursor's edit removes no break, and each Enter
+// adds a line.
 TEST(MultiCursor, EditBehindALoneCrActsOnTheTextItHad) {
   struct Case {
     const char* name;
@@ -424,17 +475,18 @@ TEST(MultiCursor, EditBehindALoneCrActsOnTheTextItHad) {
     Cursor extra;
     KeyEvent key;
     std::string want;
+    std::size_t lines;
   };
   const std::vector<Case> cases = {
       {"Backspace at adjacent selections, the first ending after the CR", "a)\r x\n}", selection({0, 1}, {1, 0}),
-       selection({1, 0}, {1, 2}), named(NamedKey::Backspace), "a\n}"},
+       selection({1, 0}, {1, 2}), named(NamedKey::Backspace), "a\r\n}", 2},
       {"Backspace at a caret after the CR and one after the next character", "a\rx\n", caret(1, 0), caret(1, 1),
-       named(NamedKey::Backspace), "a\n"},
+       named(NamedKey::Backspace), "a\r\n", 2},
       {"Enter at a caret after the CR and a selection after it", "a\rxy", caret(1, 0), selection({1, 0}, {1, 1}),
-       named(NamedKey::Enter), "a\r\n\ny"},
+       named(NamedKey::Enter), "a\r\r\n\r\ny", 4},
       // Seed 99985314 (JSON, mixed breaks), key 42.
       {"Delete at a caret before the CR and one after it", "a\r{\nb", caret(0, 1), caret(1, 0), named(NamedKey::Delete),
-       "a\nb"},
+       "a\r\nb", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -442,6 +494,7 @@ TEST(MultiCursor, EditBehindALoneCrActsOnTheTextItHad) {
     s.extra_cursors.push_back(c.extra);
     ASSERT_EQ(s.apply_key(c.key), KeyOutcome::Changed);
     EXPECT_EQ(s.text(), c.want);
+    EXPECT_EQ(s.line_count(), c.lines);
     ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
     EXPECT_EQ(s.text(), c.text);
   }

@@ -112,7 +112,7 @@ InputPoint lf_point(std::string_view text, std::size_t byte) {
   return p;
 }
 
-// In a text of LF and CR LF breaks, a change that parts a CR from its LF (or joins them) is
+// In a text of LF and CR LF breaks, a change that parts a CR from its LF (or writes one beside it) is
 // told to the parser in the parser's own rows, read from the text before the change, not from
 // the editor's lines after it, where the CR left alone has become a break.
 TEST(ParserEdits, ChangesAtACrLfPairUseTheParsersRows) {
@@ -135,6 +135,7 @@ TEST(ParserEdits, ChangesAtACrLfPairUseTheParsersRows) {
          ASSERT_TRUE(s.reemplazar_siguiente({.text = "\n", .case_sensitive = true}, "x"));
        },
        {10, 11, 11, {0, 10}, {1, 0}, {0, 11}}},
+      // The pasted CR stays a lone CR: the LF after it gains a CR of its own.
       {"a CR pasted before a LF", [](EditorState& s) {
          s.cursor = caret(0, 0);
          ASSERT_TRUE(s.reemplazar_siguiente({.text = "\r", .case_sensitive = true}, ""));
@@ -143,7 +144,7 @@ TEST(ParserEdits, ChangesAtACrLfPairUseTheParsersRows) {
          MemClipboard clip("\r");
          (void)s.apply_key_with_clipboard(typed("v", ctrl()), clip);
        },
-       {9, 9, 10, {0, 9}, {0, 9}, {0, 10}}},
+       {9, 9, 11, {0, 9}, {0, 9}, {0, 11}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

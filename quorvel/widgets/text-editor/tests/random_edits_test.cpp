@@ -1,9 +1,12 @@
 // Seeded random runs of keys through the key map, checked after every key against independent
 // answers: a fresh highlight of the text, where the folds' header texts went, a plain string
-// that the typing, deleting, pasting, undo and redo are replayed on, the parser edits replayed
-// on the text in the parser's own rows (LF only), the rows and the lines cut at other breaks
-// that the buffer reads off its rope counted over the text, and no caret or selection end
-// between the CR and the LF of a pair or after a break on its line. Every sample runs as often
+// that the typing, deleting, pasting, cutting, undo and redo are replayed on (a lone CR and an
+// LF that an edit brings together kept two breaks, as `write` says), the lines that the other
+// edits leave (one more for each Enter, one more per cursor for Ctrl+D, as many for indenting,
+// dedenting, commenting and line swaps), the parser edits replayed on the text in the parser's
+// own rows (LF only), the rows and the lines cut at other breaks that the buffer reads off its
+// rope counted over the text, and no caret or selection end between the CR and the LF of a pair
+// or after a break on its line. Every sample runs as often
 // with each kind of break alone (LF, CR LF, CR, VT, FF, NEL, U+2028, U+2029) and with breaks of
 // every kind mixed.
 //
@@ -70,18 +73,46 @@ hl::Lines fresh_spans(const std::string& text, Language language) {
   return lines;
 }
 
-// One replacement of the model, in characters.
+// One replacement of the model, in characters: `inserted` of the key's text, and `written` as
+// it went in (see `write`).
 struct Change {
   std::size_t at;
   std::size_t removed;
   std::size_t inserted;
+  std::size_t written = 0;
 };
+
+// The model's rule for writing a replacement: a lone CR and an LF that it brings together stay
+// two breaks, a CR going in right before the LF (so it ends its line as CR LF): before the text
+// when the text starts with that LF, after it when it ends with that CR, alone when the text is
+// empty. A CR or LF left from a pair that the replacement parts is no break of its own and pairs
+// again. The characters written.
+std::size_t write(std::u32string& text, std::size_t at, std::size_t removed, const std::u32string& with) {
+  const std::size_t end = at + removed;
+  auto is = [&](std::size_t i, char32_t c) { return i < text.size() && text[i] == c; };
+  const bool lone_cr_before = at > 0 && is(at - 1, U'\r') && !is(at, U'\n');
+  const bool lone_lf_after = is(end, U'\n') && !(end > 0 && is(end - 1, U'\r'));
+  std::u32string out;
+  if (lone_cr_before && !with.empty() && with.front() == U'\n') out += U'\r';
+  out += with;
+  if (lone_lf_after && (with.empty() ? lone_cr_before : with.back() == U'\r')) out += U'\r';
+  text.replace(at, removed, out);
+  return out.size();
+}
+
+// The line breaks of [from, to), a CR LF pair counted once.
+std::size_t breaks_in(const std::u32string& text, std::size_t from, std::size_t to) {
+  std::size_t n = 0;
+  for (std::size_t i = from; i < to; ++i)
+    if (unicode::is_line_break(text[i]) && !(text[i] == U'\r' && i + 1 < to && text[i + 1] == U'\n')) ++n;
+  return n;
+}
 
 // Where the first character of a header line goes through a change: nothing when the change
 // removed it (a change starting right at it keeps it in place).
 std::optional<std::size_t> follow_header(std::size_t start, const Change& c) {
   if (start > c.at && start < c.at + c.removed) return std::nullopt;
-  if (start >= c.at + c.removed && !(start == c.at && c.removed > 0)) return start - c.removed + c.inserted;
+  if (start >= c.at + c.removed && !(start == c.at && c.removed > 0)) return start - c.removed + c.written;
   return start;
 }
 
@@ -211,12 +242,13 @@ std::optional<std::vector<Change>> deleting_changes(const std::vector<Range>& ra
   return out;
 }
 
-// Applies changes (right to left) with the same text at each insertion.
-std::u32string apply(std::u32string text, const std::vector<Change>& changes, const std::u32string& unit) {
-  for (const Change& c : changes) {
+// Applies changes (right to left) with the same text at each insertion, each written by the
+// model's rule, and records what each wrote.
+std::u32string apply(std::u32string text, std::vector<Change>& changes, const std::u32string& unit) {
+  for (Change& c : changes) {
     std::u32string with;
     for (std::size_t k = 0; unit.size() && k < c.inserted / unit.size(); ++k) with += unit;
-    text.replace(c.at, c.removed, with);
+    c.written = write(text, c.at, c.removed, with);
   }
   return text;
 }
@@ -556,6 +588,10 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
     // What the model knows of the key: the changes it makes, with the text each inserts.
     std::optional<std::vector<Change>> changes;
     std::u32string unit;
+    // Where the key's text is not modelled, the lines it leaves: each Enter adds one, and a key
+    // that removes no break removes no line.
+    std::optional<std::size_t> lines_after;
+    const std::size_t lines_before = breaks_in(before, 0, before.size()) + 1;
     bool modelled = true;
     bool history = false;
     KeyOutcome outcome = KeyOutcome::Ignored;
@@ -599,6 +635,10 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
       key = "enter";
       outcome = s.apply_key_with_clipboard(named(NamedKey::Enter), clipboard);
       modelled = false;
+      if (const std::optional<std::vector<Change>> at = typing_changes(ranges, 1)) {
+        lines_after = lines_before;
+        for (const Change& c : *at) *lines_after += c.inserted - breaks_in(before, c.at, c.at + c.removed);
+      }
     } else if (r < 78) {
       static const std::vector<std::pair<std::string, KeyEvent>> others = {
           {"tab", named(NamedKey::Tab)},           {"shift+tab", named(NamedKey::Tab, shift())},
@@ -608,7 +648,16 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
       const auto& o = others[pick(others.size())];
       key = o.first;
       outcome = s.apply_key_with_clipboard(o.second, clipboard);
-      modelled = false;
+      const Range& primary = ranges.front();
+      if (key == "ctrl+x") {
+        // Cut is the primary selection replaced by nothing.
+        if (!primary.degenerate) changes = std::vector<Change>{Change{primary.start, primary.end - primary.start, 0}};
+      } else {
+        // Every line duplicated once per cursor; indenting, dedenting, commenting and line swaps
+        // keep the lines.
+        modelled = false;
+        lines_after = lines_before + (key == "ctrl+d" ? ranges.size() : 0);
+      }
     } else if (r < 82) {
       key = pick(2) ? "ctrl+alt+down" : "ctrl+alt+up";
       outcome = s.apply_key_with_clipboard(named(key == "ctrl+alt+down" ? NamedKey::ArrowDown : NamedKey::ArrowUp, ctrl_alt()),
@@ -675,6 +724,8 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
         const std::u32string want = apply(before, *changes, unit);
         if (after != want) return fail("text \"" + show(encode(want)) + "\" expected");
       }
+      if (lines_after && s.line_count() != *lines_after)
+        return fail(std::to_string(s.line_count()) + " lines where " + std::to_string(*lines_after) + " were expected");
       // Plain typing may merge into the last step; the history's own count says whether it did.
       if (entries == entries_before && !model.undo.empty()) {
         model.undo.back().after = after;

@@ -20,19 +20,25 @@ TEST(ViewHelpers, EffectiveIndentation) {
   };
   std::string far = "    x\n";
   for (int i = 0; i < 70; ++i) far += "\n";
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"\t  x\n\n", 1, 6},          // a blank line takes the indentation above it
       {"\n  x", 0, 0},              // line 0 blank: nothing above
       {"   \tx", 0, 4},             // a tab after three spaces reaches 4
       {"\t\tx", 0, 8},
-      {"  x\r\n  \r\n", 1, 2},      // CR and LF end a blank line
-      {"  x\n \v", 1, 1},           // a vertical tab is no blank
+      {"  \xC2\xA0x", 0, 2},        // a no-break space is no blank
       {far, 66, 0},                 // the indented line lies more than 64 lines up
       {far, 64, 4},
   };
+  // Blank lines, of blanks or of nothing, take the indentation above them whatever their break.
+  for (const std::string brk : {"\n", "\r\n", "\r", "\v", "\f", "\u0085", "\u2028", "\u2029"}) {
+    const std::string text = "    x" + brk + "  " + brk + brk + "y";
+    cases.push_back({text, 1, 4});
+    cases.push_back({text, 2, 4});
+    cases.push_back({text, 3, 0});
+  }
   for (const Case& c : cases) {
     EditorState s = quorvel_widget_text_editor::state::testing::editor(c.text);
-    EXPECT_EQ(sangria_efectiva(s, c.line), c.want) << c.line;
+    EXPECT_EQ(sangria_efectiva(s, c.line), c.want) << ::testing::PrintToString(c.text) << ", line " << c.line;
   }
 }
 

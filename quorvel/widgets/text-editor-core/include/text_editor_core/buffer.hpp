@@ -5,7 +5,9 @@
 // U+2029; a line read out includes its break, and a line's length leaves out that break (a CR LF
 // pair whole), so no column lies after a break or between the CR and the LF of a pair.
 // Copying a `Buffer` is O(1). The core's own modules reach the `Nucleo` directly, after
-// clamping or checking their indices themselves.
+// clamping or checking their indices themselves. `insert` and `erase` change exactly the
+// characters given, even where a lone CR comes to stand before an LF and the two read as one
+// break; the editing operations (ops.hpp) write their edits so that never happens.
 #pragma once
 
 #include "text_editor_core/nucleo.hpp"

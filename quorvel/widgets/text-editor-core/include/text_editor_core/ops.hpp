@@ -3,6 +3,17 @@
 // untouched) when it does not apply. Every returned delta has `cursor_before` = the cursor as
 // passed in and `cursor_after` = the cursor as left. Line breaks written are LF, but for the
 // breaks that a line swap or a line's copy carries along, of whatever kind.
+//
+// A lone CR and an LF never merge into one CR LF break through an edit, so every Enter adds
+// exactly one line and an edit that removes no break removes no line. Where an edit would bring
+// an LF right after a lone CR (an LF it writes, or one it brings up by removing or moving what
+// stood between), it writes a CR before that LF: the lone CR stays its line's break, and the
+// LF's line ends in CR LF. So Enter at the start of a line that follows a lone CR writes CR LF
+// and the indentation; a Backspace, Delete, cut or dedent that empties what stood between a
+// lone CR and an LF writes a CR in its place; a paste ending in a lone CR before an LF gains a
+// CR after it. The CR is part of the delta's `inserted`, so undo and redo give the texts back
+// exactly. The halves of a CR LF pair that a replacement by offsets parts pair again with what
+// they meet.
 #pragma once
 
 #include "text_editor_core/buffer.hpp"
@@ -31,7 +42,8 @@ namespace quorvel_widget_text_editor_core {
 
 [[nodiscard]] EditDelta duplicate_line(Buffer& b, Cursor& c);
 
-// Lines i and i + 1 swapped, as a replacement of `old_text` by `new_text` at `at`.
+// Lines i and i + 1 swapped, as a replacement of `old_text` by `new_text` at `at`; an empty LF
+// line moved under a line that ends in a lone CR is written CR LF, as above.
 struct LineSwap {
   std::string old_text{};
   std::size_t at{0};

@@ -3,9 +3,10 @@
 // never extend a region. Also the chain of block headers enclosing a line, for pinning above
 // an editor's first visible line.
 //
-// Indentation counts spaces as 1 and tabs to the next multiple of 4; any other character (VT,
-// FF and the no-break space included) ends it. Nothing fails: a line the accessor lacks, or one
-// past the count, ends a scan.
+// Indentation counts spaces as 1 and tabs to the next multiple of 4; any other character (the
+// no-break space included) ends it. A line of spaces and tabs alone is blank whatever break
+// ends it (LF, CR LF, a lone CR, VT, FF, NEL, U+2028 or U+2029). Nothing fails: a line the
+// accessor lacks, or one past the count, ends a scan.
 #pragma once
 
 #include "text_editor_core/buffer.hpp"
@@ -35,7 +36,7 @@ using LineAccessor = std::function<std::optional<std::string>(std::size_t)>;
 [[nodiscard]] LineAccessor lines_of(const Buffer& buffer);
 
 // The indentation width of a line; nothing when it is blank (only spaces and tabs, up to its
-// end or a CR or LF).
+// end or its break).
 [[nodiscard]] std::optional<std::size_t> sangria(std::string_view line);
 
 // The region headed by line `a`; reads lines only up to the region's end.

@@ -101,7 +101,8 @@ struct StyledSpan {
                                                      const RowOfLine& row);
 
 // The indentation in columns of the line, or of the nearest non-blank line above it within 64
-// lines (0 when there is none): a space counts 1, a tab moves to the next multiple of 4.
+// lines (0 when there is none): a space counts 1, a tab moves to the next multiple of 4, and a
+// line of blanks alone is blank whatever break ends it, as for folding.
 [[nodiscard]] std::size_t sangria_efectiva(const EditorState& state, std::size_t line);
 
 // The colour with its channels rounded to bytes and its alpha byte scaled by `factor`
