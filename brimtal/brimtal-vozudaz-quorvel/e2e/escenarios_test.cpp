@@ -26,7 +26,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <signal.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -606,13 +608,88 @@ class TemporalRetenido {
   int aviso_{-1};
 };
 
-// The player closes the window (the window manager's close request, not q) right after a move:
-// the runtime gives the game its last word. A save that failed is tried once more; when it
-// still fails, standard error names the file and why, and the status is 1, as after q. When it
-// lands, or when every save had landed, nothing is said and the status is 0. Closing never
-// prints the quit report.
-TEST(Escenario, ClosingTheWindowFinishesTheSavesAndNamesARecordLeftUnwritten) {
-  SIN_ENTORNO_SALTAR();
+// A full disk under the score file's folder ("disco" in the game's folder): a small file system
+// of its own that `llenar` fills, so that the next save fails for want of room, and `liberar`
+// empties again. Where no file system can be mounted (no right to), another copy of the game
+// holding the file's temporary makes the save fail in its place, and letting it go frees it.
+class DiscoLleno {
+ public:
+  // Makes the folder, before the game starts.
+  explicit DiscoLleno(const std::filesystem::path& carpeta) : disco_(carpeta / "disco") {
+    std::filesystem::create_directories(disco_);
+    montado_ = ::mount("tmpfs", disco_.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+  }
+  DiscoLleno(const DiscoLleno&) = delete;
+  DiscoLleno& operator=(const DiscoLleno&) = delete;
+  ~DiscoLleno() {
+    otro_.reset();
+    if (aviso_ >= 0) ::close(aviso_);
+    if (montado_) ::umount2(disco_.c_str(), MNT_DETACH);
+  }
+
+  [[nodiscard]] const std::filesystem::path& carpeta() const { return disco_; }
+  // Why a save fails while the disk is full.
+  [[nodiscard]] std::string porque() const {
+    return std::make_error_code(montado_ ? std::errc::no_space_on_device : std::errc::resource_unavailable_try_again)
+        .message();
+  }
+  [[nodiscard]] ::testing::AssertionResult llenar() {
+    if (!montado_) {
+      otro_.emplace(disco_ / "s.obj");
+      return otro_->listo() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "no other writer";
+    }
+    // A failed save removes its temporary: that is how the test sees it.
+    aviso_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (aviso_ < 0 || ::inotify_add_watch(aviso_, disco_.c_str(), IN_DELETE) < 0) {
+      return ::testing::AssertionFailure() << "the folder cannot be watched";
+    }
+    std::FILE* f = std::fopen((disco_ / "relleno").c_str(), "wb");
+    if (!f) return ::testing::AssertionFailure() << "the filler cannot be made";
+    const std::vector<char> bloque(4096, 'x');
+    while (std::fwrite(bloque.data(), 1, bloque.size(), f) == bloque.size() && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+    return ::testing::AssertionSuccess();
+  }
+  // Waits until a save met the full disk; false on timeout.
+  [[nodiscard]] bool esperar_fallo(std::chrono::milliseconds limite) const {
+    if (otro_) return otro_->esperar_intento(limite);
+    const std::string temporal = atomic_file::temporary_for(disco_ / "s.obj").filename().string();
+    return Partida::esperar(
+        [&] {
+          alignas(inotify_event) char buf[4096];
+          const ssize_t n = ::read(aviso_, buf, sizeof buf);
+          for (ssize_t i = 0; i < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
+            if (e->len > 0 && temporal == e->name) return true;
+            i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+          }
+          return false;
+        },
+        limite);
+  }
+  void liberar() {
+    otro_.reset();
+    std::filesystem::remove(disco_ / "relleno");
+  }
+
+ private:
+  std::filesystem::path disco_;
+  bool montado_{false};
+  int aviso_{-1};
+  std::optional<TemporalRetenido> otro_;
+};
+
+// How the run is left, but for q.
+enum class Salida : std::uint8_t { CerrarVentana, Sigterm, Sigint, Sighup, PantallaPerdida };
+
+// The player leaves right after a move, not by q: the window manager's close request, the
+// desktop session's end (SIGTERM), Ctrl+C (SIGINT), the terminal closed (SIGHUP) or the display
+// server gone. Every way is the one end of the run: a save that failed (a full disk) is tried
+// once more; when it still fails, standard error names the file and why, and the status is 1, as
+// after q. When it lands, or when every save had landed, nothing is said and the status is 0.
+// None of them prints the quit report.
+void salir_sin_q(Salida salida) {
   enum class Antes : std::uint8_t { TodoEscrito, FalloQueSigue, FalloLiberado };
   struct Caso {
     const char* que;
@@ -620,48 +697,85 @@ TEST(Escenario, ClosingTheWindowFinishesTheSavesAndNamesARecordLeftUnwritten) {
   };
   const Caso casos[] = {
       {"every save landed", Antes::TodoEscrito},
-      {"the last save failed and still fails", Antes::FalloQueSigue},
-      {"the last save failed and the file was freed before the close", Antes::FalloLiberado},
+      {"the last save failed on a full disk and still fails", Antes::FalloQueSigue},
+      {"the last save failed on a full disk, which was freed before leaving", Antes::FalloLiberado},
   };
-  const std::string ocupado = std::make_error_code(std::errc::resource_unavailable_try_again).message();
+  const std::vector<std::string> args{"--date", "20250101", "--out", "disco/s.obj"};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.que);
-    Partida p(ARGS, ID);
-    ASSERT_TRUE(p.esperar_ventana()) << "the window never appeared";
-    p.tecla("space");
-    ASSERT_TRUE(Partida::esperar([&] { return read_bytes(p.carpeta() / "s.obj") == esperado({4}); }, 20s))
-        << "the first move was not saved; the program's last lines:\n" << p.ultimas_lineas_de_error();
-    std::optional<TemporalRetenido> otro;
-    if (c.antes != Antes::TodoEscrito) {
-      otro.emplace(p.carpeta() / "s.obj");
-      ASSERT_TRUE(otro->listo());
-      p.tecla("space");
-      ASSERT_TRUE(otro->esperar_intento(20s)) << "the second move's save never met the held file; the last lines:\n"
-                                              << p.ultimas_lineas_de_error();
-      if (c.antes == Antes::FalloLiberado) otro->soltar();
+    std::optional<e2e::PantallaPropia> pantalla;
+    if (salida == Salida::PantallaPerdida) {
+      pantalla.emplace();
+      ASSERT_TRUE(pantalla->lista()) << "no display server of the test's own could be started";
     }
-    p.cerrar_ventana();
+    std::optional<DiscoLleno> disco;
+    Partida p(args, ID, [&](const std::filesystem::path& carpeta) { disco.emplace(carpeta); });
+    ASSERT_TRUE(p.esperar_ventana()) << "the window never appeared; the program's last lines:\n"
+                                     << p.ultimas_lineas_de_error();
+    const auto archivo = disco->carpeta() / "s.obj";
+    p.tecla("space");
+    ASSERT_TRUE(Partida::esperar([&] { return read_bytes(archivo) == esperado({4}); }, 20s))
+        << "the first move was not saved; the program's last lines:\n" << p.ultimas_lineas_de_error();
+    if (c.antes != Antes::TodoEscrito) {
+      ASSERT_TRUE(disco->llenar());
+      p.tecla("space");
+      ASSERT_TRUE(disco->esperar_fallo(20s)) << "the second move's save never met the full disk; the last lines:\n"
+                                             << p.ultimas_lineas_de_error();
+      if (c.antes == Antes::FalloLiberado) disco->liberar();
+    }
+    switch (salida) {
+      case Salida::CerrarVentana: p.cerrar_ventana(); break;
+      case Salida::Sigterm: ::kill(p.pid(), SIGTERM); break;
+      case Salida::Sigint: ::kill(p.pid(), SIGINT); break;
+      case Salida::Sighup: ::kill(p.pid(), SIGHUP); break;
+      case Salida::PantallaPerdida: pantalla->cortar(); break;
+    }
     const auto f = p.terminar();
     EXPECT_EQ(f.out, "");
-    const std::string fallo = "brimtal: no pude escribir el score en s.obj: " + ocupado + "\n";
+    const std::string fallo = "brimtal: no pude escribir el score en disco/s.obj: " + disco->porque() + "\n";
     switch (c.antes) {
       case Antes::TodoEscrito:
         EXPECT_EQ(f.status, 0) << f.err;
         EXPECT_EQ(f.err.find("brimtal: no pude"), std::string::npos) << f.err;
-        EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({4}));
+        EXPECT_EQ(read_bytes(archivo), esperado({4}));
         break;
       case Antes::FalloQueSigue:
         EXPECT_EQ(f.status, 1) << f.err;
         EXPECT_NE(f.err.find(fallo), std::string::npos) << f.err;
-        EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({4}));
+        EXPECT_EQ(read_bytes(archivo), esperado({4}));
         break;
       case Antes::FalloLiberado:
         EXPECT_EQ(f.status, 0) << f.err;
         EXPECT_EQ(f.err.find("brimtal: no pude"), std::string::npos) << f.err;
-        EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({4, 4}));
+        EXPECT_EQ(read_bytes(archivo), esperado({4, 4}));
         break;
     }
   }
+}
+
+TEST(Escenario, ClosingTheWindowFinishesTheSavesAndNamesARecordLeftUnwritten) {
+  SIN_ENTORNO_SALTAR();
+  salir_sin_q(Salida::CerrarVentana);
+}
+
+TEST(Escenario, TheSessionsEndBySigtermFinishesTheSavesAndNamesARecordLeftUnwritten) {
+  SIN_ENTORNO_SALTAR();
+  salir_sin_q(Salida::Sigterm);
+}
+
+TEST(Escenario, CtrlCBySigintFinishesTheSavesAndNamesARecordLeftUnwritten) {
+  SIN_ENTORNO_SALTAR();
+  salir_sin_q(Salida::Sigint);
+}
+
+TEST(Escenario, TheTerminalClosedBySighupFinishesTheSavesAndNamesARecordLeftUnwritten) {
+  SIN_ENTORNO_SALTAR();
+  salir_sin_q(Salida::Sighup);
+}
+
+TEST(Escenario, ALostDisplayFinishesTheSavesAndNamesARecordLeftUnwritten) {
+  SIN_ENTORNO_SALTAR();
+  salir_sin_q(Salida::PantallaPerdida);
 }
 
 // Clicks the middle of the first screen's seed field, selects what it holds and types 42 and

@@ -118,8 +118,63 @@ std::optional<std::string> falta_algo() {
   return std::nullopt;
 }
 
-Partida::Partida(std::vector<std::string> args, std::optional<std::string> brimtal_id) {
+PantallaPropia::PantallaPropia() {
+  if (const char* d = std::getenv("DISPLAY")) anterior_ = d;
+  int tubo[2];
+  if (::pipe(tubo) != 0) return;
+  const pid_t padre = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != padre) ::_exit(127);
+    ::close(tubo[0]);
+    if (::dup2(tubo[1], 3) < 0) ::_exit(127);
+    const int nulo = ::open("/dev/null", O_WRONLY);
+    if (nulo >= 0) {
+      ::dup2(nulo, STDOUT_FILENO);
+      ::dup2(nulo, STDERR_FILENO);
+    }
+    ::close_range(4, ~0U, 0);
+    // The server picks a free display itself and writes its number on fd 3 once it listens.
+    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(tubo[1]);
+  if (pid < 0) {
+    ::close(tubo[0]);
+    return;
+  }
+  pid_ = pid;
+  std::string numero;
+  char c = 0;
+  while (::read(tubo[0], &c, 1) == 1 && c != '\n') numero += c;
+  ::close(tubo[0]);
+  if (numero.empty()) return;
+  nombre_ = ":" + numero;
+  ::setenv("DISPLAY", nombre_.c_str(), 1);
+}
+
+void PantallaPropia::cortar() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+PantallaPropia::~PantallaPropia() {
+  cortar();
+  if (anterior_.empty()) {
+    ::unsetenv("DISPLAY");
+  } else {
+    ::setenv("DISPLAY", anterior_.c_str(), 1);
+  }
+}
+
+Partida::Partida(std::vector<std::string> args, std::optional<std::string> brimtal_id,
+                 const std::function<void(const std::filesystem::path&)>& preparar) {
   std::filesystem::create_directories(dir_.path / "home");
+  if (preparar) preparar(dir_.path);
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);

@@ -73,11 +73,33 @@ struct Final {
   std::string err;
 };
 
+// An X server of the test's own, which the games started while it lives use (and the scenario's
+// keys and captures with them), so that it can be taken from under a game: `cortar` ends it, as
+// a display server that goes away does.
+class PantallaPropia {
+ public:
+  PantallaPropia();
+  ~PantallaPropia();
+  PantallaPropia(const PantallaPropia&) = delete;
+  PantallaPropia& operator=(const PantallaPropia&) = delete;
+
+  // Whether the server runs and accepts connections.
+  [[nodiscard]] bool lista() const { return !nombre_.empty(); }
+  void cortar();
+
+ private:
+  int pid_{-1};
+  std::string nombre_;    // ":N"
+  std::string anterior_;  // DISPLAY before
+};
+
 class Partida {
  public:
   // Starts the game with `args` in a fresh working folder (HOME and XDG_DATA_HOME inside it)
-  // and `BRIMTAL_ID` set when given. The game lives no longer than the calling thread.
-  explicit Partida(std::vector<std::string> args, std::optional<std::string> brimtal_id = std::nullopt);
+  // and `BRIMTAL_ID` set when given, after `preparar` (when given) has made ready what the game
+  // needs in the folder. The game lives no longer than the calling thread.
+  explicit Partida(std::vector<std::string> args, std::optional<std::string> brimtal_id = std::nullopt,
+                   const std::function<void(const std::filesystem::path&)>& preparar = {});
   ~Partida();
   Partida(const Partida&) = delete;
   Partida& operator=(const Partida&) = delete;

@@ -3,6 +3,7 @@
 #include "brimtal_vozudaz_quorvel/archivo_score.hpp"
 
 #include <atomic_file/atomic_file.hpp>
+#include <fatal/fatal.hpp>
 
 #include <fmt/format.h>
 
@@ -114,6 +115,22 @@ std::vector<ArchivoDeEstado> archivos_de_estado(const Lugares& lugares) {
                         .al_empezar = false});
   }
   return archivos;
+}
+
+std::size_t indice_de(Escritor escritor) {
+  for (std::size_t i = 0; i < ESCRITURAS.size(); ++i) {
+    if (ESCRITURAS[i].escritor == escritor) return i;
+  }
+  fatal::fail("a writer without an entry in ESCRITURAS");
+}
+
+std::unique_ptr<GuardadoEnFondo::Destino> destino_de(Escritor escritor, fs::path ruta) {
+  switch (escritor) {
+    case Escritor::Score: return destino_de_score(std::move(ruta));
+    case Escritor::Historial: return destino_de_historial(std::move(ruta));
+    case Escritor::Identidad: break;
+  }
+  fatal::fail("the identity is not written while the game plays");
 }
 
 std::string sin_escribir(Escritor escritor, const fs::path& ruta, std::string_view porque) {

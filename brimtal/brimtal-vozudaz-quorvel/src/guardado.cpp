@@ -30,6 +30,7 @@ class Score final : public GuardadoEnFondo::Destino {
     reclamo_ = std::move(escrito->reclamo);
     return {.ruta = salida_, .fallo = std::nullopt, .aviso = std::nullopt};
   }
+  std::filesystem::path ruta() const override { return salida_; }
 
  private:
   std::filesystem::path salida_;
@@ -67,6 +68,7 @@ class HistorialEnDisco final : public GuardadoEnFondo::Destino {
       pausa = std::min(pausa * 2, std::chrono::milliseconds(50));
     }
   }
+  std::filesystem::path ruta() const override { return ruta_; }
 
  private:
   std::filesystem::path ruta_;
@@ -170,10 +172,35 @@ std::optional<GuardadoEnFondo::Hecho> GuardadoEnFondo::recoger() {
   return std::exchange(hecho_, std::nullopt);
 }
 
-std::optional<GuardadoEnFondo::Hecho> GuardadoEnFondo::esperar() {
+std::optional<GuardadoEnFondo::Hecho> GuardadoEnFondo::esperar(std::chrono::steady_clock::time_point hasta) {
   std::unique_lock lock(mutex_);
-  cambio_.wait(lock, [this] { return pendientes_.empty() && !escribiendo_; });
+  const auto listo = [this] { return pendientes_.empty() && !escribiendo_; };
+  if (hasta == std::chrono::steady_clock::time_point::max()) {
+    cambio_.wait(lock, listo);
+  } else {
+    (void)cambio_.wait_until(lock, hasta, listo);
+  }
   return std::exchange(hecho_, std::nullopt);
+}
+
+std::vector<GuardadoEnFondo::Escrito> GuardadoEnFondo::sin_terminar() const {
+  const std::lock_guard lock(mutex_);
+  std::vector<Escrito> out;
+  const auto agregar = [&](const std::filesystem::path& ruta) {
+    if (!out.empty() && out.back().ruta == ruta) return;
+    out.push_back(Escrito{.ruta = ruta, .fallo = std::string(SIN_TERMINAR), .aviso = std::nullopt});
+  };
+  std::filesystem::path ruta = en_curso_;
+  if (escribiendo_) agregar(ruta);
+  for (const Pedido& p : pendientes_) {
+    // A destination not yet reached is the queue's, untouched by the writer thread.
+    if (p.destino) {
+      ruta = p.destino->ruta();
+    } else if (!p.reintento) {
+      agregar(ruta);
+    }
+  }
+  return out;
 }
 
 std::vector<GuardadoEnFondo::Escrito> GuardadoEnFondo::sin_escribir() const {
@@ -227,6 +254,7 @@ void GuardadoEnFondo::trabajar() {
     Pedido pedido = std::move(pendientes_.front());
     pendientes_.pop_front();
     escribiendo_ = true;
+    en_curso_ = pedido.destino ? pedido.destino->ruta() : destino_->ruta();
     lock.unlock();
 
     std::optional<Hecho> hecho;
@@ -254,6 +282,7 @@ void GuardadoEnFondo::trabajar() {
     for (const Atrasado& a : atrasados_) atrasados.push_back(a.escrito);
 
     lock.lock();
+    if (hecho) en_curso_ = hecho->ruta;
     if (hecho && pedido.tramo == tramos_) {
       if (hecho_ && hecho_->aviso && !hecho->aviso) hecho->aviso = std::move(hecho_->aviso);
       hecho_ = std::move(hecho);

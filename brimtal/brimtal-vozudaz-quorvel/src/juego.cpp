@@ -31,11 +31,7 @@ Modelo Juego::init(quorvel_ui::Handle<Msg>& handle) {
 Modelo Juego::update(Modelo modelo, Msg mensaje, quorvel_ui::Handle<Msg>& handle) {
   bool salir = false;
   modelo = brimtal_vozudaz_quorvel::update(std::move(modelo), mensaje, salir);
-  if (salir) {
-    const int status = informe_de_salida(modelo, stdout, stderr);
-    if (status != 0) quorvel_ui::end_process(status);
-    handle.quit();
-  }
+  if (salir) handle.quit();
   return modelo;
 }
 
@@ -53,9 +49,7 @@ std::optional<Msg> Juego::on_ime(const Modelo& modelo, const quorvel_entrada::Im
   return brimtal_vozudaz_quorvel::on_ime(modelo, ime);
 }
 
-void Juego::on_close(Modelo& modelo) {
-  if (const int status = al_cerrar(modelo, stderr); status != 0) quorvel_ui::end_process(status);
-}
+int Juego::on_close(Modelo& modelo) { return al_terminar(modelo, stdout, stderr); }
 
 std::optional<Msg> Juego::on_file_drop(const Modelo&, const std::filesystem::path&) { return std::nullopt; }
 

@@ -118,8 +118,7 @@ Modelo Modelo::sin_historial(Sesion sesion, std::uint32_t fecha, const Seed& ide
       .panel = true,
       .diente = Diente::LaJugada,
       .fallo_guardado = std::nullopt,
-      .guardado = nullptr,
-      .guardado_historial = nullptr,
+      .guardados = {},
       .desplazamiento_mundos = 0,
       .alto_mundos = {},
       .ventana = {},
@@ -151,32 +150,19 @@ const std::vector<brimtal_vozudaz_core::Aviso>& Modelo::avisos() const {
 
 std::string Modelo::vozudaz() const { return std::to_string(sesion.vozudaz); }
 
-void Modelo::guardar() {
-  const auto partida = sesion.partida();
-  auto bytes = format::encode(partida);
-  if (!bytes) {
-    // Writes asked earlier land first, so their outcome cannot hide this failure.
-    esperar_guardado();
-    estado = fmt::format("no pude serializar el score: {}", format::to_string(bytes.error()));
-    fallo_guardado = std::string(format::to_string(bytes.error()));
-    return;
-  }
-  if (!guardado) guardado = std::make_unique<GuardadoEnFondo>(destino_de_score(salida));
-  (void)guardado->pedir(std::move(*bytes), partida.entradas.size());
+const std::filesystem::path& Modelo::ruta_de(Escritor escritor) const {
+  return escritor == Escritor::Historial ? ruta_historial : salida;
 }
 
 namespace {
 
-void tomar(Modelo& m, const GuardadoEnFondo::Hecho& hecho) {
-  m.salida = hecho.ruta;
-  if (hecho.fallo) {
-    // Replaced atomically: a failed write left the previous file as it was.
-    m.estado = fmt::format("no pude escribir {}: {}", hecho.ruta.string(), *hecho.fallo);
-    m.fallo_guardado = hecho.fallo;
-    return;
+// Asks `escritor`'s writer for `bytes`, making the writer at its first write.
+void pedir(Modelo& m, Escritor escritor, std::vector<std::uint8_t> bytes, std::size_t entradas) {
+  const std::size_t i = indice_de(escritor);
+  if (!m.guardados[i]) {
+    m.guardados[i] = std::make_unique<GuardadoEnFondo>(destino_de(escritor, m.ruta_de(escritor)), ESCRITURAS[i].contenido);
   }
-  m.estado = fmt::format("{} · {} jugadas · {} bytes", hecho.ruta.string(), hecho.entradas, hecho.bytes);
-  m.fallo_guardado.reset();
+  (void)m.guardados[i]->pedir(std::move(bytes), entradas);
 }
 
 // Whether a failure is said on standard error as well as on the status line.
@@ -189,42 +175,67 @@ void historial_no_anotado(Modelo& m, const std::filesystem::path& ruta, const st
   std::fflush(stderr);
 }
 
-void tomar_historial(Modelo& m, const std::optional<GuardadoEnFondo::Hecho>& hecho, Decir decir = Decir::Si) {
+// What a finished write of `escritor`'s file tells the model.
+void tomar(Modelo& m, Escritor escritor, const std::optional<GuardadoEnFondo::Hecho>& hecho, Decir decir) {
   if (!hecho) return;
-  if (hecho->aviso) m.estado = *hecho->aviso;
-  if (hecho->fallo) historial_no_anotado(m, hecho->ruta, *hecho->fallo, decir);
+  switch (escritor) {
+    case Escritor::Score:
+      m.salida = hecho->ruta;
+      if (hecho->fallo) {
+        // Replaced atomically: a failed write left the previous file as it was.
+        m.estado = fmt::format("no pude escribir {}: {}", hecho->ruta.string(), *hecho->fallo);
+        m.fallo_guardado = hecho->fallo;
+        return;
+      }
+      m.estado = fmt::format("{} · {} jugadas · {} bytes", hecho->ruta.string(), hecho->entradas, hecho->bytes);
+      m.fallo_guardado.reset();
+      return;
+    case Escritor::Historial:
+      if (hecho->aviso) m.estado = *hecho->aviso;
+      if (hecho->fallo) historial_no_anotado(m, hecho->ruta, *hecho->fallo, decir);
+      return;
+    case Escritor::Identidad: return;
+  }
 }
 
 }  // namespace
 
-void Modelo::recoger_guardado() {
-  if (guardado) {
-    if (auto hecho = guardado->recoger()) tomar(*this, *hecho);
+void Modelo::guardar() {
+  const auto partida = sesion.partida();
+  auto bytes = format::encode(partida);
+  if (!bytes) {
+    // Writes asked earlier land first, so their outcome cannot hide this failure.
+    esperar_guardado();
+    estado = fmt::format("no pude serializar el score: {}", format::to_string(bytes.error()));
+    fallo_guardado = std::string(format::to_string(bytes.error()));
+    return;
   }
-  // After the score's status, so that a failed history write shows on the status line.
-  if (guardado_historial) tomar_historial(*this, guardado_historial->recoger());
+  pedir(*this, Escritor::Score, std::move(*bytes), partida.entradas.size());
+}
+
+void Modelo::recoger_guardado() {
+  // Against the list's order while playing: a failure of the history shows on the status line
+  // after the score's status, rather than under it.
+  for (std::size_t i = ESCRITURAS.size(); i-- > 0;) {
+    if (guardados[i]) tomar(*this, ESCRITURAS[i].escritor, guardados[i]->recoger(), Decir::Si);
+  }
 }
 
 void Modelo::esperar_guardado() {
-  // Before the score's status, which the quit report reads from `estado`.
-  if (guardado_historial) tomar_historial(*this, guardado_historial->esperar());
-  if (guardado) {
-    if (auto hecho = guardado->esperar()) tomar(*this, *hecho);
+  for (std::size_t i = 0; i < ESCRITURAS.size(); ++i) {
+    if (guardados[i]) tomar(*this, ESCRITURAS[i].escritor, guardados[i]->esperar(), Decir::Si);
   }
 }
 
 void Modelo::terminar_guardado() {
-  if (guardado_historial) {
-    guardado_historial->apurar(ESPERA_AL_TERMINAR);
-    guardado_historial->reintentar();
+  const auto hasta = std::chrono::steady_clock::now() + ESPERA_AL_TERMINAR + MARGEN_AL_TERMINAR;
+  for (auto& g : guardados) {
+    if (!g) continue;
+    g->apurar(ESPERA_AL_TERMINAR);
+    g->reintentar();
   }
-  if (guardado) {
-    guardado->apurar(ESPERA_AL_TERMINAR);
-    guardado->reintentar();
-  }
-  if (guardado_historial) tomar_historial(*this, guardado_historial->esperar(), Decir::No);
-  if (guardado) {
-    if (auto hecho = guardado->esperar()) tomar(*this, *hecho);
+  for (std::size_t i = 0; i < ESCRITURAS.size(); ++i) {
+    if (guardados[i]) tomar(*this, ESCRITURAS[i].escritor, guardados[i]->esperar(hasta), Decir::No);
   }
 }
 
@@ -235,11 +246,7 @@ void Modelo::anotar_mundos(const brimtal_vozudaz_core::Cambio& cambio) {
     historial_no_anotado(*this, ruta_historial, bytes.error().message(), Decir::Si);
     return;
   }
-  if (!guardado_historial) {
-    guardado_historial =
-        std::make_unique<GuardadoEnFondo>(destino_de_historial(ruta_historial), GuardadoEnFondo::Contenido::Cambios);
-  }
-  (void)guardado_historial->pedir(std::move(*bytes), 1);
+  pedir(*this, Escritor::Historial, std::move(*bytes), 1);
 }
 
 }  // namespace brimtal_vozudaz_quorvel

@@ -23,7 +23,8 @@ using brimtal_vozudaz_core::Registro;
 constexpr float SENTARSE = 1.0f / 9.0f;
 constexpr float PARARSE = 1.0f / 6.0f;
 
-// What survives every replacement of the match: the history, the player's look and view.
+// What survives every replacement of the match: the history, the writers of the state files
+// (see `Modelo::guardados`), the player's look and view.
 void conservar(Modelo& nuevo, Modelo& viejo) {
   nuevo.camara = viejo.camara;
   nuevo.traje = viejo.traje;
@@ -33,7 +34,7 @@ void conservar(Modelo& nuevo, Modelo& viejo) {
   nuevo.panel = viejo.panel;
   nuevo.historial = std::move(viejo.historial);
   nuevo.ruta_historial = std::move(viejo.ruta_historial);
-  nuevo.guardado_historial = std::move(viejo.guardado_historial);
+  nuevo.guardados = std::move(viejo.guardados);
   // What the last frame measured holds until the next one measures again.
   nuevo.alto_mundos = viejo.alto_mundos;
   nuevo.ventana = viejo.ventana;
@@ -195,13 +196,14 @@ struct Actualizar {
     // The history comes from the state it replaces (`conservar`), not from the file again.
     Modelo nuevo = Modelo::sin_historial(sesion_de(m.fecha, m.identidad, semilla), m.fecha, m.identidad,
                                          Modelo::salida_de(m.fecha, semilla));
-    conservar(nuevo, m);
-    // The old match's writer goes on to the new match's file: its pending write still lands
-    // first, and the move's frame does not wait for it.
-    if (m.guardado) {
-      m.guardado->pasar_a(destino_de_score(nuevo.salida));
-      nuevo.guardado = std::move(m.guardado);
+    // The writers of the old world's files go on to the new world's: their pending writes still
+    // land first, and the move's frame does not wait for them.
+    for (std::size_t i = 0; i < ESCRITURAS.size(); ++i) {
+      if (ESCRITURAS[i].del_mundo && m.guardados[i]) {
+        m.guardados[i]->pasar_a(destino_de(ESCRITURAS[i].escritor, nuevo.ruta_de(ESCRITURAS[i].escritor)));
+      }
     }
+    conservar(nuevo, m);
     nuevo.anotar_mundos(brimtal_vozudaz_core::Cambio::empezar(semilla, m.fecha, nuevo.motor().piso));
     m = std::move(nuevo);
   }
@@ -228,7 +230,6 @@ struct Actualizar {
     nuevo.foco = m.foco;
     nuevo.estado = std::move(m.estado);
     nuevo.fallo_guardado = std::move(m.fallo_guardado);
-    nuevo.guardado = std::move(m.guardado);
     conservar(nuevo, m);
     m = std::move(nuevo);
   }
@@ -243,10 +244,9 @@ struct Actualizar {
     const float visto = quorvel_widget_scroll::clamp_offset(m.desplazamiento_mundos, contenido, alto);
     m.desplazamiento_mundos = quorvel_widget_scroll::clamp_offset(visto + d.lineas * PASO_MUNDOS, contenido, alto);
   }
+  // The last save; the end of the run (`al_terminar`) waits for it and gives the report.
   void operator()(const msg::Salir&) {
     m.guardar();
-    // The report describes the file as its last write left it.
-    m.terminar_guardado();
     m.saliendo = true;
     salir = true;
   }
@@ -264,52 +264,59 @@ Modelo update(Modelo modelo, const Msg& mensaje, bool& salir) {
 
 namespace {
 
-// One line on `err` for every file the run leaves unwritten: an earlier world's score, the
-// current one, the history. Returns the exit status: 1 when there is any, else 0.
-int informe_sin_escribir(const Modelo& modelo, std::FILE* err) {
-  int status = 0;
-  const auto decir = [&](Escritor escritor, const std::filesystem::path& ruta, std::string_view porque) {
-    fmt::print(err, "{}\n", sin_escribir(escritor, ruta, porque));
+// One line on `err` for every file the run leaves unwritten, writer by writer of the state-file
+// list: the earlier worlds' files a writer was handed over from, its current file's failed
+// write, what a stuck write left behind. Returns whether the current score file holds the
+// match's newest record.
+bool informe_sin_escribir(const Modelo& modelo, std::FILE* err, int& status) {
+  std::vector<std::pair<Escritor, std::filesystem::path>> dichos;
+  const auto decir = [&](Escritor escritor, const GuardadoEnFondo::Escrito& e) {
+    const std::pair visto{escritor, e.ruta};
+    if (std::find(dichos.begin(), dichos.end(), visto) != dichos.end()) return;
+    dichos.push_back(visto);
+    fmt::print(err, "{}\n", sin_escribir(escritor, e.ruta, e.fallo.value_or("")));
     status = 1;
   };
-  // Earlier worlds of the run whose last record could not be written: no file hides them.
-  if (modelo.guardado) {
-    for (const auto& atras : modelo.guardado->sin_escribir()) decir(Escritor::Score, atras.ruta, atras.fallo.value_or(""));
+  bool actual_escrito = !modelo.fallo_guardado;
+  for (std::size_t i = 0; i < ESCRITURAS.size(); ++i) {
+    const GuardadoEnFondo* g = modelo.guardados[i].get();
+    if (!g) continue;
+    const Escritor escritor = ESCRITURAS[i].escritor;
+    for (const auto& atras : g->sin_escribir()) decir(escritor, atras);
+    const auto fallido = g->fallido();
+    const auto colgados = g->sin_terminar();
+    if (fallido) decir(escritor, *fallido);
+    for (const auto& colgado : colgados) decir(escritor, colgado);
+    if (escritor == Escritor::Score && (fallido || !colgados.empty())) actual_escrito = false;
   }
-  if (modelo.fallo_guardado) decir(Escritor::Score, modelo.salida, *modelo.fallo_guardado);
-  if (modelo.guardado_historial) {
-    for (const auto& atras : modelo.guardado_historial->sin_escribir()) {
-      decir(Escritor::Historial, atras.ruta, atras.fallo.value_or(""));
-    }
-    if (const auto fallido = modelo.guardado_historial->fallido()) {
-      decir(Escritor::Historial, fallido->ruta, fallido->fallo.value_or(""));
-    }
+  // A record that could not even be encoded reached no writer.
+  if (modelo.fallo_guardado && std::none_of(dichos.begin(), dichos.end(), [&](const auto& d) {
+        return d.first == Escritor::Score && d.second == modelo.salida;
+      })) {
+    fmt::print(err, "{}\n", sin_escribir(Escritor::Score, modelo.salida, *modelo.fallo_guardado));
+    status = 1;
   }
-  return status;
+  return actual_escrito;
 }
 
 }  // namespace
 
-int informe_de_salida(const Modelo& modelo, std::FILE* out, std::FILE* err) {
-  const auto& motor = modelo.motor();
-  const std::uint64_t puntaje = std::uint64_t{motor.ganados} * 1000 + motor.puntaje;
-  fmt::print(out, "pisos ganados {}   puntaje {}\n", motor.ganados, puntaje);
-  const int status = informe_sin_escribir(modelo, err);
-  if (!modelo.fallo_guardado && modelo.estado) {
+int al_terminar(Modelo& modelo, std::FILE* out, std::FILE* err) {
+  modelo.terminar_guardado();
+  int status = 0;
+  if (modelo.saliendo) {
+    const auto& motor = modelo.motor();
+    const std::uint64_t puntaje = std::uint64_t{motor.ganados} * 1000 + motor.puntaje;
+    fmt::print(out, "pisos ganados {}   puntaje {}\n", motor.ganados, puntaje);
+  }
+  const bool escrito = informe_sin_escribir(modelo, err, status);
+  if (modelo.saliendo && escrito && modelo.estado) {
     fmt::print(out, "score firmado en {}\n", *modelo.estado);
     fmt::print(out, "verificalo con: brimtal-vozudaz-verify {}\n", modelo.salida.string());
   }
-  std::fflush(out);
-  std::fflush(err);
-  return status;
-}
-
-int al_cerrar(Modelo& modelo, std::FILE* err) {
-  // After `Salir` the report has been given.
-  if (modelo.saliendo) return 0;
-  modelo.terminar_guardado();
+  // Nothing after the end may change the match or its files.
   modelo.saliendo = true;
-  const int status = informe_sin_escribir(modelo, err);
+  std::fflush(out);
   std::fflush(err);
   return status;
 }

@@ -70,7 +70,7 @@ std::string informe(Modelo m) {
   m = update(std::move(m), msg::Salir{}, salir);
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  EXPECT_EQ(informe_de_salida(m, out, err), 0);
+  EXPECT_EQ(al_terminar(m, out, err), 0);
   std::fclose(err);
   return apoyo::leer(out);
 }

@@ -65,7 +65,7 @@ Informe salir(Modelo& m) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   Informe i;
-  i.status = informe_de_salida(m, out, err);
+  i.status = al_terminar(m, out, err);
   i.out = leer(out);
   i.err = leer(err);
   return i;
@@ -159,10 +159,10 @@ TEST_F(Guardado, ClosingTheWindowTriesAFailedSaveOnceMoreAndNamesItWhileItFails)
       ASSERT_TRUE(m.fallo_guardado);
       if (c.antes == Antes::FalloArreglado) fs::create_directory("d");
     }
+    std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(al_cerrar(m, err), c.status);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(al_terminar(m, out, err), c.status);
+    EXPECT_EQ(leer(out), "");
     const std::string dicho = leer(err);
     if (c.status == 0) {
       EXPECT_EQ(dicho, "");
@@ -175,6 +175,45 @@ TEST_F(Guardado, ClosingTheWindowTriesAFailedSaveOnceMoreAndNamesItWhileItFails)
     m = sin_esperar(std::move(m), msg::Jugar{4});
     m.esperar_guardado();
     EXPECT_EQ(fs::exists("d/s.obj") ? jugadas_en("d/s.obj") : -1, c.jugadas);
+  }
+}
+
+// A score writer whose write never returns, as on a stuck network file system, until the test
+// lets it go.
+class Colgado final : public GuardadoEnFondo::Destino {
+ public:
+  explicit Colgado(std::shared_future<void> soltar) : soltar_(std::move(soltar)) {}
+  GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t>, const GuardadoEnFondo::Plazo&) override {
+    soltar_.wait();
+    return {.ruta = ruta(), .fallo = std::nullopt, .aviso = std::nullopt};
+  }
+  std::filesystem::path ruta() const override { return "lento/s.obj"; }
+
+ private:
+  std::shared_future<void> soltar_;
+};
+
+// A save whose write hangs holds no way out past its bound: the end of the run, after q or
+// after a close, names the record as unwritten and gives status 1, and q's report claims no
+// signed file.
+TEST_F(Guardado, AWriteThatNeverReturnsHoldsNoEndOfTheRunPastItsBound) {
+  for (const bool con_q : {true, false}) {
+    SCOPED_TRACE(con_q ? "q" : "a close");
+    std::promise<void> soltar;
+    Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
+    m.guardados[indice_de(Escritor::Score)] =
+        std::make_unique<GuardadoEnFondo>(std::make_unique<Colgado>(soltar.get_future().share()));
+    m = sin_esperar(std::move(m), msg::Jugar{4});
+    if (con_q) m = sin_esperar(std::move(m), msg::Salir{});
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    auto fin = std::async(std::launch::async, [&] { return al_terminar(m, out, err); });
+    const bool a_tiempo = fin.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    soltar.set_value();
+    ASSERT_TRUE(a_tiempo) << "the end of the run waited for the hung write";
+    EXPECT_EQ(fin.get(), 1);
+    EXPECT_EQ(leer(out), con_q ? "pisos ganados 0   puntaje 0\n" : "");
+    EXPECT_EQ(leer(err), "brimtal: no pude escribir el score en lento/s.obj: la escritura no termino a tiempo\n");
   }
 }
 
@@ -326,7 +365,10 @@ TEST_F(Guardado, EveryWorldsLastWriteLandsAfterTheQuit) {
     Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
     std::vector<std::vector<std::uint8_t>> ultimos;  // the last record of each state that saved
     std::optional<std::vector<std::uint8_t>> actual;
-    const auto pedidos = [](const Modelo& x) { return x.guardado ? x.guardado->siguiente() : 1; };
+    const auto pedidos = [](const Modelo& x) {
+      const GuardadoEnFondo* g = x.guardado(Escritor::Score);
+      return g ? g->siguiente() : 1;
+    };
     const auto mensajes = 20 + rng.indice(40);
     for (std::uint64_t i = 0; i < mensajes; ++i) {
       const auto tirada = rng.indice(20);
@@ -501,6 +543,7 @@ class Anotado final : public GuardadoEnFondo::Destino {
     bitacora_.anotar(fmt::format("{} {}", nombre_, bytes.empty() ? 0 : bytes[0]));
     return {.ruta = nombre_, .fallo = std::nullopt, .aviso = std::nullopt};
   }
+  std::filesystem::path ruta() const override { return nombre_; }
 
  private:
   std::string nombre_;
@@ -564,6 +607,7 @@ TEST_F(Guardado, TheEndOfTheRunBringsEveryWritesDeadlineNear) {
       vistos_.plazos.push_back(plazo.hasta());
       return {.ruta = "m", .fallo = std::nullopt, .aviso = std::nullopt};
     }
+    std::filesystem::path ruta() const override { return "m"; }
 
    private:
     Vistos& vistos_;

@@ -29,16 +29,20 @@ TEST_F(EnJuego, QuitSavesReportsAndAsksTheRuntimeToStop) {
   EXPECT_FALSE(parar->load());
   testing::internal::CaptureStdout();
   m = Juego::update(std::move(m), msg::Salir{}, handle);
+  EXPECT_TRUE(parar->load());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // The runtime ends the run through the game's last word, which gives the report.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Juego::on_close(m), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "pisos ganados 0   puntaje 0\n"
             "score firmado en s.obj · 1 jugadas · 147 bytes\n"
             "verificalo con: brimtal-vozudaz-verify s.obj\n");
-  EXPECT_TRUE(parar->load());
 }
 
-// The runtime leaves its loop only after the window events already waiting: keys typed right
+// The runtime ends the run only after the window events already waiting: keys typed right
 // after q (and ticks) still reach the game, as this loop delivers them. None of them may
-// change the match once the report has described the file.
+// change the match once q has asked for its last save.
 TEST_F(EnJuego, KeysQueuedBehindQuitChangeNeitherTheMatchNorTheReportedFile) {
   const auto letra = [](const char* c) { return KeyEvent{Character{c}, std::string(c), {}}; };
   const auto nombrada = [](NamedKey n) { return KeyEvent{n, std::nullopt, {}}; };
@@ -67,6 +71,7 @@ TEST_F(EnJuego, KeysQueuedBehindQuitChangeNeitherTheMatchNorTheReportedFile) {
       if (auto mensaje = Juego::on_key(m, k)) m = Juego::update(std::move(m), std::move(*mensaje), handle);
       m = Juego::update(std::move(m), msg::Tic{}, handle);
     }
+    EXPECT_EQ(Juego::on_close(m), 0);
     const std::string informe = testing::internal::GetCapturedStdout();
 
     const auto bytes = test_support::read_bytes("s.obj");

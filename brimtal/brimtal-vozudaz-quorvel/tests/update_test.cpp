@@ -413,7 +413,7 @@ TEST_F(Update, QuitReportAfterAGoodSave) {
   EXPECT_TRUE(salir);
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  EXPECT_EQ(informe_de_salida(m, out, err), 0);
+  EXPECT_EQ(al_terminar(m, out, err), 0);
   EXPECT_EQ(leer(out),
             "pisos ganados 0   puntaje 0\n"
             "score firmado en s.obj · 0 jugadas · 47 bytes\n"
@@ -426,7 +426,7 @@ TEST_F(Update, QuitReportCountsFloorsAndScore) {
   Modelo m = update(ganar(nuevo()), msg::Salir{}, salir);
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  EXPECT_EQ(informe_de_salida(m, out, err), 0);
+  EXPECT_EQ(al_terminar(m, out, err), 0);
   const std::uint64_t puntaje = 1000 + m.motor().puntaje;
   const std::string texto = leer(out);
   EXPECT_EQ(texto.substr(0, texto.find('\n')), fmt::format("pisos ganados 1   puntaje {}", puntaje));
@@ -447,7 +447,7 @@ TEST_F(Update, AFailedSaveIsNeverReportedAsSuccess) {
   m = update(std::move(m), msg::Salir{}, salir);
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  EXPECT_EQ(informe_de_salida(m, out, err), 1);
+  EXPECT_EQ(al_terminar(m, out, err), 1);
   EXPECT_EQ(leer(out), "pisos ganados 0   puntaje 0\n");
   EXPECT_EQ(leer(err).rfind("brimtal: no pude escribir el score en antes/s.obj: ", 0), 0u);
 }

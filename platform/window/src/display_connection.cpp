@@ -11,16 +11,27 @@ namespace window {
 
 namespace {
 
-// The connection's socket, or -1.
-int connection_socket(SDL_Window* window) {
+// The window's X connection, or null.
+Display* x_display(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-      info.info.x11.display == nullptr) {
-    return -1;
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return nullptr;
   }
-  return XConnectionNumber(info.info.x11.display);
+  return info.info.x11.display;
 }
+
+// The connection's socket, or -1.
+int connection_socket(SDL_Window* window) {
+  Display* display = x_display(window);
+  return display == nullptr ? -1 : XConnectionNumber(display);
+}
+
+// Xlib calls the I/O error handler first, then the exit handler, which ends the process unless it
+// is replaced. The default I/O error handler ends it too, so both are replaced: the first says
+// nothing and lets the exit handler run, which only marks the connection lost.
+int on_io_error(Display*) { return 0; }
+void on_connection_lost(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
 
 // Whether the socket is a local one. A forwarded display's connection is a TCP one, whose send
 // buffer the system grows by itself as the connection needs it; setting its size ends that, and
@@ -49,6 +60,13 @@ void let_connection_take_a_frame(SDL_Window* window) {
   // Four bytes a pixel, and room for the request's header and the socket's own bookkeeping.
   const std::int64_t frame = std::int64_t { std::max(display.w, 1) } * std::max(display.h, 1) * 4;
   grow_send_buffer(socket, frame + frame / 8);
+}
+
+void report_connection_loss(SDL_Window* window, std::atomic<bool>& lost) {
+  Display* display = x_display(window);
+  if (display == nullptr) return;
+  (void)XSetIOErrorHandler(&on_io_error);
+  XSetIOErrorExitHandler(display, &on_connection_lost, &lost);
 }
 
 void grow_send_buffer(int socket, std::int64_t bytes) {

@@ -1,6 +1,7 @@
 // The window system's connection as the GPU's presents use it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct SDL_Window;
@@ -13,6 +14,13 @@ namespace window {
 // display server to read all but the last piece. Never shrinks the buffer; a connection that is
 // not a local socket of the X window system is left alone.
 void let_connection_take_a_frame(SDL_Window* window);
+
+// Makes a break of the display connection of `window` a value: Xlib, which by default ends the
+// process at once from inside whatever call met the break, returns from that call instead and
+// sets `lost`; every later call on the connection returns at once, doing nothing. `lost` must
+// outlive the connection. Once per connection; a connection that is not to an X server is left
+// alone.
+void report_connection_loss(SDL_Window* window, std::atomic<bool>& lost);
 
 // Lets a local socket's send buffer hold `bytes` (up to 256 MiB), as far as the system allows.
 // Never shrinks it; any other descriptor is left alone.

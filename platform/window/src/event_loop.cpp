@@ -34,6 +34,12 @@ tl::expected<void, std::string> EventLoop::run(Handler& handler) {
     // 2. Window-system events, in order.
     for (LoopEvent& event : events_) {
       if (exit_) break;
+      if (const auto* lost = std::get_if<DisplayLost>(&event)) {
+        // Nothing after it can reach the display: the handler's word is the loop's last.
+        handler.display_lost(*this, lost->why);
+        exit_ = true;
+        break;
+      }
       if (std::holds_alternative<Resumed>(event)) {
         handler.resumed(*this);
       } else if (std::holds_alternative<Suspended>(event)) {

@@ -132,7 +132,9 @@ tl::expected<void, std::string> ScriptedBackend::wait(std::optional<Instant> dea
       if (take_wake()) return {};
       continue;
     }
-    if (std::holds_alternative<Resumed>(step)) {
+    if (auto* lost = std::get_if<DisplayLost>(&step)) {
+      out.emplace_back(std::move(*lost));
+    } else if (std::holds_alternative<Resumed>(step)) {
       out.emplace_back(Resumed {});
     } else if (std::holds_alternative<Suspended>(step)) {
       out.emplace_back(Suspended {});

@@ -78,6 +78,9 @@ class SdlBackend final : public Backend {
  public:
   explicit SdlBackend(Uint32 wake_event) : wake_event_(wake_event) {}
   ~SdlBackend() override {
+    // On a broken connection the library's window calls may never return: what the process held
+    // of the display goes with the process.
+    if (lost_) return;
     for (auto& [id, window] : windows_) SDL_DestroyWindow(window);
     for (SDL_Cursor* c : cursors_) {
       if (c != nullptr) SDL_FreeCursor(c);
@@ -97,6 +100,8 @@ class SdlBackend final : public Backend {
                                static_cast<int>(std::max<std::uint32_t>(a.min_height, 1)));
     }
     let_connection_take_a_frame(w);
+    // All windows share the library's one connection.
+    if (windows_.empty()) report_connection_loss(w, lost_);
     WindowId id = SDL_GetWindowID(w);
     windows_[id] = w;
     return id;
@@ -173,6 +178,14 @@ class SdlBackend final : public Backend {
   Instant now() const override { return std::chrono::steady_clock::now(); }
 
   tl::expected<void, std::string> wait(std::optional<Instant> deadline, bool poll, std::vector<LoopEvent>& out) override {
+    // Broken during the last pass (a frame's calls) or during this wait: nothing else follows.
+    const auto lost = [&] {
+      if (!lost_) return false;
+      out.clear();
+      out.push_back(DisplayLost { "the connection to the X server broke (the server ended or cut it)" });
+      return true;
+    };
+    if (lost()) return {};
     for (LoopEvent& e : pending_) out.push_back(std::move(e));
     pending_.clear();
     SDL_Event event;
@@ -188,10 +201,11 @@ class SdlBackend final : public Backend {
       have = SDL_WaitEvent(&event) == 1;
       if (!have) return tl::unexpected(std::string(SDL_GetError()));
     }
-    while (have) {
+    while (have && !lost_) {
       translate(event, out);
       have = SDL_PollEvent(&event) == 1;
     }
+    (void)lost();
     return {};
   }
 
@@ -340,6 +354,7 @@ class SdlBackend final : public Backend {
   }
 
   Uint32 wake_event_;
+  std::atomic<bool> lost_ { false };  // set by Xlib when the connection breaks (see display_connection.hpp)
   std::map<WindowId, SDL_Window*> windows_ {};
   std::vector<LoopEvent> pending_ {};
   std::array<SDL_Cursor*, CURSOR_ICON_COUNT> cursors_ {};

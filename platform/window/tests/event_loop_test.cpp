@@ -31,6 +31,7 @@ struct Recorder : Handler {
     log.push_back("idle");
     if (on_idle) on_idle(loop);
   }
+  void display_lost(EventLoop&, const std::string& why) override { log.push_back("lost: " + why); }
 };
 
 TEST(EventLoop, RedrawRequestsCoalescePerWindowAndAreServedAfterTheEvents) {
@@ -62,6 +63,20 @@ TEST(EventLoop, AFailedWaitEndsTheLoopWithItsError) {
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error(), "connection lost");
   EXPECT_EQ(r.log, (std::vector<std::string> { "resumed", "event3", "idle" }));
+}
+
+// A lost display is a value the loop hands its handler, after the events before it and as its
+// last call: no redraw asked for, no event or pass after it, and the loop ends without error.
+TEST(EventLoop, ALostDisplayIsTheHandlersLastCall) {
+  auto backend = std::make_unique<ScriptedBackend>();
+  ScriptedBackend& script = *backend;
+  (void)script.create_window({});
+  script.event(Focused { true }).lose_display("cut").event(Focused { false }).pass().event(Focused { false });
+  EventLoop loop(std::move(backend));
+  Recorder r;
+  r.on_event = [&](EventLoop& l, const WindowEvent&) { l.request_redraw(*script.window_id(0)); };
+  ASSERT_TRUE(loop.run(r));
+  EXPECT_EQ(r.log, (std::vector<std::string> { "resumed", "event3", "lost: cut" }));
 }
 
 // Only the redraw the window system asked for counts as an exposure, once; those the program

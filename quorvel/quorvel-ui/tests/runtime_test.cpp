@@ -66,33 +66,79 @@ TEST_F(RuntimeTest, TheMainWindowTakesTheApplicationsLeastSize) {
   EXPECT_EQ(made->width, 1080u);  // it still opens at the usual size
 }
 
-// An application with a last word at a close gets it once, with the model as the messages
-// before the close left it, before the loop ends; nothing goes through `update` for it.
+// An application with a last word gets it once at the end of the run, whichever way the run
+// ends (the window's close request, a quit, a lost display), with the model as the messages
+// before it left it; nothing goes through `update` for it, and the process is ended with the
+// status it gives.
+// A platform on the scripted backend whose end of the process only records the status.
+quorvel_ui::Platform ending_into(std::vector<int>& ended, std::unique_ptr<window::ScriptedBackend> owned,
+                                 std::shared_ptr<fake::PresenterLog> log) {
+  auto backend = std::make_shared<std::unique_ptr<window::ScriptedBackend>>(std::move(owned));
+  return quorvel_ui::Platform {
+    [backend]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
+      return std::unique_ptr<window::Backend>(std::move(*backend));
+    },
+    fake::factory(std::move(log)),
+    {},
+    [&ended](int status) { ended.push_back(status); },
+  };
+}
+
 struct LastWordApp : test_app::TestApp {
-  static void on_close(Model& model) { journal().lines.push_back("close:" + std::to_string(model.count)); }
+  static int on_close(Model& model) {
+    journal().lines.push_back("close:" + std::to_string(model.count));
+    return 7;
+  }
 };
 static_assert(quorvel_ui::App<LastWordApp>);
 
-TEST_F(RuntimeTest, ClosingTheMainWindowGivesTheApplicationItsLastWord) {
+TEST_F(RuntimeTest, EveryEndOfTheRunGivesTheApplicationItsLastWord) {
+  enum class Way : std::uint8_t { Close, Quit, LostDisplay };
+  for (const Way way : { Way::Close, Way::Quit, Way::LostDisplay }) {
+    SCOPED_TRACE(static_cast<int>(way));
+    journal() = {};
+    auto owned = std::make_unique<window::ScriptedBackend>();
+    owned->pass();
+    owned->call([] {
+      journal().key_to_msg = [](const quorvel_entrada::KeyEvent& k) {
+        return Msg { k.key == quorvel_entrada::Key(quorvel_entrada::NamedKey::Escape) ? Msg::Kind::Quit : Msg::Kind::Key, "k" };
+      };
+    });
+    owned->event(fake::arrow("ArrowUp")).event(fake::arrow("ArrowUp")).pass();
+    switch (way) {
+      case Way::Close: owned->event(window::CloseRequested {}); break;
+      case Way::Quit: owned->event(fake::arrow("Escape")); break;
+      case Way::LostDisplay: owned->lose_display("cut"); break;
+    }
+    // Nothing after the end reaches the application.
+    owned->pass().event(fake::arrow("ArrowUp")).pass().event(window::CloseRequested {}).pass();
+    owned->set_idle_limit(std::chrono::milliseconds(200));
+    std::vector<int> ended;
+    quorvel_ui::Platform platform = ending_into(ended, std::move(owned), log);
+    std::optional<int> count;
+    quorvel_ui::run_on<LastWordApp>(std::move(platform), [&](auto& rt, window::EventLoop&) {
+      count = rt.state()->model->count;
+    });
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(std::count(journal().lines.begin(), journal().lines.end(), "close:2"), 1);
+    ASSERT_FALSE(journal().lines.empty());
+    EXPECT_EQ(journal().lines.back(), "close:2");
+    EXPECT_EQ(ended, std::vector<int> { 7 });
+  }
+}
+
+// Without a last word a lost display still ends the process, with status 1: its windows cannot
+// be taken down on a broken connection.
+TEST_F(RuntimeTest, ALostDisplayEndsTheProcessWithoutALastWord) {
   auto owned = std::make_unique<window::ScriptedBackend>();
-  owned->pass();
-  owned->call([] { journal().key_to_msg = [](const auto&) { return Msg { Msg::Kind::Key, "k" }; }; });
-  owned->event(fake::arrow("ArrowUp")).event(fake::arrow("ArrowUp")).pass().event(window::CloseRequested {}).pass();
-  quorvel_ui::Platform platform {
-    [&owned]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
-      return std::unique_ptr<window::Backend>(std::move(owned));
-    },
-    fake::factory(log),
-  };
-  std::optional<int> count;
-  quorvel_ui::run_on<LastWordApp>(std::move(platform), [&](auto& rt, window::EventLoop&) {
-    count = rt.state()->model->count;
-  });
-  EXPECT_EQ(journal().updates, 2);
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(std::count(journal().lines.begin(), journal().lines.end(), "close:2"), 1);
-  ASSERT_FALSE(journal().lines.empty());
-  EXPECT_EQ(journal().lines.back(), "close:2");
+  owned->pass().lose_display("cut").pass();
+  std::vector<int> ended;
+  quorvel_ui::Platform platform = ending_into(ended, std::move(owned), log);
+  testing::internal::CaptureStderr();
+  quorvel_ui::run_on<test_app::TestApp>(std::move(platform));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ended, std::vector<int> { 1 });
+  EXPECT_NE(err.find("quorvel-ui · se perdió el display: cut; termino"), std::string::npos) << err;
 }
 
 TEST_F(RuntimeTest, MessagesOfOnePassGiveOneFrameAndUnchangedRedrawsAreRetained) {

@@ -1,13 +1,18 @@
 // The files the game keeps its state in, described once: for each, the names it has in its
 // folder (one name, or a family of them), the writer that writes it and where that writer puts
-// its temporaries. The check at start, the sweep at start of what killed writes left behind and
-// the report of what could not be written all read this list, so that another state file is
-// one more entry in `archivos_de_estado` and nothing else.
+// its temporaries; and, for those the run writes while it plays, how (`ESCRITURAS`). The check
+// at start, the sweep at start of what killed writes left behind, saving, the hand-over to
+// another world, the end of the run and the report of what could not be written all read these
+// lists, so that another state file is one more entry in them and nothing else.
 #pragma once
 
+#include "brimtal_vozudaz_quorvel/guardado.hpp"
+
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +32,27 @@ enum class Temporal : std::uint8_t {
   JuntoAlNombre,  // beside the name: the file is created new, never through a link
   JuntoAlFin,     // beside the file a name that is a symbolic link leads to: that file is replaced
 };
+
+// A state file the run writes while it plays, through a writer of its own behind the frame.
+struct EscrituraDeEstado {
+  Escritor escritor{Escritor::Score};
+  GuardadoEnFondo::Contenido contenido{GuardadoEnFondo::Contenido::Entero};
+  // Its file is the world's: once another world starts, later writes go to that world's file
+  // (the writer is handed over), while what was asked for the old one still lands there.
+  bool del_mundo{false};
+};
+
+// In the order their outcomes are taken in: the score's last, so that the status line ends up
+// describing the score file.
+inline constexpr std::array<EscrituraDeEstado, 2> ESCRITURAS{{
+    {.escritor = Escritor::Historial, .contenido = GuardadoEnFondo::Contenido::Cambios, .del_mundo = false},
+    {.escritor = Escritor::Score, .contenido = GuardadoEnFondo::Contenido::Entero, .del_mundo = true},
+}};
+
+// The place of `escritor` in `ESCRITURAS`; a writer that is not there is a broken invariant.
+[[nodiscard]] std::size_t indice_de(Escritor escritor);
+// How `escritor`'s contents reach its file at `ruta`.
+[[nodiscard]] std::unique_ptr<GuardadoEnFondo::Destino> destino_de(Escritor escritor, std::filesystem::path ruta);
 
 // Where this run keeps its state, as its arguments and environment say.
 struct Lugares {

@@ -41,6 +41,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,8 @@ class GuardadoEnFondo {
     virtual ~Destino() = default;
     // Writes `bytes`; a wait for another writer of the file ends by `plazo.hasta()` at the latest.
     [[nodiscard]] virtual Escrito escribir(std::span<const std::uint8_t> bytes, const Plazo& plazo) = 0;
+    // Where the next write goes, as far as it is known before the write.
+    [[nodiscard]] virtual std::filesystem::path ruta() const = 0;
   };
 
   // What one finished write did.
@@ -114,8 +117,14 @@ class GuardadoEnFondo {
   [[nodiscard]] std::uint64_t siguiente() const;
   // The newest finished write not collected yet; none when no write finished since.
   [[nodiscard]] std::optional<Hecho> recoger();
-  // Waits until every request has been written (or has failed), then collects as `recoger`.
-  [[nodiscard]] std::optional<Hecho> esperar();
+  // Waits until every request has been written (or has failed), or until `hasta` has passed,
+  // then collects as `recoger`. A write that never returns (a stuck disk) holds no one past it.
+  [[nodiscard]] std::optional<Hecho> esperar(
+      std::chrono::steady_clock::time_point hasta = std::chrono::steady_clock::time_point::max());
+  // The contents asked and not written yet, with the path each goes to as far as it is known and
+  // `SIN_TERMINAR` as why: the one being written and those waiting behind it. Empty once every
+  // request has been written or has failed (a failed one is `fallido` or `sin_escribir`).
+  [[nodiscard]] std::vector<Escrito> sin_terminar() const;
   // The earlier destinations (left by `pasar_a`) whose newest content could not be written yet,
   // with the path tried and why it failed, oldest first.
   [[nodiscard]] std::vector<Escrito> sin_escribir() const;
@@ -155,6 +164,7 @@ class GuardadoEnFondo {
   std::deque<Pedido> pendientes_;
   std::uint64_t tramos_{0};          // switches asked
   bool escribiendo_{false};          // a write runs outside the lock
+  std::filesystem::path en_curso_;   // where the running write goes (under the lock)
   bool fin_{false};
   std::uint64_t pedidos_{0};
   std::optional<Hecho> hecho_;
@@ -170,6 +180,9 @@ class GuardadoEnFondo {
   Plazo plazo_;
   std::thread hilo_;
 };
+
+// Why a content that `sin_terminar` gives is not written.
+inline constexpr std::string_view SIN_TERMINAR = "la escritura no termino a tiempo";
 
 // The match's signed score file, asked for at `salida`: from its first write on the destination
 // owns the file, the path it goes to (which the first write may move to a numbered name, saying

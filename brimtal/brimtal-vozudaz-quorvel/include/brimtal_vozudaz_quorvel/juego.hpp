@@ -32,8 +32,7 @@ struct Juego {
   // Starts the tick, reads the options, resolves the player (without one: a line on standard
   // error and exit status 2) and opens the match of the seed of the day.
   static Modelo init(quorvel_ui::Handle<Msg>& handle);
-  // After `Salir`: the quit report, then the runtime is asked to stop (status 0), or, after a
-  // failed save, the process ends with status 1.
+  // After `Salir` the runtime is asked to end the run (see `on_close`).
   static Modelo update(Modelo modelo, Msg mensaje, quorvel_ui::Handle<Msg>& handle);
   static quorvel_compositor::View<Msg> view(const Modelo& modelo);
   // The open menu, placed for the window's current size.
@@ -42,11 +41,10 @@ struct Juego {
   static std::optional<Msg> on_ime(const Modelo& modelo, const quorvel_entrada::ImeEvent& ime);
   // Dropped files are ignored.
   static std::optional<Msg> on_file_drop(const Modelo& modelo, const std::filesystem::path& ruta);
-  // The main window was closed: the score file is current only when every save landed, so the
-  // saves still asked or failed are finished first; a record still unwritten is named on
-  // standard error and the process ends with status 1 (see `al_cerrar`). With everything
-  // written nothing is printed and the runtime ends the run with status 0.
-  static void on_close(Modelo& modelo);
+  // The end of the run, whichever way it came (q, the window closed, a signal, the display
+  // lost): the saves are finished and what stays unwritten is named, with the quit report after
+  // q (see `al_terminar`); the returned status, 0 or 1, is the process's.
+  static int on_close(Modelo& modelo);
 };
 
 static_assert(quorvel_ui::App<Juego>);

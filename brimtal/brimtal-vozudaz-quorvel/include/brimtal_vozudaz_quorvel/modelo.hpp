@@ -7,6 +7,7 @@
 #pragma once
 
 #include "brimtal_vozudaz_quorvel/archivo_score.hpp"
+#include "brimtal_vozudaz_quorvel/archivos_de_estado.hpp"
 #include "brimtal_vozudaz_quorvel/camara.hpp"
 #include "brimtal_vozudaz_quorvel/campo.hpp"
 #include "brimtal_vozudaz_quorvel/guardado.hpp"
@@ -20,6 +21,7 @@
 #include <text_editor_core/clipboard.hpp>
 #include <veska_core/identity.hpp>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +40,9 @@ using veska_core::identity::Seed;
 inline constexpr std::uint64_t MASCARA_NIVEL = (std::uint64_t{1} << 61) - 1;
 // How long the end of the run waits for another copy of the game writing one of its files.
 inline constexpr std::chrono::milliseconds ESPERA_AL_TERMINAR{1000};
+// And how much longer for a write that does not return (a stuck network file system): then its
+// content counts as unwritten.
+inline constexpr std::chrono::milliseconds MARGEN_AL_TERMINAR{1000};
 
 // The figure of a floor just won for the first time in this match, and the count then.
 struct Ganado {
@@ -105,15 +110,14 @@ struct Modelo {
   // must not call a failed save a success. Undo keeps it with `estado`: no file is written
   // then, so both still describe the file as its last write left it.
   std::optional<std::string> fallo_guardado;
-  // The writer of the score file, from the first save on; it holds the file (see
-  // archivo_score.hpp). Undo keeps it: the rebuilt match is the same run and goes on writing the
-  // same file. Another world takes it over for its own file, so the old file's last write needs
-  // no wait and lands before the new file's first; an old file whose last write failed is tried
-  // again with every later save, and named at quit while it still fails.
-  std::unique_ptr<GuardadoEnFondo> guardado;
-  // The writer of the history file at `ruta_historial`, from its first write on. It goes with the
-  // history into every state that replaces this one, so the history's writes stay in order.
-  std::unique_ptr<GuardadoEnFondo> guardado_historial;
+  // One writer per entry of `ESCRITURAS` (archivos_de_estado.hpp), from its first write on: the
+  // history's and the score file's, which holds the file (see archivo_score.hpp). They go with
+  // the run into every state that replaces this one, so writes stay in order: undo keeps the
+  // score's (the rebuilt match goes on writing the same file), and another world takes it over
+  // for its own file, so the old file's last write needs no wait and lands before the new file's
+  // first; an old file whose last write failed is tried again with every later save, and named
+  // at the end of the run while it still fails.
+  std::array<std::unique_ptr<GuardadoEnFondo>, ESCRITURAS.size()> guardados;
   // How far the history tab's list is scrolled, in pixels from its first row, and the height its
   // box had in the last frame, within which the wheel keeps it (the view writes it).
   float desplazamiento_mundos{0};
@@ -157,15 +161,21 @@ struct Modelo {
   // that finds its file held by another running match, or holding moves already, writes beside
   // it instead, says so on standard error and moves `salida` there.
   void guardar();
+  // The writer of `escritor`'s file; null before its first write.
+  [[nodiscard]] GuardadoEnFondo* guardado(Escritor escritor) const { return guardados[indice_de(escritor)].get(); }
+  // Where `escritor`'s file is: the score file, the history file.
+  [[nodiscard]] const std::filesystem::path& ruta_de(Escritor escritor) const;
+
   // Takes in the outcome of the newest finished write of each file, if any, without waiting.
   void recoger_guardado();
   // Waits until every write asked (score and history) has landed, then takes in their outcomes;
   // the score's comes last, so `estado` ends up describing the score file.
   void esperar_guardado();
-  // The end of the run (a quit, a closed window): what is still asked lands, every write that
+  // The end of the run, whichever way it comes: what is still asked lands, every write that
   // failed is tried once more, and no write waits more than `ESPERA_AL_TERMINAR` for another copy
-  // of the game that holds its file; then the outcomes are taken in as `esperar_guardado` does,
-  // without a word on standard error (the report that follows names what is still unwritten).
+  // of the game that holds its file, nor more than `MARGEN_AL_TERMINAR` past that for a disk
+  // that does not answer; then the outcomes are taken in as `esperar_guardado` does, without a
+  // word on standard error (the report that follows names what is still unwritten).
   void terminar_guardado();
   // Makes `cambio` on `historial` and asks for it to be made on the history file too, and
   // returns at once; the file's writer makes it on what the file holds then, so that another

@@ -26,20 +26,17 @@ inline constexpr std::string_view SIN_JUGADAS = "no hay jugada que deshacer";
 }  // namespace textos
 
 // Handles one message (and the message it turns into, when it does). `salir` is raised by
-// `Salir` after the score file was saved; from then on every message is ignored.
+// `Salir` after the last save was asked for; from then on every message is ignored.
 [[nodiscard]] Modelo update(Modelo modelo, const Msg& mensaje, bool& salir);
 
-// The quit report: floors won and score on `out`, then the save status and the verifier's
-// command line; after a failed save, one "brimtal: …" line on `err` in their place. An earlier
-// world of the run whose last record is still unwritten, and a history that could not be
-// written, get a "brimtal: …" line on `err` of their own, naming the file. Both streams are
-// flushed. Returns the exit status: 0, or 1 when a record was left unwritten.
-[[nodiscard]] int informe_de_salida(const Modelo& modelo, std::FILE* out, std::FILE* err);
-
-// The end of a run whose window was closed: every save still asked lands and every failed one is
-// tried once more (`terminar_guardado`); then each file still unwritten gets its "brimtal: …"
-// line on `err`, as in the quit report, and nothing else is printed. Returns the exit status: 0,
-// or 1 when a record was left unwritten. Nothing happens after `Salir`, whose report was given.
-[[nodiscard]] int al_cerrar(Modelo& modelo, std::FILE* err);
+// The end of the run, the one sequence every way out goes through (`Salir`, the closed window,
+// a signal, the lost display): every save still asked lands and every failed one is tried once
+// more (`terminar_guardado`, bounded also for a write that never returns); then each file still
+// unwritten, an earlier world's as well as the current one's and the history, gets its
+// "brimtal: …" line on `err`. After `Salir` the quit report goes on `out` around them: floors
+// won and score, then, when the score file holds the match's newest record, the save status and
+// the verifier's command line. Both streams are flushed. Returns the exit status: 0, or 1 when
+// a record was left unwritten. Nothing changes the match or its files afterwards.
+[[nodiscard]] int al_terminar(Modelo& modelo, std::FILE* out, std::FILE* err);
 
 }  // namespace brimtal_vozudaz_quorvel

@@ -57,11 +57,16 @@ struct ScreenPosition {
 // What a backend hands the loop.
 struct Resumed {};
 struct Suspended {};
+// The connection to the display broke (its server ended, or it was cut): no window can be
+// shown, drawn or destroyed any more, and none of the backend's windows will see another event.
+struct DisplayLost {
+  std::string why;
+};
 struct WindowEventFor {
   WindowId window { 0 };
   WindowEvent event;
 };
-using LoopEvent = std::variant<Resumed, Suspended, WindowEventFor>;
+using LoopEvent = std::variant<Resumed, Suspended, WindowEventFor, DisplayLost>;
 
 class Backend {
  public:
@@ -121,6 +126,13 @@ class Handler {
   virtual void window_event(EventLoop& loop, WindowId window, const WindowEvent& event) = 0;
   // Once per pass, after the window events: take what other threads posted.
   virtual void user_wake(EventLoop& loop) = 0;
+  // The display is gone (see `DisplayLost`): the last call the loop makes before it ends. A
+  // handler must not touch its windows any more, nor let them be destroyed as they normally are
+  // (on a broken connection that may never return): it ends the process itself.
+  virtual void display_lost(EventLoop& loop, const std::string& why) {
+    (void)loop;
+    (void)why;
+  }
   virtual void about_to_wait(EventLoop& loop) = 0;
 };
 

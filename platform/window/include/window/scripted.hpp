@@ -40,7 +40,7 @@ class ScriptedBackend final : public Backend {
   struct Fail {
     std::string error;  // the wait fails with this text, as the library's would
   };
-  using Step = std::variant<Event, Resumed, Suspended, Advance, Pass, Call, Fail>;
+  using Step = std::variant<Event, Resumed, Suspended, Advance, Pass, Call, Fail, DisplayLost>;
 
   struct WindowRecord {
     WindowAttributes attributes;
@@ -65,6 +65,8 @@ class ScriptedBackend final : public Backend {
   ScriptedBackend& pass() { return then(Pass {}); }
   ScriptedBackend& call(std::function<void()> f) { return then(Call { std::move(f) }); }
   ScriptedBackend& fail(std::string error) { return then(Fail { std::move(error) }); }
+  // The display's connection breaks: delivered after the events before it.
+  ScriptedBackend& lose_display(std::string why) { return then(DisplayLost { std::move(why) }); }
   // Moves the clock from a `call` step: time that passes while the loop is busy drawing
   // frames back to back, which an `Advance` (taken only when the loop would wait) never covers.
   void elapse(std::chrono::nanoseconds by) { now_ += by; }

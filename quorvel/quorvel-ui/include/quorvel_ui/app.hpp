@@ -18,17 +18,21 @@
 //     static std::optional<Msg> on_file_drop(const Model& model, const std::filesystem::path& path);
 //     // optional: static View<Msg> view_window(const Model& model, std::uint64_t window_id);
 //     // optional: static constexpr quorvel_ui::WindowSize min_window_size = { 900, 640 };
-//     // optional: static void on_close(Model& model);
+//     // optional: static int on_close(Model& model);
 //   };
 //
 // `min_window_size` is the least inner size of the main window, for an application whose
 // screen cannot be read whole in a smaller one; without it the window may take any size.
 //
-// `on_close` is called once with the model when the main window's close request ends the loop
-// (not after `Handle::quit`): the application's last word, for one whose state is not all on
-// disk yet. The loop ends when it returns; it may end the process itself (`end_process`) with
-// a status of its own. Without it, closing the window calls the application not at all.
-//
+// `on_close` is the application's last word, called once with the model when the run ends,
+// whichever way it ends: `Handle::quit`, the main window's close request, a signal that asks the
+// process to end (SIGTERM, SIGINT, SIGHUP) or the loss of the display. It returns the process's
+// exit status, and the runtime then ends the process with it at once: no state is destroyed
+// after it (an application's state may hold threads that must not be waited for). Without it,
+// the loop just ends and `run` returns (after a lost display the process ends with status 1).
+// An end that comes while no model exists (before `init` returned, or while suspended with no
+// kept state) calls nothing.
+
 // `view_overlay` gets the size the frame is laid out at (the window's current size, in the same
 // pixels as the main view), so floating menus can be placed inside the window.
 //
@@ -102,14 +106,15 @@ constexpr WindowSize min_window_size() {
   }
 }
 
-// The application's last word at a close of the main window: its own `on_close` when it has
-// one, nothing otherwise.
+// The application's last word at the end of the run: the exit status its own `on_close` gives,
+// none when it has none.
 template <App A>
-void on_close(typename A::Model& model) {
-  if constexpr (requires { A::on_close(model); }) {
-    A::on_close(model);
+std::optional<int> on_close(typename A::Model& model) {
+  if constexpr (requires { { A::on_close(model) } -> std::convertible_to<int>; }) {
+    return A::on_close(model);
   } else {
     (void)model;
+    return std::nullopt;
   }
 }
 

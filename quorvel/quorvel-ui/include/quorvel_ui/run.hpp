@@ -2,7 +2,12 @@
 // state for the whole run and returns when the loop ends normally. Main thread only.
 //
 // Exit statuses: 3 when no event loop can be made (no display, or a second `run` in the
-// process) or it ends in error; 101 for every unrecoverable error on any thread.
+// process) or it ends in error; 101 for every unrecoverable error on any thread; the
+// application's own (`on_close`) at every other end, 1 after a lost display without one.
+//
+// Signals that ask the process to end (SIGTERM, SIGINT, SIGHUP) are taken, while the loop runs,
+// as a close request: the watch of `close-signals` turns each into a `Quit` posted into the
+// loop, so the run ends through the same sequence as any other way out.
 #pragma once
 
 #include "quorvel_ui/app.hpp"
@@ -11,6 +16,7 @@
 #include "quorvel_ui/rueda.hpp"
 #include "quorvel_ui/timing.hpp"
 
+#include <close_signals/close_signals.hpp>
 #include <quorvel_hal/aviso.hpp>
 #include <window/event_loop.hpp>
 
@@ -26,6 +32,8 @@ struct Platform {
   std::function<tl::expected<std::unique_ptr<window::Backend>, std::string>()> backend;
   PresenterFactory presenter;
   a11y::AdapterFactory accessibility {};
+  // How the run ends the process after the application's last word (tests record it instead).
+  std::function<void(int)> end { &end_process };
 };
 // SDL2, the Vulkan stack and the desktop's accessibility bus.
 [[nodiscard]] Platform real_platform();
@@ -46,8 +54,11 @@ void run_on(Platform platform, const std::function<void(Runtime<A>&, window::Eve
   if (!backend) sin_event_loop(backend.error());
   window::EventLoop loop(std::move(*backend));
   window::UserQueue<UserEvent<typename A::Msg>> queue(loop.backend().waker());
+  // Without the watch (a process that cannot make a pipe or a thread) a signal ends the process
+  // as the system does by default.
+  auto signals = close_signals::Watch::start([sender = queue.sender()](int) { (void)sender.send(user_event::Quit {}); });
   {
-    Runtime<A> runtime(queue, std::move(platform.presenter), std::move(platform.accessibility));
+    Runtime<A> runtime(queue, std::move(platform.presenter), std::move(platform.accessibility), std::move(platform.end));
     auto ran = loop.run(runtime);
     // Timer threads still holding senders learn that the loop is gone at their next post.
     queue.close();

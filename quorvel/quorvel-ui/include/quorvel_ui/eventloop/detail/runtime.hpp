@@ -35,12 +35,15 @@ class Runtime final : public window::Handler {
   using Msg = typename A::Msg;
   using Queue = window::UserQueue<UserEvent<Msg>>;
 
-  // Without an adapter factory the window has no accessibility adapter.
-  Runtime(Queue& queue, PresenterFactory factory, a11y::AdapterFactory adapters = {})
+  // Without an adapter factory the window has no accessibility adapter. `end` ends the process
+  // after the application's last word (see `finish`).
+  Runtime(Queue& queue, PresenterFactory factory, a11y::AdapterFactory adapters = {},
+          std::function<void(int)> end = &end_process)
       : handle_(Handle<Msg>::proxy(queue.sender())),
         queue_(&queue),
         factory_(std::move(factory)),
-        adapters_(std::move(adapters)) {}
+        adapters_(std::move(adapters)),
+        end_(std::move(end)) {}
 
   // ---- What tests read.
   [[nodiscard]] const std::optional<RuntimeState<A>>& state() const { return state_; }
@@ -141,6 +144,13 @@ class Runtime final : public window::Handler {
     }
   }
 
+  // The display is gone: the run ends there, and so does the process, whatever the application
+  // says (its windows cannot be destroyed on a broken connection).
+  void display_lost(window::EventLoop& loop, const std::string& why) override {
+    quorvel_hal::aviso::escribir("quorvel-ui · se perdió el display: {}; termino", why);
+    finish(loop, Ending::DisplayLost);
+  }
+
   void about_to_wait(window::EventLoop& loop) override {
     if (!state_) return;
     std::optional<perf::CronometroOtros> timer;
@@ -192,6 +202,23 @@ class Runtime final : public window::Handler {
   }
 
  private:
+  enum class Ending : std::uint8_t { Asked, DisplayLost };
+
+  // The one end of the run, whichever way it comes (`Handle::quit`, the close request of the
+  // main window, a signal posted as a quit, the loss of the display): the application's last
+  // word with the model, then the loop ends. An application that gives an exit status there has
+  // the process ended with it at once; after a lost display the process ends in any case.
+  void finish(window::EventLoop& loop, Ending how) {
+    loop.exit();
+    if (finished_) return;
+    finished_ = true;
+    std::optional<Model>* model = state_ ? &state_->model : &kept_;
+    std::optional<int> status;
+    if (*model) status = on_close<A>(**model);
+    if (how == Ending::DisplayLost && !status) status = 1;
+    if (status) end_(*status);
+  }
+
   // Takes the model out, runs `update` under the watchdog, puts the result back, invalidates
   // the render caches and asks for a redraw.
   void apply(RuntimeState<A>& st, Msg msg, window::EventLoop& loop,
@@ -240,7 +267,7 @@ class Runtime final : public window::Handler {
           if constexpr (std::is_same_v<E, user_event::App<Msg>>) {
             dispatch_model(std::move(e.message), loop);
           } else if constexpr (std::is_same_v<E, user_event::Quit>) {
-            loop.exit();
+            finish(loop, Ending::Asked);
           } else if constexpr (std::is_same_v<E, user_event::OpenWindow>) {
             if (state_) secondaries_.open(loop, e, *state_->gpu);
           } else if constexpr (std::is_same_v<E, user_event::CloseWindow>) {
@@ -336,8 +363,7 @@ class Runtime final : public window::Handler {
           } else if constexpr (std::is_same_v<E, window::ModifiersChanged>) {
             st.core.modifiers = modifiers_from(e.modifiers);
           } else if constexpr (std::is_same_v<E, window::CloseRequested>) {
-            if (st.model) on_close<A>(*st.model);
-            loop.exit();
+            finish(loop, Ending::Asked);
           } else if constexpr (std::is_same_v<E, window::DroppedFile>) {
             aplicar_file_drop(loop, e.path);
           } else if constexpr (std::is_same_v<E, window::Ime>) {
@@ -473,6 +499,8 @@ class Runtime final : public window::Handler {
   Queue* queue_;
   PresenterFactory factory_;
   a11y::AdapterFactory adapters_;
+  std::function<void(int)> end_;
+  bool finished_ { false };
 };
 
 }  // namespace quorvel_ui

@@ -1,0 +1,42 @@
+// The signals that ask a program to end, turned into a call on a thread of its own: SIGTERM (a
+// desktop session ending), SIGINT (Ctrl+C in its terminal) and SIGHUP (its terminal closed).
+//
+// The handler does only what is safe in a signal handler: it writes the signal's number into a
+// pipe, keeping errno, and returns. A thread of the watch reads the pipe and calls `on_signal`
+// with the number; there anything may be done, such as posting a close request into an event
+// loop. Signals that come faster than the calls are handled may be merged (the pipe is not
+// waited on); none is lost while the watch lives and its call returns.
+//
+// The handlers are process-wide: one watch at a time. Destroying it puts back the handlers that
+// were there before and stops its thread.
+#pragma once
+
+#include <tl/expected.hpp>
+
+#include <functional>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+namespace close_signals {
+
+class Watch {
+ public:
+  // Installs the handlers and starts the thread; fails when the pipe, a handler or the thread
+  // cannot be made (nothing is left installed then), or when another watch lives.
+  [[nodiscard]] static tl::expected<std::unique_ptr<Watch>, std::error_code> start(std::function<void(int)> on_signal);
+  ~Watch();
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+
+ private:
+  Watch(int read_end, int write_end, std::function<void(int)> on_signal);
+  void watch();
+
+  int read_end_ { -1 };
+  int write_end_ { -1 };
+  std::function<void(int)> on_signal_;
+  std::thread thread_;
+};
+
+}  // namespace close_signals
