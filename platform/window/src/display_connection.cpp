@@ -21,12 +21,6 @@ Display* x_display(SDL_Window* window) {
   return info.info.x11.display;
 }
 
-// The connection's socket, or -1.
-int connection_socket(SDL_Window* window) {
-  Display* display = x_display(window);
-  return display == nullptr ? -1 : XConnectionNumber(display);
-}
-
 // Xlib calls the I/O error handler first, then the exit handler, which ends the process unless it
 // is replaced. The default I/O error handler ends it too, so both are replaced: the first says
 // nothing and lets the exit handler run, which only marks the connection lost.
@@ -60,6 +54,11 @@ void let_connection_take_a_frame(SDL_Window* window) {
   // Four bytes a pixel, and room for the request's header and the socket's own bookkeeping.
   const std::int64_t frame = std::int64_t { std::max(display.w, 1) } * std::max(display.h, 1) * 4;
   grow_send_buffer(socket, frame + frame / 8);
+}
+
+int connection_socket(SDL_Window* window) {
+  Display* display = x_display(window);
+  return display == nullptr ? -1 : XConnectionNumber(display);
 }
 
 void report_connection_loss(SDL_Window* window, std::atomic<bool>& lost) {

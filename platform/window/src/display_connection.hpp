@@ -22,6 +22,10 @@ void let_connection_take_a_frame(SDL_Window* window);
 // alone.
 void report_connection_loss(SDL_Window* window, std::atomic<bool>& lost);
 
+// The socket of the display connection of `window`, or -1 when it has none of the X window
+// system's.
+[[nodiscard]] int connection_socket(SDL_Window* window);
+
 // Lets a local socket's send buffer hold `bytes` (up to 256 MiB), as far as the system allows.
 // Never shrinks it; any other descriptor is left alone.
 void grow_send_buffer(int socket, std::int64_t bytes);

@@ -8,8 +8,14 @@
 #include <X11/Xcursor/Xcursor.h>
 #include <fmt/format.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -76,7 +82,16 @@ TouchPhase touch_phase(Uint32 type) {
 
 class SdlBackend final : public Backend {
  public:
-  explicit SdlBackend(Uint32 wake_event) : wake_event_(wake_event) {}
+  // What wakes a wait from other threads (see `waker`).
+  struct Wake {
+    int fd { -1 };
+    explicit Wake(int descriptor) : fd(descriptor) {}
+    Wake(const Wake&) = delete;
+    Wake& operator=(const Wake&) = delete;
+    ~Wake() { ::close(fd); }
+  };
+
+  explicit SdlBackend(std::shared_ptr<Wake> wake) : wake_(std::move(wake)) {}
   ~SdlBackend() override {
     // On a broken connection the library's window calls may never return: what the process held
     // of the display goes with the process.
@@ -101,7 +116,10 @@ class SdlBackend final : public Backend {
     }
     let_connection_take_a_frame(w);
     // All windows share the library's one connection.
-    if (windows_.empty()) report_connection_loss(w, lost_);
+    if (windows_.empty()) {
+      report_connection_loss(w, lost_);
+      connection_ = connection_socket(w);
+    }
     WindowId id = SDL_GetWindowID(w);
     windows_[id] = w;
     return id;
@@ -189,17 +207,10 @@ class SdlBackend final : public Backend {
     for (LoopEvent& e : pending_) out.push_back(std::move(e));
     pending_.clear();
     SDL_Event event;
-    bool have = false;
-    if (poll || !out.empty()) {
+    bool have = SDL_PollEvent(&event) == 1;
+    if (!have && !poll && out.empty()) {
+      if (auto waited = wait_for_something(deadline); !waited) return waited;
       have = SDL_PollEvent(&event) == 1;
-    } else if (deadline) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now()).count();
-      have = left <= 0 ? SDL_PollEvent(&event) == 1
-                       : SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(left, 1 << 30))) == 1;
-    } else {
-      // Without a deadline the library returns nothing only when it cannot wait at all.
-      have = SDL_WaitEvent(&event) == 1;
-      if (!have) return tl::unexpected(std::string(SDL_GetError()));
     }
     while (have && !lost_) {
       translate(event, out);
@@ -209,15 +220,45 @@ class SdlBackend final : public Backend {
     return {};
   }
 
+  // Other threads wake a wait through the counter, never through the library's own event push:
+  // that writes a wake-up message on a second display connection of the library's, whose break
+  // would end the process from inside the pushing thread, where no lost display can be a value.
   std::function<void()> waker() override {
-    return [type = wake_event_] {
-      SDL_Event e {};
-      e.type = type;
-      (void)SDL_PushEvent(&e);
+    return [wake = wake_] {
+      const std::uint64_t one = 1;
+      (void)!::write(wake->fd, &one, sizeof one);
     };
   }
 
  private:
+  // Sleeps until the display's connection has something to read (or breaks), a waker was
+  // called, or the deadline passed. The library's queue was found empty just before, and what
+  // the connection had already delivered was read into it then.
+  tl::expected<void, std::string> wait_for_something(std::optional<Instant> deadline) {
+    while (!lost_) {
+      int timeout = -1;
+      if (deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now()).count();
+        if (left <= 0) return {};
+        timeout = static_cast<int>(std::min<long long>(left, 1 << 30));
+      }
+      // Before the first window the connection is not known: look at the library again soon.
+      if (connection_ < 0) timeout = timeout < 0 ? 10 : std::min(timeout, 10);
+      pollfd fds[2] = { { connection_, POLLIN, 0 }, { wake_->fd, POLLIN, 0 } };
+      const int ready = ::poll(fds, 2, timeout);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return tl::unexpected(std::string(std::strerror(errno)));
+      }
+      if (fds[1].revents != 0) {
+        std::uint64_t count = 0;
+        (void)!::read(wake_->fd, &count, sizeof count);
+      }
+      return {};
+    }
+    return {};
+  }
+
   SDL_Window* find(WindowId id) const {
     auto it = windows_.find(id);
     return it == windows_.end() ? nullptr : it->second;
@@ -235,16 +276,14 @@ class SdlBackend final : public Backend {
     push(out, window, ModifiersChanged { m });
   }
 
-  // The text of a press, which the library queues right behind it. The queue is locked per
-  // event, so another thread's wake-up can land between the two: wake-ups are looked past.
+  // The text of a press, which the library queues right behind it.
   std::optional<std::string> text_behind(Uint32 window) {
     constexpr int LOOK_AHEAD = 16;
     SDL_Event ahead[LOOK_AHEAD];
     const int n = SDL_PeepEvents(ahead, LOOK_AHEAD, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     for (int i = 0; i < n; ++i) {
-      if (ahead[i].type == wake_event_) continue;
       if (ahead[i].type != SDL_TEXTINPUT || ahead[i].text.windowID != window) return std::nullopt;
-      // Only wake-ups stand before it, so it is the first text in the queue.
+      // Nothing stands before it, so it is the first text in the queue.
       SDL_Event text;
       if (SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) != 1) return std::nullopt;
       return std::string(text.text.text);
@@ -253,7 +292,6 @@ class SdlBackend final : public Backend {
   }
 
   void translate(const SDL_Event& e, std::vector<LoopEvent>& out) {
-    if (e.type == wake_event_) return;
     switch (e.type) {
       case SDL_WINDOWEVENT: return window_event(e.window, out);
       case SDL_KEYDOWN:
@@ -353,7 +391,10 @@ class SdlBackend final : public Backend {
     }
   }
 
-  Uint32 wake_event_;
+  // Shared with every waker handed out, so that one called after the backend is gone writes to
+  // no descriptor reused meanwhile.
+  std::shared_ptr<Wake> wake_;
+  int connection_ { -1 };  // the display connection's socket, once a window exists
   std::atomic<bool> lost_ { false };  // set by Xlib when the connection breaks (see display_connection.hpp)
   std::map<WindowId, SDL_Window*> windows_ {};
   std::vector<LoopEvent> pending_ {};
@@ -391,14 +432,15 @@ tl::expected<std::unique_ptr<Backend>, std::string> create_sdl_backend() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return tl::unexpected(std::move(error));
   }
-  Uint32 wake = SDL_RegisterEvents(1);
-  if (wake == static_cast<Uint32>(-1)) {
+  const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake < 0) {
+    std::string error = fmt::format("no wake-up counter: {}", std::strerror(errno));
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    return tl::unexpected(std::string("no user event type left"));
+    return tl::unexpected(std::move(error));
   }
   // Text input stays on for the whole run: key presses carry their text through it.
   SDL_StartTextInput();
-  return std::unique_ptr<Backend>(std::make_unique<SdlBackend>(wake));
+  return std::unique_ptr<Backend>(std::make_unique<SdlBackend>(std::make_shared<SdlBackend::Wake>(wake)));
 }
 
 }  // namespace window

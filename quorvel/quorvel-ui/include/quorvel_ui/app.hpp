@@ -32,7 +32,7 @@
 // the loop just ends and `run` returns (after a lost display the process ends with status 1).
 // An end that comes while no model exists (before `init` returned, or while suspended with no
 // kept state) calls nothing.
-
+//
 // `view_overlay` gets the size the frame is laid out at (the window's current size, in the same
 // pixels as the main view), so floating menus can be placed inside the window.
 //
