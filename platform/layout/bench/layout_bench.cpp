@@ -1,11 +1,13 @@
 // A panel of rows of labels, 1,000 nodes: a full layout, and a re-layout after one label
-// changes.
+// changes. Then building a tree of n nodes in its two extreme shapes, one parent over n - 1
+// leaves and a chain of n nested nodes, which should cost alike.
 #include "layout/tree.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,5 +94,35 @@ void BM_RelayoutAfterOneLeafChanges(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RelayoutAfterOneLeafChanges)->Unit(benchmark::kMicrosecond);
+
+// Argument: the number of nodes. The tree is cleared outside the timing.
+void BM_BuildWide(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  Tree tree(n);
+  std::vector<NodeId> leaves;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tree.clear();
+    leaves.clear();
+    state.ResumeTiming();
+    for (std::size_t i = 1; i < n; ++i) leaves.push_back(*tree.new_leaf({}));
+    benchmark::DoNotOptimize(tree.new_node({}, leaves));
+  }
+}
+BENCHMARK(BM_BuildWide)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_BuildDeep(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  Tree tree(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    tree.clear();
+    state.ResumeTiming();
+    NodeId below = *tree.new_leaf({});
+    for (std::size_t i = 1; i < n; ++i) below = *tree.new_node({}, std::span<const NodeId>(&below, 1));
+    benchmark::DoNotOptimize(below);
+  }
+}
+BENCHMARK(BM_BuildDeep)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

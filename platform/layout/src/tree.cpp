@@ -127,14 +127,18 @@ tl::expected<NodeId, Error> Tree::new_leaf(Style style) {
 }
 
 tl::expected<NodeId, Error> Tree::new_node(Style style, std::span<const NodeId> children) {
-  // Validate every child first (a repeated child would gain the parent twice).
+  // Every child is validated before anything changes. Each one is claimed as it passes, so a
+  // repeated child (which would gain the parent twice) is found as already having a parent,
+  // in one pass over the list however long; on a refusal the claims are undone.
+  const auto refuse = [&](std::size_t claimed, Error error) {
+    for (std::size_t j = 0; j < claimed; ++j) nodes_[children[j].slot()].parent = detail::Node::NO_PARENT;
+    return tl::unexpected(error);
+  };
   for (std::size_t i = 0; i < children.size(); ++i) {
-    const detail::Node* c = live_node(children[i]);
-    if (!c) return tl::unexpected(Error::StaleNode);
-    if (c->parent != detail::Node::NO_PARENT) return tl::unexpected(Error::ChildHasParent);
-    for (std::size_t j = 0; j < i; ++j) {
-      if (children[j] == children[i]) return tl::unexpected(Error::ChildHasParent);
-    }
+    detail::Node* c = live_node(children[i]);
+    if (!c) return refuse(i, Error::StaleNode);
+    if (c->parent != detail::Node::NO_PARENT) return refuse(i, Error::ChildHasParent);
+    c->parent = detail::Node::CLAIMED;
   }
   const std::uint32_t slot = allocate(std::move(style));
   detail::Node& n = nodes_[slot];

@@ -48,14 +48,31 @@ TEST(Tree, ChildrenMustBeFreeAndDistinct) {
   Tree tree;
   const NodeId a = *tree.new_leaf({});
   const NodeId b = *tree.new_leaf({});
-  EXPECT_EQ(tree.new_node({}, std::vector<NodeId>{ a, a }).error(), Error::ChildHasParent);
-  // The refused call changed nothing: `a` is still free.
-  const NodeId p = *tree.new_node({}, std::vector<NodeId>{ a, b });
+  const NodeId c = *tree.new_leaf({});
+  const NodeId taken = *tree.new_leaf({});
+  (void)*tree.new_node({}, std::vector<NodeId>{ taken });
+  const NodeId stale = NodeId::make(a.slot(), a.generation() + 1);
+  struct Case {
+    const char* name;
+    std::vector<NodeId> children;
+    Error error;
+  };
+  const std::vector<Case> refused = {
+    { "a repeated child", { a, a }, Error::ChildHasParent },
+    { "a child repeated after others", { a, b, c, b }, Error::ChildHasParent },
+    { "a child with a parent after free ones", { a, b, taken }, Error::ChildHasParent },
+    { "a stale handle after free ones", { a, b, stale }, Error::StaleNode },
+  };
+  for (const Case& r : refused) {
+    EXPECT_EQ(tree.new_node({}, r.children).error(), r.error) << r.name;
+  }
+  // The refused calls changed nothing: the free children are still free.
+  const std::size_t before = tree.node_count();
+  const NodeId p = *tree.new_node({}, std::vector<NodeId>{ a, b, c });
+  EXPECT_EQ(tree.node_count(), before + 1);
   EXPECT_EQ(tree.new_node({}, std::vector<NodeId>{ b }).error(), Error::ChildHasParent);
   const auto kids = *tree.children(p);
-  ASSERT_EQ(kids.size(), 2u);
-  EXPECT_EQ(kids[0], a);
-  EXPECT_EQ(kids[1], b);
+  EXPECT_EQ(std::vector<NodeId>(kids.begin(), kids.end()), (std::vector<NodeId>{ a, b, c }));
 }
 
 // A panel of rows, each with three text labels.

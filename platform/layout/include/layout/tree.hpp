@@ -150,6 +150,9 @@ struct Node {
   Style style {};
 
   static constexpr std::uint32_t NO_PARENT = 0xFFFFFFFFu;
+  // Held by a child only while `Tree::new_node` checks its list; never a slot (a tree that
+  // large would not fit in memory).
+  static constexpr std::uint32_t CLAIMED = 0xFFFFFFFEu;
 };
 
 }  // namespace detail
