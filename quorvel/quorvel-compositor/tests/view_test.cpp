@@ -266,7 +266,17 @@ TEST(View, EachBuilderSetsExactlyItsField) {
     { "cursor", [](View v) { return std::move(v).cursor(qc::CursorKind::Pointer); }, { "rare", "rare.cursor" } },
   };
   for (const BuilderCase& c : cases) {
-    EXPECT_EQ(set_fields(c.build(View {})), c.fields) << c.name;
+    const View built = c.build(View {});
+    EXPECT_EQ(set_fields(built), c.fields) << c.name;
+    // A copy has every property the original has, at the top of the copy and below it.
+    const View copy = built;
+    EXPECT_EQ(set_fields(copy), c.fields) << c.name << " copied";
+    std::vector<View> one;
+    one.push_back(c.build(View {}));
+    const View parent = View {}.children(std::move(one));
+    const View parent_copy = parent;
+    ASSERT_EQ(parent_copy.children().size(), 1u) << c.name;
+    EXPECT_EQ(set_fields(parent_copy.children()[0]), c.fields) << c.name << " copied as a child";
   }
 }
 
@@ -648,6 +658,75 @@ TEST(View, CopyingCopiesMessagesAndSharesCallables) {
   EXPECT_FALSE(target.rare()->focus.has_value());
   EXPECT_EQ(target.radius(), 0.0);
   EXPECT_EQ(target.on_click(), Msg(Counted { 1 }));
+}
+
+// A braced list of children moves the views built in it into the node; only a named view is
+// copied. Copying them would make a chain built of braced lists copy every level below each
+// new one.
+TEST(View, BracedChildrenAreMovedNotCopied) {
+  Counted::copies = 0;
+  const View tree = View {}.children({
+      View {}.on_click(Counted { 1 }),
+      View {}.children({ View {}.on_click(Counted { 2 }), View {}.on_long_press(Counted { 3 }) }),
+  });
+  EXPECT_EQ(Counted::copies, 0);
+  ASSERT_EQ(tree.children().size(), 2u);
+  EXPECT_EQ(tree.children()[0].on_click(), Msg(Counted { 1 }));
+  ASSERT_EQ(tree.children()[1].children().size(), 2u);
+  EXPECT_EQ(tree.children()[1].children()[1].rare()->on_long_press, Msg(Counted { 3 }));
+
+  const View named = View {}.on_click(Counted { 4 });
+  Counted::copies = 0;
+  const View with_named = View {}.children({ named, View {} });
+  EXPECT_EQ(Counted::copies, 1);
+  EXPECT_EQ(named.on_click(), Msg(Counted { 4 }));
+  EXPECT_EQ(with_named.children()[0].on_click(), Msg(Counted { 4 }));
+
+  // A braced list replaces the children, as a list does.
+  const View replaced = View {}.children({ View {}, View {} }).children({ View {}.radius(2) });
+  ASSERT_EQ(replaced.children().size(), 1u);
+  EXPECT_EQ(replaced.children()[0].radius(), 2.0);
+  EXPECT_TRUE(View {}.children({ View {} }).children({}).children().empty());
+}
+
+// Chains deeper than a thread's stack holds at one call per level are copied, assigned and
+// dropped; the copy is the original's, level for level, and its own.
+TEST(View, DeepChainsAreCopiedAndDropped) {
+  constexpr int DEPTH = 200'000;
+  View chain = View {}.text("bottom", 12, RED).on_click(Tap { 7 });
+  for (int level = 1; level < DEPTH; ++level) {
+    std::vector<View> one;
+    one.push_back(std::move(chain));
+    chain = View {}.radius(level % 3).children(std::move(one));
+  }
+  const auto bottom_of = [](View& v, int& depth) -> View& {
+    View* at = &v;
+    depth = 1;
+    while (!at->children().empty()) {
+      EXPECT_EQ(at->children().size(), 1u);
+      at = &at->children()[0];
+      ++depth;
+    }
+    return *at;
+  };
+  View copy = chain;
+  int depth = 0;
+  View& copied_bottom = bottom_of(copy, depth);
+  EXPECT_EQ(depth, DEPTH);
+  EXPECT_EQ(copied_bottom.text()->text, "bottom");
+  EXPECT_EQ(copied_bottom.on_click(), Msg(Tap { 7 }));
+  EXPECT_EQ(copy.children()[0].radius(), double((DEPTH - 2) % 3));
+  copied_bottom.text()->text = "changed";
+  EXPECT_EQ(bottom_of(chain, depth).text()->text, "bottom");
+
+  View assigned = View {}.children({ View {}, View {} });
+  assigned = copy;
+  EXPECT_EQ(bottom_of(assigned, depth).text()->text, "changed");
+  EXPECT_EQ(depth, DEPTH);
+  const View& itself = assigned;
+  assigned = itself;  // assigning a view to itself keeps it
+  EXPECT_EQ(bottom_of(assigned, depth).text()->text, "changed");
+  EXPECT_EQ(depth, DEPTH);
 }
 
 TEST(View, TextSpecCopyDuplicatesStringsAndLists) {

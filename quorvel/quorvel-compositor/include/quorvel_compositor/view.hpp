@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -194,6 +195,20 @@ class Box {
   std::unique_ptr<T> p_ {};
 };
 
+// One element of a braced list of children. The elements of a braced list are const, so a
+// list of views could only be copied out of, and a chain built of braced lists would copy
+// every level below each new one; this holds its view where it can still be moved from.
+template <class V>
+class BracedChild {
+ public:
+  BracedChild(V&& v) : view_(std::move(v)) {}  // NOLINT: implicit on purpose, each element converts
+  BracedChild(const V& v) : view_(v) {}        // NOLINT: a named view is copied, as it must be
+  [[nodiscard]] V take() const { return std::move(view_); }
+
+ private:
+  mutable V view_;
+};
+
 }  // namespace detail
 
 template <class F, class R, class... Args>
@@ -206,12 +221,15 @@ class View {
   using Rare = ViewRare<Msg>;
 
   View() = default;
-  View(const View&) = default;
+  // Copying and dropping go through the descendants a level at a time rather than by one call
+  // per level, so a chain of any depth can be copied and dropped.
+  View(const View& o) : View(o, Shallow {}) { copy_descendants(o); }
   View(View&&) = default;
-  View& operator=(const View&) = default;
+  View& operator=(const View& o) {
+    if (this != &o) *this = View(o);
+    return *this;
+  }
   View& operator=(View&&) = default;
-  // The descendants are dropped a level at a time rather than by one call per level, so a
-  // chain of any depth can be dropped.
   ~View() { drop_descendants(); }
 
   // ---- Properties. `const&` reads; `&` gives the property for mounting to move out.
@@ -256,6 +274,14 @@ class View {
   [[nodiscard]] View style(LayoutStyle s) && { return std::move(*this).set(style_, std::move(s)); }
   [[nodiscard]] View on_click(Msg m) && { return std::move(*this).set(on_click_, std::move(m)); }
   [[nodiscard]] View children(std::vector<View> c) && { return std::move(*this).set(children_, std::move(c)); }
+  // A braced list `children({ a, b })`: views built in the list are moved into the node, not
+  // copied; named ones are copied.
+  [[nodiscard]] View children(std::initializer_list<detail::BracedChild<View>> c) && {
+    children_.clear();
+    children_.reserve(c.size());
+    for (const detail::BracedChild<View>& child : c) children_.push_back(child.take());
+    return std::move(*this);
+  }
 
   // A new text with every other setting at its default (centred); drops an earlier text and
   // its line limit.
@@ -541,6 +567,39 @@ class View {
   [[nodiscard]] View cursor(CursorKind k) && { return std::move(*this).rare_set(&Rare::cursor, k); }
 
  private:
+  struct Shallow {};
+  // Copies every property of `o` but its children.
+  View(const View& o, Shallow)
+      : style_(o.style_),
+        on_click_(o.on_click_),
+        text_(o.text_),
+        paint_with_(o.paint_with_),
+        semantics_(o.semantics_),
+        rare_(o.rare_),
+        alpha_(o.alpha_),
+        radius_(o.radius_),
+        background_(o.background_),
+        hover_background_(o.hover_background_),
+        over_(o.over_),
+        clip_(o.clip_) {}
+
+  // Copies the descendants of `from` under this view, which has none yet, in pre-order: each
+  // copy is made in its parent's list, which was given room for all its children first, so
+  // the copies on the walk's path stay where they are.
+  void copy_descendants(const View& from) {
+    walk::PathStack<View*> copies;
+    walk::depth_first(
+        from,
+        [&](const View& v) {
+          View* copy = this;
+          if (!copies.empty()) copy = &copies.top()->children_.emplace_back(View(v, Shallow {}));
+          copy->children_.reserve(v.children_.size());
+          copies.push(copy);
+          return walk::Next::Children;
+        },
+        [&](const View&) { copies.pop(); });
+  }
+
   // Drops the subtree bottom-up, each view's children once theirs are gone, so that no drop
   // finds anything below it to drop; children that are leaves already cost nothing here.
   void drop_descendants() noexcept {
@@ -588,7 +647,8 @@ class View {
     return std::move(*this).set_semantic(field, std::make_shared<const std::string>(std::move(s)));
   }
 
-  // Fields that own memory, in drop order; plain values follow.
+  // Fields that own memory, in drop order; plain values follow. A field added here is copied
+  // by the `Shallow` constructor too.
   LayoutStyle style_ {};
   std::optional<Msg> on_click_ {};
   std::vector<View> children_ {};
