@@ -4,9 +4,9 @@
 // Emoji property, which has been stable for every character such a selector is used with.
 #include "quorvel_text/emoji.hpp"
 
-#include <unicode/ubrk.h>
+#include <text/clusters.hpp>
+
 #include <unicode/uchar.h>
-#include <unicode/utext.h>
 #include <unicode/utf8.hpp>
 
 #include <array>
@@ -68,20 +68,6 @@ Presentation classify(std::string_view text, std::size_t start, std::size_t end)
   return in_table ? Presentation::Default : Presentation::NotEmoji;
 }
 
-struct BreakIteratorDeleter {
-  void operator()(UBreakIterator* it) const { ubrk_close(it); }
-};
-
-// One grapheme iterator per thread: opening one costs more than segmenting a label.
-UBreakIterator* grapheme_iterator() {
-  thread_local std::unique_ptr<UBreakIterator, BreakIteratorDeleter> it = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* raw = ubrk_open(UBRK_CHARACTER, "en", nullptr, 0, &status);
-    return std::unique_ptr<UBreakIterator, BreakIteratorDeleter>(U_SUCCESS(status) ? raw : nullptr);
-  }();
-  return it.get();
-}
-
 }  // namespace
 
 bool presentacion_emoji(char32_t cp) {
@@ -106,29 +92,15 @@ std::vector<RangoEmoji> rangos_emoji(std::string_view text) {
     }
   }
   if (!has_candidate) return out;
-  UBreakIterator* it = grapheme_iterator();
-  if (!it) return out;
-  UErrorCode status = U_ZERO_ERROR;
-  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  if (U_FAILURE(status)) return out;
-  ubrk_setUText(it, ut, &status);
-  if (U_SUCCESS(status)) {
-    std::int32_t start = ubrk_first(it);
-    for (std::int32_t end = ubrk_next(it); end != UBRK_DONE; start = end, end = ubrk_next(it)) {
-      const auto s = static_cast<std::size_t>(start);
-      const auto e = static_cast<std::size_t>(end);
-      const Presentation p = classify(text, s, e);
-      const bool emoji = p == Presentation::EmojiSelector ||
-                         (p == Presentation::Default && unicode::utf8::is_boundary(text, s) &&
-                          unicode::utf8::is_boundary(text, e));
-      if (!emoji) continue;
-      if (!out.empty() && out.back().end == s) out.back().end = e;
-      else out.push_back(RangoEmoji { s, e });
-    }
-  }
-  // Leave the shared iterator pointing at nothing that this call owned.
-  ubrk_setText(it, u"", 0, &status);
-  utext_close(ut);
+  ::text::for_each_cluster(text, [&](std::size_t s, std::size_t e) {
+    const Presentation p = classify(text, s, e);
+    const bool emoji = p == Presentation::EmojiSelector ||
+                       (p == Presentation::Default && unicode::utf8::is_boundary(text, s) &&
+                        unicode::utf8::is_boundary(text, e));
+    if (!emoji) return;
+    if (!out.empty() && out.back().end == s) out.back().end = e;
+    else out.push_back(RangoEmoji { s, e });
+  });
   return out;
 }
 

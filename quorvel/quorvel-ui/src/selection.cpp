@@ -1,8 +1,8 @@
 #include "quorvel_ui/selection.hpp"
 
+#include <text/clusters.hpp>
 #include <unicode/utf8.hpp>
 
-#include <algorithm>
 #include <mutex>
 
 namespace quorvel_ui {
@@ -31,8 +31,7 @@ std::optional<std::string> text_of_range(const std::string& text, ::text::ByteRa
 bool clamp_to_text(::text::Selection& range, const std::string& text) {
   bool moved = false;
   for (::text::Position* end : { &range.anchor, &range.focus }) {
-    std::size_t at = std::min(end->index, text.size());
-    while (at > 0 && !unicode::utf8::is_boundary(text, at)) --at;
+    const std::size_t at = ::text::cluster_boundary_at_or_before(text, end->index);
     if (at != end->index) {
       end->index = at;
       moved = true;

@@ -127,13 +127,24 @@ TEST_F(Entrada, ASelectedTextIsCopiedByCtrlC) {
   EXPECT_EQ(journal().keys, (std::vector<std::string> { "c" }));
 }
 
-// A selection kept over a text that an update shortens ends with the new text: the frame
-// paints what copy takes, and Ctrl+C copies that.
-TEST_F(Entrada, ASelectionOverATextAnUpdateShortenedIsClampedToIt) {
-  journal().view = [](int updates) {
+// A selection kept over a text that an update shortens ends with the new text, at a cluster
+// boundary: the frame paints what copy takes, and Ctrl+C copies that, never a letter without
+// its accent.
+struct Shortened {
+  const char* name;
+  std::string after;      // the text once updated; the selection held "abcdef", bytes 0 to 6
+  std::string copied;
+  std::size_t end;
+};
+
+class ShortenedSelection : public Entrada, public ::testing::WithParamInterface<Shortened> {};
+
+TEST_P(ShortenedSelection, IsClampedToTheNewText) {
+  const Shortened& c = GetParam();
+  journal().view = [after = c.after](int updates) {
     return root({ View<PMsg> {}
                       .style(boxed(10, 10, 200, 40))
-                      .text(updates == 0 ? "abcdef" : "ab", 16, vector::Color { 0, 0, 0, 1 })
+                      .text(updates == 0 ? "abcdef" : after, 16, vector::Color { 0, 0, 0, 1 })
                       .selectable(7),
                   View<PMsg> {}.style(boxed(10, 100, 100, 40)).hover_background(vector::Color { 1, 1, 1, 1 }).on_pointer_enter(
                       PMsg { "enter" }) });
@@ -163,13 +174,20 @@ TEST_F(Entrada, ASelectionOverATextAnUpdateShortenedIsClampedToIt) {
   };
   run();
   EXPECT_EQ(journal().got, (std::vector<std::string> { "enter" }));
-  EXPECT_EQ(published, "ab");
-  EXPECT_EQ(clipboard, (std::vector<std::string> { "ab" }));
+  EXPECT_EQ(published, c.copied);
+  EXPECT_EQ(clipboard, (std::vector<std::string> { c.copied }));
   EXPECT_TRUE(journal().keys.empty());
   ASSERT_TRUE(range);
   EXPECT_EQ(range->start, 0u);
-  EXPECT_EQ(range->end, 2u);
+  EXPECT_EQ(range->end, c.end);
   EXPECT_EQ(boxes, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ShortenedSelection,
+    ::testing::Values(Shortened { "Letters", "ab", "ab", 2 },
+                      // The old end, byte 6, falls inside the accent of the last "e\u0301".
+                      Shortened { "AccentAcrossTheOldEnd", "abcde\u0301", "abcd", 4 }),
+    [](const ::testing::TestParamInfo<Shortened>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -32,8 +32,9 @@ struct TextSelection {
 // character.
 [[nodiscard]] std::optional<std::string> text_of_range(const std::string& text, text::ByteRange range);
 
-// Moves both ends of `range` into `text`: an end past it to its end, an end inside a character
-// back to where that character starts. True when either end moved.
+// Moves both ends of `range` into `text`: an end past it to its end, an end inside a
+// character, or between a letter and its marks, back to where that cluster starts (so a copy
+// never takes an accent off its letter). True when either end moved.
 bool clamp_to_text(text::Selection& range, const std::string& text);
 
 void publicar_seleccion(std::optional<std::string> text);
