@@ -34,19 +34,36 @@ std::vector<std::size_t> children_of(const List& nodes, std::size_t i) {
   return out;
 }
 
+// A descendant that would receive a click on a composite: clickable, with no role of its own.
+bool plain_clickable(const AccessibleFacts& n) { return n.clickable && !has_role(n); }
+
 template <class List>
 bool target_of(const List& nodes, std::size_t i) {
   if (i >= nodes.size()) return false;
   const AccessibleFacts self = facts(nodes, i);
   if (self.clickable) return true;
   if (!has_role(self)) return false;
-  std::size_t plain_clickable = 0;
+  std::size_t found = 0;
   const std::size_t end = end_of(nodes, i);
   for (std::size_t j = i + 1; j < end; ++j) {
-    const AccessibleFacts n = facts(nodes, j);
-    if (n.clickable && !has_role(n) && ++plain_clickable > 1) return false;
+    if (plain_clickable(facts(nodes, j)) && ++found > 1) return false;
   }
-  return plain_clickable == 1;
+  return found == 1;
+}
+
+// The same answer for every node: the plain clickable nodes among the first k of the list,
+// for every k, give the count in any node's subtree by one subtraction.
+template <class List>
+std::vector<bool> targets_of(const List& nodes) {
+  const std::size_t n = nodes.size();
+  std::vector<std::size_t> plain_before(n + 1, 0);
+  for (std::size_t k = 0; k < n; ++k) plain_before[k + 1] = plain_before[k] + (plain_clickable(facts(nodes, k)) ? 1 : 0);
+  std::vector<bool> out(n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    const AccessibleFacts self = facts(nodes, i);
+    out[i] = self.clickable || (has_role(self) && plain_before[end_of(nodes, i)] - plain_before[i + 1] == 1);
+  }
+  return out;
 }
 
 }  // namespace
@@ -68,6 +85,8 @@ std::vector<std::size_t> direct_children(std::span<const AccessibleFacts> nodes,
 
 bool click_target(std::span<const AccessibleFacts> nodes, std::size_t i) { return target_of(nodes, i); }
 
+std::vector<bool> click_targets(std::span<const AccessibleFacts> nodes) { return targets_of(nodes); }
+
 AccessibleFacts accessible_facts(const NodeCore& node) {
   const RareProps& rare = node.rare_props();
   return AccessibleFacts {
@@ -84,5 +103,7 @@ std::optional<std::string> etiqueta(const NodeCore& node) { return etiqueta(acce
 std::vector<std::size_t> direct_children(NodeList nodes, std::size_t i) { return children_of(nodes, i); }
 
 bool click_target(NodeList nodes, std::size_t i) { return target_of(nodes, i); }
+
+std::vector<bool> click_targets(NodeList nodes) { return targets_of(nodes); }
 
 }  // namespace quorvel_compositor

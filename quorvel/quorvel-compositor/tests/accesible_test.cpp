@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,41 @@ TEST(ClickTarget, ClickableNodesAndLabelledComposites) {
     { "index past the end", View {}.on_click(Tap {}), 1, false },
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(qc::click_target(flat(c.view), c.index), c.want) << c.name;
+    const std::vector<qc::AccessibleFacts> nodes = flat(c.view);
+    EXPECT_EQ(qc::click_target(nodes, c.index), c.want) << c.name;
+    if (c.index < nodes.size()) {
+      EXPECT_EQ(qc::click_targets(nodes)[c.index], c.want) << c.name << ", all at once";
+    }
+  }
+}
+
+// The answer for every node at once agrees with asking each node alone, over seeded random
+// lists: nested composites and clicks, and damaged subtree ends among them.
+TEST(ClickTarget, AllAtOnceAgreesWithEachAlone) {
+  const qc::SemanticsSpec with_role { .role = qc::Role::Group };
+  const qc::SemanticsSpec without_role {};
+  const std::uint32_t seed = std::random_device {}();
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 2000; ++round) {
+    const std::size_t n = std::uniform_int_distribution<std::size_t>(0, 40)(rng);
+    std::vector<qc::AccessibleFacts> nodes(n);
+    // A random pre-order shape: each node's subtree ends somewhere within its parent's.
+    std::vector<std::size_t> open_ends;
+    for (std::size_t i = 0; i < n; ++i) {
+      while (!open_ends.empty() && open_ends.back() <= i) open_ends.pop_back();
+      const std::size_t limit = open_ends.empty() ? n : open_ends.back();
+      nodes[i].subtree_end = std::uniform_int_distribution<std::size_t>(i + 1, limit)(rng);
+      if (rng() % 20 == 0) nodes[i].subtree_end = rng() % (n + 3);  // damaged
+      open_ends.push_back(nodes[i].subtree_end);
+      const unsigned kind = rng() % 4;
+      nodes[i].semantics = kind == 0 ? &with_role : kind == 1 ? &without_role : nullptr;
+      nodes[i].clickable = rng() % 3 == 0;
+    }
+    const std::vector<bool> all = qc::click_targets(nodes);
+    ASSERT_EQ(all.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(all[i], qc::click_target(nodes, i)) << "seed " << seed << ", round " << round << ", node " << i;
+    }
   }
 }
 

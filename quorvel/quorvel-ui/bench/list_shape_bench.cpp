@@ -28,12 +28,14 @@ struct Tick {};
 
 constexpr vector::Color FILL { 0.2f, 0.3f, 0.4f, 1 };
 
-// What the next frame's view is: its shape, its size, and the frame's number (the shape of a
-// changing list alternates between n and n - 1 nodes).
+// What the next frame's view is: its shape, its size, whether its shape changes (a changing
+// list alternates between n and n - 1 nodes) and whether every node is an accessible group,
+// which the accessibility tree then asks for a click target below it.
 struct Shape {
   bool flat { true };
   int nodes { 0 };
   bool changing { false };
+  bool groups { false };
 };
 Shape& shape() {
   static Shape s;
@@ -41,17 +43,21 @@ Shape& shape() {
 }
 
 // Every node hovers, so the pointer's hit test looks at every one of them.
-View<Tick> node() { return View<Tick> {}.background(FILL).hover_background(FILL).on_pointer_enter(Tick {}); }
+View<Tick> node() {
+  View<Tick> v = View<Tick> {}.background(FILL).hover_background(FILL).on_pointer_enter(Tick {});
+  return shape().groups ? std::move(v).role(qc::Role::Group) : v;
+}
 
 View<Tick> flat_list(int n) {
   std::vector<View<Tick>> rows;
   rows.reserve(static_cast<std::size_t>(n - 1));
   for (int i = 1; i < n; ++i) rows.push_back(node().height(qc::px(1)));
+  rows.back() = std::move(rows.back()).on_click(Tick {});
   return node().column().children(std::move(rows));
 }
 
 View<Tick> nested_chain(int n) {
-  View<Tick> v = node().height(qc::px(1));
+  View<Tick> v = node().height(qc::px(1)).on_click(Tick {});
   for (int i = 1; i < n; ++i) {
     std::vector<View<Tick>> one;
     one.push_back(std::move(v));
@@ -109,8 +115,8 @@ struct Stage {
   }
 };
 
-void frames(benchmark::State& state, bool flat) {
-  shape() = Shape { .flat = flat, .nodes = static_cast<int>(state.range(0)), .changing = state.range(1) != 0 };
+void frames(benchmark::State& state, bool flat, bool groups = false) {
+  shape() = Shape { .flat = flat, .nodes = static_cast<int>(state.range(0)), .changing = state.range(1) != 0, .groups = groups };
   Stage stage;
   stage.frame();  // the first frame, which mounts afresh in either case
   for (auto _ : state) stage.frame();
@@ -129,5 +135,11 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_FrameOfSiblings)->Apply(sizes);
 BENCHMARK(BM_FrameOfNestedChain)->Apply(sizes);
+
+// The same two shapes with a role on every node and one clickable node, the last one.
+void BM_FrameOfSiblingGroups(benchmark::State& state) { frames(state, true, true); }
+void BM_FrameOfNestedGroups(benchmark::State& state) { frames(state, false, true); }
+BENCHMARK(BM_FrameOfSiblingGroups)->Apply(sizes);
+BENCHMARK(BM_FrameOfNestedGroups)->Apply(sizes);
 
 }  // namespace

@@ -141,6 +141,7 @@ accessibility::TreeUpdate build_tree(NodeList nodes, const ComputedLayout& layou
   std::unordered_map<std::size_t, NodeId> external_focus;  // by host
 
   // 2. Pre-order, leaving out hidden nodes with their subtrees.
+  const std::vector<bool> click_targets = quorvel_compositor::click_targets(nodes);
   std::size_t skip_until = 0;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const NodeCore& core = nodes[i];
@@ -164,7 +165,7 @@ accessibility::TreeUpdate build_tree(NodeList nodes, const ComputedLayout& layou
 
     // 6. Actions.
     if (core.rare_props().focus) n.actions.add(Action::Focus);
-    if (quorvel_compositor::click_target(nodes, i)) {
+    if (click_targets[i]) {
       n.actions.add(Action::Click);
       if (core.semantics && core.semantics->expanded) {
         n.actions.add(*core.semantics->expanded ? Action::Collapse : Action::Expand);

@@ -58,14 +58,20 @@ template <Message Msg>
 // click). Any `i` outside the list gives false.
 [[nodiscard]] bool click_target(std::span<const AccessibleFacts> nodes, std::size_t i);
 
+// `click_target` of every node of the list at once, in one pass however deeply the list
+// nests (asking each node alone looks through its whole subtree).
+[[nodiscard]] std::vector<bool> click_targets(std::span<const AccessibleFacts> nodes);
+
 // The same questions asked of a mounted node list.
 [[nodiscard]] std::optional<std::string> etiqueta(const NodeCore& node);
 [[nodiscard]] std::vector<std::size_t> direct_children(NodeList nodes, std::size_t i);
 [[nodiscard]] bool click_target(NodeList nodes, std::size_t i);
+[[nodiscard]] std::vector<bool> click_targets(NodeList nodes);
 
 // The same functions under the module's own name, as the runtime calls them.
 namespace accesible {
 using quorvel_compositor::click_target;
+using quorvel_compositor::click_targets;
 using quorvel_compositor::direct_children;
 using quorvel_compositor::etiqueta;
 using quorvel_compositor::accessible_facts;
