@@ -1,10 +1,14 @@
 #include "close_signals/close_signals.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <limits>
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace close_signals {
@@ -34,9 +38,26 @@ void put_back(std::size_t installed) {
 
 std::error_code last_error() { return { errno, std::generic_category() }; }
 
+// Ends the process as `number` does by default: its default action back, unblocked on this
+// thread (a raised signal is this thread's own), raised. The three signals' default action is
+// to end the process; should it return all the same, the status says which one it was.
+[[noreturn]] void end_as_by_default(int number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  (void)::sigaction(number, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, number);
+  (void)::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  (void)::raise(number);
+  ::_exit(128 + number);
+}
+
 }  // namespace
 
-tl::expected<std::unique_ptr<Watch>, std::error_code> Watch::start(std::function<void(int)> on_signal_call) {
+tl::expected<std::unique_ptr<Watch>, std::error_code> Watch::start(std::function<void(int)> on_signal_call,
+                                                                   std::chrono::milliseconds grace) {
   int ends[2] = { -1, -1 };
   if (::pipe2(ends, O_CLOEXEC) != 0) return tl::unexpected(last_error());
   // The handler never waits: with the pipe full, a byte already says what it would.
@@ -52,7 +73,7 @@ tl::expected<std::unique_ptr<Watch>, std::error_code> Watch::start(std::function
     ::close(ends[1]);
     return tl::unexpected(std::make_error_code(std::errc::device_or_resource_busy));
   }
-  std::unique_ptr<Watch> watch(new Watch(ends[0], ends[1], std::move(on_signal_call)));
+  std::unique_ptr<Watch> watch(new Watch(ends[0], ends[1], std::move(on_signal_call), grace));
   struct sigaction action {};
   action.sa_handler = &on_signal;
   sigemptyset(&action.sa_mask);
@@ -68,8 +89,12 @@ tl::expected<std::unique_ptr<Watch>, std::error_code> Watch::start(std::function
   return watch;
 }
 
-Watch::Watch(int read_end, int write_end, std::function<void(int)> on_signal_call)
-    : read_end_(read_end), write_end_(write_end), on_signal_(std::move(on_signal_call)), thread_([this] { watch(); }) {}
+Watch::Watch(int read_end, int write_end, std::function<void(int)> on_signal_call, std::chrono::milliseconds grace)
+    : read_end_(read_end),
+      write_end_(write_end),
+      on_signal_(std::move(on_signal_call)),
+      grace_(grace),
+      thread_([this] { watch(); }) {}
 
 Watch::~Watch() {
   if (g_write_end.load() == write_end_) {
@@ -85,12 +110,33 @@ Watch::~Watch() {
 }
 
 void Watch::watch() {
+  using Clock = std::chrono::steady_clock;
+  // The first signal and when the process must have ended after it.
+  int first = 0;
+  Clock::time_point deadline {};
   while (true) {
+    int timeout = -1;
+    if (first != 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) end_as_by_default(first);
+      timeout = static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max()));
+    }
+    pollfd readable { .fd = read_end_, .events = POLLIN, .revents = 0 };
+    const int ready = ::poll(&readable, 1, timeout);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return;
+    if (ready == 0) continue;  // the deadline, checked above
     unsigned char byte = 0;
     const ssize_t n = ::read(read_end_, &byte, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n != 1 || byte == 0) return;
-    on_signal_(byte);
+    const int number = byte;
+    if (number == first) end_as_by_default(number);
+    on_signal_(number);
+    if (first == 0) {
+      first = number;
+      deadline = Clock::now() + grace_;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <quorvel_ui/app.hpp>
 #include <quorvel_ui/handle.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -45,6 +46,8 @@ struct Juego {
   // lost): the saves are finished and what stays unwritten is named, with the quit report after
   // q (see `al_terminar`); the returned status, 0 or 1, is the process's.
   static int on_close(Modelo& modelo);
+  // Its longest wait: another copy holding a file, then a write that does not return.
+  static constexpr std::chrono::milliseconds close_bound = ESPERA_AL_TERMINAR + MARGEN_AL_TERMINAR;
 };
 
 static_assert(quorvel_ui::App<Juego>);

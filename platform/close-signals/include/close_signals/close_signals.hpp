@@ -7,12 +7,20 @@
 // loop. Signals that come faster than the calls are handled may be merged (the pipe is not
 // waited on); none is lost while the watch lives and its call returns.
 //
+// The first signal is a request, and a request the program cannot answer (its main thread
+// stuck) must not keep it alive: when the process has not ended `grace` after the first call
+// returned, or when a signal of the first one's kind comes again, the watch's thread puts back
+// the system's default action for that signal and raises it, so the process ends as the signal
+// ends it by default (status 128 + its number). A signal of another kind in between is passed
+// to the call like the first.
+//
 // The handlers are process-wide: one watch at a time. Destroying it puts back the handlers that
 // were there before and stops its thread.
 #pragma once
 
 #include <tl/expected.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <system_error>
@@ -24,18 +32,20 @@ class Watch {
  public:
   // Installs the handlers and starts the thread; fails when the pipe, a handler or the thread
   // cannot be made (nothing is left installed then), or when another watch lives.
-  [[nodiscard]] static tl::expected<std::unique_ptr<Watch>, std::error_code> start(std::function<void(int)> on_signal);
+  [[nodiscard]] static tl::expected<std::unique_ptr<Watch>, std::error_code> start(std::function<void(int)> on_signal,
+                                                                                  std::chrono::milliseconds grace);
   ~Watch();
   Watch(const Watch&) = delete;
   Watch& operator=(const Watch&) = delete;
 
  private:
-  Watch(int read_end, int write_end, std::function<void(int)> on_signal);
+  Watch(int read_end, int write_end, std::function<void(int)> on_signal, std::chrono::milliseconds grace);
   void watch();
 
   int read_end_ { -1 };
   int write_end_ { -1 };
   std::function<void(int)> on_signal_;
+  std::chrono::milliseconds grace_;
   std::thread thread_;
 };
 

@@ -19,6 +19,7 @@
 //     // optional: static View<Msg> view_window(const Model& model, std::uint64_t window_id);
 //     // optional: static constexpr quorvel_ui::WindowSize min_window_size = { 900, 640 };
 //     // optional: static int on_close(Model& model);
+//     // optional: static constexpr std::chrono::milliseconds close_bound { 2000 };
 //   };
 //
 // `min_window_size` is the least inner size of the main window, for an application whose
@@ -33,6 +34,10 @@
 // An end that comes while no model exists (before `init` returned, or while suspended with no
 // kept state) calls nothing.
 //
+// `close_bound` is the longest `on_close` takes. A signal's close request that has not ended the
+// process `CLOSE_SIGNAL_MARGIN` past that after it was posted (the main thread stuck), or a
+// second signal of the same kind, ends the process as the signal does by default.
+//
 // `view_overlay` gets the size the frame is laid out at (the window's current size, in the same
 // pixels as the main view), so floating menus can be placed inside the window.
 //
@@ -45,6 +50,7 @@
 #include <quorvel_compositor/view.hpp>
 #include <quorvel_entrada/entrada.hpp>
 
+#include <chrono>
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
@@ -115,6 +121,18 @@ std::optional<int> on_close(typename A::Model& model) {
   } else {
     (void)model;
     return std::nullopt;
+  }
+}
+
+// How long a close request from a signal waits for the run to end beyond the application's
+// `close_bound` (0 without one) before the signal ends the process itself.
+inline constexpr std::chrono::milliseconds CLOSE_SIGNAL_MARGIN { 3000 };
+template <App A>
+constexpr std::chrono::milliseconds close_signal_grace() {
+  if constexpr (requires { { A::close_bound } -> std::convertible_to<std::chrono::milliseconds>; }) {
+    return std::chrono::milliseconds(A::close_bound) + CLOSE_SIGNAL_MARGIN;
+  } else {
+    return CLOSE_SIGNAL_MARGIN;
   }
 }
 

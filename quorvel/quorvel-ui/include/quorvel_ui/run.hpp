@@ -7,7 +7,9 @@
 //
 // Signals that ask the process to end (SIGTERM, SIGINT, SIGHUP) are taken, while the loop runs,
 // as a close request: the watch of `close-signals` turns each into a `Quit` posted into the
-// loop, so the run ends through the same sequence as any other way out.
+// loop, so the run ends through the same sequence as any other way out. A process whose loop
+// does not end that way within `close_signal_grace<A>()`, or that gets the same signal again,
+// ends as the signal ends it by default (status 128 + its number).
 #pragma once
 
 #include "quorvel_ui/app.hpp"
@@ -56,7 +58,8 @@ void run_on(Platform platform, const std::function<void(Runtime<A>&, window::Eve
   window::UserQueue<UserEvent<typename A::Msg>> queue(loop.backend().waker());
   // Without the watch (a process that cannot make a pipe or a thread) a signal ends the process
   // as the system does by default.
-  auto signals = close_signals::Watch::start([sender = queue.sender()](int) { (void)sender.send(user_event::Quit {}); });
+  auto signals = close_signals::Watch::start([sender = queue.sender()](int) { (void)sender.send(user_event::Quit {}); },
+                                             close_signal_grace<A>());
   {
     Runtime<A> runtime(queue, std::move(platform.presenter), std::move(platform.accessibility), std::move(platform.end));
     auto ran = loop.run(runtime);
