@@ -100,10 +100,9 @@ bool hex_digits(std::string_view s) {
 }
 
 // Earlier builds named temporaries ".<name>.tmp-" and 16 hex digits, one per write, and a killed
-// write left its file behind. Such a name is swept by the rule of our own temporary: only an
-// unlocked regular file of this user goes, so another user's file, one a running writer holds
-// and a link (never followed) stay. What cannot be swept is no reason to fail this write.
-void remove_old_temporaries(const fs::path& target) {
+// write left its file behind: the names of that kind beside `target`.
+std::vector<fs::path> old_temporaries(const fs::path& target) {
+  std::vector<fs::path> found;
   std::string prefix = ".";
   prefix.append(target.filename().string()).append(".tmp-");
   std::error_code ec;
@@ -111,9 +110,17 @@ void remove_old_temporaries(const fs::path& target) {
     const std::string name = it->path().filename().string();
     if (name.size() == prefix.size() + 16 && name.starts_with(prefix) &&
         hex_digits(std::string_view(name).substr(prefix.size()))) {
-      (void)remove_if_abandoned(it->path());
+      found.push_back(it->path());
     }
   }
+  return found;
+}
+
+// Old names are swept by the rule of our own temporary: only an unlocked regular file of this
+// user goes, so another user's file, one a running writer holds and a link (never followed)
+// stay. What cannot be swept is no reason to fail this write.
+void remove_old_temporaries(const fs::path& target) {
+  for (const fs::path& old : old_temporaries(target)) (void)remove_if_abandoned(old);
 }
 
 // The target's temporary, created by this call, empty and locked. The lock lasts until the
@@ -449,6 +456,47 @@ tl::expected<void, std::error_code> replace_from(const fs::path& target, std::si
 
 tl::expected<void, std::error_code> remove_leftover(const fs::path& temporary) {
   return remove_if_abandoned(temporary);
+}
+
+namespace {
+
+// One leftover by the rule of `remove_leftover`; true when it went. What is not ours is no
+// leftover and stays without a word, and so does an empty file, which holds nothing; a file of
+// ours with content that stays (held by a live writer, or not removable) is the failure.
+tl::expected<bool, std::error_code> sweep_one(const fs::path& leftover) {
+  struct stat st{};
+  if (::lstat(leftover.c_str(), &st) != 0) {
+    if (errno == ENOENT) return false;
+    return tl::unexpected(last_error());
+  }
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  auto removed = remove_if_abandoned(leftover);
+  if (removed) return true;
+  if (::lstat(leftover.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+  return tl::unexpected(removed.error());
+}
+
+}  // namespace
+
+tl::expected<std::vector<fs::path>, std::error_code> sweep_leftovers(const fs::path& target) {
+  std::vector<fs::path> names{target};
+  if (auto end = resolve_target(target); end && *end != target) names.push_back(*end);
+  std::vector<fs::path> removed;
+  std::error_code first;
+  for (const fs::path& name : names) {
+    std::vector<fs::path> leftovers = old_temporaries(name);
+    leftovers.push_back(temporary_for(name));
+    for (const fs::path& leftover : leftovers) {
+      auto gone = sweep_one(leftover);
+      if (!gone) {
+        if (!first) first = gone.error();
+      } else if (*gone) {
+        removed.push_back(leftover);
+      }
+    }
+  }
+  if (first) return tl::unexpected(first);
+  return removed;
 }
 
 tl::expected<void, std::error_code> replace(const fs::path& target,

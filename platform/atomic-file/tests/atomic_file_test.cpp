@@ -644,6 +644,56 @@ TEST(AtomicFile, RemoveLeftoverRemovesOnlyAKilledWritersTemporary) {
   ::close(fd);
 }
 
+// The sweep for a secret's file: ours beside the name and beside the link's end go; what is not
+// ours stays without failing the sweep; a file of ours a live writer holds fails it while it has
+// content, after everything else has gone.
+TEST(AtomicFile, SweepLeftoversTakesOursBesideTheNameAndTheLinksEnd) {
+  TempDir d;
+  fs::create_directory(d.path / "end");
+  std::ofstream(d.path / "end" / "real.json") << "secret";
+  const fs::path name = d.path / "secret.json";
+  fs::create_symlink("end/real.json", name);
+  const fs::path ours[] = {atomic_file::temporary_for(name), d.path / ".secret.json.tmp-0123456789abcdef",
+                           atomic_file::temporary_for(d.path / "end" / "real.json"),
+                           d.path / "end" / ".real.json.tmp-abcdef0123456789"};
+  for (const fs::path& p : ours) std::ofstream(p) << "secret";
+  std::ofstream(d.path / "victim") << "v";
+  fs::create_symlink("victim", d.path / ".secret.json.tmp-1111111111111111");
+  fs::create_directory(d.path / ".secret.json.tmp-2222222222222222");
+  std::vector<fs::path> theirs{d.path / ".secret.json.tmp-1111111111111111", d.path / ".secret.json.tmp-2222222222222222"};
+  if (::geteuid() == 0) {
+    const fs::path other_user = d.path / "end" / ".real.json.tmp-3333333333333333";
+    std::ofstream(other_user) << "another user's";
+    ASSERT_EQ(::chown(other_user.c_str(), 65534, 65534), 0);
+    theirs.push_back(other_user);
+  }
+  auto swept = atomic_file::sweep_leftovers(name);
+  ASSERT_TRUE(swept) << swept.error().message();
+  EXPECT_EQ(std::set<fs::path>(swept->begin(), swept->end()), std::set<fs::path>(std::begin(ours), std::end(ours)));
+  for (const fs::path& p : ours) EXPECT_FALSE(fs::exists(fs::symlink_status(p))) << p;
+  for (const fs::path& p : theirs) EXPECT_TRUE(fs::exists(fs::symlink_status(p))) << p;
+  EXPECT_EQ(read(d.path / "victim"), "v");
+  EXPECT_EQ(read(name), "secret");
+
+  for (const char* content : {"", "secret"}) {
+    SCOPED_TRACE(*content ? "held with content" : "held empty");
+    std::ofstream(atomic_file::temporary_for(name)) << content;
+    std::ofstream(d.path / ".secret.json.tmp-0123456789abcdef") << "secret";
+    const int held = ::open(atomic_file::temporary_for(name).c_str(), O_WRONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto again = atomic_file::sweep_leftovers(name);
+    ::close(held);
+    EXPECT_FALSE(fs::exists(d.path / ".secret.json.tmp-0123456789abcdef"));
+    if (*content) {
+      ASSERT_FALSE(again);
+      EXPECT_EQ(again.error(), std::make_error_code(std::errc::resource_unavailable_try_again));
+    } else {
+      EXPECT_TRUE(again);
+    }
+  }
+}
+
 TEST(AtomicFile, ReadRegularReadsOnlyRegularFilesUpToTheCap) {
   TempDir d;
   std::ofstream(d.path / "small") << "hello";

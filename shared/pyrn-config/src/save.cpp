@@ -140,7 +140,17 @@ SaveResult PyrnConfig::save_to(ConfigLayer layer) const {
   // layer file beside the old credentials only within that short window, and never the new
   // credentials beside the old layer file.
   SecretsStep secrets;
+  std::vector<std::filesystem::path> changed{*path};
   if (layer == ConfigLayer::User) {
+    // A killed save leaves the secrets it was writing in its temporary, beside the credentials'
+    // name or beside the file their link leads to, and a save that clears them writes no
+    // temporary that would sweep it: every save of the pair sweeps them first, and one it may
+    // not remove fails the save rather than report the secrets gone.
+    if (const auto credentials = credentials_path()) {
+      auto swept = atomic_file::sweep_leftovers(*credentials);
+      if (!swept) return tl::unexpected(ConfigError::from_io(swept.error()));
+      changed.insert(changed.end(), swept->begin(), swept->end());
+    }
     auto prepared = prepare_secrets(extraer_secretos(sparse));
     if (!prepared) return tl::unexpected(std::move(prepared.error()));
     secrets = std::move(*prepared);
@@ -157,7 +167,6 @@ SaveResult PyrnConfig::save_to(ConfigLayer layer) const {
   // Resolved after the renames and the removal, each name leads to the folder whose entry
   // changed: a link's target folder, for a replaced file as for a removed one. Either file may be
   // a link into a folder of its own, so the two folders are compared on the disk.
-  std::vector<std::filesystem::path> changed{*path};
   if (finished && *finished) changed.push_back(*secrets.path);
   atomic_file::sync_folders_of(changed);
   if (!finished) return tl::unexpected(finished.error());

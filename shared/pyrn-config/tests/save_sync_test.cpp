@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 extern "C" int __real_fsync(int fd);  // NOLINT(bugprone-reserved-identifier)
 
@@ -72,6 +73,8 @@ TEST_F(SaveSync, SyncsTheFolderEachFileChangesInOnce) {
     bool secret;              // the record holds a secret, so the credentials are written
     std::map<std::string, int> expected;
     bool key_at_link_end = false;  // the credentials link leads to a file holding the old key
+    // Files holding the old key that killed saves left, relative to the settings folder.
+    std::vector<const char*> leftovers = {};
   };
   const Row rows[] = {
       {"both files in the settings folder", "", "", true, {{"settings", 1}, {"other", 0}}},
@@ -87,6 +90,17 @@ TEST_F(SaveSync, SyncsTheFolderEachFileChangesInOnce) {
        {{"settings", 1}, {"other", 1}}, true},
       {"the credentials link stays in the folder by another name", "", "./real-creds.json", true,
        {{"settings", 1}, {"other", 0}}},
+      {"a killed save's temporary beside the deleted credentials", "", "", false, {{"settings", 1}, {"other", 0}},
+       false, {".credenciales.json.atomic-tmp"}},
+      {"an earlier build's temporary beside the deleted credentials", "", "", false,
+       {{"settings", 1}, {"other", 0}}, false, {".credenciales.json.tmp-0123456789abcdef"}},
+      {"a killed save's temporary beside the end of the deleted credentials' link", "", "../other/creds.json", false,
+       {{"settings", 1}, {"other", 1}}, true, {"../other/.creds.json.atomic-tmp"}},
+      {"a killed save's temporary beside the end of a credentials link that leads nowhere", "",
+       "../other/creds.json", false, {{"settings", 1}, {"other", 1}}, false, {"../other/.creds.json.atomic-tmp"}},
+      {"killed saves' temporaries beside the replaced credentials' link and its end", "", "../other/creds.json", true,
+       {{"settings", 1}, {"other", 1}}, false,
+       {".credenciales.json.atomic-tmp", "../other/.creds.json.tmp-0123456789abcdef"}},
   };
   for (const Row& row : rows) {
     std::filesystem::remove_all(root_ / "xdg");
@@ -101,6 +115,7 @@ TEST_F(SaveSync, SyncsTheFolderEachFileChangesInOnce) {
       std::filesystem::create_symlink(link, settings / name);
     }
     if (row.key_at_link_end) std::ofstream(settings / row.secrets_link) << R"({"token": "sk-old"})";
+    for (const char* leftover : row.leftovers) std::ofstream(settings / leftover) << R"({"token": "sk-old"})";
     PyrnConfig record;
     record.lang = "en";
     if (row.secret) record.ai.llm.api_key = "sk-new";

@@ -5,7 +5,10 @@
 
 #include <atomic_file/atomic_file.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pyrn_config {
 namespace {
@@ -181,6 +184,33 @@ TEST_F(Save, FailedUserFileLeavesTheCredentialsAlone) {
     EXPECT_EQ(read("config.json"), "{}");
     EXPECT_FALSE(std::filesystem::exists(atomic_file::temporary_for(dir() / "credenciales.json")));
   }
+}
+
+// A killed save's temporary that still holds the secrets is removed by the next save; one that
+// a live save holds is not a leftover and cannot be removed, so a save that would report the
+// secrets gone fails instead, and leaves the files as they were; an empty one holds nothing.
+TEST_F(Save, CredentialsTemporaryHeldByALiveSaveFailsTheSave) {
+  write("credenciales.json", R"({"token": "old"})");
+  const auto temporary = atomic_file::temporary_for(dir() / "credenciales.json");
+  for (const bool holds_secret : {true, false}) {
+    SCOPED_TRACE(holds_secret ? "holding the secret" : "empty");
+    std::ofstream(temporary) << (holds_secret ? R"({"token": "old"})" : "");
+    const int held = ::open(temporary.c_str(), O_WRONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto saved = PyrnConfig::defaults().save();
+    ::close(held);
+    if (!holds_secret) {
+      EXPECT_TRUE(saved.has_value());
+      continue;
+    }
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().kind, ConfigErrorKind::Io);
+    EXPECT_EQ(read("credenciales.json"), R"({"token": "old"})");
+    EXPECT_EQ(read("config.json"), std::nullopt);
+  }
+  ASSERT_TRUE(PyrnConfig::defaults().save().has_value());
+  EXPECT_EQ(entries(), std::vector<std::string>{"config.json"});
 }
 
 TEST_F(Save, UnreadableFileBlocksTheSaveWithAnIoError) {

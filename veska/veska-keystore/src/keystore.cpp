@@ -110,7 +110,12 @@ tl::expected<std::vector<IdentityId>, Error> Keystore::list() const {
   if (ec) return tl::unexpected(io_error(ec));
   for (fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) return tl::unexpected(io_error(ec));
-    if (auto id = id_from_file_name(it->path().filename().native())) ids.push_back(*id);
+    auto id = id_from_file_name(it->path().filename().native());
+    if (!id) continue;
+    // A link whose key was removed stays, leading nowhere: that identity has no key any more.
+    std::error_code link_ec;
+    if (it->is_symlink(link_ec) && !has_metadata(it->path())) continue;
+    ids.push_back(*id);
   }
   if (ec) return tl::unexpected(io_error(ec));
   std::stable_sort(ids.begin(), ids.end());
@@ -145,11 +150,26 @@ tl::expected<void, Error> Keystore::save(const IdentityId& id, const Seed& seed,
 
 bool Keystore::exists(const IdentityId& id) const { return locate(*this, id).has_value(); }
 
-// Every file `exists` could find goes, so that it is false afterwards.
+// Every file `exists` could find goes, so that it is false afterwards, and with each what killed
+// saves left of it, which still unlocks with that save's passphrase: also when no key file was
+// ever put in place. A name that is a link stays, and the file it leads to goes, as a save writes
+// through the link to that file.
 tl::expected<void, Error> Keystore::remove(const IdentityId& id) const {
-  for (const fs::path& path : matching_files(*this, id)) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return tl::unexpected(io_error(last_error()));
+  std::vector<fs::path> names = matching_files(*this, id);
+  if (std::find(names.begin(), names.end(), file_for(id)) == names.end()) names.push_back(file_for(id));
+  for (const fs::path& name : names) {
+    auto swept = atomic_file::sweep_leftovers(name);
+    if (!swept) return tl::unexpected(io_error(swept.error()));
+    std::error_code ec;
+    if (fs::is_symlink(name, ec)) {
+      auto removed = atomic_file::remove_target(name);
+      if (!removed) return tl::unexpected(io_error(removed.error()));
+    } else if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
+      return tl::unexpected(io_error(last_error()));
+    }
   }
+  // A removal that a crash undoes would bring the key back; the folders' entries are made durable.
+  atomic_file::sync_folders_of(names);
   return {};
 }
 

@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <sodium.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -187,6 +190,82 @@ TEST(Keystore, RemoveTakesEveryFileOfTheIdentity) {
   EXPECT_FALSE(ks->exists(id));
   EXPECT_TRUE(ks->exists(other));
   EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator{}), 1);
+}
+
+// Each row lays out the files of one identity's key, as saves (some of them killed before
+// their rename), earlier builds and the user's links leave them, and removes the key. Names are
+// under the store folder "keys" or the folder "vault" beside it; "{id}" is the identity's
+// digits, "{ID}" the same in upper case. Afterwards no file holds the key (which a killed save's
+// temporary would still give up to its passphrase), `exists` and `list` no longer see it, the
+// row's links are still there, and another identity's key and temporary stay. A temporary that
+// a live save holds fails the removal while it holds the key, and not once it is empty.
+TEST_F(KeystoreTest, RemoveLeavesNoFileThatHoldsTheKey) {
+  const IdentityId id = id_of(seed_of(7));
+  const IdentityId other = filled_id(0xcd);
+  struct Row {
+    const char* what;
+    std::vector<std::string> keys;                            // files holding the key
+    std::vector<std::pair<std::string, std::string>> links {};  // name, where it leads
+    std::string held {};         // a file the test holds locked as a live save would
+    bool held_empty = false;     // that file holds nothing yet
+  };
+  const Row rows[] = {
+      {"the key file", {"keys/{id}.key"}},
+      {"names that differ in case", {"keys/{id}.key", "keys/{ID}.key"}},
+      {"a killed save's temporary beside the key", {"keys/{id}.key", "keys/.{id}.key.atomic-tmp"}},
+      {"only a killed first save's temporary", {"keys/.{id}.key.atomic-tmp"}},
+      {"an earlier build's temporary", {"keys/{id}.key", "keys/.{id}.key.tmp-0123456789abcdef"}},
+      {"the key name is a link", {"vault/mine.key"}, {{"keys/{id}.key", "../vault/mine.key"}}},
+      {"the upper-case name is a link", {"vault/mine.key"}, {{"keys/{ID}.key", "../vault/mine.key"}}},
+      {"a killed save's temporary beside the link's end", {"vault/mine.key", "vault/.mine.key.atomic-tmp"},
+       {{"keys/{id}.key", "../vault/mine.key"}}},
+      {"a killed save's temporary beside the link", {"vault/mine.key", "keys/.{id}.key.atomic-tmp"},
+       {{"keys/{id}.key", "../vault/mine.key"}}},
+      {"a live save's temporary not yet written", {"keys/{id}.key"}, {}, "keys/.{id}.key.atomic-tmp", true},
+      {"a live save's temporary holding the key", {"keys/{id}.key", "keys/.{id}.key.atomic-tmp"}, {},
+       "keys/.{id}.key.atomic-tmp"},
+  };
+  const auto named = [&](std::string name) {
+    for (const auto& [from, to] : {std::pair{std::string("{id}"), id.hex()}, {std::string("{ID}"), upper_case(id.hex())}}) {
+      if (const auto at = name.find(from); at != std::string::npos) name.replace(at, from.size(), to);
+    }
+    return name;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir d;
+    auto ks = Keystore::open(d.path / "keys");
+    ASSERT_TRUE(ks);
+    fs::create_directories(d.path / "vault");
+    for (const std::string& key : row.keys) write(d.path / named(key), *good_);
+    for (const auto& [name, to] : row.links) fs::create_symlink(to, d.path / named(name));
+    write(ks->file_for(other), {1});
+    write(d.path / "keys" / ("." + other.hex() + ".key.atomic-tmp"), {2});
+    int held = -1;
+    if (!row.held.empty()) {
+      if (row.held_empty) write(d.path / named(row.held), {});
+      held = ::open((d.path / named(row.held)).c_str(), O_WRONLY);
+      ASSERT_GE(held, 0);
+      ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    }
+    const auto removed = ks->remove(id);
+    if (held >= 0) ::close(held);
+    if (!row.held.empty() && !row.held_empty) {
+      ASSERT_FALSE(removed);
+      EXPECT_EQ(removed.error().kind, ErrorKind::Io);
+      EXPECT_EQ(removed.error().io, std::make_error_code(std::errc::resource_unavailable_try_again));
+      continue;
+    }
+    ASSERT_TRUE(removed) << removed.error().mensaje();
+    EXPECT_FALSE(ks->exists(id));
+    EXPECT_EQ(ks->list(), (std::vector<IdentityId>{other}));
+    for (const auto& [name, to] : row.links) EXPECT_TRUE(fs::is_symlink(d.path / named(name))) << name;
+    for (const auto& entry : fs::recursive_directory_iterator(d.path)) {
+      if (entry.is_regular_file() && !entry.is_symlink()) EXPECT_NE(read(entry.path()), *good_) << entry.path();
+    }
+    EXPECT_TRUE(ks->exists(other));
+    EXPECT_TRUE(fs::exists(d.path / "keys" / ("." + other.hex() + ".key.atomic-tmp")));
+  }
 }
 
 // Computed once from the primitives, as below: magic, version, salt, nonce, ciphertext and tag.

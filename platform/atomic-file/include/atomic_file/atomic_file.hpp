@@ -156,6 +156,17 @@ class Pending {
 // and both are left alone.
 [[nodiscard]] tl::expected<void, std::error_code> remove_leftover(const std::filesystem::path& temporary);
 
+// Removes what killed writers of `target` left, for a file whose old content must not outlive
+// the save that drops it (a secret): the temporary and earlier builds' ".<name>.tmp-" and 16 hex
+// digits, beside the name and, when the name is a link, beside the file it leads to, each by the
+// rule of `remove_leftover`. What is not ours (another user's file, a link, a folder) and an
+// empty file stay silently; a file of ours that still holds content and stays (a live writer
+// holds it, or it cannot be unlinked) fails the call, busy or with why, once every other
+// leftover has gone. The result is what was removed; the folders are not synced (see
+// `sync_folders_of`).
+[[nodiscard]] tl::expected<std::vector<std::filesystem::path>, std::error_code> sweep_leftovers(
+    const std::filesystem::path& target);
+
 // Publishes a complete file under `target` only if that name does not exist yet: the content
 // is written to the temporary first and then hard-linked into place, so the name never shows a
 // partial file. Fails with std::errc::file_exists when the name is taken (the existing file is

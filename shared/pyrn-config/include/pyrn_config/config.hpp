@@ -123,7 +123,11 @@ struct PyrnConfig {
   // Saves what differs from the layers beneath `layer` to its file; for the user layer the
   // secret members go to "credenciales.json" (deleted when there are none). Every file is
   // written owner-only through a unique temporary, synced and renamed. Refuses, leaving
-  // every file as it is, while the current settings do not load cleanly.
+  // every file as it is, while the current settings do not load cleanly. A save of the user
+  // layer, one that deletes the credentials included, first removes what killed saves left of
+  // them (beside their name and beside the file a link there leads to); one of those that
+  // holds content and may not be removed (a live writer holds it) fails the save with an I/O
+  // error, so a save that succeeds leaves no copy of dropped secrets.
   [[nodiscard]] tl::expected<void, ConfigError> save_to(ConfigLayer layer) const;
   [[nodiscard]] tl::expected<void, ConfigError> save() const;
 

@@ -5,7 +5,10 @@
 // passphrase. The store is a folder handle only: it caches no keys, and seeds and file keys live
 // for one call and are wiped when it returns.
 //
-// Files and the keys folder are created owner-only; a save replaces its file atomically.
+// Files and the keys folder are created owner-only; a save replaces its file atomically. A key
+// file's name may be a symbolic link: a save writes the file it leads to, and `remove` removes
+// that file and keeps the link (so the next save lands where the user put the key), and what
+// killed saves left beside the name and beside that file.
 #pragma once
 
 #include <veska_core/identity.hpp>
@@ -78,6 +81,7 @@ struct Keystore {
   [[nodiscard]] static tl::expected<Keystore, Error> open_default();
   [[nodiscard]] static tl::expected<Keystore, Error> open(const std::filesystem::path& dir);
 
+  // The identities with a key file; a link that leads nowhere (a removed key's) names none.
   [[nodiscard]] tl::expected<std::vector<IdentityId>, Error> list() const;
   // The seed is returned only when it is the seed of `id`: a file renamed or swapped under
   // another identity's name fails as AuthFailed instead of signing under the wrong key.
@@ -85,6 +89,9 @@ struct Keystore {
   [[nodiscard]] tl::expected<void, Error> save(const IdentityId& id, const Seed& seed,
                                                std::string_view passphrase) const;
   [[nodiscard]] bool exists(const IdentityId& id) const;
+  // Removes every file `exists` finds, through a link the file it leads to, and what killed
+  // saves left of them; one of those that holds content and may not be removed (a live save
+  // holds it) fails as Io.
   [[nodiscard]] tl::expected<void, Error> remove(const IdentityId& id) const;
   [[nodiscard]] std::filesystem::path file_for(const IdentityId& id) const;
 };
