@@ -111,29 +111,35 @@ function(project_bench name)
   target_link_libraries(${name}-bench PRIVATE ${name} ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# _fuzz_program(<exe> <group> <source> <links>): a program of the fuzz build over <source>,
-# seeing the library's src/ and fuzz/ folders, linked with <links> and the shared fuzz support,
-# and built by the target <group>.
-function(_fuzz_program exe group source links)
-  add_executable(${exe} ${source})
+# _fuzz_program(<exe> <group> <sources> <links>): a program of the fuzz build over <sources>,
+# seeing the library's include/, src/ and fuzz/ folders, linked with <links> and the shared fuzz
+# support, and built by the target <group>.
+function(_fuzz_program exe group sources links)
+  add_executable(${exe} ${sources})
   target_compile_options(${exe} PRIVATE ${PROJECT_WARNINGS})
-  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/src
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
   target_link_libraries(${exe} PRIVATE ${links} format-fuzz-support)
   add_dependencies(${group} ${exe})
 endfunction()
 
-# project_fuzzer(<name> SOURCE <file> [LINK ...] [DEFINE ...])
-# Only in a build with BUILD_FUZZERS: the libFuzzer program <name>-fuzzer over <file> (part of
+# project_fuzzer(<name> SOURCE <file>... [MAX_LEN <bytes>] [LINK ...] [DEFINE ...])
+# Only in a build with BUILD_FUZZERS: the libFuzzer program <name>-fuzzer over the files (part of
 # the target `fuzzers`), and the ctest test fuzz.<name> (label `fuzz`), which runs every seed of
-# fuzz/corpus/<name>/ and then fuzzes for FUZZ_SECONDS. Inputs it finds and anything that fails
-# stay in the build folder (fuzz/<name>/), never among the seeds.
+# fuzz/corpus/<name>/ and then fuzzes for FUZZ_SECONDS with inputs of at most MAX_LEN bytes: the
+# largest real input of its format, so that fuzzing reaches what large inputs reach (libFuzzer's
+# own 4096 when not given, for formats whose real inputs are smaller). Inputs it finds and
+# anything that fails stay in the build folder (fuzz/<name>/), never among the seeds.
 function(project_fuzzer name)
   if(NOT BUILD_FUZZERS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SOURCE" "LINK;DEFINE" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAX_LEN" "SOURCE;LINK;DEFINE" ${ARGN})
+  if(NOT ARG_MAX_LEN)
+    set(ARG_MAX_LEN 4096)
+  endif()
   set(_exe ${name}-fuzzer)
-  _fuzz_program(${_exe} fuzzers ${ARG_SOURCE} "${ARG_LINK}")
+  _fuzz_program(${_exe} fuzzers "${ARG_SOURCE}" "${ARG_LINK}")
   target_compile_definitions(${_exe} PRIVATE ${ARG_DEFINE})
   target_link_options(${_exe} PRIVATE -fsanitize=fuzzer)
   set(_work ${CMAKE_BINARY_DIR}/fuzz/${name})
@@ -145,7 +151,7 @@ function(project_fuzzer name)
   endif()
   math(EXPR _timeout "${FUZZ_SECONDS} + 240")
   add_test(NAME fuzz.${name}
-    COMMAND ${_exe} -max_total_time=${FUZZ_SECONDS} -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
+    COMMAND ${_exe} -max_total_time=${FUZZ_SECONDS} -max_len=${ARG_MAX_LEN} -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
             -artifact_prefix=${_work}/ ${_work}/corpus ${_seeds})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${_timeout})
 endfunction()
@@ -159,7 +165,7 @@ function(project_fuzz_seeds name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "SOURCE" "LINK" ${ARGN})
-  _fuzz_program(${name}-fuzz-seeds fuzz-seeds ${ARG_SOURCE} "${ARG_LINK}")
+  _fuzz_program(${name}-fuzz-seeds fuzz-seeds "${ARG_SOURCE}" "${ARG_LINK}")
 endfunction()
 
 # project_embed(<target> <symbol> <file>)

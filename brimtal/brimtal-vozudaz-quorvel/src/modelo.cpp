@@ -6,12 +6,10 @@
 #include <brimtal_vozudaz_core/splitmix.hpp>
 #include <format/codec.hpp>
 #include <quorvel_clipboard/system_clipboard.hpp>
-#include <unicode/white_space.hpp>
 
 #include <fmt/format.h>
 #include <sodium.h>
 
-#include <charconv>
 #include <cstdio>
 
 namespace brimtal_vozudaz_quorvel {
@@ -20,36 +18,13 @@ namespace {
 
 constexpr std::uint64_t CLAVE_DERIVADA = 0x7EBFEB93A0095A91ULL;
 
-template <class T>
-std::optional<T> leer_sin_signo(std::string_view texto) {
-  if (!texto.empty() && texto.front() == '+') texto.remove_prefix(1);
-  if (texto.empty()) return std::nullopt;
-  for (char c : texto) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  T valor{};
-  const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
-  if (error != std::errc{} || fin != texto.data() + texto.size()) return std::nullopt;
-  return valor;
-}
-
 }  // namespace
-
-std::optional<std::uint32_t> leer_u32(std::string_view texto) { return leer_sin_signo<std::uint32_t>(texto); }
-std::optional<std::uint64_t> leer_u64(std::string_view texto) { return leer_sin_signo<std::uint64_t>(texto); }
 
 std::uint64_t vozudaz_del_dia(std::uint32_t fecha) { return brimtal_vozudaz_core::vozudaz_del_dia(fecha); }
 
 std::uint64_t vozudaz_derivada(std::uint64_t s) {
   brimtal_vozudaz_core::SplitMix64 rng(s ^ CLAVE_DERIVADA);
   return rng.siguiente();
-}
-
-SemillaEscrita leer_vozudaz(std::string_view texto) {
-  const std::string_view limpio = unicode::trim(texto);
-  if (limpio.empty()) return {};
-  if (const auto v = leer_u64(limpio)) return {SemillaEscrita::Tipo::Numero, *v};
-  return {SemillaEscrita::Tipo::Invalida, 0};
 }
 
 SemillaEscrita vozudaz_escrita(const Modelo& modelo) { return leer_vozudaz(modelo.campo.text()); }

@@ -42,10 +42,11 @@ void check_checkpoint(Bytes bytes) {
 auto respuesta_de(Bytes bytes) { return cable::Respuesta::desde_bytes(bytes); }
 auto bytes_de(const cable::Respuesta& respuesta) { return respuesta.a_bytes(); }
 
-void check_respuesta(Bytes bytes) { (void)format_fuzz::pair_roundtrip(bytes, respuesta_de, bytes_de); }
+// The answer read, when the bytes are one, for the callers that require it.
+auto check_respuesta(Bytes bytes) { return format_fuzz::pair_roundtrip(bytes, respuesta_de, bytes_de); }
 
 // A request that decodes is served too, twice (the second finds the first's state), and each
-// answer must decode again.
+// answer must decode again: an answer its own reader refuses is a failure.
 void check_peticion(Bytes bytes) {
   const auto leer = [](Bytes b) { return cable::Peticion::desde_bytes(b, cable::Servidor::kMaxLogExport); };
   const auto escribir = [](const cable::Peticion& p) { return p.a_bytes(); };
@@ -55,7 +56,7 @@ void check_peticion(Bytes bytes) {
   for (int vez = 0; vez < 2; ++vez) {
     const auto respuesta = bytes_de(servidor.atender(*peticion));
     format_fuzz::require(respuesta.has_value());
-    check_respuesta(*respuesta);
+    format_fuzz::require(check_respuesta(*respuesta).has_value());
   }
 }
 

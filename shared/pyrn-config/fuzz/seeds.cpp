@@ -48,5 +48,22 @@ int main(int argc, char** argv) {
   estado = reloj::arranque(estado, grabacion, 2000);
   estado = reloj::clavar(estado, 2100, "");
   if (auto t = reloj::a_texto(estado)) s.put("pyrn-config-reloj", "dos-estacas", *t);
+
+  // Requested clock times as the settings hold them: each form, a leap day and a leap second,
+  // and the local times a change to summer time skips and the change back repeats.
+  s.put("pyrn-config-hora-falsa", "minutos", grabacion.recording_fake_time);
+  s.put("pyrn-config-hora-falsa", "dia", std::string_view("2024-02-29"));
+  s.put("pyrn-config-hora-falsa", "segundo-intercalar", std::string_view(" 2016-12-31 23:59:60\n"));
+  s.put("pyrn-config-hora-falsa", "saltada", std::string_view("2026-03-29 02:30"));
+  s.put("pyrn-config-hora-falsa", "repetida", std::string_view("2026-10-25 02:30:15"));
+
+  // Accent words: the defaults, each layer's name and colour, the short form.
+  s.put("pyrn-config-acento", "por-defecto", default_accent());
+  s.put("pyrn-config-acento", "gradient", std::string_view("gradient"));
+  for (const AccentLayer& layer : ACCENT_LAYERS) {
+    s.put("pyrn-config-acento", layer.name, layer.name);
+    s.put("pyrn-config-acento", std::string(layer.name) + "-hex", layer.colour);
+  }
+  s.put("pyrn-config-acento", "corto", std::string_view(" ##abc\t"));
   return 0;
 }

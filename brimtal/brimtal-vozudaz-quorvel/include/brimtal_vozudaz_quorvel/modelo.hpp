@@ -12,6 +12,7 @@
 #include "brimtal_vozudaz_quorvel/campo.hpp"
 #include "brimtal_vozudaz_quorvel/guardado.hpp"
 #include "brimtal_vozudaz_quorvel/msg.hpp"
+#include "brimtal_vozudaz_quorvel/semilla_escrita.hpp"
 #include "brimtal_vozudaz_quorvel/turno.hpp"
 
 #include <brimtal_vozudaz_core/diagnostico.hpp>
@@ -202,19 +203,7 @@ struct Modelo {
   return (static_cast<std::uint64_t>(fila % 5) << 61) | (vozudaz & MASCARA_NIVEL);
 }
 
-// What the seed field holds.
-struct SemillaEscrita {
-  enum class Tipo : std::uint8_t { Vacia, Numero, Invalida };
-  Tipo tipo{Tipo::Vacia};
-  std::uint64_t vozudaz{0};
-  bool operator==(const SemillaEscrita&) const = default;
-};
+// What the seed field holds (see semilla_escrita.hpp).
 [[nodiscard]] SemillaEscrita vozudaz_escrita(const Modelo& modelo);
-// Trimmed of white space; "+" then digits, no overflow.
-[[nodiscard]] SemillaEscrita leer_vozudaz(std::string_view texto);
-
-// An optional "+" then decimal digits only, within the type's range.
-[[nodiscard]] std::optional<std::uint32_t> leer_u32(std::string_view texto);
-[[nodiscard]] std::optional<std::uint64_t> leer_u64(std::string_view texto);
 
 }  // namespace brimtal_vozudaz_quorvel
