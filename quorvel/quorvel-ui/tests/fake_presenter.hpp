@@ -5,6 +5,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -46,6 +47,7 @@ struct PresenterLog {
   std::vector<std::shared_ptr<SecondaryLog>> secondaries;
   std::deque<std::string> open_secondary_errors;
   std::map<window::WindowId, std::string> recreate_errors;  // by window, for every rebuild
+  std::function<void()> on_present;  // runs inside every main present
   // Every event of the stacks in order: "release 102", "rebuild", "recreate 102", …
   std::vector<std::string> order;
 };
@@ -144,7 +146,10 @@ class Presenter final : public quorvel_ui::Presenter {
   void composite_over(gpu::CommandEncoder*, float x, float y, float w, float h) override {
     log_->over_composites.push_back({ x, y, w, h });
   }
-  void present() override { ++log_->presents; }
+  void present() override {
+    ++log_->presents;
+    if (log_->on_present) log_->on_present();
+  }
   void drop_frame() override { ++log_->drops; }
   tl::expected<void, quorvel_ui::PresenterError> rebuild() override {
     ++log_->rebuilds;

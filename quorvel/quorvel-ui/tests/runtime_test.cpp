@@ -2,7 +2,10 @@
 
 #include "quorvel_ui/eventloop/detail/acquire.hpp"
 
+#include <quorvel_hal/aviso.hpp>
+
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -356,6 +359,21 @@ TEST_F(RuntimeStatus, TheRealPlatformWithoutADisplayEndsWithStatus3) {
     EXPECT_EXIT(without_display(), ::testing::ExitedWithCode(3),
                 "quorvel-ui · no pude crear el event loop \\(.*\\): no hay compositor/display accesible\\.");
   }
+}
+
+// "primer-present" marks the first image the window shows: it is written once the present
+// has returned, never before (a start-up timed to it would otherwise stop short of the image).
+// A process of its own, as the milestone is written once per process.
+TEST_F(RuntimeStatus, TheFirstPresentMilestoneFollowsThePresent) {
+  EXPECT_EXIT(
+      {
+        ::setenv("QUORVEL_TIMING", "", 1);
+        log->on_present = [] { quorvel_hal::aviso::write_line("presentado"); };
+        script().pass().event(window::CloseRequested {});
+        run();
+        std::exit(log->presents == 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "presentado\n\\[quorvel-timing\\] primer-present epoch_ms=[0-9]+\n");
 }
 
 TEST_F(RuntimeStatus, ALoopThatEndsInErrorEndsWithStatus3AndTheFixedLine) {

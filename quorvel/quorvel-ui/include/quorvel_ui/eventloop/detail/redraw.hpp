@@ -314,9 +314,10 @@ bool present_retained_frame(RuntimeState<A>& st, window::Backend& backend) {
     st.gpu->drop_frame();
     return false;
   }
-  timing_primer_present();
   notificar_present(backend, st.window.id());
   st.gpu->present();
+  // Once the present has returned: the image is the window's from here on.
+  timing_primer_present();
   if (perf::interval()) perf::previous_frame_end() = std::chrono::steady_clock::now();
   ++st.frames_retained;
   if (modo_vsync_activo() && !st.model) fatal::fail("model");
@@ -491,9 +492,9 @@ void full_frame(RuntimeState<A>& st, window::EventLoop& loop) {
     st.gpu->drop_frame();
     ++st.frames_skipped;
   } else {
-    timing_primer_present();
     notificar_present(loop.backend(), st.window.id());
     st.gpu->present();
+    timing_primer_present();
   }
   sample.present_us = clock.lap();
   if (clock.on()) {
