@@ -6,8 +6,8 @@
 // Both programs are timed to the same two events: the first present returned (each writes
 // "[quorvel-timing] primer-present" right after it), and, seen from outside on the X server,
 // the first pixel of the program's window that differs from what the window showed when it was
-// mapped (the damage the first image makes, read back). At the pixel the program is stopped
-// and its processor time read; it is then killed, so neither side's teardown is timed.
+// mapped (the damage the first image makes, read back). Processor time is read at each; once
+// both have come the program is stopped and killed, so neither side's teardown is timed.
 //
 // Per round, as counters: wall milliseconds of each to its present (`*_present_ms`) and to its
 // pixel (`*_ms`), processor milliseconds (user and system, every thread, those that ended
@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -191,7 +192,9 @@ class Pantalla {
     bool presentado = false, visto = false;
     std::string linea;
     const auto limite = t0 + std::chrono::minutes(1);
-    while (!visto && Reloj::now() < limite) {
+    // The two may come in either order: a present that puts the image on the server itself
+    // returns after the server has it.
+    while (!(visto && presentado) && Reloj::now() < limite) {
       std::array<pollfd, 2> p { pollfd { .fd = err, .events = POLLIN, .revents = 0 },
                                 pollfd { .fd = ConnectionNumber(d_), .events = POLLIN, .revents = 0 } };
       if (XPending(d_) == 0 && ::poll(p.data(), p.size(), 1000) <= 0) continue;
@@ -207,23 +210,29 @@ class Pantalla {
         }
         if (linea.size() > 8192) linea.erase(0, linea.size() - 256);
       }
-      while (!visto && XPending(d_) > 0) {
+      while (XPending(d_) > 0) {
         XEvent e;
         XNextEvent(d_, &e);
-        visto = atender(e, pid);
-        if (visto) m.pixel_ms = ms_desde(t0);
+        if (!visto && atender(e, pid)) {
+          m.pixel_ms = ms_desde(t0);
+          m.cpu_ms = proceso_ms(pid).value_or(0);
+          m.hilo_principal_ms = hilo_ms(pid, pid).value_or(0);
+          visto = true;
+        }
       }
     }
     ::kill(pid, SIGSTOP);
     int status = 0;
     (void)::waitpid(pid, &status, WUNTRACED);
-    m.cpu_ms = proceso_ms(pid).value_or(0);
-    m.hilo_principal_ms = hilo_ms(pid, pid).value_or(0);
     ::kill(pid, SIGKILL);
     (void)::waitpid(pid, &status, 0);
     ::close(err);
     olvidar();
-    if (!presentado || !visto) return std::nullopt;
+    if (!presentado || !visto) {
+      std::fprintf(stderr, "BM_ArranqueJuntoAlPar: %s %s\n", programa,
+                   !presentado ? "wrote no first-present line" : "showed no pixel");
+      return std::nullopt;
+    }
     return m;
   }
 
@@ -368,11 +377,12 @@ void BM_ArranqueJuntoAlPar(benchmark::State& state) {
   static int ronda = 0;
   for (auto _ : state) {
     std::optional<Medida> j, p;
-    // A start that showed nothing is tried once more: on a loaded machine the bench itself may
+    // A start that showed nothing is tried again: on a loaded machine the bench itself may
     // have been held up past the moment it had to see.
     auto medir = [&](const char* programa) {
-      auto m = pantalla->medir(programa);
-      return m ? m : pantalla->medir(programa);
+      std::optional<Medida> m;
+      for (int intento = 0; intento < 4 && !m; ++intento) m = pantalla->medir(programa);
+      return m;
     };
     if (ronda++ % 2 == 0) {
       p = medir(PAR_EXE);
@@ -382,9 +392,11 @@ void BM_ArranqueJuntoAlPar(benchmark::State& state) {
       p = medir(PAR_EXE);
     }
     if (!j || !p) {
-      state.SkipWithError(!j ? "the game showed no first frame (display and Vulkan driver?)"
-                             : "the bare peer showed no frame (display and Vulkan driver?)");
-      return;
+      // Not a skipped repetition: the statistics over repetitions cannot take one.
+      std::fprintf(stderr, "BM_ArranqueJuntoAlPar: %s\n",
+                   !j ? "the game showed no first frame (display and Vulkan driver?)"
+                      : "the bare peer showed no frame (display and Vulkan driver?)");
+      std::exit(1);
     }
     state.SetIterationTime(j->pixel_ms / 1e3);
     // Each figure of both programs and their ratio, under its name.

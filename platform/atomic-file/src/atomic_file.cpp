@@ -301,9 +301,13 @@ tl::expected<bool, std::error_code> remove_target(const fs::path& target) {
 tl::expected<void, std::error_code> check_replaceable(const fs::path& target) {
   auto resolved = replaceable_target(target);
   if (!resolved) return tl::unexpected(resolved.error());
-  auto pending = prepare_replace(*resolved, std::span<const std::uint8_t>{}, Mode::Private);
-  if (!pending) return tl::unexpected(pending.error());
-  return {};  // dropping it removes the temporary
+  // Only the temporary is made: whether a name can be created and locked there is the
+  // question. Nothing is written or synced, so a check at start-up costs no wait on the disk.
+  fs::path tmp = temporary_for(*resolved);
+  auto file = create_temporary(*resolved, tmp, Mode::Private);
+  if (!file) return tl::unexpected(file.error());
+  ::unlink(tmp.c_str());
+  return {};
 }
 
 Held::Held(Held&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }

@@ -1,5 +1,6 @@
 #include "quorvel_ui/timing.hpp"
 
+#include <first_frame/first_frame.hpp>
 #include <quorvel_hal/aviso.hpp>
 #include <quorvel_hal/environment.hpp>
 
@@ -39,7 +40,10 @@ void notificar_present(window::Backend& backend, window::WindowId window) {
 
 void timing_primer_present() {
   static std::once_flag once;
-  std::call_once(once, [] { timing_hito("primer-present"); });
+  std::call_once(once, [] {
+    timing_hito("primer-present");
+    first_frame::shown();
+  });
 }
 
 }  // namespace quorvel_ui

@@ -1,6 +1,8 @@
 // Floors generated ahead. Generating a floor takes milliseconds to tens of milliseconds, too
 // long for the move that wins the floor before it; so while a floor is played, the next one is
-// generated on a worker thread of its own and the winning move only picks it up.
+// generated on a worker thread of its own and the winning move only picks it up. The worker
+// starts on its queue once the program's first frame is shown (first_frame.hpp): the first
+// frame needs only the first floor.
 //
 // A floor depends on nothing but its game seed and its number (each floor draws from its own
 // stream), so a floor taken from here is the very floor `piso_de_juego` gives.

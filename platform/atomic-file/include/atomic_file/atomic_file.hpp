@@ -131,7 +131,8 @@ class Pending {
 
 // Whether `replace` could publish `target` now, checked by doing the first half of it: the
 // target is resolved, must be missing or a regular file (is_a_directory for a folder,
-// invalid_argument for anything else), and its temporary is created and removed again.
+// invalid_argument for anything else), and its temporary is created and removed again; nothing
+// is written or synced.
 [[nodiscard]] tl::expected<void, std::error_code> check_replaceable(const std::filesystem::path& target);
 
 // The first half of `replace`: the temporary written and synced, the target untouched.

@@ -19,6 +19,7 @@
 #include "quorvel_ui/timing.hpp"
 
 #include <close_signals/close_signals.hpp>
+#include <first_frame/first_frame.hpp>
 #include <quorvel_hal/aviso.hpp>
 #include <window/event_loop.hpp>
 
@@ -50,10 +51,16 @@ struct Platform {
 template <App A>
 void run_on(Platform platform, const std::function<void(Runtime<A>&, window::EventLoop&)>& inspect = {}) {
   timing_hito("run:entrada");
-  sembrar_politica_rueda();
+  // Background work that waits for the first frame (the next floor, generated ahead) holds
+  // back until it is shown, or until the run ends without one.
+  first_frame::expect();
   install_fatal_hook();
   auto backend = platform.backend();
   if (!backend) sin_event_loop(backend.error());
+  // The settings watcher's threads start once the window system is up: the window library
+  // reads its locale and input-method tables through the C library's streams, which take a
+  // lock on every character once a second thread exists. Still before any window.
+  sembrar_politica_rueda();
   window::EventLoop loop(std::move(*backend));
   window::UserQueue<UserEvent<typename A::Msg>> queue(loop.backend().waker());
   // Without the watch (a process that cannot make a pipe or a thread) a signal ends the process
@@ -68,6 +75,7 @@ void run_on(Platform platform, const std::function<void(Runtime<A>&, window::Eve
     if (!ran) event_loop_failed(ran.error());
     if (inspect) inspect(runtime, loop);
   }
+  first_frame::shown();
 }
 
 template <App A>

@@ -23,7 +23,8 @@ void aviso_error(std::string_view texto);
 // Tells the window system a frame is about to be presented, when the frame-callback mode is on.
 void notificar_present(window::Backend& backend, window::WindowId window);
 // The first call in the process writes the milestone "primer-present". Frames call it right
-// after their present has returned, so the milestone never comes before the image does.
+// after their present has returned, so the milestone never comes before the image does. It
+// also lets through the background work that waits for the first frame (first_frame.hpp).
 void timing_primer_present();
 
 // Milliseconds since the Unix epoch on the wall clock; 0 before the epoch.
