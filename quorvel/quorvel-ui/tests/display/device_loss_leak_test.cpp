@@ -130,17 +130,31 @@ TEST(DeviceLossLeak, TenLossesInARowLeaveTheGpuObjectsAsTheyWere) {
   EXPECT_EQ(secondaries, 1u);
   EXPECT_EQ(err.find("falló"), std::string::npos) << err.substr(0, 3000);
   EXPECT_EQ(err.find("no se pudo rehacer"), std::string::npos) << err.substr(0, 3000);
-  // The first frame of all, then the first frame on each new stack (the main window presents
-  // first, before the secondary window's first frame on that stack, as at the start).
+  // The first frame on each new stack against the first stack: no kind of object more than
+  // that stack held at any of its frames. Which window draws first on a new stack, and so
+  // which passes and intermediates exist by the main window's first frame, and whether a
+  // submission's command buffer has retired yet, depend on how the loop's events fall; a
+  // rebuild that left objects behind would pile them up, loss after loss, past that.
   ASSERT_FALSE(g_samples.empty());
   const Sample& first = g_samples.front();
   ASSERT_EQ(first.rebuilds, 0);
+  gpu::LiveObjects most_first {};
+  for (const Sample& s : g_samples) {
+    if (s.rebuilds != 0) break;
+    for (std::size_t k = 0; k < gpu::OBJECT_KIND_COUNT; ++k) {
+      most_first.counts[k] = std::max(most_first.counts[k], s.live.counts[k]);
+    }
+  }
   int compared = 0;
   for (std::size_t i = 1; i < g_samples.size(); ++i) {
     if (g_samples[i].rebuilds == g_samples[i - 1].rebuilds) continue;
     ++compared;
-    EXPECT_EQ(g_samples[i].live, first.live) << "at the first frame: " << gpu::describe(first.live) << "\nafter "
-                                             << g_samples[i].rebuilds << " losses: " << gpu::describe(g_samples[i].live);
+    for (std::size_t k = 0; k < gpu::OBJECT_KIND_COUNT; ++k) {
+      EXPECT_LE(g_samples[i].live.counts[k], most_first.counts[k])
+          << gpu::debug_name(static_cast<gpu::ObjectKind>(k)) << " after " << g_samples[i].rebuilds
+          << " losses: " << gpu::describe(g_samples[i].live) << "\nat most on the first stack: "
+          << gpu::describe(most_first);
+    }
   }
   EXPECT_GE(compared, LOSSES / 2);
   // The heap is held to what it was at the first frame presented after a loss (a loss can also
