@@ -6,6 +6,7 @@
 #include "text_editor_core/sintaxis/lexico.hpp"
 
 #include "grammars.hpp"
+#include "parse_depth.hpp"
 #include "syntax_tree.hpp"
 
 #include <rope/utf8.hpp>
@@ -19,16 +20,27 @@
 namespace quorvel_widget_text_editor_core::highlight {
 namespace {
 
-// Which rows to highlight. A keystroke in a long file wants a row or two of tens of thousands:
-// besides a mark per row, the set keeps the wanted rows in order (all of them implied when
-// every row is wanted), so that what it costs per key grows with the wanted rows, not with the
-// file.
+// A stretch of one row to highlight again, [from, to) in bytes of the text and [from_col, to_col)
+// in its characters: the row's kept spans hold the rest.
+struct RowPart {
+  std::size_t row{0};
+  std::size_t from{0};
+  std::size_t to{0};
+  std::size_t from_col{0};
+  std::size_t to_col{0};
+};
+
+// Which rows to highlight, and of some only a stretch. A keystroke in a long file wants a row
+// or two of tens of thousands: besides a mark per row, the set keeps the wanted rows in order
+// (all of them implied when every row is wanted), so that what it costs per key grows with the
+// wanted rows, not with the file.
 class RowSet {
  public:
-  explicit RowSet(std::vector<unsigned char> marks) : marks_(std::move(marks)) {
+  RowSet(std::vector<unsigned char> marks, std::vector<RowPart> parts, std::size_t limit)
+      : marks_(std::move(marks)), parts_(std::move(parts)), limit_(limit) {
     const auto count = static_cast<std::size_t>(
         std::count_if(marks_.begin(), marks_.end(), [](unsigned char m) { return m != 0; }));
-    all_ = count == marks_.size();
+    all_ = count == marks_.size() && parts_.empty();
     if (all_) return;
     wanted_.reserve(count);
     for (std::size_t i = 0; i < marks_.size(); ++i)
@@ -43,9 +55,32 @@ class RowSet {
     if (it == wanted_.end()) return std::nullopt;
     return *it;
   }
+  // The stretch of `row` wanted, or null when all of it is.
+  [[nodiscard]] const RowPart* part(std::size_t row) const {
+    if (parts_.empty()) return nullptr;
+    const auto it = std::lower_bound(parts_.begin(), parts_.end(), row,
+                                     [](const RowPart& p, std::size_t r) { return p.row < r; });
+    return it != parts_.end() && it->row == row ? &*it : nullptr;
+  }
+  // Whether a node over the rows [from_row, to_row] and the bytes [start, end) reaches anything
+  // wanted.
+  [[nodiscard]] bool reaches(std::size_t from_row, std::size_t to_row, std::size_t start, std::size_t end) const {
+    for (std::optional<std::size_t> r = first_from(from_row); r && *r <= to_row; r = first_from(*r + 1)) {
+      const RowPart* p = part(*r);
+      if (!p || (start < p->to && end > p->from)) return true;
+    }
+    return false;
+  }
+  // The byte from which nothing is wanted.
+  [[nodiscard]] std::size_t limit() const { return limit_; }
   // How many rows are in the set.
   [[nodiscard]] std::size_t size() const { return all_ ? marks_.size() : wanted_.size(); }
-  [[nodiscard]] RedoneRows as_redone() const { return all_ ? RedoneRows{} : RedoneRows{.all = false, .rows = wanted_}; }
+  [[nodiscard]] RedoneRows as_redone() const {
+    if (all_) return RedoneRows{};
+    RedoneRows out{.all = false, .rows = wanted_};
+    for (const RowPart& p : parts_) out.parts.push_back(RedonePart{.row = p.row, .from = p.from, .to = p.to});
+    return out;
+  }
   // How many rows of the set come before `row`.
   [[nodiscard]] std::size_t rank(std::size_t row) const {
     if (all_) return std::min(row, marks_.size());
@@ -54,7 +89,9 @@ class RowSet {
 
  private:
   std::vector<unsigned char> marks_;
+  std::vector<RowPart> parts_;  // ascending by row
   std::vector<std::size_t> wanted_;
+  std::size_t limit_{0};
   bool all_{false};
 };
 
@@ -73,11 +110,7 @@ class ColumnCounter {
     const std::string_view line = lines_[row];
     column = std::min(column, line.size());
     if (!wanted_.has(row)) return char_count(line.substr(0, column));
-    Row& r = rows_[wanted_.rank(row)];
-    if (r.state == Row::Unknown)
-      r.state = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })
-                    ? Row::Ascii
-                    : Row::Counted;
+    Row& r = state(row);
     if (r.state == Row::Ascii) return column;
     if (column < r.byte) r = Row{.state = Row::Counted};
     r.chars += char_count(line.substr(r.byte, column - r.byte));
@@ -86,6 +119,15 @@ class ColumnCounter {
   }
   // The length of row `row` in characters.
   std::size_t length(std::size_t row) { return chars_before(row, lines_[row].size()); }
+  // The byte column of character column `col` of the wanted row `row`.
+  std::size_t byte_of(std::size_t row, std::size_t col) {
+    const std::string_view line = lines_[row];
+    if (state(row).state == Row::Ascii) return std::min(col, line.size());
+    std::size_t byte = 0;
+    for (std::size_t chars = 0; byte < line.size(); ++byte)
+      if ((static_cast<unsigned char>(line[byte]) & 0xC0) != 0x80 && chars++ == col) break;
+    return byte;
+  }
 
  private:
   struct Row {
@@ -93,6 +135,16 @@ class ColumnCounter {
     std::size_t byte{0};
     std::size_t chars{0};
   };
+  Row& state(std::size_t row) {
+    Row& r = rows_[wanted_.rank(row)];
+    if (r.state == Row::Unknown) {
+      const std::string_view line = lines_[row];
+      r.state = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })
+                    ? Row::Ascii
+                    : Row::Counted;
+    }
+    return r;
+  }
   const std::vector<std::string_view>& lines_;
   const RowSet& wanted_;
   std::vector<Row> rows_;
@@ -114,14 +166,21 @@ struct Cover {
 };
 
 // Calls `f(row, start, end)` for every row of [from, to] that is being highlighted, with the
-// node's character columns on that row.
+// node's character columns on that row; on a row wanted in part, only where the node's bytes
+// [start_byte, end_byte) reach the part, with the columns cut to it.
 template <class F>
 void each_row(ColumnCounter& columns, std::size_t line_count, const RowSet& wanted, TSPoint from,
-              TSPoint to, F&& f) {
+              TSPoint to, std::size_t start_byte, std::size_t end_byte, F&& f) {
   for (std::size_t row = from.row; row <= to.row && row < line_count; ++row) {
     if (!wanted.has(row)) continue;
-    const std::size_t start = row == from.row ? columns.chars_before(row, from.column) : 0;
-    const std::size_t end = row == to.row ? columns.chars_before(row, to.column) : columns.length(row);
+    const RowPart* part = wanted.part(row);
+    if (part && (start_byte >= part->to || end_byte <= part->from)) continue;
+    std::size_t start = row == from.row ? columns.chars_before(row, from.column) : 0;
+    std::size_t end = row == to.row ? columns.chars_before(row, to.column) : columns.length(row);
+    if (part) {
+      start = std::max(start, part->from_col);
+      end = std::max(start, std::min(end, part->to_col));
+    }
     f(row, start, end);
   }
 }
@@ -169,16 +228,16 @@ void walk_leaves(const TSTree* tree, std::string_view text, const GrammarRecord&
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     const TSPoint from = ts_node_start_point(node);
     const TSPoint to = ts_node_end_point(node);
+    const std::size_t start_byte = ts_node_start_byte(node);
+    const std::size_t end_byte = ts_node_end_byte(node);
     // Every node still to come starts at or after this one.
-    const std::optional<std::size_t> next_wanted = wanted.first_from(from.row);
-    if (!next_wanted) break;
-    if (*next_wanted <= to.row) {
+    if (!wanted.first_from(from.row) || start_byte >= wanted.limit()) break;
+    if (wanted.reaches(from.row, to.row, start_byte, end_byte)) {
       const std::string_view type = ts_node_type(node);
       if (!is_whole(type) && ts_node_child_count(node) > 0) {
         if (grammar.is_string_node(type))
-          each_row(columns, line_count, wanted, from, to, [&](std::size_t row, std::size_t a, std::size_t b) {
-            covers.push_back(Cover{row, a, b});
-          });
+          each_row(columns, line_count, wanted, from, to, start_byte, end_byte,
+                   [&](std::size_t row, std::size_t a, std::size_t b) { covers.push_back(Cover{row, a, b}); });
         if (ts_tree_cursor_goto_first_child(&cursor)) {
           parents.push_back(type);
           continue;
@@ -193,9 +252,10 @@ void walk_leaves(const TSTree* tree, std::string_view text, const GrammarRecord&
         // pass it by gets its plain empty span, so the row's spans would depend on how the tree
         // around it is cut, which an edit on another row can change without touching this one.
         if (kind)
-          each_row(columns, line_count, wanted, from, to, [&](std::size_t row, std::size_t a, std::size_t b) {
-            if (a < b) rows[row].push_back(Span{.start = a, .end = b, .kind = *kind});
-          });
+          each_row(columns, line_count, wanted, from, to, start_byte, end_byte,
+                   [&](std::size_t row, std::size_t a, std::size_t b) {
+                     if (a < b) rows[row].push_back(Span{.start = a, .end = b, .kind = *kind});
+                   });
       }
     }
     while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
@@ -242,20 +302,148 @@ std::vector<Span> fill_covered(const std::vector<Span>& spans, std::span<const C
 
 std::size_t hash_of(std::string_view line) { return std::hash<std::string_view>{}(line); }
 
+// Marks of the rows to highlight: none, the whole row, or a stretch of it.
+constexpr unsigned char WHOLE = 1;
+constexpr unsigned char PART = 2;
+
 // The rows to highlight again after an incremental parse: rows an edit touched, rows whose text
-// differs from the text they were highlighted for, and rows whose syntax changed. Everything
-// when the kept rows do not fit the text.
+// differs from the text they were highlighted for, and rows whose syntax changed. A row that only
+// edits within it touched is marked for a stretch. Everything when the kept rows do not fit the
+// text.
 std::vector<unsigned char> rows_to_redo(const Kept* kept, const Parsed& parsed,
                                         const std::vector<std::string_view>& lines) {
   const std::size_t n = lines.size();
   if (!kept || !parsed.incremental || !kept->rows_valid || kept->rows.size() != n)
-    return std::vector<unsigned char>(n, 1);
+    return std::vector<unsigned char>(n, WHOLE);
   std::vector<unsigned char> redo(n, 0);
-  for (std::size_t i = 0; i < n; ++i)
-    redo[i] = kept->rows[i].stale || kept->rows[i].hash != hash_of(lines[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    const RowMemo& m = kept->rows[i];
+    redo[i] = m.stale ? WHOLE : m.partial ? PART : m.hash != hash_of(lines[i]) ? WHOLE : 0;
+  }
   for (const TSRange& r : parsed.changed)
-    for (std::size_t row = r.start_point.row; row <= r.end_point.row && row < n; ++row) redo[row] = 1;
+    for (std::size_t row = r.start_point.row; row <= r.end_point.row && row < n; ++row)
+      // A range without bytes stands for whole rows (a window read afresh).
+      if (redo[row] != PART || r.end_byte <= r.start_byte) redo[row] = WHOLE;
   return redo;
+}
+
+// Span kinds that only a leaf gives, so that a span of one starts where its leaf starts in any
+// highlight of a text holding that leaf: a place to join kept spans and new ones. `Plain` gaps
+// and `String` (which also fills the gaps a string node covers) run on into their neighbours.
+bool is_seam(const Span& s) { return s.kind != TokenKind::Plain && s.kind != TokenKind::String; }
+
+// Where the kept spans of a row marked for a stretch are joined to new ones: the kept spans
+// [0, keep_head) and [keep_tail, end) stay (the tail moved by the row's change of length), and
+// the columns between them are highlighted again. Each seam is the start of a kept span that a
+// leaf outside every change gave, the last before what changed and the first after it.
+struct Mend {
+  std::size_t keep_head{0};
+  std::size_t keep_tail{0};
+  RowPart part{};
+};
+
+// The stretch of row `row` (its text at byte `row_start`) that what the edits wrote and what the
+// parse changed reach, or nothing when no edit reached it (rows that shifted otherwise than the
+// edits said).
+std::optional<std::pair<std::size_t, std::size_t>> changed_stretch(const Parsed& parsed, const GrammarRecord& grammar,
+                                                                   std::size_t row, std::size_t row_start,
+                                                                   std::size_t row_end) {
+  std::optional<std::pair<std::size_t, std::size_t>> out;
+  const auto take = [&](std::size_t a, std::size_t b) {
+    if (b < row_start || a > row_end) return;
+    a = std::clamp(a, row_start, row_end);
+    b = std::clamp(b, a, row_end);
+    out = out ? std::pair{std::min(out->first, a), std::max(out->second, b)} : std::pair{a, b};
+  };
+  for (const Touched& t : parsed.written) take(t.start, t.end);
+  if (!out) return std::nullopt;
+  for (const TSRange& r : parsed.changed)
+    if (r.start_point.row <= row && row <= r.end_point.row) take(r.start_byte, r.end_byte);
+  // A token the stretch reaches into, or ends right beside, may have changed with it (a name
+  // typed into, two joined, a comment grown), though the parser reports no change of syntax; so
+  // may the text a string node covers outside its leaves. Each is taken in whole.
+  const TSNode root = ts_tree_root_node(parsed.tree);
+  const std::size_t a = out->first;
+  const std::size_t b = out->second;
+  for (const std::size_t at : {a > 0 ? a - 1 : a, a, b > a ? b - 1 : b, b}) {
+    if (at >= row_end && at != a) continue;
+    TSNode n = ts_node_descendant_for_byte_range(root, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + 1));
+    for (; !ts_node_is_null(n); n = ts_node_parent(n)) {
+      const std::string_view type = ts_node_type(n);
+      if (ts_node_child_count(n) == 0 || is_whole(type) || grammar.is_string_node(type)) {
+        take(ts_node_start_byte(n), ts_node_end_byte(n));
+        break;
+      }
+      if (ts_node_start_byte(n) > at || ts_node_end_byte(n) <= at) break;
+    }
+  }
+  return out;
+}
+
+// The byte column of character column `col` of `line`.
+std::size_t byte_of_column(std::string_view line, std::size_t col) {
+  std::size_t byte = 0;
+  for (std::size_t chars = 0; byte < line.size(); ++byte)
+    if ((static_cast<unsigned char>(line[byte]) & 0xC0) != 0x80 && chars++ == col) break;
+  return byte;
+}
+
+std::optional<Mend> mend_of(const std::vector<Span>& kept, std::size_t old_chars, std::string_view line,
+                            std::size_t row, std::size_t row_start, const Parsed& parsed, const GrammarRecord& grammar) {
+  const std::optional<std::pair<std::size_t, std::size_t>> stretch =
+      changed_stretch(parsed, grammar, row, row_start, row_start + line.size());
+  if (!stretch || kept.empty() || kept.back().end != old_chars) return std::nullopt;
+  const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const auto chars_before = [&](std::size_t byte) { return ascii ? byte : char_count(line.substr(0, byte)); };
+  const auto byte_of = [&](std::size_t col) { return ascii ? std::min(col, line.size()) : byte_of_column(line, col); };
+  const std::size_t new_chars = chars_before(line.size());
+  const std::size_t a = chars_before(stretch->first - row_start);
+  const std::size_t b = chars_before(stretch->second - row_start);
+  // Past the stretch the row is the kept one moved by its change of length.
+  if (b + old_chars < new_chars) return std::nullopt;
+  const std::size_t b_before = b + old_chars - new_chars;
+  Mend m;
+  // The last seam whose span ends at or before `a`, and the first at or after `b_before`.
+  auto head = std::partition_point(kept.begin(), kept.end(), [&](const Span& s) { return s.end <= a; });
+  while (head != kept.begin() && !is_seam(*(head - 1))) --head;
+  m.keep_head = head == kept.begin() ? 0 : static_cast<std::size_t>(head - 1 - kept.begin());
+  const std::size_t from_col = head == kept.begin() ? 0 : (head - 1)->start;
+  auto tail = std::partition_point(kept.begin(), kept.end(), [&](const Span& s) { return s.start < b_before; });
+  while (tail != kept.end() && !is_seam(*tail)) ++tail;
+  m.keep_tail = static_cast<std::size_t>(tail - kept.begin());
+  const std::size_t to_col = tail == kept.end() ? new_chars : tail->start + new_chars - old_chars;
+  if (from_col > a || to_col < b || to_col > new_chars || m.keep_tail < m.keep_head) return std::nullopt;
+  m.part = RowPart{.row = row,
+                   .from = row_start + byte_of(from_col),
+                   .to = row_start + byte_of(to_col),
+                   .from_col = from_col,
+                   .to_col = to_col};
+  return m;
+}
+
+// The row's spans mended: the kept head, the new spans of the part (gap-free over its columns,
+// string text outside the leaves coloured as string), and the kept tail moved along.
+std::vector<Span> mended(const std::vector<Span>& kept, const Mend& m, const std::vector<Span>& spans,
+                         std::span<const Cover> covers, std::size_t old_chars, std::size_t new_chars) {
+  std::vector<Span> out;
+  out.reserve(m.keep_head + spans.size() * 2 + covers.size() + (kept.size() - m.keep_tail));
+  out.insert(out.end(), kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(m.keep_head));
+  const std::size_t from = m.part.from_col;
+  if (from < m.part.to_col) {
+    // The part's columns from 0, as the gap filling counts them.
+    std::vector<Span> local;
+    local.reserve(spans.size());
+    for (const Span& sp : spans) local.push_back(Span{.start = sp.start - from, .end = sp.end - from, .kind = sp.kind});
+    std::vector<Cover> local_covers;
+    for (const Cover& c : covers)
+      if (c.start < c.end) local_covers.push_back(Cover{.row = c.row, .start = c.start - from, .end = c.end - from});
+    for (const Span& sp : fill_covered(local, local_covers, m.part.to_col - from))
+      out.push_back(Span{.start = sp.start + from, .end = sp.end + from, .kind = sp.kind});
+  }
+  for (auto it = kept.begin() + static_cast<std::ptrdiff_t>(m.keep_tail); it != kept.end(); ++it)
+    out.push_back(Span{.start = it->start + new_chars - old_chars, .end = it->end + new_chars - old_chars, .kind = it->kind});
+  if (out.empty()) out.push_back(Span{.start = 0, .end = 0, .kind = TokenKind::Plain});
+  return out;
 }
 
 }  // namespace
@@ -271,14 +459,15 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
   if (owner) {
     parsed = parse_kept(*owner, language, text);
   } else if (TSParser* parser = pooled_parser(language);
-             parser && text.size() <= std::numeric_limits<std::uint32_t>::max()) {
+             parser && text.size() <= std::numeric_limits<std::uint32_t>::max() && !too_deep_to_parse(text, language)) {
     fresh.reset(ts_parser_parse_string(parser, nullptr, text.data(),
                                        static_cast<std::uint32_t>(text.size())));
     parsed.tree = fresh.get();
   }
   if (!parsed.tree || !grammar) return std::make_shared<Lines>(plain_lines(text));
   // 3. The lines, and the rows to highlight: all of them, or after an incremental parse only
-  // those that may have changed (the kept rows hold the others).
+  // those that may have changed (the kept rows hold the others), and of a row that only edits
+  // within it changed, the stretch around them.
   const std::vector<std::string_view> lines = iterate_lines(text);
   Kept* kept = owner ? kept_entry(*owner, language) : nullptr;
   std::vector<RowMemo> own_memos;
@@ -286,22 +475,43 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
   auto own_lines = kept ? nullptr : std::make_shared<Lines>();
   Lines& rows = kept ? own_spans(*kept) : *own_lines;
   if (rows.size() != memos.size() && kept) kept->rows_valid = false;
-  const RowSet redo(rows_to_redo(kept, parsed, lines));
-  if (redone) *redone = redo.as_redone();
+  std::vector<unsigned char> marks = rows_to_redo(kept, parsed, lines);
   if (memos.size() != lines.size()) memos.assign(lines.size(), RowMemo{});
   if (rows.size() != lines.size()) rows.assign(lines.size(), {});
+  const auto row_start = [&](std::size_t i) { return static_cast<std::size_t>(lines[i].data() - text.data()); };
+  std::vector<Mend> mends;
+  std::vector<std::vector<Span>> kept_spans;  // the rows of `mends`, in order, as they were
+  std::vector<RowPart> parts;
+  std::size_t limit = 0;  // where the last row to highlight, or its stretch, ends
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if (marks[i] == PART) {
+      if (std::optional<Mend> m = mend_of(rows[i], memos[i].chars, lines[i], i, row_start(i), parsed, *grammar)) {
+        mends.push_back(*m);
+        parts.push_back(m->part);
+        kept_spans.push_back(std::move(rows[i]));
+        limit = m->part.to;
+        continue;
+      }
+      marks[i] = WHOLE;  // no seams to join at: the whole row
+    }
+    if (marks[i]) limit = i + 1 < lines.size() ? row_start(i + 1) : text.size();
+  }
+  const RowSet redo(std::move(marks), std::move(parts), limit);
+  if (redone) *redone = redo.as_redone();
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (redo.has(i)) rows[i].clear();
   // 4-5. The leaves on those rows.
   ColumnCounter columns(lines, redo);
   std::vector<Cover> covers;
   const std::optional<std::size_t> first_row = redo.first_from(0);
-  const std::size_t first_byte =
-      first_row ? static_cast<std::size_t>(lines[*first_row].data() - text.data()) : 0;
+  const RowPart* first_part = first_row ? redo.part(*first_row) : nullptr;
+  const std::size_t first_byte = !first_row ? 0 : first_part ? first_part->from : row_start(*first_row);
   walk_leaves(parsed.tree, text, *grammar, classify, columns, lines.size(), redo, first_byte, rows, covers);
   std::stable_sort(covers.begin(), covers.end(), [](const Cover& a, const Cover& b) { return a.row < b.row; });
-  // 6. Sorted and gap-free, string text outside the leaves coloured as string.
+  // 6. Sorted and gap-free, string text outside the leaves coloured as string; a stretch joined
+  // to the row's kept spans.
   auto cover = covers.begin();
+  std::size_t mend = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!redo.has(i)) continue;
     while (cover != covers.end() && cover->row < i) ++cover;
@@ -312,10 +522,15 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
     // out of place; sorting a long row that is sorted already would cost it again.
     const auto by_start = [](const Span& a, const Span& b) { return a.start < b.start; };
     if (!std::is_sorted(spans.begin(), spans.end(), by_start)) std::stable_sort(spans.begin(), spans.end(), by_start);
-    spans = fill_covered(spans, std::span<const Cover>(cover, cover_end), columns.length(i));
+    const std::size_t length = columns.length(i);
+    if (mend < mends.size() && mends[mend].part.row == i) {
+      spans = mended(kept_spans[mend], mends[mend], spans, std::span<const Cover>(cover, cover_end), memos[i].chars, length);
+      ++mend;
+    } else {
+      spans = fill_covered(spans, std::span<const Cover>(cover, cover_end), length);
+    }
     cover = cover_end;
-    memos[i].hash = hash_of(lines[i]);
-    memos[i].stale = false;
+    memos[i] = RowMemo{.hash = hash_of(lines[i]), .chars = length, .stale = false, .partial = false};
   }
   if (!kept) return own_lines;
   kept->rows_valid = true;

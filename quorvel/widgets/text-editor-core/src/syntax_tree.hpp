@@ -33,10 +33,14 @@ using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
 [[nodiscard]] TSParser* pooled_parser(Language language);
 
 // What the highlighter knows of one row of a kept tree's text besides its spans: a hash of the
-// row's text, and whether an edit touched the row, so that it must be highlighted again.
+// row's text, its length in characters, and whether an edit touched the row, so that it must be
+// highlighted again: `stale`, all of it; `partial`, only around what the edits wrote (edits within
+// the row keep its spans, as they were before the edits).
 struct RowMemo {
   std::size_t hash{0};
+  std::size_t chars{0};
   bool stale{true};
+  bool partial{false};
 };
 
 // A stretch of the text in bytes, [start, end).
@@ -54,6 +58,9 @@ struct Touched {
 struct Kept {
   std::uint64_t owner{0};
   Language language{Language::Text};
+  // The owner's count of changes told to its trees of this language that this one is in step
+  // with (see TreeOwner).
+  std::uint32_t changes{0};
   TreePtr tree{};
   std::size_t text_bytes{0};
   std::uint64_t last_use{0};
@@ -63,6 +70,10 @@ struct Kept {
   // The stretches of the text the edits told since the last parse wrote, carried through the
   // edits after them.
   std::vector<Touched> touched{};
+  // A bound of the parse depth of the text once its edits are applied (parse_depth.hpp), when
+  // known: the last scan's, raised by each edit since that kept it.
+  std::size_t depth_bound{0};
+  bool depth_known{false};
 };
 
 // The kept spans, ready to be changed: copied first when anyone else holds them.
@@ -74,6 +85,8 @@ struct Parsed {
   const TSTree* tree{nullptr};
   bool incremental{false};
   std::vector<TSRange> changed{};
+  // What the edits told since the last parse wrote, in the new text.
+  std::vector<Touched> written{};
 };
 
 // The owner's kept entry of `language` on this thread, or null. Valid until the next call of

@@ -42,6 +42,7 @@
 #include "syntax_tree.hpp"
 
 #include "grammars.hpp"
+#include "parse_depth.hpp"
 
 #include <cstring>
 
@@ -127,6 +128,11 @@ void shift_rows(Kept& kept, const InputEdit& e) {
     kept.rows_valid = false;
     return;
   }
+  // An edit within one row leaves the row's spans for the highlighter to mend around it.
+  if (first == old_last && first == new_last && !kept.rows[first].stale) {
+    kept.rows[first].partial = true;
+    return;
+  }
   const std::size_t count = new_last - first + 1;
   replace_rows(kept.rows, first, old_last + 1, count, RowMemo{});
   replace_rows(spans, first, old_last + 1, count, std::vector<Span>{});
@@ -144,6 +150,57 @@ void tell_tree(TSTree* tree, Kept* kept, const InputEdit& e) {
   };
   ts_tree_edit(tree, &ts);
   if (kept) shift_rows(*kept, e);
+}
+
+// Whether what the edit removes from the text `tree` describes keeps the depth bound (see
+// edit_keeps_depth): nothing; part of one row that lies within a word (an identifier, a number,
+// a keyword: a leaf that is no string's or comment's, its kind a name) that is no boundary word;
+// the text of a line comment after its marker; or blanks between two tokens neither of which is
+// a comment (a comment would reach over what follows). Removed line feeds may end a comment.
+bool removal_keeps_depth(const TSTree* tree, const InputEdit& e, Language language) {
+  if (e.old_end_byte == e.start_byte) return true;
+  if (e.old_end_point.row != e.start_point.row) return false;
+  const auto start = to_u32(e.start_byte);
+  const auto end = to_u32(e.old_end_byte);
+  const auto is_comment = [](TSNode n) {
+    const std::string_view kind = ts_node_type(n);
+    return ts_node_is_extra(n) || kind.find("comment") != std::string_view::npos;
+  };
+  TSNode node = ts_node_descendant_for_byte_range(ts_tree_root_node(tree), start, end);
+  if (ts_node_is_null(node)) return false;
+  for (TSNode n = node; !ts_node_is_null(n); n = ts_node_parent(n)) {
+    const std::string_view kind = ts_node_type(n);
+    if (kind == "line_comment" || (language == Language::Python && kind == "comment"))
+      return start >= ts_node_start_byte(n) + 3 && end <= ts_node_end_byte(n);
+    // One byte of a Rust block comment's or string's text, away from its delimiters: what it
+    // was matters only next to a `/`, `*`, quote, `#` or backslash, which the text after the
+    // edit shows (edit_keeps_depth).
+    if (language == Language::Rust && (kind == "block_comment" || kind == "string_literal" || kind == "raw_string_literal"))
+      return end == start + 1 && start >= ts_node_start_byte(n) + 3 && end + 3 <= ts_node_end_byte(n);
+  }
+  if (ts_node_child_count(node) == 0) {
+    const std::string_view kind = ts_node_type(node);
+    const auto has = [&](std::string_view part) { return kind.find(part) != std::string_view::npos; };
+    if (ts_node_is_extra(node) || ts_node_start_byte(node) > start || end > ts_node_end_byte(node) || kind.empty() ||
+        is_depth_boundary_word(kind, language))
+      return false;
+    // A name, number or keyword, or punctuation whose characters could have been written so.
+    if (kind.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string_view::npos)
+      return !has("string") && !has("comment") && !has("char") && !has("escape") && !has("content");
+    return std::all_of(kind.begin(), kind.end(), [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return keeps_depth_written(u) && !(u >= 'a' && u <= 'z') && !(u >= 'A' && u <= 'Z') && u != '_' && !(u >= '0' && u <= '9');
+    });
+  }
+  // Between two children: blanks, unless a child reaches into the removed stretch. A comment's
+  // or a string's text between its children is its own.
+  const std::string_view kind = ts_node_type(node);
+  if (is_comment(node) || kind.find("string") != std::string_view::npos || kind.find("char") != std::string_view::npos)
+    return false;
+  const TSNode after = ts_node_first_child_for_byte(node, start);
+  if (!ts_node_is_null(after) && (ts_node_start_byte(after) < end || is_comment(after))) return false;
+  const TSNode before = ts_node_is_null(after) ? ts_node_child(node, ts_node_child_count(node) - 1) : ts_node_prev_sibling(after);
+  return ts_node_is_null(before) || (ts_node_end_byte(before) <= start && !is_comment(before));
 }
 
 // Carries the stretches the earlier edits wrote through `e`, and adds the one `e` writes.
@@ -296,8 +353,13 @@ bool same_subtree(TSNode a, TSNode b) {
   return same;
 }
 
-// A fresh parse of the window's stretch of `text` alone.
+// A fresh parse of the window's stretch of `text` alone; null for a stretch the parser would not
+// survive on its own (see parse_depth.hpp).
 TreePtr parse_window(TSParser* parser, std::string_view text, const Window& w) {
+  const Language language = ts_parser_language(parser) == grammar_of(Language::Python) ? Language::Python : Language::Rust;
+  const std::size_t from = std::min<std::size_t>(w.range.start_byte, text.size());
+  const std::size_t to = std::min<std::size_t>(w.range.end_byte, text.size());
+  if (too_deep_to_parse(text.substr(from, to - from), language)) return nullptr;
   if (!w.whole && !ts_parser_set_included_ranges(parser, &w.range, 1)) return nullptr;
   TreePtr tree(ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size())));
   if (!w.whole) (void)ts_parser_set_included_ranges(parser, nullptr, 0);
@@ -408,17 +470,49 @@ Attempt attempt(TSParser* parser, const TSTree* kept_tree, std::span<const TSInp
 
 }  // namespace
 
+// The counts of what an owner's trees were told, per language.
+struct OwnerChanges {
+  static std::atomic<std::uint32_t>& of(const TreeOwner& owner, Language language) noexcept {
+    return owner.changes_[static_cast<std::size_t>(language) % LANGUAGE_COUNT];
+  }
+  // The count a kept tree of the owner must hold to be in step.
+  static std::uint32_t now(const TreeOwner& owner, Language language) noexcept {
+    return of(owner, language).load(std::memory_order_relaxed);
+  }
+  // Counts one more change; returns the count before it.
+  static std::uint32_t tell(const TreeOwner& owner, Language language) noexcept {
+    return of(owner, language).fetch_add(1, std::memory_order_relaxed);
+  }
+  // A new identity starts with no trees anywhere, so its counts start anew.
+  static void take(const TreeOwner& to, const TreeOwner& from) noexcept {
+    for (std::size_t i = 0; i < LANGUAGE_COUNT; ++i)
+      to.changes_[i].store(from.changes_[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+  }
+  static void clear(const TreeOwner& owner) noexcept {
+    for (auto& c : owner.changes_) c.store(0, std::memory_order_relaxed);
+  }
+};
+
 TreeOwner::TreeOwner() noexcept : id_(fresh_owner_id()) {}
 TreeOwner::TreeOwner(const TreeOwner&) noexcept : id_(fresh_owner_id()) {}
 TreeOwner& TreeOwner::operator=(const TreeOwner& other) noexcept {
-  if (this != &other) id_ = fresh_owner_id();
+  if (this != &other) {
+    id_ = fresh_owner_id();
+    OwnerChanges::clear(*this);
+  }
   return *this;
 }
-TreeOwner::TreeOwner(TreeOwner&& other) noexcept : id_(other.id_) { other.id_ = fresh_owner_id(); }
+TreeOwner::TreeOwner(TreeOwner&& other) noexcept : id_(other.id_) {
+  OwnerChanges::take(*this, other);
+  other.id_ = fresh_owner_id();
+  OwnerChanges::clear(other);
+}
 TreeOwner& TreeOwner::operator=(TreeOwner&& other) noexcept {
   if (this != &other) {
     id_ = other.id_;
+    OwnerChanges::take(*this, other);
     other.id_ = fresh_owner_id();
+    OwnerChanges::clear(other);
   }
   return *this;
 }
@@ -488,6 +582,11 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
   }
   ThreadCaches& c = caches();
   Kept* kept = find_kept(owner.id(), language);
+  if (kept && kept->changes != OwnerChanges::now(owner, language)) {
+    // Edits told on another thread never reached this tree: it describes an older text.
+    drop_kept(owner.id(), language);
+    kept = nullptr;
+  }
   const TSTree* old = kept && kept->text_bytes == text.size() ? kept->tree.get() : nullptr;
   if (old && kept->touched.empty()) {
     // Nothing was told since the last parse: the kept tree is that parse's of this very text.
@@ -496,6 +595,22 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     // around.
     kept->last_use = ++c.clock;
     return Parsed{.tree = old, .incremental = true};
+  }
+  // No text the parser would not survive reaches it. The scan reads the whole text, so a kept
+  // text whose edits since the last scan each kept the depth takes that scan's bound, raised.
+  std::optional<std::size_t> depth;
+  std::size_t written = 0;
+  if (old)
+    for (const Touched& t : kept->touched) written += t.end - t.start;
+  if (old && kept->depth_known && kept->depth_bound + KEPT_DEPTH_PER_BYTE * written <= MAX_PARSE_DEPTH / 2 &&
+      std::all_of(kept->touched.begin(), kept->touched.end(),
+                  [&](const Touched& t) { return edit_keeps_depth(text, t.start, t.end, language); }))
+    depth = kept->depth_bound + KEPT_DEPTH_PER_BYTE * written;
+  else
+    depth = parse_depth_bound(text, language);
+  if (!depth) {
+    drop_kept(owner.id(), language);
+    return {};
   }
   Parsed out;
   TreePtr tree;
@@ -554,10 +669,13 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
       });
       c.trees.erase(oldest);
     }
-    c.trees.push_back(Kept{.owner = owner.id(), .language = language});
+    c.trees.push_back(Kept{.owner = owner.id(), .language = language, .changes = OwnerChanges::now(owner, language)});
     kept = &c.trees.back();
   }
   kept->tree = std::move(tree);
+  kept->depth_bound = *depth;
+  kept->depth_known = true;
+  if (out.incremental) out.written = std::move(kept->touched);
   kept->touched.clear();
   kept->text_bytes = text.size();
   kept->last_use = ++c.clock;
@@ -568,13 +686,27 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
 void apply_pending_edits(const TreeOwner& owner, Language language,
                          std::span<const InputEdit> edits) {
   if (edits.empty()) return;
+  const std::uint32_t before = OwnerChanges::tell(owner, language);
   Kept* kept = find_kept(owner.id(), language);
   if (!kept) return;
+  if (kept->changes != before) {
+    // This tree missed edits told on another thread: told these as well, it would still describe
+    // a text the owner no longer has.
+    drop_kept(owner.id(), language);
+    return;
+  }
+  kept->changes = before + 1;
   for (const InputEdit& e : edits) {
     if (!fits(e, kept->text_bytes)) {
       // An edit that cannot belong to the kept text: the tree no longer describes anything.
       drop_kept(owner.id(), language);
       return;
+    }
+    if (kept->depth_known) {
+      if (removal_keeps_depth(kept->tree.get(), e, language))
+        kept->depth_bound += EDIT_DEPTH + KEPT_DEPTH_PER_BYTE * (e.old_end_byte - e.start_byte);
+      else
+        kept->depth_known = false;
     }
     tell_tree(kept->tree.get(), kept, e);
     carry_touched(kept->touched, e);
@@ -583,6 +715,7 @@ void apply_pending_edits(const TreeOwner& owner, Language language,
 }
 
 void invalidate_tree_cache(const TreeOwner& owner, Language language) {
+  (void)OwnerChanges::tell(owner, language);
   drop_kept(owner.id(), language);
 }
 

@@ -1,6 +1,7 @@
 #include "text_editor_core/highlight/highlighter.hpp"
 #include "text_editor_core/highlight/lines.hpp"
 
+#include "parse_depth.hpp"
 #include "parser_edits.hpp"
 #include "span_checks.hpp"
 #include "syntax_tree.hpp"
@@ -173,6 +174,102 @@ TEST(Highlight, EmptyAndUngrammaticalTexts) {
   EXPECT_EQ(kind_at(lines, 1, 4), K::String);
 }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Deep enough that the parser library, left to recover from its error with that much open on its
+// stack, aborts the program: brackets never closed, calls never closed (two entries a level),
+// lists (three), a chain of prefix operators in an unclosed block, an f-string's replacement
+// field. Each is highlighted plainly, afresh, against a kept tree, and when a paste makes a kept
+// text that deep; the first line keeps its text's own length.
+TEST(Highlight, TextsNestedDeeperThanTheParserSurvivesAreHighlightedPlainly) {
+  struct Case {
+    Language language;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {Language::Rust, repeated("(", 70'000)},
+      {Language::Rust, repeated("{", 70'000)},
+      {Language::Rust, repeated("f(", 33'000)},
+      {Language::Rust, repeated("[1,", 22'000)},
+      {Language::Rust, "fn f() {\n    let x = " + repeated("-", 70'000) + "x"},
+      {Language::Rust, "fn f() {}\n" + repeated("fn a() {} (", 70'000)},
+      {Language::Rust, "fn f() {\n" + repeated("if a {} else ", 30'000)},
+      {Language::Python, repeated("(", 70'000)},
+      {Language::Python, "x = " + repeated("[", 70'000)},
+      {Language::Python, "s = f\"{" + repeated("(", 70'000)},
+  };
+  for (const Case& c : cases) {
+    const Highlighter h{c.language};
+    const Lines plain = plain_lines(c.text);
+    EXPECT_EQ(h.highlight(c.text), plain) << rotulo(c.language) << " " << c.text.substr(0, 24);
+    TreeOwner owner;
+    EXPECT_EQ(h.highlight(c.text, owner), plain) << rotulo(c.language) << " " << c.text.substr(0, 24);
+    EXPECT_FALSE(has_cached_tree(owner, c.language));
+    // A shallow text first, kept, then made deep by a paste in front of its last character.
+    std::string text = c.text.substr(0, 8) + c.text.back();
+    ASSERT_NE(h.highlight(text, owner), plain_lines(text));
+    const InputEdit e = parser_edits::replace(text, text.size() - 1, 0, c.text.substr(8, c.text.size() - 9));
+    apply_pending_edits(owner, c.language, std::span(&e, 1));
+    EXPECT_EQ(h.highlight(text, owner), plain) << rotulo(c.language) << " pasted: " << c.text.substr(0, 24);
+  }
+}
+
+// A kept text that only its strings and comments keep shallow, made deep by taking out what
+// opens them: the text is highlighted plainly from that edit on.
+TEST(Highlight, AnEditThatOpensDeepNestingToTheParserHighlightsPlainly) {
+  struct Case {
+    Language language;
+    std::string text;
+    std::string take_out;  // the first occurrence is removed
+  };
+  const std::string deep = repeated("(", 70'000);
+  const std::vector<Case> cases = {
+      {Language::Rust, "fn f() {}\nconst S: &str = \"" + deep + "\";\n", "\""},
+      {Language::Rust, "fn f() {}\n/* " + deep + " */\n", "/*"},
+      {Language::Rust, "fn f() {}\nconst S: &str = r#\"" + deep + "\"#;\n", "r#\""},
+      // One byte inside a string or comment, whose neighbours close it early once it is gone.
+      {Language::Rust, "fn f() {}\nconst S: &str = \"ab\\\"" + deep + "\";\n", "\\"},
+      {Language::Rust, "fn f() {}\n/* a *x/ " + deep + " */\n", "x"},
+      {Language::Python, "x = 1\n# " + deep + "\n", "#"},
+      {Language::Python, "x = 1\ns = '''" + deep + "'''\n", "'''"},
+  };
+  for (const Case& c : cases) {
+    const Highlighter h{c.language};
+    TreeOwner owner;
+    std::string text = c.text;
+    ASSERT_NE(h.highlight(text, owner), plain_lines(text));
+    const InputEdit e = parser_edits::replace(text, text.find(c.take_out), c.take_out.size(), "");
+    apply_pending_edits(owner, c.language, std::span(&e, 1));
+    EXPECT_EQ(h.highlight(text, owner), plain_lines(text)) << rotulo(c.language) << " without " << c.take_out;
+  }
+}
+
+// Long texts of ordinary code are parsed, however they are laid out: 1 MB of methods in one
+// Rust `impl` and in one Python class, one line of 1 MB of statements, strings and comments
+// holding brackets and separators, thousands of lines as deep as code goes.
+TEST(Highlight, LongOrdinaryTextsAreNotTooDeepToParse) {
+  const std::string method = "    pub fn m(&self, v: &[u8]) -> Option<u8> {\n        let s = \"(;\";\n"
+                             "        if v.is_empty() { None } else { Some(v[0]) }\n    }\n    // ({[\n";
+  const std::string def = "    def m(self, v):\n        s = '(['  # ({\n        return [x for x in v if x]\n\n";
+  const std::string nested = "fn g() { if a { if b { match c { d => { e(f(g[h])) } } } } }\n";
+  const std::pair<Language, std::string> texts[] = {
+      {Language::Rust, "impl S {\n" + repeated(method, (1u << 20) / method.size()) + "}\n"},
+      {Language::Python, "class C:\n" + repeated(def, (1u << 20) / def.size())},
+      {Language::Rust, "fn f() { " + repeated("let v = call(a, \"s\\n\") + 2; ", (1u << 20) / 32) + "}"},
+      {Language::Python, "x = [" + repeated("(1, '(', f\"{a[0]}\"), ", (1u << 20) / 24) + "]\n"},
+      {Language::Rust, repeated(nested, 20'000)},
+  };
+  for (const auto& [language, text] : texts) {
+    EXPECT_FALSE(too_deep_to_parse(text, language)) << rotulo(language) << " " << text.substr(0, 24);
+    EXPECT_NE(Highlighter{language}.highlight(text), plain_lines(text)) << rotulo(language) << " " << text.substr(0, 24);
+  }
+}
+
 TEST(Highlight, IncrementalMatchesFresh) {
   for (Language l : {Language::Rust, Language::Python}) {
     std::string text = l == Language::Rust ? "fn a() {\n    let x = 1;\n}\n"
@@ -248,6 +345,53 @@ TEST(Highlight, EditsKeepMatchingFreshHighlights) {
     const InputEdit e = replace(text, at, st.find.size(), st.with);
     apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
     EXPECT_EQ(h.highlight(text, owner), h.highlight(text)) << text;
+  }
+}
+
+// Edits within one row mend that row's spans around what they changed, each followed by a
+// highlight against the kept tree and rows and checked against a fresh highlight: text typed at
+// the start of a block comment's middle row (seed 40626680 of the random run shrank to this: the
+// comment's span on that row was kept and joined to the new one), names typed into, split,
+// joined and taken away, a string opened and closed, keys in the middle and at the end of one
+// long line.
+TEST(Highlight, EditsWithinOneRowMendItsSpansAsAFreshHighlightGives) {
+  struct Edit {
+    std::string find;  // the edit replaces the first occurrence of this after `after`
+    std::string with;
+    std::string after{};
+  };
+  struct Case {
+    Language language;
+    std::string text;
+    std::vector<Edit> edits;
+  };
+  std::string long_line = "fn f() { ";
+  for (int i = 0; i < 400; ++i) long_line += "let v" + std::to_string(i) + " = call(a, \"s\\n\") + 2; ";
+  long_line += "}\n";
+  const std::vector<Case> cases = {
+      {Language::Rust,
+       "fn main() {\n    /* b\n\nock\n comment */ let c = 'c';\n}\n",
+       {{"ock", "\\let ock"}, {"\\let ", ""}, {"c = 'c'", "cd = 'c'"}}},
+      {Language::Rust,
+       "fn a() { let total = count + 1; }\n",
+       {{"total", "tot al"}, {"tot al", "total"}, {"count", ""}, {" + 1", " + \"x"}, {"\"x", "\"x\""}, {";", "; }"}}},
+      {Language::Python, "x = [1, 2, 'a']  # note\ny = 2\n", {{"2, ", "2 ,"}, {"'a'", "'a"}, {"# note", "# n"}}},
+      {Language::Rust,
+       long_line,
+       {{"v200", "v2x00"}, {"v2x00", "v200"}, {"call", "cal", "v300"}, {"}", "} fn g() {}"}, {"let v399", "let v399 = \"open"}}},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    const Highlighter h{c.language};
+    TreeOwner owner;
+    ASSERT_EQ(h.highlight(text, owner), h.highlight(text));
+    for (const Edit& e : c.edits) {
+      const std::size_t at = text.find(e.find, e.after.empty() ? 0 : text.find(e.after));
+      ASSERT_NE(at, std::string::npos) << e.find;
+      const InputEdit edit = replace(text, at, e.find.size(), e.with);
+      apply_pending_edits(owner, c.language, std::span(&edit, 1));
+      EXPECT_EQ(h.highlight(text, owner), h.highlight(text)) << text.substr(0, 80);
+    }
   }
 }
 

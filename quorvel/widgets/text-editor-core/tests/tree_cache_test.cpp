@@ -346,6 +346,39 @@ TEST(TreeCache, EachThreadHasItsOwnCache) {
   EXPECT_TRUE(has_cached_tree(owner, Language::Rust));
 }
 
+// One owner parsed on two threads, with the edits told on whichever thread parses next: each
+// thread's tree must describe the owner's text, not the one it last parsed there. The edit told
+// on the second thread turns the name `x` into the number `1`, keeping the length; the first
+// thread's tree, told only the edit after it, would take `x` over as it was. Invalidating on one
+// thread, and edits told for one language only, leave no tree elsewhere in step either.
+TEST(TreeCache, AnOwnerParsedOnTwoThreadsNeverParsesAgainstAnOlderText) {
+  TreeOwner owner;
+  std::string text = "fn a() { x }\n";
+  ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
+  const auto on_other_thread = [&](auto&& f) { std::thread(f).join(); };
+  const InputEdit to_number = replace(text, text.find('x'), 1, "1");
+  on_other_thread([&] {
+    apply_pending_edits(owner, Language::Rust, std::span(&to_number, 1));
+    ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
+  });
+  const InputEdit space = replace(text, text.size(), 0, " ");
+  apply_pending_edits(owner, Language::Rust, std::span(&space, 1));
+  EXPECT_EQ(sexp(parse_cached(owner, Language::Rust, text)), fresh_parse(Language::Rust, text));
+
+  // Dropped on another thread after the text was replaced by one of the same length.
+  text = "fn b() { y }\n";
+  on_other_thread([&] { invalidate_tree_cache(owner, Language::Rust); });
+  EXPECT_EQ(sexp(parse_cached(owner, Language::Rust, text)), fresh_parse(Language::Rust, text));
+
+  // Python told of nothing while Rust is told of an edit leaves the Python tree in step.
+  std::string py = "x = 1\n";
+  ASSERT_NE(parse_cached(owner, Language::Python, py), nullptr);
+  const InputEdit rust_edit = replace(text, text.find('y'), 1, "2");
+  apply_pending_edits(owner, Language::Rust, std::span(&rust_edit, 1));
+  EXPECT_TRUE(has_cached_tree(owner, Language::Python));
+  EXPECT_EQ(sexp(parse_cached(owner, Language::Rust, text)), fresh_parse(Language::Rust, text));
+}
+
 }  // namespace
 
 namespace {

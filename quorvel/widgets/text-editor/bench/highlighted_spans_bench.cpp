@@ -4,9 +4,16 @@
 #include <benchmark/benchmark.h>
 #include <tree_sitter/api.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define HAVE_CALLGRIND 1
+#endif
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -70,11 +77,38 @@ void BM_EditorSpansAfterOneKey(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorSpansAfterOneKey)->Unit(benchmark::kMillisecond);
 
-// The line breaks of the 1 MB text: LF, CR LF, or LF with one line separator in the first line
-// (a break the parser does not count, so its rows and the editor's lines differ after it); or LF
-// with a syntax error near the top, far from the keys, which the parser reads again on every
-// key but which must not make the key cost more than elsewhere.
-enum Breaks : std::int64_t { LF = 0, CR_LF = 1, LF_AND_ONE_LINE_SEPARATOR = 2, LF_AND_EARLY_ERROR = 3 };
+// The shapes of the 1 MB text: LF, CR LF, or LF with one line separator in the first line (a
+// break the parser does not count, so its rows and the editor's lines differ after it); or LF
+// with a syntax error near the top, far from the keys, which the parser reads again on every key
+// but which must not make the key cost more than elsewhere. From LF_BLOCK_COMMENTS on the text's
+// line comments are block comments, so that it stays code whatever ends its lines, and every line
+// ends in LF, or in CR, VT, FF, NEL, U+2028 or U+2029: one parser row for the whole text.
+enum Breaks : std::int64_t {
+  LF = 0,
+  CR_LF = 1,
+  LF_AND_ONE_LINE_SEPARATOR = 2,
+  LF_AND_EARLY_ERROR = 3,
+  LF_BLOCK_COMMENTS = 4,
+  CR = 5,
+  VT = 6,
+  FF = 7,
+  NEL = 8,
+  LINE_SEPARATOR = 9,
+  PARAGRAPH_SEPARATOR = 10,
+};
+
+// The break every line ends in, for the shapes from LF_BLOCK_COMMENTS on.
+std::string_view break_of(std::int64_t breaks) {
+  switch (breaks) {
+    case CR: return "\r";
+    case VT: return "\v";
+    case FF: return "\f";
+    case NEL: return "\xC2\x85";
+    case LINE_SEPARATOR: return "\xE2\x80\xA8";
+    case PARAGRAPH_SEPARATOR: return "\xE2\x80\xA9";
+    default: return "\n";
+  }
+}
 
 std::string with_breaks(std::string text, std::int64_t breaks) {
   if (breaks == CR_LF) {
@@ -88,6 +122,26 @@ std::string with_breaks(std::string text, std::int64_t breaks) {
   }
   if (breaks == LF_AND_ONE_LINE_SEPARATOR) text.insert(text.find('\n'), "\xE2\x80\xA8");
   if (breaks == LF_AND_EARLY_ERROR) text.insert(text.find('\n') + 1, "fn broken() { let = 1; }\n");
+  if (breaks >= LF_BLOCK_COMMENTS) {
+    const std::string_view br = break_of(breaks);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    bool comment = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text.compare(i, 2, "//") == 0) {
+        out += "/*";
+        ++i;
+        comment = true;
+      } else if (text[i] == '\n') {
+        if (comment) out += " */";
+        comment = false;
+        out += br;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  }
   return text;
 }
 
@@ -120,46 +174,178 @@ std::string rust_1mb(std::int64_t breaks, std::int64_t errors) {
   return with_breaks(with_errors(text, errors), breaks);
 }
 
-// A keystroke in a buffer of about 1 MB of Rust: the key map, the incremental parse, the
-// highlight of what changed, and the layout and spans of the rows a view shows. The arguments
-// choose the text's line breaks or early error (`Breaks`) and how many syntax errors are spread
-// through it; each costs as the LF file does, and no more than the parser alone on the same text
-// (BM_ParserAloneKeystrokeIn1MBRust) allows.
-void BM_EditorKeystrokeIn1MBRust(benchmark::State& state) {
-  const std::string text = rust_1mb(state.range(0), state.range(1));
+// One line of Rust statements `length` bytes long, all in one function.
+std::string one_long_line(std::size_t length) {
+  std::string text = "fn f() { ";
+  for (int i = 0; text.size() + 40 < length; ++i) text += "let v" + std::to_string(i) + " = call(a, \"s\\n\") + 2; ";
+  text.append(length - 1 - text.size(), ' ');
+  text += "}";
+  return text;
+}
+
+// Where the benches type: the text and the editor's caret there.
+struct KeyPlace {
+  std::string text;
+  Pos caret;
+};
+
+// The middle line of the 1 MB text, column 8; on the long line, inside the name of the statement
+// in its middle.
+KeyPlace place_in_1mb(std::int64_t breaks, std::int64_t errors) {
+  KeyPlace p{.text = rust_1mb(breaks, errors), .caret = {}};
   EditorState s;
-  s.set_text(text);
+  s.set_text(p.text);
+  p.caret = Pos{.line = s.line_count() / 2, .col = 8};
+  return p;
+}
+
+KeyPlace place_in_long_line(std::size_t length) {
+  KeyPlace p{.text = one_long_line(length), .caret = {}};
+  p.caret = Pos{.line = 0, .col = p.text.find("let v", p.text.size() / 2) + 5};
+  return p;
+}
+
+// Under callgrind started with --collect-atstart=no, the instructions of the keys alone: counting
+// runs from the loop's start to its end and is then written out as a dump of its own, described
+// by the benchmark's name and its number of keys (the dump's total over that number is the cost
+// of one key). Without callgrind this does nothing.
+class CountedKeys {
+ public:
+  CountedKeys(benchmark::State& state, std::string name) : state_(state), name_(std::move(name)) {
+#ifdef HAVE_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+  }
+  ~CountedKeys() {
+#ifdef HAVE_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+    const std::string what = name_ + " keys=" + std::to_string(state_.iterations());
+    CALLGRIND_DUMP_STATS_AT(what.c_str());
+#endif
+  }
+  CountedKeys(const CountedKeys&) = delete;
+  CountedKeys& operator=(const CountedKeys&) = delete;
+
+ private:
+  benchmark::State& state_;
+  std::string name_;
+};
+
+// A keystroke in an editor: the key map, the incremental parse, the highlight of what changed,
+// and the layout and spans of the rows a view shows around the caret. The keys alternate an "x"
+// typed at the caret and a Backspace.
+void editor_keystroke(benchmark::State& state, const KeyPlace& place, const std::string& name) {
+  EditorState s;
+  s.set_text(place.text);
   benchmark::DoNotOptimize(s.highlighted_spans(Language::Rust).data());
-  s.cursor.caret = Pos{.line = s.line_count() / 2, .col = 8};
+  s.cursor.caret = place.caret;
   s.cursor.anchor.reset();
   const geometria::MetricasEditor m{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
   geometria::Viewport vp = geometria::Viewport::por_lineas(50, m);
-  vp.desplazamiento.fila = s.line_count() / 2 - 20;
+  vp.desplazamiento.fila = place.caret.line > 20 ? place.caret.line - 20 : 0;
   const auto [letter, backspace] = letter_and_backspace();
   bool typed = false;
   std::size_t shown = 0;
-  for (auto _ : state) {
-    (void)s.apply_key(typed ? backspace : letter);
-    typed = !typed;
-    const auto& spans = s.highlighted_spans(Language::Rust);
-    const geometria::Disposicion layout = s.disposicion(m);
-    const geometria::VisibleRange rows = vp.rango_visible(layout);
-    for (std::size_t row = rows.first; row < rows.end && row < spans.size(); ++row) shown += spans[row].size();
-    benchmark::DoNotOptimize(shown);
+  {
+    const CountedKeys counted(state, name);
+    for (auto _ : state) {
+      (void)s.apply_key(typed ? backspace : letter);
+      typed = !typed;
+      const auto& spans = s.highlighted_spans(Language::Rust);
+      const geometria::Disposicion layout = s.disposicion(m);
+      const geometria::VisibleRange rows = vp.rango_visible(layout);
+      for (std::size_t row = rows.first; row < rows.end && row < spans.size(); ++row) shown += spans[row].size();
+      benchmark::DoNotOptimize(shown);
+    }
   }
-  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["bytes"] = static_cast<double>(place.text.size());
 }
-BENCHMARK(BM_EditorKeystrokeIn1MBRust)
-    ->ArgNames({"breaks", "errors"})
-    ->Args({LF, 0})
-    ->Args({CR_LF, 0})
-    ->Args({LF_AND_ONE_LINE_SEPARATOR, 0})
-    ->Args({LF_AND_EARLY_ERROR, 0})
-    ->Args({LF, 4})
-    ->Args({LF, 40})
-    ->Args({LF, 400})
-    ->Args({LF, 4000})
-    ->Unit(benchmark::kMillisecond);
+
+// The parser's own share of that keystroke, called directly: the same text and the same two
+// keys at the same place, each told to the tree, reparsed, compared with the tree before for the
+// ranges that changed, and the tree before let go. No editor can do a keystroke in less.
+void parser_alone_keystroke(benchmark::State& state, const KeyPlace& place, const std::string& name) {
+  std::string text = place.text;
+  EditorState s;
+  s.set_text(text);
+  const std::size_t at = s.buffer.char_to_byte(s.buffer.pos_to_offset(place.caret.line, place.caret.col));
+  const std::size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
+  const auto row = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  const auto column = static_cast<std::uint32_t>(line_start == std::string::npos || at == 0 ? at : at - line_start - 1);
+  TSParser* parser = ts_parser_new();
+  ts_parser_set_language(parser, tree_sitter_rust());
+  TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+  const auto start = static_cast<std::uint32_t>(at);
+  bool typed = false;
+  {
+    const CountedKeys counted(state, name);
+    for (auto _ : state) {
+      TSInputEdit e{.start_byte = start, .old_end_byte = start, .new_end_byte = start,
+                    .start_point = {row, column}, .old_end_point = {row, column}, .new_end_point = {row, column}};
+      if (typed) {
+        text.erase(at, 1);
+        e.old_end_byte += 1;
+        e.old_end_point.column += 1;
+      } else {
+        text.insert(at, 1, 'x');
+        e.new_end_byte += 1;
+        e.new_end_point.column += 1;
+      }
+      typed = !typed;
+      ts_tree_edit(tree, &e);
+      TSTree* next = ts_parser_parse_string(parser, tree, text.data(), static_cast<std::uint32_t>(text.size()));
+      std::uint32_t count = 0;
+      std::free(ts_tree_get_changed_ranges(tree, next, &count));
+      ts_tree_delete(tree);
+      tree = next;
+      benchmark::DoNotOptimize(count);
+    }
+  }
+  ts_tree_delete(tree);
+  ts_parser_delete(parser);
+  state.counters["bytes"] = static_cast<double>(place.text.size());
+}
+
+std::string shape_name(const benchmark::State& state) {
+  return "breaks:" + std::to_string(state.range(0)) + "/errors:" + std::to_string(state.range(1));
+}
+
+// A keystroke in a buffer of about 1 MB of Rust. The arguments choose the text's line breaks or
+// early error (`Breaks`) and how many syntax errors are spread through it; each costs as the LF
+// file does, and no more than the parser alone on the same text (BM_ParserAloneKeystrokeIn1MBRust)
+// allows.
+void BM_EditorKeystrokeIn1MBRust(benchmark::State& state) {
+  editor_keystroke(state, place_in_1mb(state.range(0), state.range(1)), "editor " + shape_name(state));
+}
+void BM_ParserAloneKeystrokeIn1MBRust(benchmark::State& state) {
+  parser_alone_keystroke(state, place_in_1mb(state.range(0), state.range(1)), "parser " + shape_name(state));
+}
+// A fixed number of keys for every keystroke row when KEYSTROKE_BENCH_KEYS says so (under
+// callgrind, where a run's length in time means little).
+void fixed_keys(benchmark::internal::Benchmark* b) {
+  if (const char* keys = std::getenv("KEYSTROKE_BENCH_KEYS")) b->Iterations(std::max<std::int64_t>(1, std::atoll(keys)));
+  b->Unit(benchmark::kMillisecond);
+}
+
+// The rows of both: every shape without errors, then the LF text with errors.
+void keystroke_rows(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"breaks", "errors"});
+  for (std::int64_t breaks = LF; breaks <= PARAGRAPH_SEPARATOR; ++breaks) b->Args({breaks, 0});
+  for (std::int64_t errors : {4, 40, 400, 4000}) b->Args({LF, errors});
+  fixed_keys(b);
+}
+BENCHMARK(BM_EditorKeystrokeIn1MBRust)->Apply(keystroke_rows);
+BENCHMARK(BM_ParserAloneKeystrokeIn1MBRust)->Apply(keystroke_rows);
+
+// A keystroke on one long line of code, the whole text: the editor's and the parser's alone.
+void BM_EditorKeystrokeInOneLongLine(benchmark::State& state) {
+  editor_keystroke(state, place_in_long_line(static_cast<std::size_t>(state.range(0))), "editor long line");
+}
+void BM_ParserAloneKeystrokeInOneLongLine(benchmark::State& state) {
+  parser_alone_keystroke(state, place_in_long_line(static_cast<std::size_t>(state.range(0))), "parser long line");
+}
+BENCHMARK(BM_EditorKeystrokeInOneLongLine)->ArgName("bytes")->Arg(950'000)->Apply(fixed_keys);
+BENCHMARK(BM_ParserAloneKeystrokeInOneLongLine)->ArgName("bytes")->Arg(950'000)->Apply(fixed_keys);
 
 // A fresh highlight of the same 1 MB text with its errors: what a key would cost with no tree
 // kept.
@@ -172,48 +358,5 @@ void BM_EditorSpansFromScratchIn1MBRust(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EditorSpansFromScratchIn1MBRust)->ArgName("errors")->Arg(4)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
-
-// The parser's own share of that keystroke, called directly: the same text (LF breaks, the
-// argument's number of errors) and the same two keys at the same place, each told to the tree,
-// reparsed, compared with the tree before for the ranges that changed, and the tree before let
-// go. No editor can do a keystroke in less.
-void BM_ParserAloneKeystrokeIn1MBRust(benchmark::State& state) {
-  std::string text = rust_1mb(LF, state.range(0));
-  std::uint32_t rows = 0;
-  for (char c : text) rows += c == '\n';
-  const std::uint32_t row = (rows + 1) / 2;  // the editor bench's caret line
-  std::size_t at = 0;
-  for (std::uint32_t r = 0; r < row; ++r) at = text.find('\n', at) + 1;
-  at += 8;
-  TSParser* parser = ts_parser_new();
-  ts_parser_set_language(parser, tree_sitter_rust());
-  TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
-  const auto start = static_cast<std::uint32_t>(at);
-  bool typed = false;
-  for (auto _ : state) {
-    TSInputEdit e{.start_byte = start, .old_end_byte = start, .new_end_byte = start,
-                  .start_point = {row, 8}, .old_end_point = {row, 8}, .new_end_point = {row, 8}};
-    if (typed) {
-      text.erase(at, 1);
-      e.old_end_byte += 1;
-      e.old_end_point.column += 1;
-    } else {
-      text.insert(at, 1, 'x');
-      e.new_end_byte += 1;
-      e.new_end_point.column += 1;
-    }
-    typed = !typed;
-    ts_tree_edit(tree, &e);
-    TSTree* next = ts_parser_parse_string(parser, tree, text.data(), static_cast<std::uint32_t>(text.size()));
-    std::uint32_t count = 0;
-    std::free(ts_tree_get_changed_ranges(tree, next, &count));
-    ts_tree_delete(tree);
-    tree = next;
-    benchmark::DoNotOptimize(count);
-  }
-  ts_tree_delete(tree);
-  ts_parser_delete(parser);
-}
-BENCHMARK(BM_ParserAloneKeystrokeIn1MBRust)->ArgName("errors")->Arg(0)->Arg(4)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

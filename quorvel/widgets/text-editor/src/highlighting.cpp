@@ -74,15 +74,17 @@ struct Cuts {
   [[nodiscard]] std::size_t first_line(std::size_t row) const { return row + before_row(row); }
 };
 
-// The spans of row `row` carried onto its lines, `out[first]` on: the row as one line, its
-// spans as they are, or, for a row that holds cut lines, cut at each of their breaks, which no
-// line's spans cover, as no line's length counts them.
+// The spans of row `row` carried onto its lines [from_line, to_line), each into `out[line]`:
+// the row's lines are [first, end_line). A row of one line takes the row's spans as they are; a
+// row that holds cut lines is cut at each of their breaks, which no line's spans cover, as no
+// line's length counts them. Only the row's spans over the lines carried are read, so a few
+// lines of a row of thousands cost what those lines hold.
 void carry_row(std::string_view text, const Buffer& buffer, const hl::Lines& rows, std::size_t row,
-               std::size_t first, std::size_t end_line, hl::Lines& out) {
+               std::size_t first, std::size_t end_line, std::size_t from_line, std::size_t to_line, hl::Lines& out) {
   static const std::vector<Span> NO_SPANS;
   const std::vector<Span>& spans = row < rows.size() ? rows[row] : NO_SPANS;
   if (end_line == first + 1) {
-    out[first].assign(spans.begin(), spans.end());
+    if (from_line < to_line) out[first].assign(spans.begin(), spans.end());
     return;
   }
   // The row's text as the highlighter splits it: up to its LF, less a CR right before that.
@@ -94,19 +96,28 @@ void carry_row(std::string_view text, const Buffer& buffer, const hl::Lines& row
     --row_end;
   }
   const std::string_view row_text = text.substr(row_start, row_end - row_start);
+  // Where a line of the row starts, in bytes of the row.
+  const auto line_start = [&](std::size_t line) {
+    return line == first ? 0 : std::clamp(buffer.line_to_byte(line), row_start, row_end) - row_start;
+  };
+  // The row's spans over the lines carried, in bytes of the row, from the first span that
+  // reaches them.
+  const std::size_t begin_byte = line_start(from_line);
+  const std::size_t end_byte = to_line == end_line ? row_text.size() : line_start(to_line);
+  const std::size_t begin_col = rope::utf8::count_chars(row_text.substr(0, begin_byte));
   std::vector<ByteSpan> flat;
-  Walker walk(row_text);
-  for (const Span& s : spans) {
-    const std::size_t a = walk.byte_of(s.start);
-    const std::size_t b = walk.byte_of(s.end);
-    if (a < b) flat.push_back(ByteSpan{a, b, s.kind});
+  Walker walk(row_text.substr(begin_byte));
+  auto span = std::partition_point(spans.begin(), spans.end(), [&](const Span& sp) { return sp.end <= begin_col; });
+  for (; span != spans.end(); ++span) {
+    const std::size_t a = begin_byte + walk.byte_of(std::max(span->start, begin_col) - begin_col);
+    if (a >= end_byte) break;
+    const std::size_t b = begin_byte + walk.byte_of(span->end - begin_col);
+    if (a < b) flat.push_back(ByteSpan{a, b, span->kind});
   }
-  std::size_t from = 0;   // the piece's first byte in the row
-  std::size_t first_span = 0;  // the first span that may reach into it
-  for (std::size_t line = first; line < end_line; ++line) {
-    const std::size_t to =
-        line + 1 == end_line ? row_text.size()
-                             : std::clamp(buffer.line_to_byte(line + 1), row_start, row_end) - row_start;
+  std::size_t from = begin_byte;  // the piece's first byte in the row
+  std::size_t first_span = 0;     // the first span that may reach into it
+  for (std::size_t line = from_line; line < to_line; ++line) {
+    const std::size_t to = line + 1 == end_line ? row_text.size() : line_start(line + 1);
     const std::string_view part = unicode::without_final_break(row_text.substr(from, to - from));
     const std::size_t part_end = from + part.size();
     Walker cols(part);
@@ -131,7 +142,7 @@ void carry_all(std::string_view text, const Buffer& buffer, const hl::Lines& row
   for (std::size_t row = 0; row < rows.size(); ++row) {
     std::size_t next = placed;
     while (next < cuts.lines.size() && cuts.row_of(next) == row) ++next;
-    carry_row(text, buffer, rows, row, row + placed, row + next + 1, out);
+    carry_row(text, buffer, rows, row, row + placed, row + next + 1, row + placed, row + next + 1, out);
     placed = next;
   }
 }
@@ -193,21 +204,64 @@ bool carry_changes(std::string_view text, const Buffer& buffer, const hl::Lines&
   if (before.lines.size() - tail_before != cuts.lines.size() - tail) return false;
   for (std::size_t i = 0; i < cuts.lines.size() - tail; ++i)
     if (cuts.lines[tail + i] + out.size() != before.lines[tail_before + i] + lines) return false;
+  // The lines the replaced rows hold now, [from, new_to), took the place of [from, old_to). Of a
+  // single row that the highlighter worked out again only in part, the lines around that part
+  // are carried again, [from, to) now in place of [from, old_to - (new_to - to)) before: the
+  // row's other lines kept their text and their spans.
+  std::size_t from = 0;
+  std::size_t to = 0;
+  std::size_t old_to = 0;
+  const hl::RedonePart* part = nullptr;
   if (range) {
-    const std::size_t from = r.start + head;
-    const std::size_t old_to = r.old_end + 1 + tail_before;
-    const std::size_t new_to = r.new_end + 1 + tail;
+    from = r.start + head;
+    old_to = r.old_end + 1 + tail_before;
+    to = r.new_end + 1 + tail;
+    if (r.start == r.old_end && r.start == r.new_end) {
+      const auto it = std::find_if(redone.parts.begin(), redone.parts.end(),
+                                   [&](const hl::RedonePart& p) { return p.row == r.start; });
+      if (it != redone.parts.end()) part = &*it;
+    }
+    if (part) {
+      // The first line of the part, and the first line after it (a line that starts where the
+      // part ends is in it: an edit there wrote at that line's start).
+      const auto starts = [&](std::size_t line) { return buffer.line_to_byte(line); };
+      std::size_t low = from;
+      std::size_t high = to;
+      while (high - low > 1) {
+        const std::size_t mid = low + (high - low) / 2;
+        (starts(mid) <= part->from ? low : high) = mid;
+      }
+      const std::size_t first = low;
+      low = first + 1;
+      high = to;
+      while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (starts(mid) > part->to)
+          high = mid;
+        else
+          low = mid + 1;
+      }
+      const std::size_t new_count = to - from;
+      const std::size_t old_count = old_to - from;
+      if (low + old_count < first + new_count) return false;
+      old_to = low + old_count - new_count;
+      from = first;
+      to = low;
+    }
     const auto at = out.begin() + static_cast<std::ptrdiff_t>(from);
-    if (new_to - from < old_to - from) {
-      out.erase(at + static_cast<std::ptrdiff_t>(new_to - from), at + static_cast<std::ptrdiff_t>(old_to - from));
+    if (to - from < old_to - from) {
+      out.erase(at + static_cast<std::ptrdiff_t>(to - from), at + static_cast<std::ptrdiff_t>(old_to - from));
     } else {
-      out.insert(at + static_cast<std::ptrdiff_t>(old_to - from), new_to - old_to, std::vector<Span>{});
+      out.insert(at + static_cast<std::ptrdiff_t>(old_to - from), to - old_to, std::vector<Span>{});
     }
   }
   auto carry = [&](std::size_t row) {
-    carry_row(text, buffer, rows, row, cuts.first_line(row), cuts.first_line(row + 1), out);
+    carry_row(text, buffer, rows, row, cuts.first_line(row), cuts.first_line(row + 1), cuts.first_line(row),
+              cuts.first_line(row + 1), out);
   };
-  if (range)
+  if (part)
+    carry_row(text, buffer, rows, r.start, cuts.first_line(r.start), cuts.first_line(r.start + 1), from, to, out);
+  else if (range)
     for (std::size_t row = r.start; row <= r.new_end; ++row) carry(row);
   for (std::size_t row : redone.rows)
     if (row < rows.size() && (!range || row < r.start || row > r.new_end)) carry(row);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using namespace quorvel_widget_text_editor::state;
@@ -157,6 +159,63 @@ TEST(HighlightedSpans, KeptLinesFollowTheKeysAroundOtherBreaks) {
     if (keys[i].first) s.cursor = *keys[i].first;
     (void)s.apply_key(keys[i].second);
     EXPECT_EQ(s.highlighted_spans(Language::Rust), fresh(s.text(), Language::Rust)) << "key " << i;
+  }
+}
+
+// In a text whose lines all end in a break the parser does not count, the parser's one row holds
+// every line, and a key carries again only the lines around what it changed: a key on the last
+// line, empty after the last break, typed and taken back (seed 4039608 of the random run shrank
+// to this: the line that starts where the changed stretch ends kept the typed spans); keys at
+// two carets on one line (seed 8015863); a break of the same kind typed and taken away.
+TEST(HighlightedSpans, KeysOnTheOneRowOfTextsWithOtherBreaksGiveTheFreshResult) {
+  for (const char* br : {"\v", "\r", "\xE2\x80\xA8"}) {
+    const std::string b = br;
+    EditorState s = editor("fn a() { let x = 1; }" + b + "// c" + b + "fn b() {}" + b, caret(3, 0));
+    (void)s.highlighted_spans(Language::Rust);
+    const std::vector<std::pair<std::optional<Cursor>, KeyEvent>> keys = {
+        {caret(3, 0), typed("m")},
+        {std::nullopt, typed("u")},
+        {std::nullopt, named(NamedKey::Backspace)},
+        {std::nullopt, named(NamedKey::Backspace)},
+        {caret(0, 17), typed("2")},
+        {caret(0, 13), named(NamedKey::ArrowDown, ctrl_alt())},
+        {std::nullopt, named(NamedKey::Backspace, ctrl())},
+        {caret(2, 5), typed(b)},
+        {std::nullopt, named(NamedKey::Backspace)},
+        {std::nullopt, typed("z", ctrl())},
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i].first) s.cursor = *keys[i].first;
+      (void)s.apply_key(keys[i].second);
+      EXPECT_EQ(s.highlighted_spans(Language::Rust), fresh(s.text(), Language::Rust)) << "key " << i;
+    }
+  }
+}
+
+// One editor highlighted on two threads in turn, a key before each highlight: every highlight
+// gives the spans of the text as it stands, whichever thread the keys' edits were handed to. The
+// key on the second thread makes a name a number and keeps the length, so a tree that missed it
+// would still read a name there.
+TEST(HighlightedSpans, AnEditorHighlightedOnTwoThreadsGetsTheSpansOfItsText) {
+  EditorState s = editor("fn a() { x }\n");
+  (void)s.highlighted_spans(Language::Rust);
+  // Where the caret goes before each key: far from the name, so that no edit touches it after
+  // the first.
+  const std::vector<std::pair<Cursor, KeyEvent>> keys = {{selection(Pos{0, 9}, Pos{0, 10}), typed("1")},
+                                                         {caret(1, 0), typed(" ")},
+                                                         {caret(1, 1), named(NamedKey::Backspace)},
+                                                         {selection(Pos{0, 9}, Pos{0, 10}), typed("y")},
+                                                         {caret(1, 0), typed(" ")}};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    s.cursor = keys[i].first;
+    (void)s.apply_key(keys[i].second);
+    hl::Lines got;
+    const auto highlight = [&] { got = s.highlighted_spans(Language::Rust); };
+    if (i % 2 == 0)
+      std::thread(highlight).join();
+    else
+      highlight();
+    EXPECT_EQ(got, fresh(s.text(), Language::Rust)) << "key " << i << ": " << s.text();
   }
 }
 

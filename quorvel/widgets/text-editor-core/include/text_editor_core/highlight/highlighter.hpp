@@ -39,12 +39,24 @@ using NodeClassifier = std::optional<TokenKind> (*)(std::string_view kind,
 // The WAT lexer, line by line.
 [[nodiscard]] Lines highlight_wat(std::string_view text);
 
+// A stretch of one row worked out again, in bytes of the new text, [from, to). The row's spans
+// before it are those of the last highlight, and those after it too, moved along by the edits.
+struct RedonePart {
+  std::size_t row{0};
+  std::size_t from{0};
+  std::size_t to{0};
+
+  friend bool operator==(const RedonePart&, const RedonePart&) = default;
+};
+
 // The rows that a shared highlight worked out again. Each other row kept its text and its spans
 // from the owner's last highlight in that language, moved along by the edits applied since
-// (the rows an edit touched are always worked out again).
+// (the rows an edit touched are always worked out again: whole, or, for an edit within the row,
+// the stretch around it that `parts` names).
 struct RedoneRows {
   bool all{true};
-  std::vector<std::size_t> rows{};  // ascending; only when not all
+  std::vector<std::size_t> rows{};   // ascending; only when not all
+  std::vector<RedonePart> parts{};  // ascending by row: the rows of `rows` redone only in part
 };
 
 struct Highlighter {

@@ -5,7 +5,9 @@
 // dropped with the thread; nothing here is shared between threads or needs a lock. A tree is
 // kept per editor and per language: every editor carries a `TreeOwner`, so two editors of one
 // language never parse against each other's tree. At most `MAX_KEPT_TREES` trees stay on a
-// thread; the least recently used goes first, and its editor then parses afresh.
+// thread; the least recently used goes first, and its editor then parses afresh. An editor
+// highlighted on several threads has a tree on each; the owner counts what it was told, so a
+// thread's tree that missed edits told on another thread is dropped, not parsed against.
 //
 // The owner of a tree must hand every edit of its text to `apply_pending_edits` before the next
 // parse, and call `invalidate_tree_cache` when it replaces the whole text.
@@ -13,6 +15,8 @@
 
 #include "text_editor_core/highlight/language.hpp"
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -43,6 +47,10 @@ struct InputEdit {
 // an identity never used before on any thread, so a copied editor parses afresh instead of
 // sharing (and then diverging from) the tree of its original. Moving hands the identity on and
 // leaves the moved-from owner a new one.
+//
+// The owner also counts, per language, the changes its trees were told of (edits and
+// invalidations), whichever thread told them: each kept tree remembers the count it is in step
+// with, and one that missed a change is dropped.
 class TreeOwner {
  public:
   TreeOwner() noexcept;
@@ -53,10 +61,12 @@ class TreeOwner {
   ~TreeOwner() = default;
 
   [[nodiscard]] std::uint64_t id() const noexcept { return id_; }
-  friend bool operator==(const TreeOwner&, const TreeOwner&) = default;
+  friend bool operator==(const TreeOwner& a, const TreeOwner& b) noexcept { return a.id_ == b.id_; }
 
  private:
+  friend struct OwnerChanges;
   std::uint64_t id_;
+  mutable std::array<std::atomic<std::uint32_t>, LANGUAGE_COUNT> changes_{};
 };
 
 inline constexpr std::size_t MAX_KEPT_TREES = 32;
