@@ -1,4 +1,7 @@
-// The game's program: the runtime runs the game until the player quits or the window closes.
+// The game's program: the runtime runs the game until it is left, whichever way: q, the window
+// closed, SIGTERM, SIGINT or SIGHUP, or the display lost. Every way runs the game's one closing
+// sequence (`Juego::on_close`), and its status (0 with everything written, 1 with a record or
+// history left unwritten) ends the process from inside `run`.
 #include "brimtal_vozudaz_quorvel/juego.hpp"
 
 #include <quorvel_ui/run.hpp>
