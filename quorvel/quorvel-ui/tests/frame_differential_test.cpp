@@ -15,17 +15,24 @@
 //      there is one;
 //   3. the boxes of the selection highlight against the painted glyphs of the characters the
 //      selection names, and what copy takes against what is painted;
-//   4. the enter and leave messages against the row that the painted frame shows under the
-//      pointer, found from the rows' places in the model, after a move on the frame shown;
+//   4. the enter and leave messages against the node the painted frame shows under the
+//      pointer, found from the model, after a move on the frame shown: a row of the keyed list
+//      by its key (its messages carry a clock that every update changes), a row of the list
+//      without keys by its place, and two nodes whose messages are equal by theirs; no node is
+//      left and entered again at once, and the node painted lit is the one under the pointer;
 //   5. a wheel step's scroll message against the scroller whose pixels show where the wheel
-//      turned, in a scroller id buffer of the frame it saw;
+//      turned, in a scroller id buffer of the frame it saw (the scrollers are keyed, and an
+//      update may swap their places);
 //   6. an accessibility action's message against the node its id names in the tree published
-//      to the tool.
+//      to the tool;
+//   7. the focus after Tab, in the same pass as an update that shows or hides a field, against
+//      the focus order of the model's views.
 //
 // A normal run plays a few hundred sequences. FRAME_DIFF_LONG_RUN=<sequences> plays that many
 // (FRAME_DIFF_SEED=<n> starts from another seed), for the long run:
 //   FRAME_DIFF_LONG_RUN=10000 ./quorvel-ui-tests --gtest_filter='FrameDifferential.*'
-// Each failure names its seed and step; seeds that found a fault are kept and played in every
+// FRAME_DIFF_TRACE=1 prints each step's pointer and the messages it delivered. Each failure
+// names its seed and step; seeds that found a fault are kept and played in every
 // run.
 #include "fake_presenter.hpp"
 #include "glyph_boxes.hpp"
@@ -69,13 +76,19 @@ constexpr int ROW_TAP = 40;      // row r clicks ROW_TAP + r in the main window
 constexpr int SECOND_TAP = 60;   // and SECOND_TAP + r in the secondary window
 constexpr int OVERLAY_TAP = 30;  // 30 and 31: the overlay's nodes
 constexpr int SCROLLER = 50;     // 50 and 51: the two scrollers
+constexpr int PLAIN_TAP = 70;    // 70 + p: the rows of the list without keys
+constexpr std::uint64_t FIELD = 200;  // the focus keys of the fields, 201 to 203
 
 struct DMsg {
   int tap { 0 };         // the clicked node's id
   float scroll { 0 };    // a wheel step of scroller `scroller`
   int scroller { 0 };
-  int enter { 0 };       // a row the pointer entered or left
+  int enter { 0 };       // a keyed row the pointer entered or left
   int leave { 0 };
+  int clock { 0 };       // the number of updates when the keyed row's messages were made
+  int plain_enter { 0 }; // 1 + the place of a row of the list without keys
+  int plain_leave { 0 };
+  int twin { 0 };        // one of the two nodes with equal messages: 1 entered, 2 left
   char key { 0 };        // a key that updates the model
   friend bool operator==(const DMsg&, const DMsg&) = default;
 };
@@ -111,6 +124,9 @@ struct DiffModel {
   std::vector<int> rows { 1, 2, 3, 4, 5 };
   int hovered_row { 0 };
   bool overlay { false };
+  std::vector<int> plain { 1, 2, 3 };  // the list without keys
+  bool swapped { false };              // the scrollers trade places
+  bool reveal { false };               // the middle field is shown
 };
 
 qc::View<DMsg> tap(qc::View<DMsg> v, int id, vector::Color c) {
@@ -126,10 +142,13 @@ struct Box {
   float x, y, w, h;
 };
 Box row_box(std::size_t k) { return { 160, 4 + 12.0f * float(k), 36, 10 }; }
+Box plain_box(std::size_t k) { return { 4, 72 + 10.0f * float(k), 30, 8 }; }
+Box twin_box(int t) { return { 160, 104 + 12.0f * float(t), 30, 10 }; }
+Box field_box(int f) { return { 164 + 10.0f * float(f), 130, 8, 8 }; }
 
 // A scroller whose content translates by its offset.
 qc::View<DMsg> scroller(int which, Box b, float offset, int content) {
-  return at(b.x, b.y, b.w, b.h).clip(true).on_scroll([which](float, float dy) -> std::optional<DMsg> {
+  return at(b.x, b.y, b.w, b.h).clip(true).key(std::uint64_t(1000 + which)).on_scroll([which](float, float dy) -> std::optional<DMsg> {
     return DMsg { .scroll = dy, .scroller = SCROLLER + which };
   }).children({ tap(at(0, 0, b.w, 20), content, tone(content)).transform(vector::Affine::translate(0, offset)) });
 }
@@ -146,9 +165,35 @@ qc::View<DMsg> diff_view(const DiffModel& m) {
     const int r = m.rows[k];
     const Box b = row_box(k);
     children.push_back(tap(at(b.x, b.y, b.w, b.h), ROW_TAP + r, r == m.hovered_row ? tone(ROW_TAP) : tone(ROW_TAP + r))
+                           .key(std::uint64_t(r))
                            .hover_background(vector::Color { 1, 0.9f, 0.2f, 1 })
-                           .on_pointer_enter(DMsg { .enter = r })
-                           .on_pointer_leave(DMsg { .leave = r }));
+                           .on_pointer_enter(DMsg { .enter = r, .clock = m.updates })
+                           .on_pointer_leave(DMsg { .leave = r, .clock = m.updates }));
+  }
+  // The list without keys, whose rows are known by their places, and two nodes with equal
+  // messages.
+  std::vector<qc::View<DMsg>> plain;
+  for (std::size_t k = 0; k < m.plain.size(); ++k) {
+    const Box b = plain_box(k);
+    const int place = int(k) + 1;
+    plain.push_back(tap(at(b.x, b.y, b.w, b.h), PLAIN_TAP + m.plain[k], tone(PLAIN_TAP + m.plain[k]))
+                        .hover_background(vector::Color { 0.2f, 0.9f, 1, 1 })
+                        .on_pointer_enter(DMsg { .plain_enter = place })
+                        .on_pointer_leave(DMsg { .plain_leave = place }));
+  }
+  children.push_back(at(0, 0, 40, 104).children(std::move(plain)));
+  for (int t = 0; t < 2; ++t) {
+    const Box b = twin_box(t);
+    children.push_back(at(b.x, b.y, b.w, b.h)
+                           .background(tone(25))
+                           .hover_background(vector::Color { 0.9f, 0.3f, 1, 1 })
+                           .on_pointer_enter(DMsg { .twin = 1 })
+                           .on_pointer_leave(DMsg { .twin = 2 }));
+  }
+  for (int f = 0; f < 3; ++f) {
+    if (f == 1 && !m.reveal) continue;
+    const Box b = field_box(f);
+    children.push_back(at(b.x, b.y, b.w, b.h).background(tone(26 + f)).focus(FIELD + 1 + std::uint64_t(f)));
   }
   std::vector<qc::View<DMsg>> texts;
   for (int k = 0; k < 3; ++k) texts.push_back(tap(qc::View<DMsg> {}.text(words(m.lengths[k]), 11, INK), k + 1, tone(k + 1)));
@@ -164,7 +209,10 @@ qc::View<DMsg> diff_view(const DiffModel& m) {
   children.push_back(at(40, 52, 40, 20).clip(true).children({ at(0, 10, 40, 30).over(true).children({
     tap(at(0, 0, 40, 30), 13, tone(13)) }) }));
   children.push_back(at(84, 52, 30, 24).alpha(0.5f).children({ tap(at(4, 4, 30, 30), 14, tone(14)) }));
-  for (int s = 0; s < 2; ++s) children.push_back(scroller(s, SCROLLERS[std::size_t(s)], m.scroll[std::size_t(s)], 15 + s));
+  for (int s = 0; s < 2; ++s) {
+    const Box b = SCROLLERS[std::size_t(m.swapped ? 1 - s : s)];
+    children.push_back(scroller(s, b, m.scroll[std::size_t(s)], 15 + s));
+  }
   // Selectable texts: one of auto width that changes, one centred in a box taller than it.
   children.push_back(qc::View<DMsg> {}.absolute(4, 108).text(words(m.lengths[3] + 1), 11, INK).selectable(SELECTABLE_KEY));
   children.push_back(at(60, 120, 96, 22).text_aligned(words(m.lengths[3]), 10, INK, 1).selectable(SELECTABLE_KEY + 1));
@@ -212,6 +260,19 @@ struct DiffApp {
       m.hovered_row = msg.enter;
       return m;
     }
+    if (msg.plain_enter != 0 || msg.plain_leave != 0 || msg.twin != 0) return m;
+    if (msg.key == 'w') {
+      m.swapped = !m.swapped;
+      return m;
+    }
+    if (msg.key == 'f') {
+      m.reveal = !m.reveal;
+      return m;
+    }
+    if (msg.tap > PLAIN_TAP && msg.tap <= PLAIN_TAP + 3) {
+      std::erase(m.plain, msg.tap - PLAIN_TAP);
+      return m;
+    }
     if (msg.leave != 0) {
       if (m.hovered_row == msg.leave) m.hovered_row = 0;
       return m;
@@ -221,11 +282,13 @@ struct DiffApp {
       return m;
     }
     if (msg.key == 'r') {
-      // Puts back the lowest row missing, in its place.
-      for (int r = 1; r <= ROWS; ++r) {
-        if (std::find(m.rows.begin(), m.rows.end(), r) == m.rows.end()) {
-          m.rows.insert(std::lower_bound(m.rows.begin(), m.rows.end(), r), r);
-          break;
+      // Puts back the lowest row missing of each list, in its place.
+      for (auto [list, count] : { std::pair { &m.rows, ROWS }, std::pair { &m.plain, 3 } }) {
+        for (int r = 1; r <= count; ++r) {
+          if (std::find(list->begin(), list->end(), r) == list->end()) {
+            list->insert(std::lower_bound(list->begin(), list->end(), r), r);
+            break;
+          }
         }
       }
       return m;
@@ -412,7 +475,7 @@ std::optional<int> id_at(const IdFrame& f, float x, float y) {
   const std::uint8_t* c = p.pixel(px, py);
   if (c[3] != 255) return std::nullopt;
   if (c[0] == 255 && c[1] == 255 && c[2] == 255) return 0;
-  for (int id = 1; id <= SECOND_TAP + ROWS; ++id) {
+  for (int id = 1; id <= PLAIN_TAP + 3; ++id) {
     const auto b = id_bytes(id);
     if (c[0] == b[0] && c[1] == b[1] && c[2] == b[2]) return id;
   }
@@ -455,6 +518,7 @@ struct Tally {
   std::uint64_t hovers { 0 };
   std::uint64_t wheels { 0 };
   std::uint64_t actions { 0 };
+  std::uint64_t tabs { 0 };
   std::uint64_t second_frames { 0 };
   std::uint64_t resizes { 0 };
 };
@@ -469,11 +533,17 @@ struct PendingPress {
   bool secondary { false };
 };
 
-// A wheel step: where it turned. The scrollers stay where they are whatever the model, so the
-// frame drawn next shows them where the frame the step saw did.
+// A wheel step: where it turned, and the scroller the frame shown then has there.
 struct Wheel {
   float x { 0 };
   float y { 0 };
+  std::optional<int> shown {};
+};
+
+// A Tab: the focus before it, and whether Shift was held.
+struct TabPress {
+  std::optional<std::uint64_t> before {};
+  bool shift { false };
 };
 
 class Sequence {
@@ -565,35 +635,66 @@ class Sequence {
     press_.reset();
   }
 
-  // 4. After a move on the frame shown: the last enter or leave names the row under the
-  // pointer (a leave, or none at all, when no row is), and every leave is of the row entered
-  // last.
+  // The hover target a message enters or leaves: a keyed row r as r, a row of the list without
+  // keys at place p as 100 + p, either of the nodes with equal messages as 200; 0 for none.
+  static int entered_by(const DMsg& m) {
+    return m.enter != 0 ? m.enter : m.plain_enter != 0 ? 100 + m.plain_enter : m.twin == 1 ? 200 : 0;
+  }
+  static int left_by(const DMsg& m) {
+    return m.leave != 0 ? m.leave : m.plain_leave != 0 ? 100 + m.plain_leave : m.twin == 2 ? 200 : 0;
+  }
+
+  // 4. Every leave is of the node entered last. After a move on the frame shown the node entered
+  // is the one under the pointer; a move that stays on the node entered before it delivers
+  // nothing, however the update before it changed that node's messages.
   void check_hover() {
+    bool any = false;
     for (const DMsg& m : delivered()) {
-      if (m.enter != 0) {
-        if (entered_ != 0) return fail(fmt::format("row {} entered while row {} was", m.enter, entered_));
-        entered_ = m.enter;
-      } else if (m.leave != 0) {
-        if (m.leave != entered_) return fail(fmt::format("row {} left while row {} was entered", m.leave, entered_));
+      if (const int in = entered_by(m)) {
+        any = true;
+        if (entered_ != 0) return fail(fmt::format("node {} entered while node {} was", in, entered_));
+        entered_ = in;
+      } else if (const int out = left_by(m)) {
+        any = true;
+        if (out != entered_) return fail(fmt::format("node {} left while node {} was entered", out, entered_));
         entered_ = 0;
       }
     }
     if (!resting_) return;
     ++tally_.hovers;
-    if (entered_ != resting_->row) {
-      fail(fmt::format("after a move to ({:.1f}, {:.1f}) row {} is entered where the frame shows row {}", resting_->x,
-                       resting_->y, entered_, resting_->row));
+    // Either of the two nodes with equal messages is 200 here: which one is lit is checked on
+    // the frame shown.
+    if (resting_->target == resting_->before && resting_->before != 0 && resting_->before != 200 && any) {
+      fail(fmt::format("a move to ({:.1f}, {:.1f}) that stays on node {} left and entered", resting_->x, resting_->y,
+                       resting_->target));
+    } else if (entered_ != resting_->target) {
+      fail(fmt::format("after a move to ({:.1f}, {:.1f}) node {} is entered where the frame shows node {}", resting_->x,
+                       resting_->y, entered_, resting_->target));
     }
     resting_.reset();
   }
 
-  // 5. The scroll messages of the pass against the scroller under the wheel step, in the
-  // model's views as they are now: the scrollers stand where they stood then (the pass changes
-  // nothing that moves them or opens the overlay after the step).
-  void check_wheel(State& st) {
+  // 4. What the frame shown paints lit is the hover target under the pointer.
+  void check_painted_hover(const State& st) {
+    const quorvel_ui::RenderCache<DMsg>* painted = st.core.frame.painted();
+    if (painted == nullptr || st.core.drag) return;
+    const auto [x, y] = st.core.pointer();
+    const bool over = painted->overlay.has_value();
+    const Mounted& m = over ? painted->overlay->mounted : painted->mounted;
+    const qc::ComputedLayout& l = over ? painted->overlay->layout : painted->layout;
+    const std::optional<std::size_t> lit = over ? painted->overlay->hover : painted->hovered;
+    const std::optional<std::size_t> under = qc::render::hit::hit_test_hover(m.list(), l, x, y);
+    if (lit != under) {
+      fail(fmt::format("the frame shown lights node {} where node {} is under the pointer at ({:.1f}, {:.1f})",
+                       lit ? int(*lit) : -1, under ? int(*under) : -1, x, y));
+    }
+  }
+
+  // 5. The scroll messages of the pass against the scroller that the frame shown when the step
+  // was made (what the user saw) has under the wheel.
+  void check_wheel(State&) {
     if (!wheel_) return;
-    const Frame now = fresh_frame(st, script_->now(), size());
-    const std::optional<int> under = id_at(hit_ids(now, size(), scroller_id), wheel_->x, wheel_->y);
+    const std::optional<int> under = wheel_->shown;
     std::vector<int> scrolled;
     for (const DMsg& m : delivered()) {
       if (m.scroller != 0) scrolled.push_back(m.scroller);
@@ -609,6 +710,22 @@ class Sequence {
     wheel_.reset();
   }
 
+  // 7. Tab moves the focus along the order of the model's views, as they are after the update
+  // before it in the pass.
+  void check_tab(State& st) {
+    if (!tab_) return;
+    ++tally_.tabs;
+    const Frame now = fresh_frame(st, script_->now(), size());
+    const std::vector<std::uint64_t> order = qc::render::hit::focus_order(now.mounted.list(), now.layout);
+    const std::optional<std::uint64_t> expected =
+        order.empty() ? tab_->before : qc::render::hit::next_focus(order, tab_->before, tab_->shift);
+    if (st.focus != expected) {
+      fail(fmt::format("Tab{} from {} focused {} where the model's order [{}] gives {}", tab_->shift ? " with Shift" : "",
+                       tab_->before.value_or(0), st.focus.value_or(0), fmt::join(order, ", "), expected.value_or(0)));
+    }
+    tab_.reset();
+  }
+
   // 6. The last message of the pass is that of the node the action named.
   void check_action() {
     if (!action_ || !action_->asked) return action_.reset();
@@ -622,14 +739,24 @@ class Sequence {
   }
 
   void check(State& st) {
+    if (std::getenv("FRAME_DIFF_TRACE")) {
+      std::string line;
+      for (const DMsg& m : delivered()) {
+        line += fmt::format(" [tap {} sc {} e {} l {} pe {} pl {} tw {} k {}]", m.tap, m.scroller, m.enter, m.leave,
+                            m.plain_enter, m.plain_leave, m.twin, m.key ? m.key : '-');
+      }
+      std::fprintf(stderr, "step %d ptr %.1f,%.1f:%s\n", step_, st.core.cursor_x, st.core.cursor_y, line.c_str());
+    }
     const window::Instant now = script_->now();
     const bool drew = st.frames_full != frames_seen_;
     frames_seen_ = st.frames_full;
     const quorvel_ui::RenderCache<DMsg>* frame = st.core.frame.current();
     if (press_) check_press(st);
     check_hover();
+    check_painted_hover(st);
     check_wheel(st);
     check_action();
+    check_tab(st);
     if (!failure_.empty()) return;
     // 1. A secondary window shows the model.
     if (const quorvel_ui::SecondaryState<DMsg>* sec = second(); sec && sec->core.frame.painted()) {
@@ -690,14 +817,30 @@ class Sequence {
                                            .state = window::ElementState::Released });
   }
 
-  // The row the frame shows at (x, y) from the rows' places in the model; none on a row's edge.
-  static std::optional<int> row_under(const DiffModel& m, float x, float y) {
+  // The hover target the frame shows at (x, y) from the model (as `entered_by` numbers it);
+  // none within a pixel of a target's edge.
+  static std::optional<int> target_under(const DiffModel& m, float x, float y) {
+    auto inside = [x, y](Box b) -> std::optional<bool> {
+      if (x > b.x - 1 && x < b.x + b.w + 1 && y > b.y - 1 && y < b.y + b.h + 1 &&
+          !(x > b.x + 1 && x < b.x + b.w - 1 && y > b.y + 1 && y < b.y + b.h - 1)) {
+        return std::nullopt;
+      }
+      return x > b.x && x < b.x + b.w && y > b.y && y < b.y + b.h;
+    };
     for (std::size_t k = 0; k < m.rows.size(); ++k) {
-      const Box b = row_box(k);
-      const bool near_edge = std::abs(x - b.x) < 1 || std::abs(x - b.x - b.w) < 1 || std::abs(y - b.y) < 1 ||
-                             std::abs(y - b.y - b.h) < 1;
-      if (x > b.x && x < b.x + b.w && y > b.y && y < b.y + b.h) return near_edge ? std::nullopt : std::optional<int>(m.rows[k]);
-      if (near_edge) return std::nullopt;
+      const auto in = inside(row_box(k));
+      if (!in) return std::nullopt;
+      if (*in) return m.rows[k];
+    }
+    for (std::size_t k = 0; k < m.plain.size(); ++k) {
+      const auto in = inside(plain_box(k));
+      if (!in) return std::nullopt;
+      if (*in) return 100 + int(k) + 1;
+    }
+    for (int t = 0; t < 2; ++t) {
+      const auto in = inside(twin_box(t));
+      if (!in) return std::nullopt;
+      if (*in) return 200;
     }
     return 0;
   }
@@ -727,11 +870,11 @@ class Sequence {
       const float x = float(st.core.cursor_x) + coord(3) - 1.5f;
       const float y = float(st.core.cursor_y) + coord(3) - 1.5f;
       if (on_frame_shown(st)) {
-        if (auto row = row_under(*st.model, x, y)) resting_ = Resting { x, y, *row };
+        if (auto target = target_under(*st.model, x, y)) resting_ = Resting { x, y, *target, entered_ };
       }
       return move(x, y);
     }
-    const int what = pick(16);
+    const int what = pick(19);
     if (what <= 2) {
       // A click: press and release at one point; a click on a row moves the rows under it.
       click_at(coord(w), coord(h));
@@ -741,7 +884,7 @@ class Sequence {
       // between that update and its frame) or on the frame shown.
       const int before = pick(3);
       if (before == 1) click_at(coord(w), coord(h));
-      if (before == 2) key("olr"[pick(3)]);
+      if (before == 2) key("olrwf"[pick(5)]);
       PendingPress p { coord(w), coord(h) };
       const quorvel_ui::RenderCache<DMsg>* frame = st.core.frame.current();
       // The press hits the frame shown unless its hit tree is mounted afresh: after an update,
@@ -762,7 +905,11 @@ class Sequence {
       // moving on before the frame.
       if (chance(0.5)) click_at(coord(w), coord(h));
       const Box b = SCROLLERS[std::size_t(pick(2))];
+      if (chance(0.3)) key('w');
       Wheel wheel { chance(0.8) ? b.x + coord(b.w) : coord(w), chance(0.8) ? b.y + coord(b.h) : coord(h) };
+      if (const quorvel_ui::RenderCache<DMsg>* shown = st.core.frame.painted_frame()) {
+        wheel.shown = id_at(hit_ids(*shown, size(), scroller_id), wheel.x, wheel.y);
+      }
       move(wheel.x, wheel.y);
       script_->event(window::MouseWheel { .unit = window::WheelUnit::Lines, .x = 0, .y = chance(0.5) ? 1.0 : -1.0 });
       if (chance(0.7)) {
@@ -781,7 +928,7 @@ class Sequence {
     } else if (what == 8) {
       // A key that updates the model: the overlay opens or closes, a row comes back, texts
       // change.
-      key("olr"[pick(3)]);
+      key("olrwf"[pick(5)]);
     } else if (what == 9) {
       // A row clicked away from under the pointer, which then rests.
       const std::size_t k = std::size_t(pick(ROWS));
@@ -792,6 +939,33 @@ class Sequence {
       plan_action();
     } else if (what == 11) {
       plan_second();
+    } else if (what == 12) {
+      // The pointer goes onto a hover target (a row of either list, one of the nodes with equal
+      // messages) or off them.
+      const int kind = pick(4);
+      Box b { coord(w), coord(h), 1, 1 };
+      if (kind == 0 && !st.model->rows.empty()) b = row_box(std::size_t(pick(int(st.model->rows.size()))));
+      if (kind == 1 && !st.model->plain.empty()) b = plain_box(std::size_t(pick(int(st.model->plain.size()))));
+      if (kind == 2) b = twin_box(pick(2));
+      const float x = b.x + coord(b.w + 2) - 1;
+      const float y = b.y + coord(b.h + 2) - 1;
+      if (on_frame_shown(st)) {
+        if (auto target = target_under(*st.model, x, y)) resting_ = Resting { x, y, *target, entered_ };
+      }
+      move(x, y);
+    } else if (what == 13) {
+      // An update that leaves the hovered node where it is (its messages change with the
+      // clock), then a small move.
+      key('l');
+      rest_next_ = true;
+    } else if (what == 14) {
+      // Tab, perhaps after an update that shows or hides the middle field in the same pass.
+      if (!st.core.frame.painted_frame()) return;
+      tab_ = TabPress { st.focus, chance(0.3) };
+      if (chance(0.6)) key('f');
+      if (tab_->shift) script_->event(window::ModifiersChanged { { .shift = true } });
+      script_->event(window::KeyboardInput { .logical_key = window::NamedKey { "Tab" } });
+      if (tab_->shift) script_->event(window::ModifiersChanged { {} });
     } else {
       // Time passes while the animations run.
       script_->elapse(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 120)(rng_)));
@@ -856,7 +1030,8 @@ class Sequence {
   struct Resting {
     float x { 0 };
     float y { 0 };
-    int row { 0 };  // 0: none
+    int target { 0 };  // as `entered_by` numbers it; 0: none
+    int before { 0 };  // the node entered before the move
   };
   struct Action {
     accessibility::NodeId id { 0 };
@@ -877,8 +1052,9 @@ class Sequence {
   std::optional<Wheel> wheel_ {};
   std::optional<Resting> resting_ {};
   std::optional<Action> action_ {};
+  std::optional<TabPress> tab_ {};
   bool rest_next_ { false };
-  int entered_ { 0 };  // the row entered last and not left since
+  int entered_ { 0 };  // the hover target entered last and not left since (`entered_by`)
   std::string failure_ {};
 };
 
@@ -902,10 +1078,11 @@ TEST(FrameDifferential, FramesHitsAndSelectionsAgreeWithTheirSecondWay) {
   std::iota(seeds.begin(), seeds.end(), first);
   const Tally tally = play_seeds(seeds);
   std::printf("[frame differential] %llu sequences, %llu steps, %llu frames, %llu hits (%llu before a frame), %llu "
-              "selections, %llu hovers, %llu wheel steps, %llu actions, %llu secondary frames, %llu resizes\n",
+              "selections, %llu hovers, %llu wheel steps, %llu actions, %llu tabs, %llu secondary frames, %llu resizes\n",
               (unsigned long long)tally.sequences, (unsigned long long)tally.steps, (unsigned long long)tally.frames,
               (unsigned long long)tally.hits, (unsigned long long)tally.hits_between, (unsigned long long)tally.selections,
               (unsigned long long)tally.hovers, (unsigned long long)tally.wheels, (unsigned long long)tally.actions,
+              (unsigned long long)tally.tabs,
               (unsigned long long)tally.second_frames, (unsigned long long)tally.resizes);
 }
 

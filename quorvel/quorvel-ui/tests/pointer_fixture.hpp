@@ -96,6 +96,18 @@ class Pointer : public ::testing::Test {
   void move(double x, double y) { script().event(window::CursorMoved { x, y }); }
   void press(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Pressed }); }
   void release(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Released }); }
+  // The pointer comes to (x, y) and clicks there; after the frame it moves by two pixels, and
+  // after the next frame it leaves for (500, 500).
+  void click_where_resting(double x, double y) {
+    move(x, y);
+    script().pass();
+    press();
+    release();
+    script().pass();
+    move(x + 2, y);
+    script().pass();
+    move(500, 500);
+  }
   // Tab, or Shift+Tab, and the frame it causes.
   void tab(bool shift = false) {
     script().event(window::ModifiersChanged { { .shift = shift } });
@@ -103,15 +115,20 @@ class Pointer : public ::testing::Test {
     script().pass();
   }
   void run() {
+    run_as<PointerApp>([this](auto& rt) {
+      if (inspect) inspect(rt);
+    });
+  }
+  // Plays the script with another application of the same journal.
+  template <class App, class Inspect>
+  void run_as(Inspect look) {
     quorvel_ui::Platform platform {
       [this]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
         return std::unique_ptr<window::Backend>(std::move(owned_));
       },
       fake::factory(log_),
     };
-    quorvel_ui::run_on<PointerApp>(std::move(platform), [this](auto& rt, window::EventLoop&) {
-      if (inspect) inspect(rt);
-    });
+    quorvel_ui::run_on<App>(std::move(platform), [&look](auto& rt, window::EventLoop&) { look(rt); });
   }
   std::function<void(quorvel_ui::Runtime<PointerApp>&)> inspect;
 

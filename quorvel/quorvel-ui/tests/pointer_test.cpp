@@ -159,57 +159,174 @@ TEST_F(Pointer, LongPressAfterFiveHundredMillisecondsUnlessReleasedOrMoved) {
   EXPECT_EQ(journal().got, (std::vector<std::string> { "long" }));
 }
 
-TEST_F(Pointer, HoverLeaveBelongsToTheNodeThatWasHoveredEvenAfterAReorder) {
-  // After the first update the two boxes swap places in the list. Hover follows the nodes that
-  // change their background under the pointer.
-  journal().view = [](int updates) {
-    const vector::Color lit { 1, 1, 1, 1 };
-    View<PMsg> a = View<PMsg> {}.style(boxed(0, 0, 100, 100)).hover_background(lit).on_pointer_enter(
-        PMsg { "enter a" }).on_pointer_leave(PMsg { "leave a" });
-    View<PMsg> b = View<PMsg> {}.style(boxed(200, 0, 100, 100)).hover_background(lit).on_pointer_enter(
-        PMsg { "enter b" }).on_pointer_leave(PMsg { "leave b" });
+// A box that lights while hovered, with its enter and leave messages, keyed when `key` is set.
+View<PMsg> hover_box(float x, float y, float w, float h, std::string enter, std::string leave,
+                     std::optional<std::uint64_t> key = std::nullopt) {
+  View<PMsg> v = View<PMsg> {}.style(boxed(x, y, w, h)).hover_background(vector::Color { 1, 1, 1, 1 }).on_pointer_enter(
+      PMsg { std::move(enter) }).on_pointer_leave(PMsg { std::move(leave) });
+  if (key) v = std::move(v).key(*key);
+  return v;
+}
+
+// After the first update two boxes swap places in the list. Keyed, hover follows the boxes;
+// without keys it follows the places: the node at the first place is the one left, whatever
+// it shows now.
+void swap_boxes(bool keyed) {
+  journal().view = [keyed](int updates) {
+    auto key = [keyed](std::uint64_t k) { return keyed ? std::optional<std::uint64_t>(k) : std::nullopt; };
+    View<PMsg> a = hover_box(0, 0, 100, 100, "enter a", "leave a", key(1));
+    View<PMsg> b = hover_box(200, 0, 100, 100, "enter b", "leave b", key(2));
     if (updates == 0) return root({ std::move(a), std::move(b) });
     return root({ std::move(b), std::move(a) });
   };
+}
+TEST_F(Pointer, HoverFollowsKeyedBoxesThroughAReorder) {
+  swap_boxes(true);
   move(50, 50);
   script().pass();  // the frame after "enter a" has b where a was in the list
-  move(500, 500);   // off both: the leave is a's, not that of the node now at a's old index
+  move(500, 500);   // off both: the leave is a's
   script().pass();
   move(250, 50);
   run();
   EXPECT_EQ(journal().got, (std::vector<std::string> { "enter a", "leave a", "enter b" }));
 }
+TEST_F(Pointer, HoverFollowsUnkeyedBoxesByTheirPlaces) {
+  swap_boxes(false);
+  move(50, 50);
+  script().pass();
+  move(500, 500);  // the node at the first place, b now, is left
+  script().pass();
+  move(250, 50);
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "enter a", "leave b", "enter b" }));
+}
 
-// A row removed from under the resting pointer moves the next row into its place (and its
-// index): the next move leaves the removed row and enters the one now hovered, whose leave
-// comes when the pointer goes.
-TEST_F(Pointer, ARowAnUpdatePutsUnderTheRestingPointerIsEnteredOnTheNextMove) {
-  journal().view = [](int) {
-    const std::vector<std::string>& got = journal().got;
-    const bool first_gone = std::find(got.begin(), got.end(), "del 1") != got.end();
-    std::vector<View<PMsg>> rows;
-    for (int row = first_gone ? 2 : 1; row <= 3; ++row) {
-      const std::string n = std::to_string(row);
-      const float y = 40.0f * static_cast<float>(rows.size());
-      rows.push_back(View<PMsg> {}
-                         .style(boxed(0, y, 100, 40))
-                         .hover_background(vector::Color { 1, 1, 1, 1 })
-                         .on_pointer_enter(PMsg { "enter " + n })
-                         .on_pointer_leave(PMsg { "leave " + n })
-                         .on_click(PMsg { "del " + n }));
-    }
-    return root(std::move(rows));
-  };
-  move(50, 20);
-  script().pass();
-  press();
-  release();
-  script().pass();  // row 2 takes row 1's place under the pointer
-  move(52, 20);
-  script().pass();
-  move(500, 500);
+// Three rows; a click on one removes it, which moves the next row under the resting pointer.
+View<PMsg> deletable_rows(bool keyed) {
+  const std::vector<std::string>& got = journal().got;
+  const bool first_gone = std::find(got.begin(), got.end(), "del 1") != got.end();
+  std::vector<View<PMsg>> rows;
+  for (int row = first_gone ? 2 : 1; row <= 3; ++row) {
+    const std::string n = std::to_string(row);
+    const float y = 40.0f * static_cast<float>(rows.size());
+    rows.push_back(hover_box(0, y, 100, 40, "enter " + n, "leave " + n,
+                             keyed ? std::optional<std::uint64_t>(row) : std::nullopt)
+                       .on_click(PMsg { "del " + n }));
+  }
+  return root(std::move(rows));
+}
+
+// Keyed, the removed row is left and the one the update put under the resting pointer entered
+// at the next move, whose leave comes when the pointer goes; without keys the pointer stays on
+// the node at that place, and leaves it as the row it now shows.
+TEST_F(Pointer, AKeyedRowAnUpdatePutsUnderTheRestingPointerIsEnteredOnTheNextMove) {
+  journal().view = [](int) { return deletable_rows(true); };
+  click_where_resting(50, 20);  // row 2 takes row 1's place under the pointer
   run();
   EXPECT_EQ(journal().got, (std::vector<std::string> { "enter 1", "del 1", "leave 1", "enter 2", "leave 2" }));
+}
+TEST_F(Pointer, AnUnkeyedRowAnUpdatePutsUnderTheRestingPointerIsTheNodeAtThatPlace) {
+  journal().view = [](int) { return deletable_rows(false); };
+  click_where_resting(50, 20);
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "enter 1", "del 1", "leave 2" }));
+}
+
+// A message type without `==` (as many applications' are) gets the same rule.
+struct BareMsg {
+  std::string what;
+};
+struct BareApp {
+  struct Model {};
+  using Msg = BareMsg;
+  static constexpr std::string_view title = "bare";
+  static Model init(quorvel_ui::Handle<Msg>&) { return {}; }
+  static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
+    journal().got.push_back(msg.what);
+    return m;
+  }
+  static View<Msg> view(const Model&) {
+    const std::vector<std::string>& got = journal().got;
+    const bool first_gone = std::find(got.begin(), got.end(), "del 1") != got.end();
+    std::vector<View<Msg>> rows;
+    for (int row = first_gone ? 2 : 1; row <= 3; ++row) {
+      const std::string n = std::to_string(row);
+      rows.push_back(View<Msg> {}
+                         .style(boxed(0, 40.0f * static_cast<float>(rows.size()), 100, 40))
+                         .hover_background(vector::Color { 1, 1, 1, 1 })
+                         .on_pointer_enter(Msg { "enter " + n })
+                         .on_pointer_leave(Msg { "leave " + n })
+                         .on_click(Msg { "del " + n })
+                         .key(static_cast<std::uint64_t>(row)));
+    }
+    quorvel_layout::LayoutStyle s;
+    s.size = { Dimension::percent(100), Dimension::percent(100) };
+    return View<Msg> {}.style(s).children(std::move(rows));
+  }
+  static std::optional<View<Msg>> view_overlay(const Model&, float, float) { return std::nullopt; }
+  static std::optional<Msg> on_key(const Model&, const quorvel_entrada::KeyEvent&) { return std::nullopt; }
+  static std::optional<Msg> on_ime(const Model&, const quorvel_entrada::ImeEvent&) { return std::nullopt; }
+  static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path&) { return std::nullopt; }
+};
+static_assert(!std::equality_comparable<BareMsg>);
+TEST_F(Pointer, HoverFollowsKeysWhateverTheMessageType) {
+  click_where_resting(50, 20);
+  run_as<BareApp>([](auto&) {});
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "enter 1", "del 1", "leave 1", "enter 2", "leave 2" }));
+}
+
+// Two nodes with equal messages are two nodes: moving from one to the other leaves the first
+// and enters the second, and the frame drawn lights the second.
+TEST_F(Pointer, MovingBetweenTwoNodesWithEqualMessagesLeavesOneAndEntersTheOther) {
+  journal().view = [](int) {
+    return root({ hover_box(0, 0, 100, 100, "enter", "leave"), hover_box(200, 0, 100, 100, "enter", "leave") });
+  };
+  move(50, 50);
+  script().pass();
+  move(250, 50);
+  script().pass();
+  std::optional<std::size_t> lit;
+  inspect = [&](auto& rt) {
+    if (const auto* painted = rt.state()->core.frame.painted()) lit = painted->hovered;
+  };
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "enter", "leave", "enter" }));
+  EXPECT_EQ(lit, std::optional<std::size_t>(2));  // the second box, after the root and the first
+}
+
+// A node whose messages carry a value that unrelated updates change (a clock) stays entered:
+// a pointer that never left it gets no leave and enter again, and the leave that comes when it
+// goes carries the value of then.
+TEST_F(Pointer, AnUnrelatedUpdateDoesNotLeaveANodeWhoseMessagesChange) {
+  journal().view = [](int updates) {
+    const std::string t = std::to_string(updates);
+    return root({ hover_box(0, 0, 100, 100, "enter " + t, "leave " + t).on_click(PMsg { "tick" }) });
+  };
+  click_where_resting(50, 50);
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "enter 0", "tick", "leave 2" }));
+}
+
+// Tab in the same batch as an update steps through the focus order of the model the update
+// left: the field it revealed is next.
+TEST_F(Pointer, TabAfterAnUpdateInTheSameBatchReachesTheFieldItRevealed) {
+  journal().view = [](int updates) {
+    std::vector<View<PMsg>> children;
+    children.push_back(View<PMsg> {}.style(boxed(0, 0, 50, 50)).focus(1));
+    if (updates > 0) children.push_back(View<PMsg> {}.style(boxed(100, 0, 50, 50)).focus(2));
+    children.push_back(View<PMsg> {}.style(boxed(200, 0, 50, 50)).on_click(PMsg { "reveal" }));
+    return root(std::move(children));
+  };
+  tab();
+  move(220, 20);
+  press();
+  release();
+  script().event(window::KeyboardInput { .logical_key = window::NamedKey { "Tab" } });
+  std::optional<std::uint64_t> focus;
+  inspect = [&](auto& rt) { focus = rt.state()->focus; };
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "reveal" }));
+  EXPECT_EQ(focus, std::optional<std::uint64_t>(2));
 }
 
 TEST_F(Pointer, ADragWithAKeyDropsOnTheTargetAndEnds) {
@@ -333,6 +450,50 @@ TEST_F(Pointer, AWheelStepBeforeTheFrameScrollsWhereTheWheelTurned) {
   script().event(window::MouseWheel { window::WheelUnit::Lines, 0, 1 });  // on the frame
   run();
   EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "scroll left", "scroll right" }));
+}
+
+// A wheel step after an update is aimed at the scroller the frame shows under the pointer: one
+// the update took away takes nothing, and the scroller the update put there is not scrolled
+// for a step it never saw. On the next frame it is.
+TEST_F(Pointer, AWheelStepAfterAnUpdateGoesToTheScrollerThatWasShown) {
+  journal().view = [](int updates) {
+    auto scroller = [](std::string name, std::uint64_t key) {
+      return View<PMsg> {}.style(boxed(0, 0, 100, 100)).key(key).on_scroll([name](float, float) -> std::optional<PMsg> {
+        return PMsg { "scroll " + name };
+      });
+    };
+    return root({ updates == 0 ? scroller("a", 1) : scroller("b", 2),
+                  View<PMsg> {}.style(boxed(0, 150, 100, 40)).on_click(PMsg { "click" }) });
+  };
+  move(50, 160);
+  press();
+  release();  // a is gone from the model; the frame still shows it
+  move(50, 50);
+  script().event(window::MouseWheel { window::WheelUnit::Lines, 0, 1 });
+  script().pass();
+  script().event(window::MouseWheel { window::WheelUnit::Lines, 0, 1 });
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "scroll b" }));
+}
+
+// Wheel steps between two frames over one scroll chain cost one mount of the views between
+// them: the first step scrolls the frame shown, the rest wait for the next frame, summed.
+TEST_F(Pointer, FortyWheelStepsBeforeAFrameAskForTheViewsAtMostTwice) {
+  int views = 0;
+  journal().view = [&views](int) {
+    ++views;
+    return root({ View<PMsg> {}.style(boxed(0, 0, 300, 300)).on_scroll([](float, float dy) -> std::optional<PMsg> {
+      return PMsg { "scroll " + std::to_string(static_cast<int>(dy)) };
+    }) });
+  };
+  move(50, 50);
+  script().pass();
+  int before = 0;
+  script().call([&] { before = views; });
+  for (int i = 0; i < 40; ++i) script().event(window::MouseWheel { window::WheelUnit::Lines, 0, 1 });
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "scroll -1", "scroll -39" }));
+  EXPECT_LE(views - before, 2);
 }
 
 TEST_F(Pointer, TabCyclesFocusAndAPressFocuses) {

@@ -86,6 +86,8 @@ struct RareProps {
   std::vector<FilterOp> filters {};
   AccessibleTree accessible_tree {};
   // Plain values.
+  // The node's identity across frames among its siblings (identity.hpp); none: its place.
+  std::optional<std::uint64_t> key {};
   std::optional<CornerRadii> radius_corners {};
   std::optional<Shadow> shadow {};
   std::optional<Border> border {};

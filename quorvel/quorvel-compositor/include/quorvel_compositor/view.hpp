@@ -8,6 +8,14 @@
 // Ownership: a view owns its children, its text and its rare record, and copying a view copies
 // them (messages by their copy constructor). Handlers, painters, builders, drag contents and
 // accessibility subtrees are held by shared reference and survive the frame in copies.
+// Identity: a tree is built afresh for every frame, and what tells one frame's node from
+// another's is the node's key (`key`), among its siblings, or, for a node without one, its place
+// among the siblings that have none (quorvel_compositor/identity.hpp). Hover, the wheel's scroll
+// chain and accessibility ids follow it. A list without keys is known by place: removing a row
+// makes the next row the node at that place, so the pointer resting there stays on "the same"
+// node and an assistive tool's object for it now reads the next row. Key the rows of a list
+// that changes while they are shown (a stable id of what each row shows, unique among them).
+//
 // Views are built, mounted and dropped on the UI thread; the shared callables may be sent to
 // other threads but are only ever called on the UI thread.
 #pragma once
@@ -537,6 +545,8 @@ class View {
     return std::move(*this).rare_set(&Rare::border, Border { color, width });
   }
   [[nodiscard]] View drag_payload(std::uint64_t id) && { return std::move(*this).rare_set(&Rare::drag_payload, id); }
+  // The node's identity across frames among its siblings (see the top of this header).
+  [[nodiscard]] View key(std::uint64_t k) && { return std::move(*this).rare_set(&Rare::key, k); }
   [[nodiscard]] View focus(std::uint64_t key) && { return std::move(*this).rare_set(&Rare::focus, key); }
   [[nodiscard]] View selectable(std::uint64_t key) && { return std::move(*this).rare_set(&Rare::selectable, key); }
   [[nodiscard]] View transform(vector::Affine a) && { return std::move(*this).rare_set(&Rare::transform, a); }

@@ -138,6 +138,9 @@ TEST(ContextMenuView, DisabledRowsTakeNoClickAndNoHover) {
   EXPECT_TRUE(rows[1].hover_background().has_value());
   EXPECT_FALSE(rows[3].on_click().has_value());
   EXPECT_FALSE(rows[3].hover_background().has_value());
+  // Each row is known across frames by its item.
+  EXPECT_EQ(rows[1].rare()->key, std::optional<std::uint64_t>(0));
+  EXPECT_EQ(rows[3].rare()->key, std::optional<std::uint64_t>(2));
 }
 
 }  // namespace

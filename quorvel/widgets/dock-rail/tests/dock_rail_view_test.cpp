@@ -48,6 +48,7 @@ TEST(DockRailView, SideRailAsMounted) {
     EXPECT_EQ(m.click(t), Msg { Tab { items[k].id } });
     EXPECT_EQ(m.node(t).semantics->pressed.value_or(false), items[k].selected);
     EXPECT_EQ(m.node(t).hover_background, palette.hover);
+    EXPECT_EQ(m.node(t).rare().key, std::optional<std::uint64_t>(items[k].id));  // known by its tab
     EXPECT_EQ(m.node(t).background, items[k].selected ? std::optional(palette.active) : std::nullopt);
     // The indicator slot sits at the window's edge, lit only on the selected tab.
     const std::size_t slot = t + 1;

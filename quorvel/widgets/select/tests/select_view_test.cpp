@@ -161,6 +161,9 @@ TEST(SelectMenuView, HighlightCheckDisabledAndHover) {
   EXPECT_EQ(m.click(b), Msg { Pick { 1 } });
   EXPECT_EQ(m.node(b).rare().on_pointer_enter, Msg { Hover { 1 } });  // the row position
   EXPECT_EQ(m.node(d).rare().on_pointer_enter, Msg { Hover { 0 } });
+  // Each row is known across frames by its item, not its row position.
+  EXPECT_EQ(m.node(b).rare().key, std::optional<std::uint64_t>(1));
+  EXPECT_EQ(m.node(d).rare().key, std::optional<std::uint64_t>(3));
   // The disabled row: no hover fill, no click, no enter.
   EXPECT_FALSE(m.node(c).hover_background.has_value());
   EXPECT_EQ(m.click(c), std::nullopt);

@@ -16,6 +16,7 @@
 #include "quorvel_ui/eventloop/detail/state.hpp"
 #include "quorvel_ui/eventloop/detail/window_core.hpp"
 
+#include <quorvel_compositor/identity.hpp>
 #include <quorvel_compositor/render/hit.hpp>
 
 #include <cmath>
@@ -73,6 +74,7 @@ concept PointerWindow = requires(W w, typename W::Msg m, const RenderCache<typen
   w.release_gestures();   // before the waiting click is taken
   w.release_selection();  // after it
   w.pointer_moved();
+  { w.wheel_later(1.0f, 1.0f) } -> std::same_as<bool>;  // whether the step waits for a later tree
   w.restore_cursor();
   w.end_drag_cursor();
   w.drag_cursor(icon);
@@ -86,6 +88,7 @@ struct NoMainWindowExtras {
   void release_gestures() {}
   void release_selection() {}
   void pointer_moved() {}
+  [[nodiscard]] bool wheel_later(float, float) { return false; }
   void restore_cursor() {}
   void end_drag_cursor() {}
   void drag_cursor(window::CursorIcon) {}
@@ -316,6 +319,60 @@ void drag_move(W& w) {
   }
 }
 
+// The node of `tree` (the overlay's while there is one) known as `node`, if it is there.
+template <class Msg>
+const quorvel_compositor::MountedNode<Msg>* node_known_as(const RenderCache<Msg>& cache, const NodeInTree& node) {
+  const quorvel_compositor::Mounted<Msg>* mounted = &cache.mounted;
+  if (node.overlay) {
+    if (!cache.overlay) return nullptr;
+    mounted = &cache.overlay->mounted;
+  }
+  const auto at = quorvel_compositor::identity::find(quorvel_compositor::identity::identities(mounted->list()), node.identity);
+  return at ? &mounted->nodes[*at] : nullptr;
+}
+
+// Hover, by the node's identity across frames: the pointer has left a node when the node under
+// it is another one, whatever their messages. The leave message is the one the node holds now,
+// or the copy kept when it was entered if an update has taken it away; a node that an update
+// put under the resting pointer is entered at the next move. Nothing happens, and nothing is
+// drawn, while the pointer stays on one node.
+template <PointerWindow W>
+void hover_step(W& w, const RenderCache<typename W::Msg>& cache, float px, float py) {
+  using Msg = typename W::Msg;
+  namespace hit = quorvel_compositor::render::hit;
+  WindowCore<Msg>& core = w.core();
+  HitTree<Msg> tree = hit_tree(cache);
+  const std::optional<std::size_t> now_hovered = hit::hit_test_hover(tree.mounted.list(), tree.layout, px, py);
+  std::optional<NodeInTree> now;
+  if (now_hovered) {
+    now = NodeInTree { *quorvel_compositor::identity::identity_of(tree.mounted.list(), *now_hovered),
+                       cache.overlay.has_value() };
+  }
+  if (now == core.hover.node) {
+    // The frame shown lit what was under the pointer when it was drawn; the pointer may have
+    // come since, over no tree, onto the node the hover step last saw.
+    const std::optional<std::size_t> lit = cache.overlay ? cache.overlay->hover : cache.hovered;
+    if (core.frame.painted() == &cache && lit != now_hovered) w.repaint();
+    return;
+  }
+  std::optional<Msg> leave;
+  if (core.hover.node) {
+    const quorvel_compositor::MountedNode<Msg>* before = node_known_as(cache, *core.hover.node);
+    leave = before != nullptr ? before->rare().on_pointer_leave : std::move(core.hover.leave);
+  }
+  std::optional<Msg> enter;
+  core.hover = {};
+  if (now_hovered) {
+    const auto& rare = tree.mounted.nodes[*now_hovered].rare();
+    enter = rare.on_pointer_enter;
+    core.hover = HoverState<Msg> { now, rare.on_pointer_leave };
+  }
+  w.restore_cursor();
+  w.repaint();
+  if (leave) w.deliver(std::move(*leave));
+  if (enter && w.alive()) w.deliver(std::move(*enter));
+}
+
 // Pointer moved: cancel presses that moved too far, drive the drag or the hover, then the
 // pointer-move handler under the pointer.
 template <PointerWindow W>
@@ -330,21 +387,7 @@ void handle_cursor_moved(W& w, double x, double y) {
   if (core.drag) {
     drag_move(w);
   } else if (RenderCache<Msg>* current = core.frame.current()) {
-    // Hover, by the node's identity: the leave message is the one kept when the node became
-    // hovered, so it belongs to that node even when a re-render has moved other nodes into its
-    // index, and a node that an update put under the resting pointer is entered.
-    HitTree<Msg> tree = hit_tree(*current);
-    const std::optional<std::size_t> now_hovered = hit::hit_test_hover(tree.mounted.list(), tree.layout, px, py);
-    const HoverIdentity<Msg> now_identity = hover_identity(tree.mounted, now_hovered, core.frame.generation());
-    if (!core.hover.same_node(now_identity)) {
-      std::optional<Msg> leave = std::move(core.hover.leave);
-      std::optional<Msg> enter = now_identity.enter;
-      core.hover = now_identity;
-      w.restore_cursor();
-      w.repaint();
-      if (leave) w.deliver(std::move(*leave));
-      if (enter && w.alive()) w.deliver(std::move(*enter));
-    }
+    hover_step(w, *current, px, py);
   }
   if (!w.alive() || !core.frame.current()) return;
   HitTree<Msg> tree = hit_tree(*core.frame.current());
@@ -420,14 +463,54 @@ void process_wheel(W& w, float dx, float dy) {
   }
 }
 
-// A wheel step goes to the scroll chain under the pointer where it turned, on the views the
-// window shows then: after an update that is a hit cache mounted from the model, as for a
-// press, so a pointer that moves on before the frame cannot carry the step to another chain.
+// A wheel step goes to the scroll chain under the pointer where it turned. On the frame shown
+// it is delivered at once; a window that can (the main one) aims a step that comes after an
+// update at the chain of the frame it still shows, and delivers it later to those scrollers in
+// the model's views; otherwise the step hits the model's views, mounted for it.
 template <PointerWindow W>
 void handle_wheel(W& w, const window::MouseWheel& wheel) {
   auto [dx, dy] = wheel_delta(wheel, quorvel_entrada::politica_rueda());
+  if (!w.core().modifiers.ctrl && w.wheel_later(dx, dy)) return;
   w.ensure_hits();
   process_wheel(w, dx, dy);
+}
+
+// The scroll chain of `cache`'s hit tree under (x, y), by the identities of its nodes.
+template <class Msg>
+std::vector<NodeInTree> scroll_chain_known(const RenderCache<Msg>& cache, float x, float y) {
+  HitTree<Msg> tree = hit_tree(cache);
+  std::vector<NodeInTree> out;
+  for (std::size_t i : quorvel_compositor::render::hit::hit_test_scroll_chain(tree.mounted.list(), tree.layout, x, y)) {
+    out.push_back({ *quorvel_compositor::identity::identity_of(tree.mounted.list(), i), cache.overlay.has_value() });
+  }
+  return out;
+}
+
+// The messages of waiting wheel steps on `cache`: each step's chain is the nodes of the same
+// tree (main or overlay) known as its scrollers that still scroll; a scroller gone since takes
+// nothing, and no other scroller takes its part.
+template <class Msg>
+std::vector<Msg> waiting_wheel_messages(const RenderCache<Msg>& cache, const std::vector<WheelStep>& steps) {
+  namespace identity = quorvel_compositor::identity;
+  std::vector<Msg> out;
+  std::optional<std::vector<identity::NodeIdentity>> ids[2];
+  for (const WheelStep& step : steps) {
+    if (step.chain.empty()) continue;
+    const bool overlay = step.chain.front().overlay;
+    if (overlay && !cache.overlay) continue;
+    const quorvel_compositor::Mounted<Msg>& mounted = overlay ? cache.overlay->mounted : cache.mounted;
+    if (!ids[overlay]) ids[overlay] = identity::identities(mounted.list());
+    std::vector<std::size_t> chain;
+    for (const NodeInTree& n : step.chain) {
+      if (n.overlay != overlay) continue;
+      const auto at = identity::find(*ids[overlay], n.identity);
+      if (at && mounted.nodes[*at].has(quorvel_compositor::Handlers::Scroll)) chain.push_back(*at);
+    }
+    for (Msg& m : quorvel_compositor::render::hit::consume_scroll_chain(mounted, chain, step.dx, step.dy)) {
+      out.push_back(std::move(m));
+    }
+  }
+  return out;
 }
 
 template <PointerWindow W>
@@ -646,6 +729,27 @@ class MainPointer {
     st_.drag_out_done = false;
   }
   void release_selection() { finish_selection(st_); }
+
+  // A wheel step while the painted frame is stale waits: it is aimed at the chain that frame
+  // shows under the pointer and summed with the steps before it over the same chain; the
+  // runtime delivers them after the next frame, or before any other message. So a burst of
+  // steps costs one frame, not a mount of the views each.
+  bool wheel_later(float dx, float dy) {
+    if (st_.core.frame.painted()) return false;  // the frame shown answers at once
+    const RenderCache<Msg>* seen = st_.core.frame.painted_frame();
+    if (seen == nullptr) return false;  // nothing shown yet
+    std::vector<NodeInTree> chain =
+        scroll_chain_known(*seen, static_cast<float>(st_.core.cursor_x), static_cast<float>(st_.core.cursor_y));
+    if (chain.empty()) return true;  // no scroller was shown there
+    if (!st_.pending_wheel.empty() && st_.pending_wheel.back().chain == chain) {
+      st_.pending_wheel.back().dx += dx;
+      st_.pending_wheel.back().dy += dy;
+    } else {
+      st_.pending_wheel.push_back(WheelStep { std::move(chain), dx, dy });
+    }
+    redraw();
+    return true;
+  }
 
   void pointer_moved() {
     const WindowCore<Msg>& core = st_.core;

@@ -223,9 +223,21 @@ class Runtime final : public window::Handler {
   // the render caches and asks for a redraw.
   void apply(RuntimeState<A>& st, Msg msg, window::EventLoop& loop,
              std::source_location site = std::source_location::current()) {
+    deliver_waiting_wheel(st, loop);
     update_only(st, std::move(msg), loop, site);
     invalidar_render(st);
     loop.request_redraw(st.window.id());
+  }
+  // The wheel steps aimed at the painted frame since it went stale, delivered to the nodes of
+  // the current model's tree known as the scrollers they were aimed at: after the next frame,
+  // whose tree that is, or before any other message is applied, so they keep their order.
+  void deliver_waiting_wheel(RuntimeState<A>& st, window::EventLoop& loop) {
+    if (st.pending_wheel.empty()) return;
+    const std::vector<WheelStep> steps = std::exchange(st.pending_wheel, {});
+    build_hit_cache(st, loop.now());
+    const RenderCache<Msg>* cache = st.core.frame.current();
+    if (cache == nullptr) return;
+    for (Msg& m : waiting_wheel_messages(*cache, steps)) apply(st, std::move(m), loop);
   }
   // Every secondary window shows the model too: each is drawn again, and acts on the new model
   // until then.
@@ -372,6 +384,7 @@ class Runtime final : public window::Handler {
             handle_keyboard_input(loop, e);
           } else if constexpr (std::is_same_v<E, window::RedrawRequested>) {
             handle_redraw(st, loop);
+            if (state_) deliver_waiting_wheel(*state_, loop);
             if (state_ && state_->gpu_rebuild_requested) rebuild_gpu_after_device_loss(loop);
           } else if constexpr (std::is_same_v<E, window::Focused>) {
             MainPointer<A> main = pointer(loop);
@@ -465,10 +478,14 @@ class Runtime final : public window::Handler {
     record_repeat(st.repeat, ev, st.core.modifiers, loop.now());
     if (ev.state == window::ElementState::Pressed) {
       const quorvel_entrada::Key key = tecla_de_ventana(ev.logical_key);
-      // Tab cycles the focus through the main tree's focusable nodes.
-      auto last = last_frame_nodes(st);
-      if (key == quorvel_entrada::Key(quorvel_entrada::NamedKey::Tab) && last) {
-        auto order = quorvel_compositor::render::hit::focus_order(last->mounted.list(), last->layout);
+      // Tab cycles the focus through the main tree's focusable nodes, in the order of the
+      // current model's tree: after an update in the same batch that is the hit cache mounted
+      // from it, so a field the update revealed is in the order.
+      if (key == quorvel_entrada::Key(quorvel_entrada::NamedKey::Tab) && st.core.frame.painted_nodes()) {
+        build_hit_cache(st, loop.now());
+        const RenderCache<Msg>* cache = st.core.frame.current();
+        auto order = cache ? quorvel_compositor::render::hit::focus_order(cache->mounted.list(), cache->layout)
+                           : std::vector<std::uint64_t> {};
         if (!order.empty()) {
           st.focus = quorvel_compositor::render::hit::next_focus(order, st.focus, st.core.modifiers.shift);
           invalidar_render(st);

@@ -1,11 +1,12 @@
 // What every window keeps, the main one and the secondary ones alike: the pointer and the
-// modifiers, the drag, the hovered node and its messages, the presses waiting for their
+// modifiers, the drag, the hovered node, the presses waiting for their
 // release, and the last frame. UI thread only.
 #pragma once
 
 #include "quorvel_ui/eventloop/detail/drag.hpp"
 
 #include <quorvel_compositor/frame.hpp>
+#include <quorvel_compositor/identity.hpp>
 #include <quorvel_entrada/entrada.hpp>
 #include <window/event_loop.hpp>
 
@@ -16,6 +17,7 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace quorvel_ui {
 
@@ -56,10 +58,10 @@ struct LastFrameNodes {
 // and layout stay readable until the next frame mounts and lays out into their storage: they
 // are what the accessibility tree was published from, so an action that arrives in the same
 // batch as the update, or after a press there, resolves the ids the assistive tool was given.
-// A press or a wheel step after the update hits the model's views mounted apart for hit
-// testing, which leave the painted frame as it is. Every new hit tree takes a new generation,
-// so an index can be told from one into an earlier tree. What the window shows is remembered
-// apart: it outlives the node lists.
+// A press after the update hits the model's views mounted apart for hit testing, which leave
+// the painted frame as it is; a wheel step there is aimed at the painted frame, overlay
+// included, the one the user saw. Every new hit tree takes a new generation. What the window
+// shows is remembered apart: it outlives the node lists.
 template <class Msg>
 class KeptFrame {
  public:
@@ -76,9 +78,15 @@ class KeptFrame {
 
   // The painted frame's nodes, current or stale.
   [[nodiscard]] std::optional<LastFrameNodes<Msg>> painted_nodes() const {
-    if (const auto* c = std::get_if<Current>(&state_)) return LastFrameNodes<Msg> { c->frame.mounted, c->frame.layout };
-    if (const auto* s = std::get_if<Stale>(&state_)) return LastFrameNodes<Msg> { s->mounted, s->layout };
+    if (const RenderCache<Msg>* f = painted_frame()) return LastFrameNodes<Msg> { f->mounted, f->layout };
     return std::nullopt;
+  }
+
+  // The painted frame, current or stale: what the window shows.
+  [[nodiscard]] const RenderCache<Msg>* painted_frame() const {
+    if (const auto* c = std::get_if<Current>(&state_)) return &c->frame;
+    if (const auto* s = std::get_if<Stale>(&state_)) return &s->frame;
+    return nullptr;
   }
 
   // The painted frame while it is current.
@@ -112,7 +120,7 @@ class KeptFrame {
   void invalidate() {
     hits_.reset();
     if (auto* c = std::get_if<Current>(&state_)) {
-      Stale stale { std::move(c->frame.mounted), std::move(c->frame.layout), c->summary };
+      Stale stale { std::move(c->frame), c->summary };
       state_ = std::move(stale);
     }
   }
@@ -124,7 +132,7 @@ class KeptFrame {
     if (auto* c = std::get_if<Current>(&state_)) {
       out = { std::move(c->frame.mounted), std::move(c->frame.layout) };
     } else if (auto* s = std::get_if<Stale>(&state_)) {
-      out = { std::move(s->mounted), std::move(s->layout) };
+      out = { std::move(s->frame.mounted), std::move(s->frame.layout) };
     }
     state_ = std::monostate {};
     hits_.reset();
@@ -149,8 +157,7 @@ class KeptFrame {
     std::optional<LastFrame> summary;
   };
   struct Stale {
-    quorvel_compositor::Mounted<Msg> mounted;
-    quorvel_compositor::ComputedLayout layout;
+    RenderCache<Msg> frame;
     std::optional<LastFrame> summary;
   };
 
@@ -165,49 +172,31 @@ class KeptFrame {
   std::uint64_t generation_ { 0 };
 };
 
-// Whether messages of type `Msg` can be told apart with `==`. A variant declares `==` whatever
-// its alternatives, so each alternative is asked in turn.
-template <class Msg>
-inline constexpr bool messages_compare = std::equality_comparable<Msg>;
-template <class... Alternatives>
-inline constexpr bool messages_compare<std::variant<Alternatives...>> = (messages_compare<Alternatives> && ...);
-
-// The hovered node as the hover step keeps it from one pointer move to the next: its index in
-// the hit tree of one generation, and copies of its enter and leave messages. Hit trees are
-// mounted anew after every update, and an index into an earlier one names whatever node an
-// update put there (a row removed from a list moves the next row into its place), so across
-// generations the node is known by its messages where they can be compared.
-template <class Msg>
-struct HoverIdentity {
-  std::optional<std::size_t> index {};
-  std::uint64_t generation { 0 };
-  std::optional<Msg> enter {};
-  std::optional<Msg> leave {};
-
-  // Whether `now`, taken from the current hit tree, is this node.
-  [[nodiscard]] bool same_node(const HoverIdentity& now) const {
-    if (!index || !now.index) return index == now.index;
-    if (generation == now.generation) return *index == *now.index;
-    if constexpr (messages_compare<Msg>) {
-      // Nodes without messages have nothing to tell them apart but their place.
-      if (enter || leave || now.enter || now.leave) return enter == now.enter && leave == now.leave;
-    }
-    return *index == *now.index;
-  }
+// A node of a window's hit tree as it is known across frames: its identity
+// (quorvel_compositor/identity.hpp) and which of the window's trees it is in, the main one or
+// the overlay.
+struct NodeInTree {
+  quorvel_compositor::identity::NodeIdentity identity { 0 };
+  bool overlay { false };
+  friend bool operator==(const NodeInTree&, const NodeInTree&) = default;
 };
 
-// The identity of node `index` (none: no node) of a hit tree of generation `generation`.
+// A wheel step aimed at the scroll chain a painted frame showed under the pointer (its
+// scrollers known by identity, innermost first), waiting for a tree of the current model;
+// steps over one chain are summed.
+struct WheelStep {
+  std::vector<NodeInTree> chain {};
+  float dx { 0 };
+  float dy { 0 };
+};
+
+// The hovered node as the hover step keeps it from one pointer move to the next, and a copy of
+// its leave message for when an update has taken the node away before the pointer leaves it.
 template <class Msg>
-HoverIdentity<Msg> hover_identity(const quorvel_compositor::Mounted<Msg>& mounted, std::optional<std::size_t> index,
-                                  std::uint64_t generation) {
-  HoverIdentity<Msg> out { .index = index, .generation = generation };
-  if (index) {
-    const auto& rare = mounted.nodes[*index].rare();
-    out.enter = rare.on_pointer_enter;
-    out.leave = rare.on_pointer_leave;
-  }
-  return out;
-}
+struct HoverState {
+  std::optional<NodeInTree> node {};
+  std::optional<Msg> leave {};
+};
 
 // How far the pointer may move between press and release before a waiting click is dropped.
 inline constexpr double CLICK_SLOP = 6.0;
@@ -229,7 +218,7 @@ struct WindowCore {
   double cursor_y { 0 };
   quorvel_entrada::Modifiers modifiers {};
   std::optional<DragState<Msg>> drag {};
-  HoverIdentity<Msg> hover {};
+  HoverState<Msg> hover {};
   std::optional<PendingClick<Msg>> pending_click {};
   std::optional<PendingClick<Msg>> pending_right_click {};
   KeptFrame<Msg> frame {};

@@ -85,6 +85,7 @@ template <Message Msg>
                       .role(detail::Role::MenuItem)
                       .aria_label(item.label)
                       .aria_disabled(!item.enabled)
+                      .key(index)  // known by its item across frames
                       .children(std::move(children));
   if (lit) row = std::move(row).background(palette.row_active);
   if (!item.enabled) return row;

@@ -50,6 +50,7 @@ View<Msg> tab_view(const DockRailItem& it, bool right_edge, const DockRailPalett
                       .aria_pressed(it.selected)
                       .draggable([](quorvel_compositor::DragPhase, float, float) -> std::optional<Msg> { return std::nullopt; })
                       .drag_payload(it.payload())
+                      .key(id)  // known by its tab across frames, wherever the rail moves it
                       .children(std::move(children));
   if (it.label) tab = std::move(tab).aria_label(*it.label);
   if (on_select) tab = std::move(tab).on_click((*on_select)(id));

@@ -144,6 +144,8 @@ View<Msg> item_row_view(std::size_t row, std::size_t index, const SelectItem& it
                            .role(detail::Role::Button)
                            .aria_label(item.label)
                            .aria_pressed(checked)
+                           // Known by its item across frames, whatever filtering does to its place.
+                           .key(index)
                            .children(std::move(children));
   if (hl) row_view = std::move(row_view).background(p.row_active);
   if (item.enabled) {

@@ -1,0 +1,37 @@
+// Which node of one mounted tree is which node of another: a node's identity across frames.
+//
+// A node with a key (`View::key`) is known by that key among its siblings; a node without one
+// by its place among its parent's children that have none; either within its parent's
+// identity, so a keyed row carries the whole subtree below it wherever the list moves it. A
+// list without keys is thus known by place: a row removed from it makes the next row take its
+// place, and the node there stays the node there. A key given to two siblings names the
+// first; the later ones are told apart by how many came before.
+//
+// Identities are 64-bit digests of that path from the root; two nodes of one tree share one
+// only by a digest collision (about 2^-64 a pair). Hover, the wheel's scroll chain and the
+// accessibility ids follow them. UI thread only.
+#pragma once
+
+#include "quorvel_compositor/mounted.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quorvel_compositor::identity {
+
+using NodeIdentity = std::uint64_t;
+
+// The identity of every node of `nodes`, in list order, into `out` (its storage reused).
+void identities(NodeList nodes, std::vector<NodeIdentity>& out);
+[[nodiscard]] std::vector<NodeIdentity> identities(NodeList nodes);
+
+// The identity of node `i` alone, from its ancestors and their children up to it; none for a
+// position past the list.
+[[nodiscard]] std::optional<NodeIdentity> identity_of(NodeList nodes, std::size_t i);
+
+// The position of the node with identity `id` in `nodes`, whose identities are `ids`.
+[[nodiscard]] std::optional<std::size_t> find(const std::vector<NodeIdentity>& ids, NodeIdentity id);
+
+}  // namespace quorvel_compositor::identity
