@@ -42,14 +42,18 @@ const TSLanguage* python_grammar() {
 constexpr std::string_view RUST_STRINGS[] = {"char_literal", "string_literal", "raw_string_literal",
                                              "byte_string_literal"};
 constexpr std::string_view RUST_OPENERS[] = {"\"", "/*", "_raw_string_literal_start"};
+constexpr std::string_view RUST_SKIPPED_OPENERS[] = {"\"", "/*"};
+constexpr std::pair<std::string_view, std::string_view> RUST_LISTS[] = {{"block", "{"}, {"declaration_list", "{"}};
 constexpr std::string_view PYTHON_STRINGS[] = {"string", "string_content"};
 constexpr std::string_view PYTHON_OPENERS[] = {"string_start"};
+constexpr std::string_view PYTHON_SKIPPED_OPENERS[] = {"\"", "'"};
+constexpr std::pair<std::string_view, std::string_view> PYTHON_LISTS[] = {{"block", ""}};
 
 const GrammarRecord RECORDS[] = {
     {.language = Language::Rust, .grammar = &tree_sitter_rust, .classify = &rust_kind, .string_nodes = RUST_STRINGS,
-     .openers = RUST_OPENERS},
+     .openers = RUST_OPENERS, .skipped_openers = RUST_SKIPPED_OPENERS, .lists = RUST_LISTS},
     {.language = Language::Python, .grammar = &python_grammar, .classify = &python_kind, .string_nodes = PYTHON_STRINGS,
-     .openers = PYTHON_OPENERS},
+     .openers = PYTHON_OPENERS, .skipped_openers = PYTHON_SKIPPED_OPENERS, .lists = PYTHON_LISTS},
 };
 
 }  // namespace
@@ -60,6 +64,12 @@ bool GrammarRecord::is_string_node(std::string_view kind) const {
 
 bool GrammarRecord::is_opener(std::string_view kind) const {
   return std::find(openers.begin(), openers.end(), kind) != openers.end();
+}
+
+std::optional<std::string_view> GrammarRecord::list_opener(std::string_view kind) const {
+  const auto it = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == kind; });
+  if (it == lists.end()) return std::nullopt;
+  return it->second;
 }
 
 const GrammarRecord* grammar_record(Language language) noexcept {

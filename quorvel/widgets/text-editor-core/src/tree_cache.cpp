@@ -9,36 +9,50 @@
 // over one way and not the other).
 //
 // The rule. After the parse, every stretch the edits wrote and every range whose syntax changed
-// gets a window: the top-level items (the root's children) it touches, and one more on each
-// side. A window whose items hold an error or a missing token is parsed afresh on its own (the
-// parser's included ranges: the window's text alone, with its own places); its items must be
-// that parse's, node for node, or the window is wrong. A wrong window is told to the kept tree
-// as replaced by itself, so that no node in it can be taken over, and the text is parsed once
-// more, and checked the same way. Still wrong, or a window that is the whole text (no top-level
-// item boundary on either side; a root that is itself an error), and the text is parsed afresh.
-// Windows around the edits that hold an error before the parse are told as replaced by
-// themselves from the first parse on, so most keys near an error need one parse. One more kind
-// of window is read afresh from the first parse on: the one around the last error before the
-// edits that holds an opener alone (a string's or block comment's opening token, see
-// GrammarRecord::openers), one per opener. That error is a scan that read to the end of the text
-// for its closer and failed; an edit anywhere after it may change what the scan finds, and the
-// parser keeps no record of how far the scan read.
+// gets a window: the items it touches, and one more on each side, of the innermost node around
+// it that lists items (the root, or a block, a class body, a declaration list: see
+// GrammarRecord::lists; the way down enters no error). A window whose items hold an error or a
+// missing token is parsed afresh on its own (the parser's included ranges, which keep the
+// text's own places): at the root, the window's text alone; inside a list, the top-level item
+// around it with, at each list on the way down, the other items left out, so the window is read
+// inside its own brackets and indentation and costs its items, not the item around it. Its
+// items must be that parse's, node for node, or the window is wrong. Where that parse reads the
+// window's surroundings otherwise (the path down to the window's list not as the kept tree has
+// it, or an error beside it), the error reaches past the list: the window widens to the items
+// of the list around it, as far out as needed, the root at the last. A wrong window is told to
+// the kept tree as replaced by itself, so that no node in it can be taken over, and the text is
+// parsed once more, and checked the same way. Still wrong, or a window that is the whole text
+// (no item boundary on either side at the root; a root without children), and the text is
+// parsed afresh. A root that is itself an error counts as holding one in every window of its
+// children. Windows around the edits that hold an error before the parse are told as replaced
+// by themselves from the first parse on, so most keys near an error need one parse.
+// One more kind of window is read afresh from the first parse on: the one around every error
+// before the edits that holds an opener (a string's or block comment's opening token, see
+// GrammarRecord::openers, or the text of one among the characters the error skipped, which it
+// holds in no token, see GrammarRecord::skipped_openers). Such an error may be a scan that read
+// to the end of the text for its closer and failed; an edit anywhere after it may change what
+// the scan finds, and the parser keeps no record of how far the scan read. Every one, not only
+// the last: a closer typed after two of them ends the first.
+// A parse that read nothing again but tokens to what they were (every stretch the edits wrote
+// and every changed range inside a node that came out with the same kinds, places and sizes all
+// through, holding no error node and inside none, whose cost to the parser grows with its size)
+// leaves the tree as the rule last found it: nothing is checked, and no range counts as changed.
 //
 // What it promises: the kept tree is, in every window with an error around what changed, what a
 // parse of that window alone gives; elsewhere it is the parser's incremental parse. The two
-// agree with a fresh parse of the whole text as far as a fresh parse starts every top-level
-// item alike and ends it without looking at the item after the next; the random-edit tests
-// check that against fresh parses.
+// agree with a fresh parse of the whole text as far as a fresh parse starts every item of a
+// list alike and ends it without looking at the item after the next; the random-edit tests
+// check that against fresh parses, node for node.
 // What it costs: the parser's incremental parse, plus, for each window with an error, a parse
-// of the window's items; at most twice that, plus one fresh parse of the whole text where it
-// gives up. Finding the failed scans walks the nodes that hold an error before the edits, with
-// no parse. A text of many items with errors spread through it costs per key what a text
-// without errors costs; a text that is one item (all of it inside one block) costs a fresh parse
-// per key once that item holds an error.
+// of the window's items and the brackets and headers around them; at most twice that, plus one
+// fresh parse of the whole text where it gives up. Finding the failed scans walks the nodes
+// that hold an error before the edits, with no parse. A key costs what a text without errors
+// costs however the items nest: many top-level items with errors spread through them, or all of
+// them inside one class, `impl` or block, or after an unclosed bracket at the top.
 // A parse with nothing told since the last one gives the kept tree as it is: parsed again, the
 // parser would read every error anew with no edit to put a window around.
-// Where it gives up: a window that has no top-level boundary at both ends (it is the whole
-// text), or one still wrong after the second parse: then the text is parsed afresh.
+// Where it gives up: a window that has no item boundary at both ends of the root (it is the
+// whole text), or one still wrong after the second parse: then the text is parsed afresh.
 #include "syntax_tree.hpp"
 
 #include "grammars.hpp"
@@ -223,85 +237,185 @@ bool is_error(TSNode node) { return ts_node_is_missing(node) || ts_node_symbol(n
 // The end of the text, as a range's end: the parser reads to the end of the text it is given.
 constexpr std::uint32_t TEXT_END = std::numeric_limits<std::uint32_t>::max();
 
-// A window: the root's children [first, last] and the stretch of text they stand for, from the
-// first one's start (the text's start for the root's first child) to the next one's start (the
-// text's end after the root's last child). `whole` when that is the whole text.
+// The children of a node that lists items (see GrammarRecord::lists) that are its items: all of
+// them for the root (an error too), those between the list's opening token and its closing one
+// for the others. Empty (`first > last`) when the node is no list.
+struct Items {
+  std::uint32_t first{1};
+  std::uint32_t last{0};
+  [[nodiscard]] bool holds(std::uint32_t i) const { return first <= i && i <= last; }
+};
+
+Items items_of(TSNode node, bool root, const GrammarRecord& grammar) {
+  const std::uint32_t n = ts_node_child_count(node);
+  if (n == 0) return {};
+  if (root) return Items{.first = 0, .last = n - 1};
+  const std::optional<std::string_view> opener = grammar.list_opener(ts_node_type(node));
+  if (!opener) return {};
+  if (opener->empty()) return Items{.first = 0, .last = n - 1};
+  // The opening token comes after a label or the like, if at all; the closing one is last.
+  Items out;
+  for (std::uint32_t i = 0; i < std::min<std::uint32_t>(n, 3); ++i)
+    if (ts_node_type(ts_node_child(node, i)) == *opener) {
+      out.first = i + 1;
+      break;
+    }
+  if (out.first == 0 || out.first > n) return {};
+  out.last = n - 1;
+  if (std::string_view(ts_node_type(ts_node_child(node, n - 1))) == "}") {
+    if (n < 2) return {};
+    out.last = n - 2;
+  }
+  return out;
+}
+
+// The nodes from the root down to the innermost node that lists items among which a stretch
+// lies, each with the index of the next among its children and whether it lists items. No step
+// goes into an error, a missing token or a leaf.
+struct Step {
+  TSNode node;
+  std::uint32_t child{0};  // the index of the next step's node among this one's children
+  Items items{};           // empty unless this node lists items
+};
+
+std::vector<Step> path_to_level(TSNode root, const GrammarRecord& grammar, std::size_t from, std::size_t to) {
+  std::vector<Step> path{Step{.node = root, .items = items_of(root, true, grammar)}};
+  std::size_t level = 0;
+  for (;;) {
+    Step& here = path.back();
+    const std::uint32_t n = ts_node_child_count(here.node);
+    if (n == 0) break;
+    const std::uint32_t i = first_child_ending_after(here.node, to_u32(from));
+    if (i >= n || first_child_ending_after(here.node, to_u32(to)) != i) break;
+    const TSNode child = ts_node_child(here.node, i);
+    if (ts_node_start_byte(child) > from || ts_node_child_count(child) == 0 || is_error(child)) break;
+    here.child = i;
+    // A list counts as a level only while the stretch lies among its items, not on its brackets.
+    if (path.size() > 1 && !here.items.holds(i)) here.items = Items{};
+    path.push_back(Step{.node = child, .items = items_of(child, false, grammar)});
+    if (path.back().items.first <= path.back().items.last) level = path.size() - 1;
+  }
+  path.resize(level + 1);
+  return path;
+}
+
+// A window: the children [first, last] of a node that lists items (the last step of `path`)
+// and the stretch of text they stand for. At the root it runs from the first one's start (the
+// text's start for the root's first child) to the next one's start (the text's end after the
+// root's last child), and is `whole` when that is the whole text. Inside a nested list it runs
+// from the first one's start to the next child's start (the list's end after its last child).
 struct Window {
+  std::vector<Step> path;
   std::uint32_t first{0};
   std::uint32_t last{0};
   TSRange range{};
   bool whole{false};
+
+  [[nodiscard]] const TSNode& list() const { return path.back().node; }
+  [[nodiscard]] bool at_root() const { return path.size() == 1; }
 };
 
-// How many of the root's children on each side of a changed stretch a window takes in besides
-// the ones the stretch touches.
+// How many items on each side of a changed stretch a window takes in besides the ones the
+// stretch touches.
 constexpr std::uint32_t NEIGHBOURS = 1;
 
-// The window of the root's children around the stretch [from, to] of `root`'s text.
-Window window_around(TSNode root, std::size_t from, std::size_t to) {
-  const std::uint32_t n = ts_node_child_count(root);
+// The window of items of the path's last node around the stretch [from, to].
+Window window_in(std::vector<Step> path, std::size_t from, std::size_t to) {
   Window w;
-  if (n == 0 || is_error(root)) {
-    w.whole = true;
+  w.path = std::move(path);
+  const TSNode list = w.list();
+  const Items items = w.path.back().items;
+  const std::uint32_t n = ts_node_child_count(list);
+  if (n == 0 || items.first > items.last) {
+    w.whole = w.at_root();
   } else {
-    const std::uint32_t i = first_child_ending_after(root, to_u32(from));
-    const std::uint32_t j = first_child_ending_after(root, to_u32(to));
-    w.first = i > NEIGHBOURS ? i - NEIGHBOURS : 0;
-    w.last = std::min(j + NEIGHBOURS, n - 1);
-    w.whole = w.first == 0 && w.last == n - 1;
+    const std::uint32_t i = std::clamp(first_child_ending_after(list, to_u32(from)), items.first, items.last);
+    const std::uint32_t j = std::clamp(first_child_ending_after(list, to_u32(to)), items.first, items.last);
+    w.first = i > items.first + NEIGHBOURS ? i - NEIGHBOURS : items.first;
+    w.last = std::min(j + NEIGHBOURS, items.last);
+    w.whole = w.at_root() && w.first == 0 && w.last == n - 1;
   }
   if (w.whole) {
     w.first = 0;
     w.last = n == 0 ? 0 : n - 1;
   }
-  w.range.start_byte = w.first == 0 ? 0 : ts_node_start_byte(ts_node_child(root, w.first));
-  w.range.start_point = w.first == 0 ? TSPoint{0, 0} : ts_node_start_point(ts_node_child(root, w.first));
-  if (w.whole || w.last + 1 >= n) {
+  const bool from_start = w.at_root() && w.first == 0;
+  const TSNode first = ts_node_child(list, w.first);
+  w.range.start_byte = from_start ? 0 : ts_node_start_byte(first);
+  w.range.start_point = from_start ? TSPoint{0, 0} : ts_node_start_point(first);
+  if (w.last + 1 < n) {
+    const TSNode next = ts_node_child(list, w.last + 1);
+    w.range.end_byte = ts_node_start_byte(next);
+    w.range.end_point = ts_node_start_point(next);
+  } else if (w.at_root()) {
     w.range.end_byte = TEXT_END;
     w.range.end_point = TSPoint{TEXT_END, TEXT_END};
   } else {
-    const TSNode next = ts_node_child(root, w.last + 1);
-    w.range.end_byte = ts_node_start_byte(next);
-    w.range.end_point = ts_node_start_point(next);
+    w.range.end_byte = ts_node_end_byte(list);
+    w.range.end_point = ts_node_end_point(list);
   }
   return w;
 }
 
-// The windows around every stretch, those that overlap or touch made one, in text order.
-std::vector<Window> windows_around(TSNode root, std::span<const Touched> stretches) {
+// The window around the stretch [from, to] of `root`'s text, among the items of the innermost
+// list that holds it.
+Window window_around(TSNode root, const GrammarRecord& grammar, std::size_t from, std::size_t to) {
+  return window_in(path_to_level(root, grammar, from, to), from, to);
+}
+
+// The same window one level out: among the items of the list around the window's list. Null
+// for a window at the root.
+std::optional<Window> widened(const Window& w) {
+  if (w.at_root()) return std::nullopt;
+  std::vector<Step> path(w.path.begin(), w.path.end() - 1);
+  while (path.size() > 1 && path.back().items.first > path.back().items.last) path.pop_back();
+  const TSNode inner = w.path[path.size()].node;
+  return window_in(std::move(path), ts_node_start_byte(inner), ts_node_end_byte(inner));
+}
+
+bool contains(const TSRange& outer, const TSRange& inner) {
+  return outer.start_byte <= inner.start_byte && inner.end_byte <= outer.end_byte;
+}
+
+// The windows around every stretch in text order: those of one list that overlap or touch made
+// one, and those inside another dropped.
+std::vector<Window> windows_around(TSNode root, const GrammarRecord& grammar, std::span<const Touched> stretches) {
   std::vector<Window> all;
-  for (const Touched& t : stretches) all.push_back(window_around(root, t.start, t.end));
-  std::sort(all.begin(), all.end(), [](const Window& a, const Window& b) { return a.first < b.first; });
+  for (const Touched& t : stretches) all.push_back(window_around(root, grammar, t.start, t.end));
+  std::sort(all.begin(), all.end(), [](const Window& a, const Window& b) {
+    return a.range.start_byte != b.range.start_byte ? a.range.start_byte < b.range.start_byte
+                                                    : a.range.end_byte > b.range.end_byte;
+  });
   std::vector<Window> out;
-  for (const Window& w : all) {
-    if (!out.empty() && w.first <= out.back().last + 1) {
-      if (w.last > out.back().last) {
-        out.back().last = w.last;
-        out.back().range.end_byte = w.range.end_byte;
-        out.back().range.end_point = w.range.end_point;
+  for (Window& w : all) {
+    if (!out.empty() && ts_node_eq(out.back().list(), w.list()) && w.first <= out.back().last + 1) {
+      Window& b = out.back();
+      if (w.last > b.last) {
+        b.last = w.last;
+        b.range.end_byte = w.range.end_byte;
+        b.range.end_point = w.range.end_point;
       }
-      out.back().whole = out.back().whole || w.whole || (out.back().first == 0 && w.range.end_byte == TEXT_END);
-    } else {
-      out.push_back(w);
+      b.whole = b.whole || w.whole || (b.at_root() && b.first == 0 && w.range.end_byte == TEXT_END);
+    } else if (out.empty() || !contains(out.back().range, w.range)) {
+      out.push_back(std::move(w));
     }
   }
-  return out;
+  // A window made larger may now hold the ones after it.
+  std::vector<Window> kept;
+  for (Window& w : out)
+    if (kept.empty() || !contains(kept.back().range, w.range)) kept.push_back(std::move(w));
+  return kept;
 }
 
 // Whether one of the window's children holds an error or a missing token.
-bool holds_error(TSNode root, const Window& w) {
-  if (is_error(root)) return true;
-  if (!ts_node_has_error(root)) return false;
-  TSTreeCursor cursor = ts_tree_cursor_new(root);
-  bool found = false;
-  // The cursor's move to a byte may stop a child early (at a comment that ends right there).
-  std::int64_t index = ts_tree_cursor_goto_first_child_for_byte(&cursor, w.range.start_byte);
-  for (; index >= 0 && index <= static_cast<std::int64_t>(w.last) && !found; ++index) {
-    if (index >= static_cast<std::int64_t>(w.first)) found = ts_node_has_error(ts_tree_cursor_current_node(&cursor));
-    if (!ts_tree_cursor_goto_next_sibling(&cursor)) break;
-  }
-  ts_tree_cursor_delete(&cursor);
-  return found;
+bool holds_error(const Window& w) {
+  const TSNode list = w.list();
+  // A root that is itself an error: the recovery that made it may read anything again.
+  if (w.at_root() && is_error(list)) return true;
+  if (!ts_node_has_error(list)) return false;
+  for (std::uint32_t i = w.first; i <= w.last; ++i)
+    if (ts_node_has_error(ts_node_child(list, i))) return true;
+  return false;
 }
 
 // Whether two nodes have the same kind, place, flags and, child by child, the same children
@@ -353,35 +467,156 @@ bool same_subtree(TSNode a, TSNode b) {
   return same;
 }
 
+// The stretches of text a nested window is parsed from: the top-level item that holds it (to the
+// next one's start, as a window at the root runs) with, at every list on the way down, the items
+// other than the one that holds the window left out, and at the window's own list the items
+// outside the window. So the window is parsed inside its brackets, headers and indentation as
+// the whole text has it, and costs its own items, not the item around it.
+std::vector<TSRange> window_text(TSNode root, const Window& w) {
+  const std::uint32_t top = w.path[0].child;
+  const TSNode item = w.path[1].node;
+  TSRange whole{};
+  if (top > 0) {
+    whole.start_byte = ts_node_start_byte(item);
+    whole.start_point = ts_node_start_point(item);
+  }
+  if (top + 1 < ts_node_child_count(root)) {
+    const TSNode next = ts_node_child(root, top + 1);
+    whole.end_byte = ts_node_start_byte(next);
+    whole.end_point = ts_node_start_point(next);
+  } else {
+    whole.end_byte = TEXT_END;
+    whole.end_point = TSPoint{TEXT_END, TEXT_END};
+  }
+  // What is left out, as [start, end) pairs of places: in text order, those before the window on
+  // the way down, then those after it on the way back up.
+  struct Cut {
+    std::uint32_t start_byte, end_byte;
+    TSPoint start_point, end_point;
+  };
+  std::vector<Cut> before, after;
+  for (std::size_t k = 1; k < w.path.size(); ++k) {
+    const Step& s = w.path[k];
+    if (s.items.first > s.items.last) continue;
+    const TSNode first = ts_node_child(s.node, s.items.first);
+    const TSNode last = ts_node_child(s.node, s.items.last);
+    const bool at_list = k + 1 == w.path.size();
+    const std::uint32_t from = at_list ? w.first : s.child;
+    const std::uint32_t to = at_list ? w.last : s.child;
+    const std::uint32_t keep_start = at_list ? w.range.start_byte : ts_node_start_byte(w.path[k + 1].node);
+    const TSPoint keep_start_point = at_list ? w.range.start_point : ts_node_start_point(w.path[k + 1].node);
+    const std::uint32_t keep_end = at_list ? w.range.end_byte : ts_node_end_byte(w.path[k + 1].node);
+    const TSPoint keep_end_point = at_list ? w.range.end_point : ts_node_end_point(w.path[k + 1].node);
+    if (from > s.items.first && ts_node_start_byte(first) < keep_start)
+      before.push_back(Cut{ts_node_start_byte(first), keep_start, ts_node_start_point(first), keep_start_point});
+    if (to < s.items.last && keep_end < ts_node_end_byte(last))
+      after.push_back(Cut{keep_end, ts_node_end_byte(last), keep_end_point, ts_node_end_point(last)});
+  }
+  std::vector<TSRange> out;
+  TSRange at = whole;
+  auto cut = [&](const Cut& c) {
+    if (c.start_byte > at.start_byte)
+      out.push_back(TSRange{.start_point = at.start_point, .end_point = c.start_point, .start_byte = at.start_byte, .end_byte = c.start_byte});
+    at.start_byte = c.end_byte;
+    at.start_point = c.end_point;
+  };
+  for (const Cut& c : before) cut(c);
+  for (auto it = after.rbegin(); it != after.rend(); ++it) cut(*it);
+  if (at.end_byte > at.start_byte) out.push_back(at);
+  return out;
+}
+
 // A fresh parse of the window's stretch of `text` alone; null for a stretch the parser would not
 // survive on its own (see parse_depth.hpp).
-TreePtr parse_window(TSParser* parser, std::string_view text, const Window& w) {
+TreePtr parse_window(TSParser* parser, std::string_view text, TSNode root, const Window& w) {
   const Language language = ts_parser_language(parser) == grammar_of(Language::Python) ? Language::Python : Language::Rust;
   const std::size_t from = std::min<std::size_t>(w.range.start_byte, text.size());
   const std::size_t to = std::min<std::size_t>(w.range.end_byte, text.size());
   if (too_deep_to_parse(text.substr(from, to - from), language)) return nullptr;
-  if (!w.whole && !ts_parser_set_included_ranges(parser, &w.range, 1)) return nullptr;
+  const std::vector<TSRange> ranges = w.at_root() ? std::vector<TSRange>{w.range} : window_text(root, w);
+  if (!w.whole && !ts_parser_set_included_ranges(parser, ranges.data(), static_cast<std::uint32_t>(ranges.size())))
+    return nullptr;
   TreePtr tree(ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size())));
   if (!w.whole) (void)ts_parser_set_included_ranges(parser, nullptr, 0);
   return tree;
 }
 
-// Whether the root's children in the window are a fresh parse's of the window alone: the same
-// count, each the same subtree. The whole text compares the roots.
-bool window_parses_as(TSNode root, const Window& w, const TSTree* alone) {
-  const TSNode other = ts_tree_root_node(alone);
-  if (w.whole) return same_subtree(root, other);
-  if (is_error(other) || ts_node_symbol(root) != ts_node_symbol(other)) return false;
-  const std::uint32_t count = w.last - w.first + 1;
-  if (ts_node_child_count(other) != count) return false;
+// What the parse of a window alone says of the kept tree there.
+enum class Verdict {
+  Same,    // the window's children are the alone parse's, node for node
+  Wrong,   // they are not
+  Narrow,  // the parse alone read the window's surroundings otherwise (an error there): the
+           // window needs the list around its own
+};
+
+// Whether the children `first`..`last` of `list` are the children of `other` that start in
+// [from, to), in order and node for node.
+bool same_children(TSNode list, std::uint32_t first, std::uint32_t last, TSNode other, std::uint32_t from,
+                   std::uint32_t to) {
   TSTreeCursor cursor = ts_tree_cursor_new(other);
-  bool same = ts_tree_cursor_goto_first_child(&cursor);
-  for (std::uint32_t k = 0; same && k < count; ++k) {
-    same = same_subtree(ts_node_child(root, w.first + k), ts_tree_cursor_current_node(&cursor));
-    if (same && k + 1 < count) same = ts_tree_cursor_goto_next_sibling(&cursor);
+  std::uint32_t k = first;
+  bool same = true;
+  for (bool more = ts_tree_cursor_goto_first_child(&cursor); more && same; more = ts_tree_cursor_goto_next_sibling(&cursor)) {
+    const TSNode child = ts_tree_cursor_current_node(&cursor);
+    const std::uint32_t start = ts_node_start_byte(child);
+    if (start < from || start >= to) continue;
+    same = k <= last && same_subtree(ts_node_child(list, k), child);
+    ++k;
   }
   ts_tree_cursor_delete(&cursor);
-  return same;
+  return same && k == last + 1;
+}
+
+// Whether `node`'s children other than those starting in [from, to) hold an error.
+bool error_beside(TSNode node, std::uint32_t from, std::uint32_t to) {
+  if (!ts_node_has_error(node)) return false;
+  TSTreeCursor cursor = ts_tree_cursor_new(node);
+  bool found = false;
+  for (bool more = ts_tree_cursor_goto_first_child(&cursor); more && !found; more = ts_tree_cursor_goto_next_sibling(&cursor)) {
+    const TSNode child = ts_tree_cursor_current_node(&cursor);
+    const std::uint32_t start = ts_node_start_byte(child);
+    if (start >= from && start < to) continue;
+    found = ts_node_has_error(child);
+  }
+  ts_tree_cursor_delete(&cursor);
+  return found;
+}
+
+Verdict window_verdict(TSNode root, const Window& w, const TSTree* alone) {
+  const TSNode other = ts_tree_root_node(alone);
+  if (w.whole) return same_subtree(root, other) ? Verdict::Same : Verdict::Wrong;
+  // A root that is an error holds items as a list does; parsed alone, they are a list's.
+  if (is_error(other) || (!is_error(root) && ts_node_symbol(root) != ts_node_symbol(other))) return Verdict::Wrong;
+  if (w.at_root()) {
+    const std::uint32_t count = w.last - w.first + 1;
+    if (ts_node_child_count(other) != count) return Verdict::Wrong;
+    return same_children(root, w.first, w.last, other, 0, TEXT_END) ? Verdict::Same : Verdict::Wrong;
+  }
+  // Down the window's path in the alone parse: at each step the child of the same kind that
+  // holds the window's start, with no error beside it.
+  const std::uint32_t from = w.range.start_byte;
+  const std::uint32_t to = w.range.end_byte;
+  TSNode at = other;
+  for (std::size_t k = 1; k < w.path.size(); ++k) {
+    const TSNode want = w.path[k].node;
+    TSNode found{};
+    bool ok = false;
+    TSTreeCursor cursor = ts_tree_cursor_new(at);
+    for (bool more = ts_tree_cursor_goto_first_child(&cursor); more; more = ts_tree_cursor_goto_next_sibling(&cursor)) {
+      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      if (ts_node_start_byte(child) <= from && from < ts_node_end_byte(child)) {
+        found = child;
+        ok = ts_node_symbol(child) == ts_node_symbol(want);
+        break;
+      }
+    }
+    ts_tree_cursor_delete(&cursor);
+    if (!ok) return Verdict::Narrow;
+    if (error_beside(at, ts_node_start_byte(found), ts_node_start_byte(found) + 1)) return Verdict::Narrow;
+    at = found;
+  }
+  if (error_beside(at, from, to)) return Verdict::Narrow;
+  return same_children(w.list(), w.first, w.last, at, from, to) ? Verdict::Same : Verdict::Wrong;
 }
 
 // The window made one edit that replaced its stretch by itself: told to a tree, it keeps every
@@ -393,41 +628,96 @@ TSInputEdit same_again(TSNode root, const Window& w) {
                      .start_point = w.range.start_point, .old_end_point = end_point, .new_end_point = end_point};
 }
 
-// The last error before `before` that holds an opener alone, for each opener (see
-// GrammarRecord::openers), as the stretch it covers. The walk enters only nodes that hold an
-// error and start before `before`, stepping through the children of each with one cursor.
-std::vector<Touched> open_scans_before(TSNode root, const GrammarRecord& grammar, std::size_t before) {
-  std::vector<std::pair<std::string_view, Touched>> last;
+// Every error before `before` that holds an opener, as the stretch it covers: an opener token of
+// its own (see GrammarRecord::openers), or the text of one among the characters the error
+// skipped, which it holds in no token (see GrammarRecord::skipped_openers; a scan that failed
+// there may leave its opener to the error). Each may be a scan that read to the end of the text:
+// an earlier one as well as a later one, since a closer typed after both ends the first. The
+// walk enters only nodes that hold an error and start before `before`, stepping through the
+// children of each with one cursor.
+std::vector<Touched> open_scans_before(TSNode root, const GrammarRecord& grammar, std::string_view text,
+                                       std::size_t before) {
+  std::vector<Touched> out;
+  const auto found = [&](TSNode error) {
+    const Touched t{.start = ts_node_start_byte(error), .end = ts_node_end_byte(error)};
+    if (out.empty() || out.back().start != t.start || out.back().end != t.end) out.push_back(t);
+  };
+  // The skipped characters [from, to) of an error, clipped to `before`.
+  const auto skipped = [&](TSNode error, std::size_t from, std::size_t to) {
+    to = std::min({to, before, text.size()});
+    if (from >= to) return;
+    const std::string_view gap = text.substr(from, to - from);
+    for (const std::string_view opener : grammar.skipped_openers)
+      if (gap.find(opener) != std::string_view::npos) return found(error);
+  };
   std::vector<TSNode> todo;
   if (ts_node_has_error(root)) todo.push_back(root);
   while (!todo.empty()) {
     const TSNode node = todo.back();
     todo.pop_back();
     const bool error = is_error(node);
+    const bool skips = ts_node_symbol(node) == ERROR_SYMBOL;
+    std::size_t gap_start = ts_node_start_byte(node);
     TSTreeCursor cursor = ts_tree_cursor_new(node);
     for (bool more = ts_tree_cursor_goto_first_child(&cursor); more; more = ts_tree_cursor_goto_next_sibling(&cursor)) {
       const TSNode child = ts_tree_cursor_current_node(&cursor);
       if (ts_node_start_byte(child) >= before) break;
+      if (skips) skipped(node, gap_start, ts_node_start_byte(child));
+      gap_start = ts_node_end_byte(child);
       if (ts_node_has_error(child)) todo.push_back(child);
       if (!error || ts_node_child_count(child) > 0 || !grammar.is_opener(ts_node_type(child))) continue;
-      const Touched t{.start = ts_node_start_byte(node), .end = ts_node_end_byte(node)};
-      const std::string_view kind = ts_node_type(child);
-      auto it = std::find_if(last.begin(), last.end(), [&](const auto& p) { return p.first == kind; });
-      if (it == last.end())
-        last.emplace_back(kind, t);
-      else if (t.start > it->second.start)
-        it->second = t;
+      found(node);
     }
     ts_tree_cursor_delete(&cursor);
+    if (skips) skipped(node, gap_start, ts_node_end_byte(node));
   }
-  std::vector<Touched> out;
-  for (const auto& [kind, t] : last) out.push_back(t);
   return out;
 }
 
 // The rows [from, to] as a range.
 TSRange rows(std::uint32_t from, std::uint32_t to) {
   return TSRange{.start_point = TSPoint{from, 0}, .end_point = TSPoint{to, 0}, .start_byte = 0, .end_byte = 0};
+}
+
+// The deepest node below the root that holds the stretch [from, to], or null when there is none
+// or the way down passes an error node (whose cost to the parser grows with its size).
+TSNode node_around(TSNode root, std::size_t from, std::size_t to) {
+  TSNode node = root;
+  for (;;) {
+    const std::uint32_t n = ts_node_child_count(node);
+    const std::uint32_t i = n == 0 ? 0 : first_child_ending_after(node, to_u32(from));
+    if (i >= n) break;
+    const TSNode child = ts_node_child(node, i);
+    if (ts_node_start_byte(child) > from || ts_node_end_byte(child) < to) break;
+    if (ts_node_symbol(child) == ERROR_SYMBOL) return TSNode{};
+    node = child;
+  }
+  return ts_node_eq(node, root) ? TSNode{} : node;
+}
+
+// Whether the subtree holds an error node (a missing token costs the parser the same at any size).
+bool holds_error_node(TSNode node) {
+  std::vector<TSNode> todo{node};
+  while (!todo.empty()) {
+    const TSNode at = todo.back();
+    todo.pop_back();
+    if (!ts_node_has_error(at)) continue;
+    if (ts_node_symbol(at) == ERROR_SYMBOL) return true;
+    const std::uint32_t n = ts_node_child_count(at);
+    for (std::uint32_t i = 0; i < n; ++i) todo.push_back(ts_node_child(at, i));
+  }
+  return false;
+}
+
+// Whether the parse left the stretch [from, to] inside a node it built again as the kept tree
+// had it: the same kinds, places and sizes all through, with no error node in or around it.
+// Then a token's text changed and nothing the parser decides by: not the tokens' kinds and
+// places, nor the cost of any error.
+bool unchanged_around(TSNode root, TSNode before, std::size_t from, std::size_t to) {
+  const TSNode now = node_around(root, from, to);
+  if (ts_node_is_null(now) || holds_error_node(now)) return false;
+  const TSNode then = node_around(before, from, to);
+  return !ts_node_is_null(then) && same_subtree(now, then);
 }
 
 // One parse against `against` with the windows told as read afresh, and what the rule makes of
@@ -442,8 +732,8 @@ struct Attempt {
   TreePtr fresh;
 };
 
-Attempt attempt(TSParser* parser, const TSTree* kept_tree, std::span<const TSInputEdit> afresh,
-                std::span<const Touched> touched, std::string_view text) {
+Attempt attempt(TSParser* parser, const GrammarRecord& grammar, const TSTree* kept_tree,
+                std::span<const TSInputEdit> afresh, std::span<const Touched> touched, std::string_view text) {
   Attempt out;
   TreePtr against(ts_tree_copy(kept_tree));
   for (const TSInputEdit& e : afresh) ts_tree_edit(against.get(), &e);
@@ -453,17 +743,36 @@ Attempt attempt(TSParser* parser, const TSTree* kept_tree, std::span<const TSInp
   TSRange* ranges = ts_tree_get_changed_ranges(against.get(), out.tree.get(), &count);
   out.changed.assign(ranges, ranges + count);
   free(ranges);
+  // A parse that only read tokens again to what they were (a key inside a comment or a name)
+  // leaves the tree as the rule last found it: nothing to check, and no syntax changed.
+  const TSNode root = ts_tree_root_node(out.tree.get());
+  const TSNode before = ts_tree_root_node(against.get());
+  const auto same = [&](std::size_t from, std::size_t to) { return unchanged_around(root, before, from, to); };
+  if (std::all_of(touched.begin(), touched.end(), [&](const Touched& t) { return same(t.start, t.end); }) &&
+      std::all_of(out.changed.begin(), out.changed.end(), [&](const TSRange& r) { return same(r.start_byte, r.end_byte); })) {
+    out.changed.clear();
+    return out;
+  }
   std::vector<Touched> stretches(touched.begin(), touched.end());
   for (const TSRange& r : out.changed) stretches.push_back(Touched{.start = r.start_byte, .end = r.end_byte});
   for (const TSInputEdit& e : afresh) stretches.push_back(Touched{.start = e.start_byte, .end = e.new_end_byte});
-  const TSNode root = ts_tree_root_node(out.tree.get());
-  for (const Window& w : windows_around(root, stretches)) {
-    if (!holds_error(root, w)) continue;
-    out.checked.push_back(w);
-    TreePtr alone = parse_window(parser, text, w);
-    if (alone && window_parses_as(root, w, alone.get())) continue;
-    out.wrong.push_back(w);
-    if (w.whole) out.fresh = std::move(alone);
+  for (Window w : windows_around(root, grammar, stretches)) {
+    if (!holds_error(w)) continue;
+    for (;;) {
+      TreePtr alone = parse_window(parser, text, root, w);
+      const Verdict verdict = alone ? window_verdict(root, w, alone.get()) : Verdict::Wrong;
+      if (verdict == Verdict::Narrow)
+        if (std::optional<Window> wider = widened(w)) {
+          w = std::move(*wider);
+          continue;
+        }
+      out.checked.push_back(w);
+      if (verdict != Verdict::Same) {
+        out.wrong.push_back(w);
+        if (w.whole) out.fresh = std::move(alone);
+      }
+      break;
+    }
   }
   return out;
 }
@@ -619,20 +928,21 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     // most keys there would otherwise need the second.
     const TSNode old_root = ts_tree_root_node(old);
     std::vector<TSInputEdit> afresh;
-    for (const Window& w : windows_around(old_root, kept->touched))
-      if (holds_error(old_root, w)) afresh.push_back(same_again(old_root, w));
+    const GrammarRecord& grammar = *grammar_record(language);
+    for (const Window& w : windows_around(old_root, grammar, kept->touched))
+      if (holds_error(w)) afresh.push_back(same_again(old_root, w));
     // A scan that failed before the edits is read again: it reads the new text.
     std::size_t first_edit = text.size();
     for (const Touched& t : kept->touched) first_edit = std::min(first_edit, t.start);
-    for (const Touched& t : open_scans_before(old_root, *grammar_record(language), first_edit))
-      afresh.push_back(same_again(old_root, window_around(old_root, t.start, t.end)));
-    Attempt first = attempt(parser, old, afresh, kept->touched, text);
+    for (const Touched& t : open_scans_before(old_root, grammar, text, first_edit))
+      afresh.push_back(same_again(old_root, window_around(old_root, grammar, t.start, t.end)));
+    Attempt first = attempt(parser, grammar, old, afresh, kept->touched, text);
     if (first.tree && !first.wrong.empty() && !first.fresh) {
       const TSNode root = ts_tree_root_node(first.tree.get());
       for (const Window& w : first.wrong) afresh.push_back(same_again(root, w));
       std::vector<Touched> stretches(kept->touched);
       for (const Window& w : first.wrong) stretches.push_back(Touched{.start = w.range.start_byte, .end = same_again(root, w).new_end_byte});
-      Attempt second = attempt(parser, old, afresh, stretches, text);
+      Attempt second = attempt(parser, grammar, old, afresh, stretches, text);
       // Read afresh, the first attempt's windows changed; their rows are highlighted again.
       second.checked.insert(second.checked.end(), first.wrong.begin(), first.wrong.end());
       first = std::move(second);
@@ -725,6 +1035,14 @@ void invalidate_tree_cache(Language language) {
 
 bool has_cached_tree(const TreeOwner& owner, Language language) {
   return find_kept(owner.id(), language) != nullptr;
+}
+
+bool kept_tree_is_fresh_parse(const TreeOwner& owner, Language language, std::string_view text) {
+  const Kept* kept = find_kept(owner.id(), language);
+  ParserPtr parser = make_ts_parser(language);
+  if (!kept || !kept->tree || !parser || text.size() >= TEXT_END) return false;
+  const TreePtr fresh(ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<std::uint32_t>(text.size())));
+  return fresh && same_subtree(ts_tree_root_node(kept->tree.get()), ts_tree_root_node(fresh.get()));
 }
 
 }  // namespace quorvel_widget_text_editor_core::highlight

@@ -172,6 +172,45 @@ TEST(TreeCache, IncrementalParseMatchesAFreshOne) {
   }
 }
 
+// Edits among the items of one class, `impl` or block, where the windows lie inside it: with an
+// error in another item, an error the edit makes, and errors that reach past the list around
+// them (a method's `:` or a function's `}` taken away, a bracket left open), which the window
+// must follow out to the list around.
+TEST(TreeCache, EditsInsideOneBigItemParseAsFresh) {
+  std::string python = "class C:\n";
+  std::string rust = "mod m {\n    impl S {\n";
+  for (int i = 0; i < 6; ++i) {
+    const std::string n = std::to_string(i);
+    python += "    def f" + n + "(self, a):\n" + (i == 0 ? "        x = = 1\n" : "") + "        y = a + " + n + "\n        return y\n";
+    rust += "        fn f" + n + "(&self) -> u8 {\n" + (i == 0 ? "            let = 1;\n" : "") + "            let y = " + n + ";\n            y\n        }\n";
+  }
+  rust += "    }\n}\n";
+  struct Case {
+    Language language;
+    std::string text;
+    std::string at;  // the edit starts where this text first stands
+    std::size_t old_len;
+    std::string with;
+  };
+  const Case cases[] = {
+      {Language::Python, python, "a + 3", 0, "x"},
+      {Language::Python, python, "return y\n    def f4", 0, "if "},
+      {Language::Python, python, "(self, a):\n        y = a + 2", 10, ""},
+      {Language::Python, python, "        y = a + 3", 8, "x    "},
+      {Language::Rust, rust, "= 3;", 0, "x"},
+      {Language::Rust, rust, "y = 3;", 0, "xif "},
+      {Language::Rust, rust, "}\n        fn f4", 1, ""},
+      {Language::Rust, rust, "fn f2", 0, "fn broken() {\n"},
+      {Language::Rust, rust, "y = 4", 0, "/* "},
+      {Language::Rust, rust, "y = 1", 0, "r#\""},
+  };
+  for (const Case& c : cases) {
+    const std::size_t at = c.text.find(c.at);
+    ASSERT_NE(at, std::string::npos) << c.at;
+    expect_edit_parses_as_fresh(c.language, c.text, at, c.old_len, c.with);
+  }
+}
+
 TEST(TreeCache, TwoEditorsOfOneLanguageKeepTheirOwnTrees) {
   TreeOwner first, second;
   std::string a = "fn a() { 1 }\n";
@@ -244,26 +283,35 @@ TEST(TreeCache, AMissedEditOfTheLengthParsesAfresh) {
 // again too, and not keep the block as it was. In a second text the same edit comes twice, a
 // second time before the error, once more where no error comes before it, and last with an
 // error of another kind between the string and the edit.
+// Then what random edits of raw strings and Python's long strings shrank to: a scan whose opener
+// the error holds in no token, only among the characters it skipped (`r"`, and `r#"` with the
+// `"#` pasted five lines below it), and a long string `'''` or `"""` that is not the last opener
+// before the edit, a `"` or `'` coming after it.
 TEST(TreeCache, AnEditPastAnUnclosedStringReadsTheStringAgain) {
   struct Case {
+    Language language;
     std::string text;
     std::vector<std::pair<std::size_t, std::string>> inserts;  // in order, each at a byte of the text as it is then
   };
   const Case cases[] = {
-      {"{&\"t} ", {{6, "\\\""}}},
-      {"fn a() {}\n{&\"t} \nfn b() {}\n", {{26, "\\\""}, {3, "\\\""}}},
-      {"fn a() { 1 }\n{&\"t} ", {{5, "x"}}},
+      {Language::Rust, "{&\"t} ", {{6, "\\\""}}},
+      {Language::Rust, "fn a() {}\n{&\"t} \nfn b() {}\n", {{26, "\\\""}, {3, "\\\""}}},
+      {Language::Rust, "fn a() { 1 }\n{&\"t} ", {{5, "x"}}},
       // With an error of another kind between the string and the edit.
-      {"{&\"t} \nfn a() { let = 1; }\n", {{27, "\\\""}}},
+      {Language::Rust, "{&\"t} \nfn a() { let = 1; }\n", {{27, "\\\""}}},
+      {Language::Rust, "{;r\"e=;}\n{1}\n{2}\n{3}\n{4}\n{5}\n", {{26, "\"#"}}},
+      {Language::Rust, "fn a() {\n    let s = r#\"e=;\n}\nfn b() {}\nfn c() {}\nfn d() { 1 }\n", {{59, "\"#"}}},
+      {Language::Python, "class C:\n def f(:\n  '''\nn x\n\"", {{29, "'"}}},
+      {Language::Python, "class C:\n def f(:\n  \"\"\"\nn x\n'", {{29, "\""}}},
   };
   for (const Case& c : cases) {
     TreeOwner owner;
     std::string text = c.text;
-    ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
+    ASSERT_NE(parse_cached(owner, c.language, text), nullptr);
     std::vector<InputEdit> edits;
     for (const auto& [at, with] : c.inserts) edits.push_back(replace(text, at, 0, with));
-    apply_pending_edits(owner, Language::Rust, edits);
-    EXPECT_EQ(sexp(parse_cached(owner, Language::Rust, text)), fresh_parse(Language::Rust, text)) << text;
+    apply_pending_edits(owner, c.language, edits);
+    EXPECT_EQ(sexp(parse_cached(owner, c.language, text)), fresh_parse(c.language, text)) << text;
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 extern "C" const TSLanguage* tree_sitter_rust(void);
+extern "C" const TSLanguage* tree_sitter_python(void);
 
 namespace {
 
@@ -183,10 +184,11 @@ std::string one_long_line(std::size_t length) {
   return text;
 }
 
-// Where the benches type: the text and the editor's caret there.
+// Where the benches type: the text, its language and the editor's caret there.
 struct KeyPlace {
   std::string text;
   Pos caret;
+  Language language = Language::Rust;
 };
 
 // The middle line of the 1 MB text, column 8; on the long line, inside the name of the statement
@@ -237,7 +239,7 @@ class CountedKeys {
 void editor_keystroke(benchmark::State& state, const KeyPlace& place, const std::string& name) {
   EditorState s;
   s.set_text(place.text);
-  benchmark::DoNotOptimize(s.highlighted_spans(Language::Rust).data());
+  benchmark::DoNotOptimize(s.highlighted_spans(place.language).data());
   s.cursor.caret = place.caret;
   s.cursor.anchor.reset();
   const geometria::MetricasEditor m{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
@@ -251,7 +253,7 @@ void editor_keystroke(benchmark::State& state, const KeyPlace& place, const std:
     for (auto _ : state) {
       (void)s.apply_key(typed ? backspace : letter);
       typed = !typed;
-      const auto& spans = s.highlighted_spans(Language::Rust);
+      const auto& spans = s.highlighted_spans(place.language);
       const geometria::Disposicion layout = s.disposicion(m);
       const geometria::VisibleRange rows = vp.rango_visible(layout);
       for (std::size_t row = rows.first; row < rows.end && row < spans.size(); ++row) shown += spans[row].size();
@@ -273,7 +275,7 @@ void parser_alone_keystroke(benchmark::State& state, const KeyPlace& place, cons
   const auto row = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
   const auto column = static_cast<std::uint32_t>(line_start == std::string::npos || at == 0 ? at : at - line_start - 1);
   TSParser* parser = ts_parser_new();
-  ts_parser_set_language(parser, tree_sitter_rust());
+  ts_parser_set_language(parser, place.language == Language::Python ? tree_sitter_python() : tree_sitter_rust());
   TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
   const auto start = static_cast<std::uint32_t>(at);
   bool typed = false;
@@ -358,5 +360,80 @@ void BM_EditorSpansFromScratchIn1MBRust(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EditorSpansFromScratchIn1MBRust)->ArgName("errors")->Arg(4)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The shapes of text in which every key lands inside one big item, or after an opener that is
+// never closed: 1 MB of Python methods inside one class and of Rust functions inside one `impl`,
+// each with one syntax error in its first method; the 1 MB Rust text with an unclosed `{`, an
+// unclosed raw string or an unclosed block comment on its second line.
+enum Shape : std::int64_t { PYTHON_CLASS = 0, RUST_IMPL = 1, UNCLOSED_BRACE = 2, UNCLOSED_RAW_STRING = 3, UNCLOSED_COMMENT = 4 };
+
+// About 1 MB of Python: one class of methods like the Rust text's functions, each line's code
+// at column 8 or before, so that the keys type into a name and never into an indentation (a
+// letter there ends the class, which no window can keep local).
+std::string python_class_1mb() {
+  std::string text = "class Table:\n";
+  for (int i = 0; text.size() < (1u << 20); ++i) {
+    const std::string n = std::to_string(i);
+    text += "    # Sums the first values of table " + n + ".\n";
+    text += "    def sum_" + n + "(self, values, limit):\n";
+    if (i == 0) text += "        x = = 1\n";
+    text += "        total = 0\n";
+    text += "        count = min(len(values), limit)\n";
+    text += "        total = sum(v * " + n + " for v in values[:count])\n";
+    text += "        print(\"sum {} = {}\".format(\"" + n + "\", total))\n";
+    text += "        return total\n";
+  }
+  return text;
+}
+
+// About 1 MB of Rust functions inside one `impl`, the first with a syntax error.
+std::string rust_impl_1mb() {
+  std::string text = "impl Table {\n";
+  const std::string one = rust_source();
+  while (text.size() < (1u << 20)) {
+    for (std::size_t from = 0; from < one.size();) {
+      const std::size_t end = one.find('\n', from) + 1;
+      text += "    ";
+      text.append(one, from, end - from);
+      if (text.size() < 200 && one.compare(from, 3, "fn ") == 0) text += "        let = 1;\n";
+      from = end;
+    }
+  }
+  return text + "}\n";
+}
+
+// The text of a shape, with the caret at column 8 of its middle line.
+KeyPlace place_in_shape(std::int64_t shape) {
+  KeyPlace p;
+  if (shape == PYTHON_CLASS) {
+    p.text = python_class_1mb();
+    p.language = Language::Python;
+  } else if (shape == RUST_IMPL) {
+    p.text = rust_impl_1mb();
+  } else {
+    p.text = rust_1mb(LF, 0);
+    const char* line = shape == UNCLOSED_BRACE ? "fn broken() {\n" : shape == UNCLOSED_RAW_STRING ? "r#\"\n" : "/*\n";
+    p.text.insert(p.text.find('\n') + 1, line);
+  }
+  EditorState s;
+  s.set_text(p.text);
+  p.caret = Pos{.line = s.line_count() / 2, .col = 8};
+  return p;
+}
+
+// A keystroke in each shape (`Shape`), the editor's and the parser's alone on the same text and
+// keys: the editor's key costs what the parser's does.
+void BM_EditorKeystrokeIn1MBShape(benchmark::State& state) {
+  editor_keystroke(state, place_in_shape(state.range(0)), "editor shape:" + std::to_string(state.range(0)));
+}
+void BM_ParserAloneKeystrokeIn1MBShape(benchmark::State& state) {
+  parser_alone_keystroke(state, place_in_shape(state.range(0)), "parser shape:" + std::to_string(state.range(0)));
+}
+void shape_rows(benchmark::internal::Benchmark* b) {
+  b->ArgName("shape")->DenseRange(PYTHON_CLASS, UNCLOSED_COMMENT);
+  fixed_keys(b);
+}
+BENCHMARK(BM_EditorKeystrokeIn1MBShape)->Apply(shape_rows);
+BENCHMARK(BM_ParserAloneKeystrokeIn1MBShape)->Apply(shape_rows);
 
 }  // namespace

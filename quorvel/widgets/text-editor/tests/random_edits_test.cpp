@@ -780,6 +780,10 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
     // The spans: as a fresh highlight gives them, and as the highlighter's rows colour the text.
     const hl::Lines& spans = s.highlighted_spans(sample.language);
     if (spans != fresh_spans(text, sample.language)) return fail("incremental spans differ from a fresh highlight");
+    // Keys faster than frames: the kept tree itself, not only the spans read off it.
+    if (frame > 1 && hl::has_cached_tree(s.tree_owner, sample.language) &&
+        !hl::kept_tree_is_fresh_parse(s.tree_owner, sample.language, text))
+      return fail("the kept tree differs from a fresh parse");
     if (const std::optional<std::string> wrong = rows_wrong(s, text)) return fail(*wrong);
     if (const std::optional<std::string> wrong = lines_wrong_against_rows(s, spans, text, sample.language))
       return fail(*wrong);
@@ -1112,7 +1116,8 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
 namespace {
 
 // Keys faster than frames: each highlight comes after 1 to 6 keys (pastes, keys at several
-// cursors among them), whose parser edits queue up between two highlights, on LF and CR LF text.
+// cursors among them), whose parser edits queue up between two highlights, on LF and CR LF text;
+// after each, the kept tree must be a fresh parse's, node for node, as well as its spans.
 // The words these runs also type and paste: statements that continue the one before them (an
 // `else` after an `if`, a `yield` in a function), which is where a recovery from an error looks
 // furthest ahead.
@@ -1122,17 +1127,45 @@ std::vector<std::string> continuing_words(Language language) {
   return {"else ", "if (x) ", "return "};
 }
 
+// Samples whose items all stand inside one top-level item: methods in one Python class and
+// functions in one Rust `impl`, so that the windows of items the tree cache checks lie inside
+// the class body or the declaration list, not among the root's children.
+std::vector<Sample> nested_samples() {
+  std::string python = "class Table:\n    \"\"\"Sums.\"\"\"\n";
+  std::string rust = "impl Table {\n";
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i);
+    python += "    def sum_" + n + "(self, values):\n        total = 0  # é\n        for v in values:\n"
+              "            total += v * " + n + "\n        return f\"{total}\"\n\n";
+    rust += "    /// Sums table " + n + ".\n    fn sum_" + n + "(&self, values: &[i64]) -> i64 {\n"
+            "        let mut total = 0;\n        for v in values { total += v * " + n + "; }\n"
+            "        println!(\"{}\", r#\"é\"#);\n        total\n    }\n";
+  }
+  rust += "}\n";
+  std::vector<Sample> out;
+  for (const Sample& s : samples()) {
+    if (s.language == Language::Python) out.push_back(Sample{Language::Python, python, s.snippets});
+    if (s.language == Language::Rust) out.push_back(Sample{Language::Rust, rust, s.snippets});
+  }
+  return out;
+}
+
 TEST(RandomEdits, KeysQueuedBetweenTwoHighlightsGiveTheFreshSpans) {
   const std::size_t total = edits_per_language();
   const std::size_t per_run = std::min<std::size_t>(total, 60);
-  for (Sample sample : samples()) {
+  std::vector<Sample> all = samples();
+  for (Sample& s : nested_samples()) all.push_back(std::move(s));
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    Sample sample = all[k];
+    // The nested samples' runs start from seeds of their own.
+    const std::uint64_t nested = k >= samples().size() ? 7'000'003 : 0;
     for (std::string& w : continuing_words(sample.language)) sample.snippets.push_back(std::move(w));
     for (Breaks breaks : {Breaks::Lf, Breaks::CrLf}) {
       std::size_t done = 0;
       for (std::uint64_t seed = first_seed(); done < total; ++seed) {
         const std::size_t n = std::min(per_run, total - done);
         const std::uint64_t run_seed = seed * 7919 + static_cast<std::uint64_t>(sample.language) +
-                                       5'000'011 * (1 + static_cast<std::uint64_t>(breaks));
+                                       5'000'011 * (1 + static_cast<std::uint64_t>(breaks)) + nested;
         if (!run(sample, breaks, run_seed, n, 6)) return;
         done += n;
       }

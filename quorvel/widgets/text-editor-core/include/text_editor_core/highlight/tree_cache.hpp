@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace quorvel_widget_text_editor_core::highlight {
 
@@ -86,5 +87,10 @@ void invalidate_tree_cache(Language language);
 
 // Whether the owner has a kept tree of `language` on this thread.
 [[nodiscard]] bool has_cached_tree(const TreeOwner& owner, Language language);
+
+// Whether the owner's kept tree of `language` on this thread is, node for node (kinds, places,
+// flags and field names), the tree a fresh parse of `text` gives; false when none is kept. For
+// the tests that hold incremental parses against fresh ones.
+[[nodiscard]] bool kept_tree_is_fresh_parse(const TreeOwner& owner, Language language, std::string_view text);
 
 }  // namespace quorvel_widget_text_editor_core::highlight
