@@ -714,6 +714,7 @@ bool holds_error_node(TSNode node) {
 // Then a token's text changed and nothing the parser decides by: not the tokens' kinds and
 // places, nor the cost of any error.
 bool unchanged_around(TSNode root, TSNode before, std::size_t from, std::size_t to) {
+  if (ts_node_symbol(root) == ERROR_SYMBOL) return false;
   const TSNode now = node_around(root, from, to);
   if (ts_node_is_null(now) || holds_error_node(now)) return false;
   const TSNode then = node_around(before, from, to);
@@ -739,14 +740,16 @@ Attempt attempt(TSParser* parser, const GrammarRecord& grammar, const TSTree* ke
   for (const TSInputEdit& e : afresh) ts_tree_edit(against.get(), &e);
   out.tree.reset(ts_parser_parse_string(parser, against.get(), text.data(), static_cast<std::uint32_t>(text.size())));
   if (!out.tree) return out;
+  // Against the kept tree as the edits left it: the windows told as read afresh are not changed
+  // text, and a tree told so has their nodes' places out of shape.
   std::uint32_t count = 0;
-  TSRange* ranges = ts_tree_get_changed_ranges(against.get(), out.tree.get(), &count);
+  TSRange* ranges = ts_tree_get_changed_ranges(kept_tree, out.tree.get(), &count);
   out.changed.assign(ranges, ranges + count);
   free(ranges);
   // A parse that only read tokens again to what they were (a key inside a comment or a name)
   // leaves the tree as the rule last found it: nothing to check, and no syntax changed.
   const TSNode root = ts_tree_root_node(out.tree.get());
-  const TSNode before = ts_tree_root_node(against.get());
+  const TSNode before = ts_tree_root_node(kept_tree);
   const auto same = [&](std::size_t from, std::size_t to) { return unchanged_around(root, before, from, to); };
   if (std::all_of(touched.begin(), touched.end(), [&](const Touched& t) { return same(t.start, t.end); }) &&
       std::all_of(out.changed.begin(), out.changed.end(), [&](const TSRange& r) { return same(r.start_byte, r.end_byte); })) {
