@@ -1,8 +1,15 @@
 // Ten device losses in a row on a real window with the software GPU, a secondary window open
-// throughout: each one rebuilds the whole stack, and the first frame on each new stack finds the
-// GPU layer holding exactly the Vulkan objects it held at the first frame of all, with no device
-// or instance destroyed before the objects made from it, and the heap holding about as many
-// bytes as then.
+// throughout: each one rebuilds the whole stack, and each new stack, before any frame is drawn on
+// it, finds the GPU layer holding exactly the Vulkan objects it held when the first stack had
+// just been made, with no device or instance destroyed before the objects made from it, and the
+// heap holding about as many bytes as at the first frame after a loss.
+//
+// The objects are compared before a new stack's first frame, not at it: a window's frame makes
+// its surface's intermediates, its blitter and the passes the first time it needs them, so what
+// exists at the main window's first frame on a stack depends on whether the secondary window
+// drew there first, which the order of the acquisitions that hit the simulated losses decides.
+// Anything an old stack left behind is still alive at that point, so a rebuild that leaks shows
+// there all the same.
 #include "../test_app.hpp"
 
 #include "quorvel_ui/run.hpp"
@@ -17,6 +24,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include <malloc.h>
 
@@ -45,10 +54,15 @@ std::size_t heap_in_use() {
 constexpr std::size_t HEAP_SLACK = 3u << 20;
 std::mutex g_mutex;
 std::vector<Sample> g_samples;
+// The objects alive once the first stack was made, and once each rebuild succeeded (the
+// secondary window's surface is made again only after that), each with the GPU idle.
+std::optional<gpu::LiveObjects> g_made;
+std::vector<Sample> g_rebuilt;
 std::atomic<int> g_rebuilds { 0 };
 std::atomic<bool> g_done { false };
 
-// The real stack, counting the GPU objects after every present of the main window.
+// The real stack, counting the GPU objects after every present of the main window and after
+// every successful rebuild.
 class Counting final : public quorvel_ui::Presenter {
  public:
   explicit Counting(std::unique_ptr<quorvel_ui::Presenter> inner) : inner_(std::move(inner)) {}
@@ -80,7 +94,10 @@ class Counting final : public quorvel_ui::Presenter {
   void drop_frame() override { inner_->drop_frame(); }
   tl::expected<void, quorvel_ui::PresenterError> rebuild() override {
     auto r = inner_->rebuild();
-    if (r) ++g_rebuilds;
+    if (!r) return r;
+    inner_->wait_idle();
+    std::lock_guard lock(g_mutex);
+    g_rebuilt.push_back({ .rebuilds = ++g_rebuilds, .live = gpu::live_objects() });
     return r;
   }
   tl::expected<std::unique_ptr<quorvel_ui::SecondaryPresenter>, std::string> open_secondary(
@@ -114,6 +131,9 @@ TEST(DeviceLossLeak, TenLossesInARowLeaveTheGpuObjectsAsTheyWere) {
       -> tl::expected<std::unique_ptr<quorvel_ui::Presenter>, quorvel_ui::PresenterError> {
     auto inner = real(backend, id);
     if (!inner) return tl::unexpected(inner.error());
+    (*inner)->wait_idle();
+    std::lock_guard lock(g_mutex);
+    if (!g_made) g_made = gpu::live_objects();
     return std::unique_ptr<quorvel_ui::Presenter>(std::make_unique<Counting>(std::move(*inner)));
   };
   ::testing::internal::CaptureStderr();
@@ -130,33 +150,15 @@ TEST(DeviceLossLeak, TenLossesInARowLeaveTheGpuObjectsAsTheyWere) {
   EXPECT_EQ(secondaries, 1u);
   EXPECT_EQ(err.find("falló"), std::string::npos) << err.substr(0, 3000);
   EXPECT_EQ(err.find("no se pudo rehacer"), std::string::npos) << err.substr(0, 3000);
-  // The first frame on each new stack against the first stack: no kind of object more than
-  // that stack held at any of its frames. Which window draws first on a new stack, and so
-  // which passes and intermediates exist by the main window's first frame, and whether a
-  // submission's command buffer has retired yet, depend on how the loop's events fall; a
-  // rebuild that left objects behind would pile them up, loss after loss, past that.
+  // Each new stack as it was made, against the first one.
+  ASSERT_TRUE(g_made.has_value());
+  ASSERT_GE(g_rebuilt.size(), std::size_t(LOSSES));
+  for (const Sample& s : g_rebuilt) {
+    EXPECT_EQ(s.live, *g_made) << "once the first stack was made: " << gpu::describe(*g_made) << "\nonce rebuilt after "
+                               << s.rebuilds << " losses: " << gpu::describe(s.live);
+  }
   ASSERT_FALSE(g_samples.empty());
-  const Sample& first = g_samples.front();
-  ASSERT_EQ(first.rebuilds, 0);
-  gpu::LiveObjects most_first {};
-  for (const Sample& s : g_samples) {
-    if (s.rebuilds != 0) break;
-    for (std::size_t k = 0; k < gpu::OBJECT_KIND_COUNT; ++k) {
-      most_first.counts[k] = std::max(most_first.counts[k], s.live.counts[k]);
-    }
-  }
-  int compared = 0;
-  for (std::size_t i = 1; i < g_samples.size(); ++i) {
-    if (g_samples[i].rebuilds == g_samples[i - 1].rebuilds) continue;
-    ++compared;
-    for (std::size_t k = 0; k < gpu::OBJECT_KIND_COUNT; ++k) {
-      EXPECT_LE(g_samples[i].live.counts[k], most_first.counts[k])
-          << gpu::debug_name(static_cast<gpu::ObjectKind>(k)) << " after " << g_samples[i].rebuilds
-          << " losses: " << gpu::describe(g_samples[i].live) << "\nat most on the first stack: "
-          << gpu::describe(most_first);
-    }
-  }
-  EXPECT_GE(compared, LOSSES / 2);
+  ASSERT_EQ(g_samples.front().rebuilds, 0);
   // The heap is held to what it was at the first frame presented after a loss (a loss can also
   // hit the first acquisition on a new stack): the very first frame is drawn in one pass and
   // makes nothing it does not show, so the band threads' memory (kept by the renderer across
