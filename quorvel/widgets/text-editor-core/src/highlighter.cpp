@@ -421,13 +421,12 @@ std::optional<Mend> mend_of(const std::vector<Span>& kept, std::size_t old_chars
   return m;
 }
 
-// The row's spans mended: the kept head, the new spans of the part (gap-free over its columns,
-// string text outside the leaves coloured as string), and the kept tail moved along.
-std::vector<Span> mended(const std::vector<Span>& kept, const Mend& m, const std::vector<Span>& spans,
-                         std::span<const Cover> covers, std::size_t old_chars, std::size_t new_chars) {
-  std::vector<Span> out;
-  out.reserve(m.keep_head + spans.size() * 2 + covers.size() + (kept.size() - m.keep_tail));
-  out.insert(out.end(), kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(m.keep_head));
+// The row's spans mended in place: the kept head stays, the new spans of the part (gap-free
+// over its columns, string text outside the leaves coloured as string) take the place of the
+// kept middle, and the kept tail moves along. A long row's head is not copied.
+void mend(std::vector<Span>& kept, const Mend& m, const std::vector<Span>& spans, std::span<const Cover> covers,
+          std::size_t old_chars, std::size_t new_chars) {
+  std::vector<Span> middle;
   const std::size_t from = m.part.from_col;
   if (from < m.part.to_col) {
     // The part's columns from 0, as the gap filling counts them.
@@ -437,13 +436,25 @@ std::vector<Span> mended(const std::vector<Span>& kept, const Mend& m, const std
     std::vector<Cover> local_covers;
     for (const Cover& c : covers)
       if (c.start < c.end) local_covers.push_back(Cover{.row = c.row, .start = c.start - from, .end = c.end - from});
-    for (const Span& sp : fill_covered(local, local_covers, m.part.to_col - from))
-      out.push_back(Span{.start = sp.start + from, .end = sp.end + from, .kind = sp.kind});
+    middle = fill_covered(local, local_covers, m.part.to_col - from);
+    for (Span& sp : middle) {
+      sp.start += from;
+      sp.end += from;
+    }
   }
-  for (auto it = kept.begin() + static_cast<std::ptrdiff_t>(m.keep_tail); it != kept.end(); ++it)
-    out.push_back(Span{.start = it->start + new_chars - old_chars, .end = it->end + new_chars - old_chars, .kind = it->kind});
-  if (out.empty()) out.push_back(Span{.start = 0, .end = 0, .kind = TokenKind::Plain});
-  return out;
+  for (auto it = kept.begin() + static_cast<std::ptrdiff_t>(m.keep_tail); it != kept.end(); ++it) {
+    it->start += new_chars - old_chars;
+    it->end += new_chars - old_chars;
+  }
+  const auto first = kept.begin() + static_cast<std::ptrdiff_t>(m.keep_head);
+  const auto last = kept.begin() + static_cast<std::ptrdiff_t>(m.keep_tail);
+  const std::size_t common = std::min(middle.size(), m.keep_tail - m.keep_head);
+  std::copy(middle.begin(), middle.begin() + static_cast<std::ptrdiff_t>(common), first);
+  if (common < middle.size())
+    kept.insert(last, middle.begin() + static_cast<std::ptrdiff_t>(common), middle.end());
+  else
+    kept.erase(first + static_cast<std::ptrdiff_t>(common), last);
+  if (kept.empty()) kept.push_back(Span{.start = 0, .end = 0, .kind = TokenKind::Plain});
 }
 
 }  // namespace
@@ -511,7 +522,7 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
   // 6. Sorted and gap-free, string text outside the leaves coloured as string; a stretch joined
   // to the row's kept spans.
   auto cover = covers.begin();
-  std::size_t mend = 0;
+  std::size_t mended = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!redo.has(i)) continue;
     while (cover != covers.end() && cover->row < i) ++cover;
@@ -523,9 +534,10 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
     const auto by_start = [](const Span& a, const Span& b) { return a.start < b.start; };
     if (!std::is_sorted(spans.begin(), spans.end(), by_start)) std::stable_sort(spans.begin(), spans.end(), by_start);
     const std::size_t length = columns.length(i);
-    if (mend < mends.size() && mends[mend].part.row == i) {
-      spans = mended(kept_spans[mend], mends[mend], spans, std::span<const Cover>(cover, cover_end), memos[i].chars, length);
-      ++mend;
+    if (mended < mends.size() && mends[mended].part.row == i) {
+      mend(kept_spans[mended], mends[mended], spans, std::span<const Cover>(cover, cover_end), memos[i].chars, length);
+      spans = std::move(kept_spans[mended]);
+      ++mended;
     } else {
       spans = fill_covered(spans, std::span<const Cover>(cover, cover_end), length);
     }

@@ -175,6 +175,45 @@ std::optional<Replaced> replaced_rows(std::span<const InputEdit> edits) {
   return out;
 }
 
+// The lines that end at a break other than LF or CR LF after edits within one row of the
+// parser's (no LF written or taken away): those of the last highlight, `before`, with the ones
+// of that row counted again and those after it moved along. A row's cut lines are all its lines
+// but its last, so the row's first and last line tell them. Nothing when the edits reach over
+// rows, so that every line is read off the text again.
+std::optional<std::vector<std::size_t>> cuts_moved_along(const Buffer& buffer, const Cuts& before,
+                                                         std::span<const InputEdit> edits, std::size_t rows,
+                                                         std::size_t lines_before) {
+  const std::optional<Replaced> r = replaced_rows(edits);
+  if (!r || r->start != r->old_end || r->start != r->new_end || r->start >= rows ||
+      lines_before != rows + before.lines.size())
+    return std::nullopt;
+  const std::size_t row = r->start;
+  const std::size_t lines = buffer.len_lines();
+  // The line that starts at byte `at`, where a row starts.
+  const auto line_at = [&](std::size_t at) {
+    std::size_t low = 0;
+    std::size_t high = lines;
+    while (high - low > 1) {
+      const std::size_t mid = low + (high - low) / 2;
+      (buffer.line_to_byte(mid) <= at ? low : high) = mid;
+    }
+    return low;
+  };
+  const std::size_t first = line_at(buffer.row_to_byte(row));
+  const std::size_t next = row + 1 < rows ? line_at(buffer.row_to_byte(row + 1)) : lines;
+  if (next <= first) return std::nullopt;
+  const std::size_t head = before.before_row(row);
+  const std::size_t tail = before.before_row(row + 1);
+  std::vector<std::size_t> out;
+  out.reserve(head + (next - first - 1) + (before.lines.size() - tail));
+  out.insert(out.end(), before.lines.begin(), before.lines.begin() + static_cast<std::ptrdiff_t>(head));
+  for (std::size_t line = first; line + 1 < next; ++line) out.push_back(line);
+  // The lines after the row moved by as many lines as the text gained.
+  for (std::size_t i = tail; i < before.lines.size(); ++i) out.push_back(before.lines[i] + lines - lines_before);
+  if (rows + out.size() != lines) return std::nullopt;
+  return out;
+}
+
 // Carries onto the lines only what changed: the lines of the rows the edits replaced are put
 // in place of the old ones, and those and the rows the highlighter worked out again are carried
 // afresh from `rows` as `cuts` parts them. Every other line is kept from the last highlight,
@@ -303,7 +342,9 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
   if (buffer.rows_are_lines()) {
     carried.reset();
   } else {
-    cuts.lines = buffer.lines_ending_besides_lf();
+    std::optional<std::vector<std::size_t>> moved =
+        carried ? cuts_moved_along(buffer, carried_cuts, edits, rows->size(), carried->size()) : std::nullopt;
+    cuts.lines = moved ? std::move(*moved) : buffer.lines_ending_besides_lf();
     const bool kept = carried && carry_changes(whole, buffer, *rows, cuts, carried_cuts, edits, redone, *carried);
     if (!carried) carried = std::make_shared<hl::Lines>();
     if (!kept) carry_all(whole, buffer, *rows, cuts, *carried);
