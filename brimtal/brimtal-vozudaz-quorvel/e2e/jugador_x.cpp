@@ -217,6 +217,15 @@ Partida::Partida(std::vector<std::string> args, std::optional<std::string> brimt
     // Nothing else of the test program's: a pipe the game kept open would keep whoever reads
     // its other end waiting.
     ::close_range(3, ~0U, 0);
+    // The game starts as from a terminal, whatever the test runner ignores or blocks (a runner
+    // started under nohup ignores SIGHUP, and an ignored signal stays ignored across exec).
+    struct sigaction por_defecto {};
+    por_defecto.sa_handler = SIG_DFL;
+    sigemptyset(&por_defecto.sa_mask);
+    for (int s : { SIGTERM, SIGINT, SIGHUP }) (void)::sigaction(s, &por_defecto, nullptr);
+    sigset_t ninguna;
+    sigemptyset(&ninguna);
+    (void)::sigprocmask(SIG_SETMASK, &ninguna, nullptr);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

@@ -79,7 +79,11 @@ tl::expected<std::unique_ptr<Watch>, std::error_code> Watch::start(std::function
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < SIGNALS.size(); ++i) {
-    if (::sigaction(SIGNALS[i], &action, &g_before[i]) != 0) {
+    // A signal the program was started ignoring (SIGHUP under nohup) stays ignored: whoever
+    // started it asked that this signal not end it.
+    const bool read = ::sigaction(SIGNALS[i], nullptr, &g_before[i]) == 0;
+    if (read && g_before[i].sa_handler == SIG_IGN && (g_before[i].sa_flags & SA_SIGINFO) == 0) continue;
+    if (!read || ::sigaction(SIGNALS[i], &action, nullptr) != 0) {
       const auto e = last_error();
       put_back(i);
       g_write_end.store(-1);

@@ -70,6 +70,30 @@ TEST(CloseSignals, EachSignalReachesTheCallAndTheOldHandlersComeBack) {
   EXPECT_TRUE(close_signals::Watch::start([](int) {}, 1h));
 }
 
+// A signal the process was told to ignore (nohup's SIGHUP) stays ignored while the watch lives:
+// it neither reaches the call nor ends the process, and the others still reach the call.
+TEST(CloseSignals, ASignalIgnoredAtTheStartStaysIgnored) {
+  struct sigaction ignore {};
+  struct sigaction old {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(::sigaction(SIGHUP, &ignore, &old), 0);
+  Seen seen;
+  {
+    auto watch = close_signals::Watch::start([&](int n) { seen.add(n); }, 1h);
+    ASSERT_TRUE(watch) << watch.error().message();
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(seen.wait_for(1)) << "SIGTERM never reached the call";
+    // The pipe is read in order: had SIGHUP been caught, its byte would have come first.
+    EXPECT_EQ(seen.numbers.front(), SIGTERM);
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(SIGHUP, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+  }
+  ASSERT_EQ(::sigaction(SIGHUP, &old, nullptr), 0);
+}
+
 // A child process whose main thread never comes back, as a program stuck in a frame or a save:
 // its watch's call tells the parent each number through a pipe, and the pipe's end of file says
 // the child has gone.

@@ -14,6 +14,9 @@
 // ends it by default (status 128 + its number). A signal of another kind in between is passed
 // to the call like the first.
 //
+// A signal that is ignored when the watch starts (SIGHUP for a program started under nohup)
+// stays ignored and never reaches the call.
+//
 // The handlers are process-wide: one watch at a time. Destroying it puts back the handlers that
 // were there before and stops its thread.
 #pragma once
