@@ -381,6 +381,8 @@ View<Msg> panel(const Modelo& m, bool memorizar) {
       .radius(12)
       .background(t.bg_panel)
       .clip(true)  // the same as the board's area: nothing paints past the frame
+      // Each tab's content is other nodes: an assistive tool is told the last tab's are gone.
+      .key(static_cast<std::uint64_t>(m.diente))
       .children(std::move(hijos));
 }
 

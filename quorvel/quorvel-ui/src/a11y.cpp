@@ -125,14 +125,51 @@ std::optional<std::size_t> position_of_focus(NodeList nodes, std::optional<std::
   return std::nullopt;
 }
 
+void IdBook::assign(NodeList nodes, std::uint64_t frame) {
+  quorvel_compositor::identity::identities(nodes, scratch_);
+  // Ids below the external range; should a run ever use them all, every node is named anew.
+  if (next_ + nodes.size() >= EXTERNAL_BASE / 2) {
+    by_identity_.clear();
+    next_ = FIRST_MOUNTED_ID;
+  }
+  std::unordered_map<quorvel_compositor::identity::NodeIdentity, NodeId> kept;
+  kept.reserve(scratch_.size());
+  ids_.resize(scratch_.size());
+  positions_.clear();
+  for (std::size_t i = 0; i < scratch_.size(); ++i) {
+    NodeId id = 0;
+    if (auto it = by_identity_.find(scratch_[i]); it != by_identity_.end()) {
+      id = it->second;
+    } else {
+      id = next_++;
+    }
+    // Two nodes of one tree with one identity (a digest collision) get ids of their own.
+    if (!kept.emplace(scratch_[i], id).second) id = next_++;
+    ids_[i] = id;
+    positions_[id] = i;
+  }
+  by_identity_ = std::move(kept);
+  frame_ = frame;
+}
+
+std::optional<std::size_t> IdBook::position_of(NodeId id) const {
+  const auto it = positions_.find(id);
+  if (it == positions_.end()) return std::nullopt;
+  return it->second;
+}
+
 accessibility::TreeUpdate build_tree(NodeList nodes, const ComputedLayout& layout,
                                      std::optional<std::size_t> runtime_focus, std::string_view title,
-                                     std::uint64_t tree_id, const std::function<bool(std::size_t)>& has_scroll_handler) {
+                                     std::uint64_t tree_id, const std::function<bool(std::size_t)>& has_scroll_handler,
+                                     std::span<const NodeId> ids) {
   accessibility::TreeUpdate update { .root = ROOT_ID, .tree_id = tree_id, .focus = ROOT_ID };
+  const bool given = ids.size() == nodes.size();
+  auto id_of = [&](std::size_t i) { return given ? ids[i] : node_id_for(i); };
+  auto slot_of = [&](std::size_t i) { return static_cast<std::size_t>(id_of(i) - FIRST_MOUNTED_ID); };
 
   // 1. The window.
   Node root { .role = Role::Window, .label = std::string(title) };
-  if (!nodes.empty() && !hidden(nodes[0])) root.children.push_back(node_id_for(0));
+  if (!nodes.empty() && !hidden(nodes[0])) root.children.push_back(id_of(0));
   update.nodes.emplace_back(ROOT_ID, std::move(root));
 
   std::vector<bool> present(nodes.size(), false);
@@ -173,21 +210,21 @@ accessibility::TreeUpdate build_tree(NodeList nodes, const ComputedLayout& layou
     }
 
     // 7. Children, then the external subtree's root.
-    for (std::size_t c : quorvel_compositor::direct_children(nodes, i)) n.children.push_back(node_id_for(c));
+    for (std::size_t c : quorvel_compositor::direct_children(nodes, i)) n.children.push_back(id_of(c));
     const auto& tree = core.rare_props().accessible_tree;
     if (tree && !tree->nodos.empty()) {
       const float ox = rect ? rect->x : 0.0f;
       const float oy = rect ? rect->y : 0.0f;
-      const std::optional<NodeId> focus = injertar_externo(update.nodes, i, *tree, ox, oy, has_scroll_handler(i));
+      const std::optional<NodeId> focus = injertar_externo(update.nodes, slot_of(i), *tree, ox, oy, has_scroll_handler(i));
       if (focus) {
         external_focus[i] = *focus;
         if (!first_external_focus) first_external_focus = focus;
       }
-      n.children.push_back(external_id_for(i, 0));
+      n.children.push_back(external_id_for(slot_of(i), 0));
     }
 
     // 8. The node itself.
-    update.nodes.emplace_back(node_id_for(i), std::move(n));
+    update.nodes.emplace_back(id_of(i), std::move(n));
   }
 
   // 9. The focus. A runtime focus on a node left out of the tree gives way to the next rule.
@@ -199,7 +236,7 @@ accessibility::TreeUpdate build_tree(NodeList nodes, const ComputedLayout& layou
   }
   if (chosen) {
     auto inner = external_focus.find(*chosen);
-    update.focus = inner != external_focus.end() ? inner->second : node_id_for(*chosen);
+    update.focus = inner != external_focus.end() ? inner->second : id_of(*chosen);
   } else if (first_external_focus) {
     update.focus = *first_external_focus;
   }

@@ -127,6 +127,88 @@ TEST_F(A11yRuntime, AnActionAfterAnUpdateAndAPressActsOnTheNodeOfThePublishedTre
   EXPECT_EQ(journal().got, (std::vector<std::string> { "quitar", "fila 2" }));
 }
 
+std::optional<NodeId> id_labelled(const TreeUpdate& t, std::string_view label) {
+  for (const auto& [id, n] : t.nodes) {
+    if (n.label == label) return id;
+  }
+  return std::nullopt;
+}
+// What the ids that name the nodes labelled `labels` in `before` name in `after`: "id: label →
+// other label" for each that names a node of another label there, "id: label → gone" for each
+// that names none.
+std::vector<std::string> held(const TreeUpdate& before, const TreeUpdate& after, const std::vector<std::string>& labels) {
+  std::vector<std::string> out;
+  for (const std::string& label : labels) {
+    const std::optional<NodeId> id = id_labelled(before, label);
+    if (!id) {
+      out.push_back(label + " not shown");
+      continue;
+    }
+    const accessibility::Node* now = find(after, *id);
+    out.push_back(fmt::format("{}: {} → {}", *id, label, now == nullptr ? "gone" : now->label.value_or("-")));
+  }
+  return out;
+}
+
+// An id names one node for its life: after a tab switched through the tool changes the tree's
+// shape, no id the tool held names another node; the last tab's nodes are gone, and the tabs
+// keep theirs.
+TEST_F(A11yRuntime, AfterATabSwitchedThroughTheToolNoHeldIdNamesAnotherNode) {
+  journal().tabs = true;
+  script().pass();
+  script().call([this] {
+    const auto tab = id_labelled(adapter->updates().back(), "Los mundos");
+    ASSERT_TRUE(tab);
+    adapter->request({ .target = *tab, .action = Action::Click });
+  });
+  script().pass();
+  run(Client::Listening, [&](Runtime&) {
+    const auto updates = adapter->updates();
+    ASSERT_EQ(updates.size(), 2u);
+    const NodeId jugada = id_labelled(updates[0], "La jugada").value_or(0);
+    const NodeId mundos = id_labelled(updates[0], "Los mundos").value_or(0);
+    const NodeId corrida = id_labelled(updates[0], "la corrida").value_or(0);
+    const NodeId turnos = id_labelled(updates[0], "turnos 3").value_or(0);
+    EXPECT_EQ(held(updates[0], updates[1], { "La jugada", "Los mundos", "la corrida", "turnos 3" }),
+              (std::vector<std::string> { fmt::format("{}: La jugada → La jugada", jugada),
+                                          fmt::format("{}: Los mundos → Los mundos", mundos),
+                                          fmt::format("{}: la corrida → gone", corrida),
+                                          fmt::format("{}: turnos 3 → gone", turnos) }));
+  });
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "tab 1" }));
+}
+
+// A keyed row keeps its id when the row before it goes; the removed row's id names nothing
+// afterwards, and an action on it does nothing.
+TEST_F(A11yRuntime, AKeyedRowKeepsItsIdAndARemovedOnesIdNamesNothing) {
+  journal().rows = true;
+  journal().keyed_rows = true;
+  script().pass();
+  std::optional<NodeId> first;
+  script().call([&] {
+    first = id_labelled(adapter->updates().back(), "Fila 1");
+    ASSERT_TRUE(journal().handle);
+    ASSERT_TRUE(journal().handle->sender().send(quorvel_ui::user_event::App<AMsg> { AMsg { "quitar" } }));
+  });
+  script().pass();
+  script().call([&] {
+    ASSERT_TRUE(first);
+    adapter->request({ .target = *first, .action = Action::Click });
+  });
+  script().pass();
+  run(Client::Listening, [&](Runtime&) {
+    const auto updates = adapter->updates();
+    ASSERT_GE(updates.size(), 2u);
+    const NodeId one = id_labelled(updates[0], "Fila 1").value_or(0);
+    const NodeId two = id_labelled(updates[0], "Fila 2").value_or(0);
+    const NodeId three = id_labelled(updates[0], "Fila 3").value_or(0);
+    EXPECT_EQ(held(updates[0], updates[1], { "Fila 1", "Fila 2", "Fila 3" }),
+              (std::vector<std::string> { fmt::format("{}: Fila 1 → gone", one), fmt::format("{}: Fila 2 → Fila 2", two),
+                                          fmt::format("{}: Fila 3 → Fila 3", three) }));
+  });
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "quitar" }));
+}
+
 // Tab moves the focus one focusable node at a time, also with two presses in one batch (the
 // second still finds the last frame's focus order), and Shift+Tab goes back; each frame
 // publishes where the focus is.

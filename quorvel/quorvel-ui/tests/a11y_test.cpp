@@ -91,6 +91,39 @@ TEST(A11yIds, ConversionsAndRange) {
   EXPECT_EQ(external_id_for(3, 2), (NodeId { 1 } << 40) + 3 * (NodeId { 1 } << 24) + 2);
 }
 
+NodeList list_of(const MountedList& l);
+
+// A root over keyed children, one per key.
+MountedList keyed_children(std::initializer_list<std::uint64_t> keys) {
+  MountedList l;
+  l.add(keys.size() + 1);
+  std::size_t at = 1;
+  for (std::uint64_t k : keys) l.add(++at).rare_mut().key = k;
+  return l;
+}
+
+// A node keeps its id while its identity stays in the tree; an id given up is never given to
+// another node, and an id that names no node of the tree has no position.
+TEST(A11yIds, ABookKeepsANodesIdForItsLifeAndNeverGivesItAgain) {
+  IdBook book;
+  const MountedList first = keyed_children({ 1, 2, 3 });
+  book.assign(list_of(first), 1);
+  EXPECT_EQ(std::vector<NodeId>(book.ids().begin(), book.ids().end()), (std::vector<NodeId> { 1000, 1001, 1002, 1003 }));
+  const MountedList second = keyed_children({ 2, 3, 4 });
+  book.assign(list_of(second), 2);
+  EXPECT_EQ(std::vector<NodeId>(book.ids().begin(), book.ids().end()), (std::vector<NodeId> { 1000, 1002, 1003, 1004 }));
+  EXPECT_EQ(book.position_of(1001), std::nullopt);
+  EXPECT_EQ(book.position_of(1003), std::optional<std::size_t>(2));
+  EXPECT_EQ(book.frame(), 2u);
+  const MountedList third = keyed_children({ 1, 2 });  // key 1 again: a new node
+  book.assign(list_of(third), 3);
+  EXPECT_EQ(std::vector<NodeId>(book.ids().begin(), book.ids().end()), (std::vector<NodeId> { 1000, 1005, 1002 }));
+  // The tree and an action use the book's ids.
+  const TreeUpdate t = build_tree(third.nodes, third.layout, std::nullopt, "Ventana", 7, book.ids());
+  EXPECT_EQ(ids(t), (std::vector<NodeId> { 1, 1000, 1005, 1002 }));
+  EXPECT_EQ(node(t, 1000).children, (std::vector<NodeId> { 1005, 1002 }));
+}
+
 TEST(A11yRoles, MappingAndTextEntryRoles) {
   EXPECT_EQ(role_for(std::nullopt), Role::GenericContainer);
   EXPECT_EQ(role_for(0), Role::Button);
@@ -338,12 +371,13 @@ TEST(A11yPush, BuildsOnlyWhileAClientListens) {
   MountedList l;
   l.add(1).rare_mut().focus = 9;
   accessibility::RecordingAdapter adapter({}, false);
-  push_a11y_tree<Msg>(adapter, &l.nodes, &l.layout, 9, "Ventana", 1);
+  IdBook book;
+  push_a11y_tree<Msg>(adapter, book, 1, &l.nodes, &l.layout, 9, "Ventana", 1);
   EXPECT_EQ(adapter.update_count(), 0u);
   adapter.set_active(true);
-  push_a11y_tree<Msg>(adapter, nullptr, nullptr, 9, "Ventana", 1);  // no frame yet
+  push_a11y_tree<Msg>(adapter, book, 1, nullptr, nullptr, 9, "Ventana", 1);  // no frame yet
   EXPECT_EQ(adapter.update_count(), 0u);
-  push_a11y_tree<Msg>(adapter, &l.nodes, &l.layout, 9, "Ventana", 1);
+  push_a11y_tree<Msg>(adapter, book, 1, &l.nodes, &l.layout, 9, "Ventana", 1);
   ASSERT_EQ(adapter.update_count(), 1u);
   EXPECT_EQ(adapter.updates()[0].focus, 1000u);  // the node with the runtime's focus key
 }

@@ -32,8 +32,12 @@ struct Journal {
   std::vector<std::string> got;
   // The runtime's handle, kept by `init` so a test can post messages from the script.
   std::optional<quorvel_ui::Handle<AMsg>> handle;
-  // Three rows after the second button, the first of which "quitar" removes.
+  // Three rows after the second button, the first of which "quitar" removes; keyed by their
+  // numbers with `keyed_rows`.
   bool rows { false };
+  bool keyed_rows { false };
+  // Two tabs and the panel of the one chosen, keyed by it, whose labels differ from tab to tab.
+  bool tabs { false };
   // Runs once inside the next update, as what happens while it is handled.
   std::function<void()> during_update;
 };
@@ -55,6 +59,7 @@ struct A11yApp {
   struct Model {
     int clicks { 0 };
     bool first_row_gone { false };
+    int tab { 0 };
   };
   using Msg = AMsg;
   static constexpr std::string_view title = "accesible";
@@ -66,6 +71,7 @@ struct A11yApp {
     journal().got.push_back(msg.what);
     ++m.clicks;
     if (msg.what == "quitar") m.first_row_gone = true;
+    if (msg.what.starts_with("tab ")) m.tab = msg.what.back() - '0';
     if (auto during = std::exchange(journal().during_update, {})) during();
     return m;
   }
@@ -104,9 +110,32 @@ struct A11yApp {
                            .role(quorvel_compositor::Role::Button)
                            .aria_label("Fila " + std::to_string(row))
                            .on_click(Msg { "fila " + std::to_string(row) }));
+        if (journal().keyed_rows) rows.back() = std::move(rows.back()).key(static_cast<std::uint64_t>(row));
       }
       children.push_back(View<Msg> {}.style(boxed(10, 300, 200, 120)).children(std::move(rows)));
       children.push_back(View<Msg> {}.style(boxed(300, 300, 100, 40)).on_click(Msg { "quitar" }));
+    }
+    if (journal().tabs) {
+      for (int t = 0; t < 2; ++t) {
+        children.push_back(View<Msg> {}
+                               .style(boxed(220 + 110.0f * static_cast<float>(t), 20, 100, 40))
+                               .role(quorvel_compositor::Role::Tab)
+                               .aria_label(t == 0 ? "La jugada" : "Los mundos")
+                               .key(500 + static_cast<std::uint64_t>(t))
+                               .on_click(Msg { "tab " + std::to_string(t) }));
+      }
+      const std::vector<std::string> lines = m.tab == 0 ? std::vector<std::string> { "la corrida", "turnos 3" }
+                                                        : std::vector<std::string> { "los mundos que intentaste",
+                                                                                     "mundo 1", "mundo 2" };
+      std::vector<View<Msg>> labels;
+      for (const std::string& line : lines) {
+        labels.push_back(View<Msg> {}
+                             .style(boxed(0, 30.0f * static_cast<float>(labels.size()), 200, 24))
+                             .role(quorvel_compositor::Role::Label)
+                             .aria_label(line));
+      }
+      children.push_back(
+          View<Msg> {}.style(boxed(220, 80, 220, 200)).key(600 + static_cast<std::uint64_t>(m.tab)).children(std::move(labels)));
     }
     return View<Msg> {}.style(s).children(std::move(children));
   }

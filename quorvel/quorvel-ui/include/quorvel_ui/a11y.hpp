@@ -1,9 +1,15 @@
 // The window's accessibility tree, built from a frame's mounted nodes, and the actions that
 // assistive tools ask of its nodes.
 //
-// Identifiers: the window is 1, mounted node i is 1000 + i, and node k of the external subtree
-// hosted by mounted node h is 2^40 + h × 2^24 + k. External nodes whose index does not fit in
-// 24 bits are left out, so they can never take the identifiers of the next host.
+// Identifiers: the window is 1; a mounted node has the id its identity across frames
+// (quorvel_compositor/identity.hpp) was given when it first appeared, from 1000 up, kept for as
+// long as the node stays in the tree and never given to another node (`IdBook`); node k of
+// the external subtree hosted by the node of id 1000 + s is 2^40 + s × 2^24 + k. So an object
+// an assistive tool holds names one node for its life: when the node goes the tool is told it
+// is gone, rather than shown another node under the same id. The first tree's nodes are
+// 1000, 1001, … in pre-order, which the functions below assume when given no ids. External
+// nodes whose index does not fit in 24 bits are left out, so they can never take the
+// identifiers of the next host.
 //
 // The tree is rebuilt from scratch on every push, and only while the adapter says an
 // assistive client may listen. UI thread only.
@@ -12,6 +18,7 @@
 #include <accessibility/adapter.hpp>
 #include <accessibility/tree.hpp>
 #include <quorvel_compositor/accesible.hpp>
+#include <quorvel_compositor/identity.hpp>
 #include <quorvel_compositor/mounted.hpp>
 
 #include "quorvel_ui/handle.hpp"
@@ -23,7 +30,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvel_ui::a11y {
@@ -44,9 +53,36 @@ inline constexpr NodeId EXTERNAL_STRIDE = NodeId { 1 } << 24;  // identifiers pe
   if (id < FIRST_MOUNTED_ID || id >= EXTERNAL_BASE) return std::nullopt;
   return static_cast<std::size_t>(id - FIRST_MOUNTED_ID);
 }
+// Node k of the external subtree hosted by the node whose id is 1000 + `host`.
 [[nodiscard]] constexpr NodeId external_id_for(std::size_t host, std::uint32_t k) {
   return EXTERNAL_BASE + static_cast<NodeId>(host) * EXTERNAL_STRIDE + k;
 }
+
+// Where the node an id names lies in the list the ids were given for; none for an id that names
+// none of its nodes.
+using PositionOf = std::function<std::optional<std::size_t>(NodeId)>;
+
+// The ids of the mounted nodes of a window, from one tree to the next.
+class IdBook {
+ public:
+  // Gives the nodes of `nodes` their ids, in list order: the id a node's identity had in the
+  // last tree, or a new one. The ids of nodes not in `nodes` are given up for good. `frame`
+  // names the tree, for `frame()`.
+  void assign(NodeList nodes, std::uint64_t frame);
+  [[nodiscard]] std::span<const NodeId> ids() const { return ids_; }
+  // The position in the last tree of the node that `id` names.
+  [[nodiscard]] std::optional<std::size_t> position_of(NodeId id) const;
+  // The `frame` of the last `assign`; 0 before the first.
+  [[nodiscard]] std::uint64_t frame() const { return frame_; }
+
+ private:
+  std::unordered_map<quorvel_compositor::identity::NodeIdentity, NodeId> by_identity_ {};
+  std::unordered_map<NodeId, std::size_t> positions_ {};
+  std::vector<NodeId> ids_ {};
+  std::vector<quorvel_compositor::identity::NodeIdentity> scratch_ {};
+  NodeId next_ { FIRST_MOUNTED_ID };
+  std::uint64_t frame_ { 0 };
+};
 
 // The accessibility role of a semantic role number (0 to 32); none, 32 or anything larger is
 // the generic container.
@@ -57,19 +93,21 @@ inline constexpr NodeId EXTERNAL_STRIDE = NodeId { 1 } << 24;  // identifiers pe
 // Sets label, description, value, toggled, expanded and the flags from a node's semantics.
 void apply_semantics(accessibility::Node& node, const quorvel_compositor::SemanticsSpec& semantics);
 
-// Appends the reachable nodes of the external subtree hosted by mounted node `host`, whose
-// origin lies at (x, y); returns the identifier of the subtree's focus when it is reachable.
+// Appends the reachable nodes of the external subtree hosted by the mounted node of id
+// 1000 + `host`, whose origin lies at (x, y); returns the identifier of the subtree's focus when
+// it is reachable.
 [[nodiscard]] std::optional<NodeId> injertar_externo(std::vector<std::pair<NodeId, accessibility::Node>>& out,
                                                      std::size_t host, const ArbolAccesible& tree, float x, float y,
                                                      bool has_scroll_handler);
 
 // The whole tree. `runtime_focus` is the position of the node carrying the runtime's keyboard
 // focus; `has_scroll_handler(i)` tells whether node i handles its external subtree's scroll
-// requests.
+// requests; `ids` are the nodes' ids in list order (empty: 1000 + position).
 [[nodiscard]] accessibility::TreeUpdate build_tree(NodeList nodes, const ComputedLayout& layout,
                                                    std::optional<std::size_t> runtime_focus, std::string_view title,
                                                    std::uint64_t tree_id,
-                                                   const std::function<bool(std::size_t)>& has_scroll_handler);
+                                                   const std::function<bool(std::size_t)>& has_scroll_handler,
+                                                   std::span<const NodeId> ids = {});
 
 // The node that receives a click on node `i`: itself when it has a click message or callable,
 // else its one plain clickable descendant when it has a role; none otherwise.
@@ -84,20 +122,24 @@ using MountedNodes = std::vector<quorvel_compositor::MountedNode<Msg>>;
 template <quorvel_compositor::Message Msg>
 [[nodiscard]] accessibility::TreeUpdate build_tree(const MountedNodes<Msg>& nodes, const ComputedLayout& layout,
                                                    std::optional<std::size_t> runtime_focus, std::string_view title,
-                                                   std::uint64_t tree_id) {
-  return build_tree(NodeList(std::span(nodes)), layout, runtime_focus, title, tree_id,
-                    [&nodes](std::size_t i) { return nodes[i].rare().on_accessible_action != nullptr; });
+                                                   std::uint64_t tree_id, std::span<const NodeId> ids = {}) {
+  return build_tree(
+      NodeList(std::span(nodes)), layout, runtime_focus, title, tree_id,
+      [&nodes](std::size_t i) { return nodes[i].rare().on_accessible_action != nullptr; }, ids);
 }
 
-// Pushes the frame's tree to the adapter, which builds it only while a client listens. Nothing
-// happens before the first frame (`nodes` null).
+// Pushes the frame's tree to the adapter, which builds it only while a client listens, with
+// the ids of `book` (given to this tree, named `frame`, as it is built). Nothing happens before
+// the first frame (`nodes` null).
 template <quorvel_compositor::Message Msg>
-void push_a11y_tree(accessibility::Adapter& adapter, const MountedNodes<Msg>* nodes, const ComputedLayout* layout,
-                    std::optional<std::uint64_t> focus_key, std::string_view title, std::uint64_t tree_id) {
+void push_a11y_tree(accessibility::Adapter& adapter, IdBook& book, std::uint64_t frame, const MountedNodes<Msg>* nodes,
+                    const ComputedLayout* layout, std::optional<std::uint64_t> focus_key, std::string_view title,
+                    std::uint64_t tree_id) {
   if (nodes == nullptr || layout == nullptr) return;
   adapter.update_if_active([&] {
     const NodeList list { std::span(*nodes) };
-    return build_tree(*nodes, *layout, position_of_focus(list, focus_key), title, tree_id);
+    book.assign(list, frame);
+    return build_tree(*nodes, *layout, position_of_focus(list, focus_key), title, tree_id, book.ids());
   });
 }
 
@@ -127,12 +169,14 @@ template <quorvel_compositor::Message Msg>
 // scroll handler.
 template <quorvel_compositor::Message Msg>
 [[nodiscard]] std::optional<Msg> accion_externa(const MountedNodes<Msg>& nodes, const ComputedLayout& layout, NodeId id,
-                                                Action action) {
+                                                Action action, const PositionOf& position_of = mounted_idx_for) {
   if (id < EXTERNAL_BASE) return std::nullopt;
-  const NodeId host_id = (id - EXTERNAL_BASE) / EXTERNAL_STRIDE;
+  const NodeId host_slot = (id - EXTERNAL_BASE) / EXTERNAL_STRIDE;
   const auto k = static_cast<std::uint32_t>(id % EXTERNAL_STRIDE);
-  if (host_id >= nodes.size()) return std::nullopt;
-  const auto& host = nodes[static_cast<std::size_t>(host_id)];
+  if (host_slot >= EXTERNAL_BASE - FIRST_MOUNTED_ID) return std::nullopt;
+  const std::optional<std::size_t> at = position_of(FIRST_MOUNTED_ID + host_slot);
+  if (!at || *at >= nodes.size()) return std::nullopt;
+  const auto& host = nodes[*at];
   const auto& tree = host.rare_props().accessible_tree;
   if (!tree || k >= tree->nodos.size()) return std::nullopt;
   const auto& ext = tree->nodos[k];
@@ -165,11 +209,15 @@ struct ActionOutcome {
 };
 
 // Routes one request: the root, unknown identifiers and positions past the list are ignored.
+// `position_of` finds the node an id names (by default the first tree's ids).
 template <quorvel_compositor::Message Msg>
 [[nodiscard]] ActionOutcome<Msg> resolve_action(const MountedNodes<Msg>& nodes, const ComputedLayout& layout,
-                                                   accessibility::ActionRequest request) {
-  if (request.target >= EXTERNAL_BASE) return { .message = accion_externa(nodes, layout, request.target, request.action) };
-  const std::optional<std::size_t> i = mounted_idx_for(request.target);
+                                                   accessibility::ActionRequest request,
+                                                   const PositionOf& position_of = mounted_idx_for) {
+  if (request.target >= EXTERNAL_BASE) {
+    return { .message = accion_externa(nodes, layout, request.target, request.action, position_of) };
+  }
+  const std::optional<std::size_t> i = request.target >= FIRST_MOUNTED_ID ? position_of(request.target) : std::nullopt;
   if (!i || *i >= nodes.size()) return {};
   switch (request.action) {
     case Action::Focus: return { .focus = std::optional<std::optional<std::uint64_t>>(std::in_place, nodes[*i].rare_props().focus) };

@@ -277,14 +277,15 @@ void submit_gpu_work(RuntimeState<A>& st, GpuRecording& rec) {
 }
 
 // Hands the painted frame's tree to the accessibility adapter, which builds it only while an
-// assistive client listens; nothing before the first frame. Actions are resolved against the
-// same node list (`KeptFrame::painted_nodes`).
+// assistive client listens, its nodes named by the window's id book; nothing before the first
+// frame. Actions are resolved against the same node list (`KeptFrame::painted_nodes`) and ids.
 template <App A>
 void push_a11y_tree(RuntimeState<A>& st) {
   const std::optional<LastFrameNodes<typename A::Msg>> frame = st.core.frame.painted_nodes();
   if (!st.a11y || !frame) return;
-  a11y::push_a11y_tree<typename A::Msg>(*st.a11y, &frame->mounted.nodes, &frame->layout, st.focus,
-                                        std::string_view(A::title), static_cast<std::uint64_t>(st.window.id()));
+  a11y::push_a11y_tree<typename A::Msg>(*st.a11y, st.a11y_ids, st.core.frame.painted_serial(), &frame->mounted.nodes,
+                                        &frame->layout, st.focus, std::string_view(A::title),
+                                        static_cast<std::uint64_t>(st.window.id()));
 }
 
 template <App A>

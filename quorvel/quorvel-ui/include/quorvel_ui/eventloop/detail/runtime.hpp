@@ -314,11 +314,18 @@ class Runtime final : public window::Handler {
     const auto* asked = std::get_if<a11y_event::ActionRequested>(&event.request);
     if (asked == nullptr) return;
     // The ids are those of the tree last published, from the painted frame: a hit cache
-    // mounted since from a newer model may hold other nodes at those places.
+    // mounted since from a newer model may hold other nodes at those places. A frame painted
+    // while no client listened published nothing: its nodes take their ids now, those of the
+    // nodes the tool was last shown kept.
     auto last = st.core.frame.painted_nodes();
     if (!last) return;
+    if (st.a11y_ids.frame() != st.core.frame.painted_serial()) {
+      st.a11y_ids.assign(last->mounted.list(), st.core.frame.painted_serial());
+    }
+    const a11y::IdBook& book = st.a11y_ids;
     auto outcome = a11y::resolve_action(last->mounted.nodes, last->layout,
-                                         { .target = asked->target, .action = a11y::action_of(asked->action) });
+                                         { .target = asked->target, .action = a11y::action_of(asked->action) },
+                                         [&book](a11y::NodeId id) { return book.position_of(id); });
     if (outcome.focus) {
       st.focus = *outcome.focus;
       invalidar_render(st);

@@ -5,6 +5,7 @@
 // the device) and the caches drawn from it.
 #pragma once
 
+#include "quorvel_ui/a11y.hpp"
 #include "quorvel_ui/app.hpp"
 #include "quorvel_ui/eventloop/detail/drag.hpp"
 #include "quorvel_ui/eventloop/detail/over.hpp"
@@ -118,6 +119,7 @@ struct RuntimeState {
   std::optional<std::uint64_t> focus {};
   // ---- Accessibility: none when the desktop has no accessibility bus.
   std::unique_ptr<accessibility::Adapter> a11y {};
+  a11y::IdBook a11y_ids {};  // the ids of the tree last published
   // ---- Flags and small values.
   bool gpu_rebuild_requested { false };
   OverLayerState over {};

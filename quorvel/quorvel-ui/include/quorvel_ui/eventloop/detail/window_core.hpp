@@ -108,6 +108,7 @@ class KeptFrame {
     state_ = Current { std::move(frame), summary };
     hits_.reset();
     ++generation_;
+    ++painted_serial_;
   }
 
   // The model's views mounted for hit testing while the painted frame is stale.
@@ -147,6 +148,8 @@ class KeptFrame {
 
   // Changes with every hit tree.
   [[nodiscard]] std::uint64_t generation() const { return generation_; }
+  // Changes with every painted frame; 1 for the first.
+  [[nodiscard]] std::uint64_t painted_serial() const { return painted_serial_; }
 
   // What the window shows, when known.
   std::optional<FrameFingerprint> shown {};
@@ -170,6 +173,7 @@ class KeptFrame {
   std::variant<std::monostate, Current, Stale> state_ {};
   std::optional<RenderCache<Msg>> hits_ {};
   std::uint64_t generation_ { 0 };
+  std::uint64_t painted_serial_ { 0 };
 };
 
 // A node of a window's hit tree as it is known across frames: its identity

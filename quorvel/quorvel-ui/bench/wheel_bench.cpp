@@ -1,0 +1,150 @@
+// A burst of wheel steps in a real window on the software GPU (run under a display server):
+// 300 steps given to the runtime at once over a scroller of 2,000 text rows, and the same
+// burst over 20 rows beside it, each timed from the first step until a frame shows the last;
+// and one full frame of each, the unit the burst is counted in. Wheel steps that come while
+// the frame is stale wait for the next frame, summed, so a burst costs a few frames whatever
+// the size of the view, not a mount of the views for every step.
+#include "quorvel_ui/run.hpp"
+
+#include <window/sdl.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <variant>
+
+namespace {
+
+using quorvel_compositor::View;
+using layout::Dimension;
+
+struct SetRows {
+  int rows { 0 };
+};
+struct Scroll {
+  float lines { 0 };
+};
+struct Tick {};
+using WMsg = std::variant<SetRows, Scroll, Tick>;
+
+int views_asked = 0;
+
+// A clipped scroller the size of the window over a column of text rows.
+struct Rows {
+  struct Model {
+    int rows { 20 };
+    float lines { 0 };  // every line the wheel has scrolled
+    int ticks { 0 };
+  };
+  using Msg = WMsg;
+  static constexpr std::string_view title = "bench · wheel";
+  static Model init(quorvel_ui::Handle<Msg>&) { return {}; }
+  static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
+    if (const auto* r = std::get_if<SetRows>(&msg)) m.rows = r->rows;
+    if (const auto* s = std::get_if<Scroll>(&msg)) m.lines += s->lines;
+    if (std::holds_alternative<Tick>(msg)) ++m.ticks;
+    return m;
+  }
+  static View<Msg> view(const Model& m) {
+    ++views_asked;
+    std::vector<View<Msg>> rows;
+    rows.reserve(static_cast<std::size_t>(m.rows));
+    for (int r = 0; r < m.rows; ++r) {
+      rows.push_back(View<Msg> {}
+                         .height(quorvel_compositor::px(18))
+                         .text_aligned("fila " + std::to_string(r) + " · " + std::to_string(m.ticks % 7), 13,
+                                       vector::Color { 1, 1, 1, 1 }, 0));
+    }
+    const float offset = -std::fmod(m.lines * 18.0f, 18.0f * static_cast<float>(m.rows));
+    View<Msg> column = View<Msg> {}.column().width(quorvel_compositor::pct(100)).transform(
+        vector::Affine::translate(0, offset)).children(std::move(rows));
+    quorvel_layout::LayoutStyle whole;
+    whole.size = { Dimension::percent(100), Dimension::percent(100) };
+    return View<Msg> {}
+        .style(whole)
+        .clip(true)
+        .background(vector::Color { 0.05f, 0.05f, 0.08f, 1 })
+        .on_scroll([](float, float dy) -> std::optional<Msg> { return Msg { Scroll { -dy } }; })
+        .children({ std::move(column) });
+  }
+  static std::optional<View<Msg>> view_overlay(const Model&, float, float) { return std::nullopt; }
+  static std::optional<Msg> on_key(const Model&, const quorvel_entrada::KeyEvent&) { return std::nullopt; }
+  static std::optional<Msg> on_ime(const Model&, const quorvel_entrada::ImeEvent&) { return std::nullopt; }
+  static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path&) { return std::nullopt; }
+};
+
+// One window with its runtime, resumed once for every benchmark of the program.
+struct Stage {
+  window::EventLoop loop;
+  window::UserQueue<quorvel_ui::UserEvent<WMsg>> queue;
+  quorvel_ui::Runtime<Rows> runtime;
+  window::WindowId id { 0 };
+
+  explicit Stage(std::unique_ptr<window::Backend> b)
+      : loop(std::move(b)), queue(loop.backend().waker()), runtime(queue, quorvel_ui::gpu_presenter_factory()) {
+    runtime.resumed(loop);
+    id = runtime.state()->window.id();
+    redraw();
+    runtime.window_event(loop, id, window::CursorMoved { 300, 300 });
+  }
+  void redraw() { runtime.window_event(loop, id, window::RedrawRequested {}); }
+  [[nodiscard]] const Rows::Model& model() const { return *runtime.state()->model; }
+  void set_rows(int rows) {
+    runtime.dispatch_model(SetRows { rows }, loop);
+    redraw();
+  }
+};
+
+Stage* stage() {
+  static Stage* s = [] {
+    ::setenv("QUORVEL_PRESENT_MODE", "immediate", 0);
+    auto backend = window::create_sdl_backend();
+    if (!backend) return static_cast<Stage*>(nullptr);
+    return new Stage(std::move(*backend));
+  }();
+  return s;
+}
+
+constexpr int BURST = 300;
+
+// The burst: 300 wheel steps after an update (the frame shown is stale, as while the wheel
+// spins), then frames until one shows the last step.
+void BM_WheelBurst(benchmark::State& state) {
+  Stage* s = stage();
+  if (s == nullptr) return state.SkipWithError("no display");
+  s->set_rows(static_cast<int>(state.range(0)));
+  int frames = 0;
+  int views = 0;
+  for (auto _ : state) {
+    s->runtime.dispatch_model(Tick {}, s->loop);
+    const float target = s->model().lines + BURST;
+    const std::uint64_t frames_before = s->runtime.state()->frames_full;
+    const int views_before = views_asked;
+    for (int i = 0; i < BURST; ++i) {
+      s->runtime.window_event(s->loop, s->id, window::MouseWheel { window::WheelUnit::Lines, 0, 1 });
+    }
+    for (int guard = 0; guard < 4 * BURST && s->model().lines < target; ++guard) s->redraw();
+    s->redraw();  // the frame that shows the last step
+    if (s->model().lines < target) state.SkipWithError("the burst was not delivered");
+    frames += static_cast<int>(s->runtime.state()->frames_full - frames_before);
+    views += views_asked - views_before;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["frames_per_burst"] = frames / n;
+  state.counters["views_per_burst"] = views / n;
+}
+BENCHMARK(BM_WheelBurst)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One full frame of the same view: the unit the burst is counted in.
+void BM_RowsFullFrame(benchmark::State& state) {
+  Stage* s = stage();
+  if (s == nullptr) return state.SkipWithError("no display");
+  s->set_rows(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    s->runtime.dispatch_model(Tick {}, s->loop);
+    s->redraw();
+  }
+}
+BENCHMARK(BM_RowsFullFrame)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
