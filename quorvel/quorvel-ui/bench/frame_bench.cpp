@@ -2,11 +2,11 @@
 // server): the full frame (view, mount, layout, paint, rasterise, upload, present), the
 // retained frame, and the CPU stages on their own, with the accessibility tree that each full
 // frame builds while an assistive client listens.
+#include "window_stage.hpp"
+
 #include "quorvel_ui/a11y.hpp"
-#include "quorvel_ui/run.hpp"
 
 #include <quorvel_compositor/render/rango.hpp>
-#include <window/sdl.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -56,31 +56,8 @@ struct Screen {
   static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path&) { return std::nullopt; }
 };
 
-// One window with its runtime, resumed once for every benchmark of the program.
-struct Stage {
-  window::EventLoop loop;
-  window::UserQueue<quorvel_ui::UserEvent<Tick>> queue;
-  quorvel_ui::Runtime<Screen> runtime;
-  window::WindowId id { 0 };
-
-  explicit Stage(std::unique_ptr<window::Backend> b)
-      : loop(std::move(b)), queue(loop.backend().waker()), runtime(queue, quorvel_ui::gpu_presenter_factory()) {
-    runtime.resumed(loop);
-    id = runtime.state()->window.id();
-    redraw();
-  }
-  void redraw() { runtime.window_event(loop, id, window::RedrawRequested {}); }
-};
-
-Stage* stage() {
-  static Stage* s = [] {
-    ::setenv("QUORVEL_PRESENT_MODE", "immediate", 0);
-    auto backend = window::create_sdl_backend();
-    if (!backend) return static_cast<Stage*>(nullptr);
-    return new Stage(std::move(*backend));
-  }();
-  return s;
-}
+using Stage = bench_stage::WindowStage<Screen>;
+Stage* stage() { return bench_stage::stage<Stage>(); }
 
 void BM_FullFrame(benchmark::State& state) {
   Stage* s = stage();

@@ -4,9 +4,7 @@
 // and one full frame of each, the unit the burst is counted in. Wheel steps that come while
 // the frame is stale wait for the next frame, summed, so a burst costs a few frames whatever
 // the size of the view, not a mount of the views for every step.
-#include "quorvel_ui/run.hpp"
-
-#include <window/sdl.hpp>
+#include "window_stage.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -73,21 +71,11 @@ struct Rows {
   static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path&) { return std::nullopt; }
 };
 
-// One window with its runtime, resumed once for every benchmark of the program.
-struct Stage {
-  window::EventLoop loop;
-  window::UserQueue<quorvel_ui::UserEvent<WMsg>> queue;
-  quorvel_ui::Runtime<Rows> runtime;
-  window::WindowId id { 0 };
-
-  explicit Stage(std::unique_ptr<window::Backend> b)
-      : loop(std::move(b)), queue(loop.backend().waker()), runtime(queue, quorvel_ui::gpu_presenter_factory()) {
-    runtime.resumed(loop);
-    id = runtime.state()->window.id();
-    redraw();
+// The stage, with the pointer resting over the scroller.
+struct Stage : bench_stage::WindowStage<Rows> {
+  explicit Stage(std::unique_ptr<window::Backend> b) : WindowStage(std::move(b)) {
     runtime.window_event(loop, id, window::CursorMoved { 300, 300 });
   }
-  void redraw() { runtime.window_event(loop, id, window::RedrawRequested {}); }
   [[nodiscard]] const Rows::Model& model() const { return *runtime.state()->model; }
   void set_rows(int rows) {
     runtime.dispatch_model(SetRows { rows }, loop);
@@ -95,15 +83,7 @@ struct Stage {
   }
 };
 
-Stage* stage() {
-  static Stage* s = [] {
-    ::setenv("QUORVEL_PRESENT_MODE", "immediate", 0);
-    auto backend = window::create_sdl_backend();
-    if (!backend) return static_cast<Stage*>(nullptr);
-    return new Stage(std::move(*backend));
-  }();
-  return s;
-}
+Stage* stage() { return bench_stage::stage<Stage>(); }
 
 constexpr int BURST = 300;
 
