@@ -53,6 +53,7 @@ const char* describe(AdapterError e) {
   switch (e) {
     case AdapterError::NoAccessibilityBus: return "the accessibility bus cannot be reached";
     case AdapterError::BridgeFailed: return "the accessibility bridge did not start";
+    case AdapterError::ModuleMissing: return "the accessibility module (libaccessibility-atk.so) could not be loaded";
   }
   return "accessibility adapter error";
 }

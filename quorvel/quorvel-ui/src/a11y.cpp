@@ -1,5 +1,7 @@
 #include "quorvel_ui/a11y.hpp"
 
+#include "quorvel_hal/aviso.hpp"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -246,7 +248,14 @@ accessibility::TreeUpdate build_tree(NodeList nodes, const ComputedLayout& layou
 AdapterFactory desktop_adapter_factory() {
   return [](std::string_view title, accessibility::Callbacks callbacks) -> std::unique_ptr<accessibility::Adapter> {
     auto opened = accessibility::open_desktop_adapter(std::string(title), std::move(callbacks));
-    if (!opened) return nullptr;
+    if (!opened) {
+      // No bus or no bridge is a desktop without assistive tools; a missing module on a desktop
+      // that has them is a broken installation, which its users would not see otherwise.
+      if (opened.error() == accessibility::AdapterError::ModuleMissing) {
+        quorvel_hal::aviso::escribir("quorvel-ui: {}", accessibility::describe(opened.error()));
+      }
+      return nullptr;
+    }
     return std::move(*opened);
   };
 }

@@ -66,12 +66,15 @@ class RecordingAdapter final : public Adapter {
 enum class AdapterError : std::uint8_t {
   NoAccessibilityBus,  // the desktop's accessibility bus cannot be reached
   BridgeFailed,        // the bridge to the bus would not start
+  ModuleMissing,       // the adapter's module could not be found or loaded
 };
 
 [[nodiscard]] const char* describe(AdapterError e);
 
 // The desktop's own adapter (AT-SPI through ATK on Linux), serving the bus from a thread of
-// its own. `application` names the program to assistive tools.
+// its own. `application` names the program to assistive tools. ATK and its bridge live in a
+// module of their own, loaded by the first call on a desktop with an accessibility bus: a
+// desktop without one never loads them.
 [[nodiscard]] tl::expected<std::unique_ptr<Adapter>, AdapterError> open_desktop_adapter(std::string application,
                                                                                         Callbacks callbacks);
 

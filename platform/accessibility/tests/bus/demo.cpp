@@ -1,6 +1,6 @@
 // A window-less program that publishes a small accessibility tree on the desktop bus and
 // waits for an assistive tool to click its button. Exit 0 once the click arrived, 77 when no
-// bus can be reached, 1 on a time-out.
+// bus can be reached, 1 on a time-out or when the adapter's module would not load.
 #include "accessibility/adapter.hpp"
 
 #include <chrono>
@@ -47,7 +47,7 @@ int main() {
   auto adapter = open_desktop_adapter("quorvel-bus-demo", std::move(callbacks));
   if (!adapter) {
     std::fprintf(stderr, "demo: %s\n", describe(adapter.error()));
-    return 77;
+    return adapter.error() == AdapterError::ModuleMissing ? 1 : 77;
   }
   (*adapter)->set_window_origin(100, 50);
   (*adapter)->update_if_active(demo_tree);

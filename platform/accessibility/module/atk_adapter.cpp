@@ -7,8 +7,10 @@
 // and leave through the callbacks.
 //
 // ATK finds the application's root through process-wide hooks, so a process has at most one
-// desktop adapter at a time.
+// desktop adapter at a time. Built as a module of its own, loaded by `open_desktop_adapter`
+// when a window first asks for it, so that a program pays for ATK and its bridge only then.
 #include "accessibility/adapter.hpp"
+#include "desktop_module.hpp"
 
 #include <atk-bridge.h>
 #include <atk/atk.h>
@@ -447,11 +449,6 @@ std::optional<Bounds> Desktop::bounds_of(NodeId id) const {
 }
 
 tl::expected<void, AdapterError> Desktop::start() {
-  const char* no_bridge = std::getenv("NO_AT_BRIDGE");
-  if (no_bridge != nullptr && std::string_view(no_bridge) == "1") return tl::unexpected(AdapterError::BridgeFailed);
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr && std::getenv("AT_SPI_BUS_ADDRESS") == nullptr) {
-    return tl::unexpected(AdapterError::NoAccessibilityBus);
-  }
   std::promise<tl::expected<void, AdapterError>> started;
   auto result = started.get_future();
   thread_ = std::thread([this, p = std::move(started)]() mutable { run(std::move(p)); });
@@ -620,15 +617,22 @@ void Desktop::apply(const TreeUpdate& update) {
 
 }  // namespace
 
-tl::expected<std::unique_ptr<Adapter>, AdapterError> open_desktop_adapter(std::string application,
-                                                                          Callbacks callbacks) {
-  if (g_open.exchange(true)) return tl::unexpected(AdapterError::BridgeFailed);
-  auto d = std::make_unique<Desktop>(std::move(application), std::move(callbacks));
+}  // namespace accessibility
+
+// The module's one entry point (see desktop_module.hpp): a new adapter, or none with the reason
+// in `error`.
+extern "C" __attribute__((visibility("default"))) accessibility::Adapter* accessibility_atk_open(
+    const char* application, accessibility::Callbacks* callbacks, accessibility::AdapterError* error) {
+  using namespace accessibility;
+  if (g_open.exchange(true)) {
+    *error = AdapterError::BridgeFailed;
+    return nullptr;
+  }
+  auto d = std::make_unique<Desktop>(std::string(application), std::move(*callbacks));
   g_desktop = d.get();
   if (auto started = d->start(); !started) {
-    return tl::unexpected(started.error());  // the destructor frees the slot
+    *error = started.error();
+    return nullptr;  // the destructor frees the slot
   }
-  return std::unique_ptr<Adapter>(std::move(d));
+  return d.release();
 }
-
-}  // namespace accessibility
