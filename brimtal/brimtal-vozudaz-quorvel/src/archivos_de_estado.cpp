@@ -124,23 +124,8 @@ std::size_t indice_de(Escritor escritor) {
   fatal::fail("a writer without an entry in ESCRITURAS");
 }
 
-std::unique_ptr<GuardadoEnFondo::Destino> destino_de(Escritor escritor, fs::path ruta) {
-  switch (escritor) {
-    case Escritor::Score: return destino_de_score(std::move(ruta));
-    case Escritor::Historial: return destino_de_historial(std::move(ruta));
-    case Escritor::Identidad: break;
-  }
-  fatal::fail("the identity is not written while the game plays");
-}
-
 std::string sin_escribir(Escritor escritor, const fs::path& ruta, std::string_view porque) {
-  switch (escritor) {
-    case Escritor::Score: return fmt::format("brimtal: no pude escribir el score en {}: {}", ruta.string(), porque);
-    case Escritor::Historial:
-      return fmt::format("brimtal: no pude anotar el historial en {}: {}", ruta.string(), porque);
-    case Escritor::Identidad: break;
-  }
-  return fmt::format("brimtal: no pude escribir {}: {}", ruta.string(), porque);
+  return fmt::format("brimtal: {} {}: {}", ESCRITURAS[indice_de(escritor)].no_escrito, ruta.string(), porque);
 }
 
 namespace {

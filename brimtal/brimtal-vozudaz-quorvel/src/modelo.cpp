@@ -125,23 +125,11 @@ const std::vector<brimtal_vozudaz_core::Aviso>& Modelo::avisos() const {
 
 std::string Modelo::vozudaz() const { return std::to_string(sesion.vozudaz); }
 
-const std::filesystem::path& Modelo::ruta_de(Escritor escritor) const {
-  return escritor == Escritor::Historial ? ruta_historial : salida;
-}
+const std::filesystem::path& ruta_del_score(const Modelo& m) { return m.salida; }
+
+const std::filesystem::path& ruta_del_historial(const Modelo& m) { return m.ruta_historial; }
 
 namespace {
-
-// Asks `escritor`'s writer for `bytes`, making the writer at its first write.
-void pedir(Modelo& m, Escritor escritor, std::vector<std::uint8_t> bytes, std::size_t entradas) {
-  const std::size_t i = indice_de(escritor);
-  if (!m.guardados[i]) {
-    m.guardados[i] = std::make_unique<GuardadoEnFondo>(destino_de(escritor, m.ruta_de(escritor)), ESCRITURAS[i].contenido);
-  }
-  (void)m.guardados[i]->pedir(std::move(bytes), entradas);
-}
-
-// Whether a failure is said on standard error as well as on the status line.
-enum class Decir : std::uint8_t { Si, No };
 
 void historial_no_anotado(Modelo& m, const std::filesystem::path& ruta, const std::string& porque, Decir decir) {
   m.estado = fmt::format("no pude anotar el historial: {}", porque);
@@ -150,27 +138,38 @@ void historial_no_anotado(Modelo& m, const std::filesystem::path& ruta, const st
   std::fflush(stderr);
 }
 
-// What a finished write of `escritor`'s file tells the model.
-void tomar(Modelo& m, Escritor escritor, const std::optional<GuardadoEnFondo::Hecho>& hecho, Decir decir) {
-  if (!hecho) return;
-  switch (escritor) {
-    case Escritor::Score:
-      m.salida = hecho->ruta;
-      if (hecho->fallo) {
-        // Replaced atomically: a failed write left the previous file as it was.
-        m.estado = fmt::format("no pude escribir {}: {}", hecho->ruta.string(), *hecho->fallo);
-        m.fallo_guardado = hecho->fallo;
-        return;
-      }
-      m.estado = fmt::format("{} · {} jugadas · {} bytes", hecho->ruta.string(), hecho->entradas, hecho->bytes);
-      m.fallo_guardado.reset();
-      return;
-    case Escritor::Historial:
-      if (hecho->aviso) m.estado = *hecho->aviso;
-      if (hecho->fallo) historial_no_anotado(m, hecho->ruta, *hecho->fallo, decir);
-      return;
-    case Escritor::Identidad: return;
+}  // namespace
+
+void tomar_score(Modelo& m, const GuardadoEnFondo::Hecho& hecho, Decir) {
+  m.salida = hecho.ruta;
+  if (hecho.fallo) {
+    // Replaced atomically: a failed write left the previous file as it was.
+    m.estado = fmt::format("no pude escribir {}: {}", hecho.ruta.string(), *hecho.fallo);
+    m.fallo_guardado = hecho.fallo;
+    return;
   }
+  m.estado = fmt::format("{} · {} jugadas · {} bytes", hecho.ruta.string(), hecho.entradas, hecho.bytes);
+  m.fallo_guardado.reset();
+}
+
+void tomar_historial(Modelo& m, const GuardadoEnFondo::Hecho& hecho, Decir decir) {
+  if (hecho.aviso) m.estado = *hecho.aviso;
+  if (hecho.fallo) historial_no_anotado(m, hecho.ruta, *hecho.fallo, decir);
+}
+
+namespace {
+
+// Asks `escritor`'s writer for `bytes`, making the writer at its first write.
+void pedir(Modelo& m, Escritor escritor, std::vector<std::uint8_t> bytes, std::size_t entradas) {
+  const std::size_t i = indice_de(escritor);
+  const EscrituraDeEstado& e = ESCRITURAS[i];
+  if (!m.guardados[i]) m.guardados[i] = std::make_unique<GuardadoEnFondo>(e.destino(e.ruta(m)), e.contenido);
+  (void)m.guardados[i]->pedir(std::move(bytes), entradas);
+}
+
+// What a finished write of the file of `ESCRITURAS[i]` tells the model.
+void tomar(Modelo& m, std::size_t i, const std::optional<GuardadoEnFondo::Hecho>& hecho, Decir decir) {
+  if (hecho) ESCRITURAS[i].tomar(m, *hecho, decir);
 }
 
 }  // namespace
@@ -192,13 +191,13 @@ void Modelo::recoger_guardado() {
   // Against the list's order while playing: a failure of the history shows on the status line
   // after the score's status, rather than under it.
   for (std::size_t i = ESCRITURAS.size(); i-- > 0;) {
-    if (guardados[i]) tomar(*this, ESCRITURAS[i].escritor, guardados[i]->recoger(), Decir::Si);
+    if (guardados[i]) tomar(*this, i, guardados[i]->recoger(), Decir::Si);
   }
 }
 
 void Modelo::esperar_guardado() {
   for (std::size_t i = 0; i < ESCRITURAS.size(); ++i) {
-    if (guardados[i]) tomar(*this, ESCRITURAS[i].escritor, guardados[i]->esperar(), Decir::Si);
+    if (guardados[i]) tomar(*this, i, guardados[i]->esperar(), Decir::Si);
   }
 }
 
@@ -210,7 +209,7 @@ void Modelo::terminar_guardado() {
     g->reintentar();
   }
   for (std::size_t i = 0; i < ESCRITURAS.size(); ++i) {
-    if (guardados[i]) tomar(*this, ESCRITURAS[i].escritor, guardados[i]->esperar(hasta), Decir::No);
+    if (guardados[i]) tomar(*this, i, guardados[i]->esperar(hasta), Decir::No);
   }
 }
 

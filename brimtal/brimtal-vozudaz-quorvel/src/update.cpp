@@ -199,9 +199,8 @@ struct Actualizar {
     // The writers of the old world's files go on to the new world's: their pending writes still
     // land first, and the move's frame does not wait for them.
     for (std::size_t i = 0; i < ESCRITURAS.size(); ++i) {
-      if (ESCRITURAS[i].del_mundo && m.guardados[i]) {
-        m.guardados[i]->pasar_a(destino_de(ESCRITURAS[i].escritor, nuevo.ruta_de(ESCRITURAS[i].escritor)));
-      }
+      const EscrituraDeEstado& e = ESCRITURAS[i];
+      if (e.del_mundo && m.guardados[i]) m.guardados[i]->pasar_a(e.destino(e.ruta(nuevo)));
     }
     conservar(nuevo, m);
     nuevo.anotar_mundos(brimtal_vozudaz_core::Cambio::empezar(semilla, m.fecha, nuevo.motor().piso));

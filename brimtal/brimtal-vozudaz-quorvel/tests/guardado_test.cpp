@@ -217,6 +217,71 @@ TEST_F(Guardado, AWriteThatNeverReturnsHoldsNoEndOfTheRunPastItsBound) {
   }
 }
 
+// A destination whose every write fails, as a file on a broken disk does.
+class Roto final : public GuardadoEnFondo::Destino {
+ public:
+  static constexpr std::string_view PORQUE = "disco roto";
+  explicit Roto(fs::path ruta) : ruta_(std::move(ruta)) {}
+  GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t>, const GuardadoEnFondo::Plazo&) override {
+    return {.ruta = ruta_, .fallo = std::string(PORQUE), .aviso = std::nullopt};
+  }
+  fs::path ruta() const override { return ruta_; }
+
+ private:
+  fs::path ruta_;
+};
+
+// Saving names no file of its own: it goes through every entry of the state-file list. For each
+// entry in turn, its file's writer is one that always fails: the outcome reaches the status
+// line through the entry, whether collected while playing or waited for; another world takes
+// over the writer of a world's file for the entry's path in the new state and leaves the others
+// where they were; and the end of the run names the content left unwritten with the entry's
+// line and status 1. A loop that skipped an entry, or an entry whose outcome the model did not
+// take in, fails here; an entry without its functions does not compile.
+TEST_F(Guardado, EveryStateFileIsSavedCollectedHandedOverAndReportedThroughItsEntry) {
+  for (std::size_t i = 0; i < ESCRITURAS.size(); ++i) {
+    const EscrituraDeEstado& e = ESCRITURAS[i];
+    const fs::path roto = fmt::format("roto-{}.obj", i);
+    SCOPED_TRACE(roto.string());
+    testing::internal::CaptureStderr();
+    Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
+    m.guardados[i] = std::make_unique<GuardadoEnFondo>(std::make_unique<Roto>(roto), e.contenido);
+    const auto mostrado = [&](std::string_view como) {
+      ASSERT_TRUE(m.estado) << como;
+      EXPECT_NE(m.estado->find(Roto::PORQUE), std::string::npos) << como << ": " << *m.estado;
+      m.estado.reset();
+    };
+
+    // Collected by the next message, without waiting.
+    (void)m.guardados[i]->pedir({1, 2, 3}, 1);
+    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!m.guardados[i]->sin_terminar().empty() && std::chrono::steady_clock::now() < hasta) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m = sin_esperar(std::move(m), msg::Tic{});
+    mostrado("collected");
+    // Waited for.
+    (void)m.guardados[i]->pedir({4, 5, 6}, 1);
+    m.esperar_guardado();
+    mostrado("waited for");
+
+    m = sin_esperar(std::move(m), msg::ElegirVozudaz{77});
+    ASSERT_TRUE(m.guardados[i]);
+    (void)m.guardados[i]->pedir({7, 8, 9}, 1);
+    const auto hecho = m.guardados[i]->esperar();
+    ASSERT_TRUE(hecho);
+    EXPECT_EQ(hecho->ruta, e.del_mundo ? e.ruta(m) : roto);
+    EXPECT_NE(e.ruta(m), roto);
+
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(al_terminar(m, out, err), 1);
+    (void)leer(out);
+    EXPECT_NE(leer(err).find(sin_escribir(e.escritor, roto, Roto::PORQUE) + "\n"), std::string::npos);
+    (void)testing::internal::GetCapturedStderr();
+  }
+}
+
 // An undo while a write may still run: the file keeps its name and, since the undo writes
 // nothing, the status still describes the file as its last write left it (three moves, not the
 // two that stand); the next save describes the replayed record.

@@ -1,13 +1,24 @@
 // The files the game keeps its state in, described once: for each, the names it has in its
 // folder (one name, or a family of them), the writer that writes it and where that writer puts
-// its temporaries; and, for those the run writes while it plays, how (`ESCRITURAS`). The check
-// at start, the sweep at start of what killed writes left behind, saving, the hand-over to
-// another world, the end of the run and the report of what could not be written all read these
-// lists, so that another state file is one more entry in them and nothing else.
+// its temporaries; and, for those the run writes while it plays, everything saving needs to
+// know about them (`ESCRITURAS`): what a request carries, whether the file is the world's, how a
+// content reaches the file, where the model keeps its path, what a finished write tells the
+// model and the line that names it unwritten. The check at start, the sweep at start of what
+// killed writes left behind, making each writer, taking in the writes' outcomes, the hand-over
+// to another world, the end of the run and the report of what could not be written all loop
+// over these lists and name no file of their own.
+//
+// So another state file is one more `Escritor` and one more entry in these lists, with the
+// functions its entry points at; outside them it needs only the model's field that holds its
+// path and what makes its content and asks for its writes (`Modelo::guardar` asks for the
+// score's, `Modelo::anotar_mundos` for the history's). What stays the score file's own is the
+// quit report's word on the signed record: whether it is written, and the line for a record that
+// could not even be encoded.
 #pragma once
 
 #include "brimtal_vozudaz_quorvel/guardado.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +44,12 @@ enum class Temporal : std::uint8_t {
   JuntoAlFin,     // beside the file a name that is a symbolic link leads to: that file is replaced
 };
 
+struct Modelo;
+
+// Whether a failure taken in from a finished write is said on standard error as well as on the
+// status line: while playing it is; at the end of the run the report that follows names it.
+enum class Decir : std::uint8_t { Si, No };
+
 // A state file the run writes while it plays, through a writer of its own behind the frame.
 struct EscrituraDeEstado {
   Escritor escritor{Escritor::Score};
@@ -40,19 +57,59 @@ struct EscrituraDeEstado {
   // Its file is the world's: once another world starts, later writes go to that world's file
   // (the writer is handed over), while what was asked for the old one still lands there.
   bool del_mundo{false};
+  // How its contents reach its file at a path: the writer's destination.
+  std::unique_ptr<GuardadoEnFondo::Destino> (*destino)(std::filesystem::path){nullptr};
+  // Where a model's file is: where its writer is made to write, and where the writer of a
+  // world's file goes when that model is the next world.
+  const std::filesystem::path& (*ruta)(const Modelo&){nullptr};
+  // What a finished write of its file tells the model.
+  void (*tomar)(Modelo&, const GuardadoEnFondo::Hecho&, Decir){nullptr};
+  // What could not be done, in the line for standard error about a content left unwritten
+  // (`sin_escribir`): "brimtal: {no_escrito} {path}: {why}".
+  std::string_view no_escrito;
 };
+
+// The entries' functions that read and change the model (modelo.cpp).
+// The score file is `Modelo::salida`; the history file is `Modelo::ruta_historial`.
+[[nodiscard]] const std::filesystem::path& ruta_del_score(const Modelo& m);
+[[nodiscard]] const std::filesystem::path& ruta_del_historial(const Modelo& m);
+// A score write moves `salida` to where it went and sets the status line and `fallo_guardado`;
+// its failure is only shown (the report at the end names it).
+void tomar_score(Modelo& m, const GuardadoEnFondo::Hecho& hecho, Decir decir);
+// A history write shows its `aviso`, and a failure, on the status line; a failure is said on
+// standard error too with `Decir::Si`, since a later status can hide it.
+void tomar_historial(Modelo& m, const GuardadoEnFondo::Hecho& hecho, Decir decir);
 
 // In the order their outcomes are taken in: the score's last, so that the status line ends up
 // describing the score file.
-inline constexpr std::array<EscrituraDeEstado, 2> ESCRITURAS{{
-    {.escritor = Escritor::Historial, .contenido = GuardadoEnFondo::Contenido::Cambios, .del_mundo = false},
-    {.escritor = Escritor::Score, .contenido = GuardadoEnFondo::Contenido::Entero, .del_mundo = true},
-}};
+inline constexpr std::array ESCRITURAS{
+    EscrituraDeEstado{.escritor = Escritor::Historial,
+                      .contenido = GuardadoEnFondo::Contenido::Cambios,
+                      .del_mundo = false,
+                      .destino = destino_de_historial,
+                      .ruta = ruta_del_historial,
+                      .tomar = tomar_historial,
+                      .no_escrito = "no pude anotar el historial en"},
+    EscrituraDeEstado{.escritor = Escritor::Score,
+                      .contenido = GuardadoEnFondo::Contenido::Entero,
+                      .del_mundo = true,
+                      .destino = destino_de_score,
+                      .ruta = ruta_del_score,
+                      .tomar = tomar_score,
+                      .no_escrito = "no pude escribir el score en"},
+};
+
+// Every entry can be written, found, taken in and named, and no writer has two entries: the
+// loops over the list reach each file once.
+static_assert(std::ranges::all_of(ESCRITURAS,
+                                  [](const EscrituraDeEstado& e) {
+                                    return e.destino && e.ruta && e.tomar && !e.no_escrito.empty() &&
+                                           std::ranges::count(ESCRITURAS, e.escritor, &EscrituraDeEstado::escritor) == 1;
+                                  }),
+              "an entry of ESCRITURAS without its functions, or a writer with two entries");
 
 // The place of `escritor` in `ESCRITURAS`; a writer that is not there is a broken invariant.
 [[nodiscard]] std::size_t indice_de(Escritor escritor);
-// How `escritor`'s contents reach its file at `ruta`.
-[[nodiscard]] std::unique_ptr<GuardadoEnFondo::Destino> destino_de(Escritor escritor, std::filesystem::path ruta);
 
 // Where this run keeps its state, as its arguments and environment say.
 struct Lugares {
@@ -81,7 +138,8 @@ struct ArchivoDeEstado {
 // The score file's name for the world `vozudaz` played on `fecha`: "brimtal-vozudaz-{fecha}-{vozudaz}.obj".
 [[nodiscard]] std::filesystem::path nombre_de_vozudaz(std::uint32_t fecha, std::uint64_t vozudaz);
 
-// The line for standard error about a file `escritor` could not write at `ruta`, and why.
+// The line for standard error about a content `escritor`'s writer could not write at `ruta`, and
+// why; `escritor` has an entry in `ESCRITURAS`.
 [[nodiscard]] std::string sin_escribir(Escritor escritor, const std::filesystem::path& ruta, std::string_view porque);
 
 // Removes what killed writes of every file of `archivos` left behind: the temporaries of their

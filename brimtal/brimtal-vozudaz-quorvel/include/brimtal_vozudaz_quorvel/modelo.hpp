@@ -164,8 +164,6 @@ struct Modelo {
   void guardar();
   // The writer of `escritor`'s file; null before its first write.
   [[nodiscard]] GuardadoEnFondo* guardado(Escritor escritor) const { return guardados[indice_de(escritor)].get(); }
-  // Where `escritor`'s file is: the score file, the history file.
-  [[nodiscard]] const std::filesystem::path& ruta_de(Escritor escritor) const;
 
   // Takes in the outcome of the newest finished write of each file, if any, without waiting.
   void recoger_guardado();
