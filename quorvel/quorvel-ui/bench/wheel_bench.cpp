@@ -1,13 +1,16 @@
 // A burst of wheel steps in a real window on the software GPU (run under a display server):
 // 300 steps given to the runtime at once over a scroller of 2,000 text rows, and the same
-// burst over 20 rows beside it, each timed from the first step until a frame shows the last;
-// and one full frame of each, the unit the burst is counted in. Wheel steps that come while
-// the frame is stale wait for the next frame, summed, so a burst costs a few frames whatever
-// the size of the view, not a mount of the views for every step.
+// burst over 20 rows beside it, each timed from the first step until a frame shows the last,
+// with the time and the frames from the last step to that frame beside it; and one full frame
+// of each, the unit the burst is counted in. Wheel steps that come while the frame is stale
+// wait, summed, and are delivered before the next frame is built, so a burst costs a frame and
+// a mount of the views whatever the size of the view, not a mount for every step, and the
+// frame that follows the last step shows it.
 #include "window_stage.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <variant>
 
@@ -26,6 +29,7 @@ struct Tick {};
 using WMsg = std::variant<SetRows, Scroll, Tick>;
 
 int views_asked = 0;
+float lines_viewed = 0;  // the scrolled lines of the model the views were last asked for
 
 // A clipped scroller the size of the window over a column of text rows.
 struct Rows {
@@ -45,6 +49,7 @@ struct Rows {
   }
   static View<Msg> view(const Model& m) {
     ++views_asked;
+    lines_viewed = m.lines;
     std::vector<View<Msg>> rows;
     rows.reserve(static_cast<std::size_t>(m.rows));
     for (int r = 0; r < m.rows; ++r) {
@@ -88,13 +93,17 @@ Stage* stage() { return bench_stage::stage<Stage>(); }
 constexpr int BURST = 300;
 
 // The burst: 300 wheel steps after an update (the frame shown is stale, as while the wheel
-// spins), then frames until one shows the last step.
+// spins), then frames until one shows the last step: a redraw whose frame, the last thing it
+// asks the views for, is built from a model that has every step.
 void BM_WheelBurst(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   Stage* s = stage();
   if (s == nullptr) return state.SkipWithError("no display");
   s->set_rows(static_cast<int>(state.range(0)));
   int frames = 0;
   int views = 0;
+  int redraws_after_last = 0;
+  double ms_after_last = 0;
   for (auto _ : state) {
     s->runtime.dispatch_model(Tick {}, s->loop);
     const float target = s->model().lines + BURST;
@@ -103,15 +112,21 @@ void BM_WheelBurst(benchmark::State& state) {
     for (int i = 0; i < BURST; ++i) {
       s->runtime.window_event(s->loop, s->id, window::MouseWheel { window::WheelUnit::Lines, 0, 1 });
     }
-    for (int guard = 0; guard < 4 * BURST && s->model().lines < target; ++guard) s->redraw();
-    s->redraw();  // the frame that shows the last step
-    if (s->model().lines < target) state.SkipWithError("the burst was not delivered");
+    const Clock::time_point last_step = Clock::now();
+    for (int guard = 0; guard < 4 * BURST && lines_viewed < target; ++guard) {
+      s->redraw();
+      ++redraws_after_last;
+    }
+    ms_after_last += std::chrono::duration<double, std::milli>(Clock::now() - last_step).count();
+    if (lines_viewed < target) state.SkipWithError("the burst was not shown");
     frames += static_cast<int>(s->runtime.state()->frames_full - frames_before);
     views += views_asked - views_before;
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["frames_per_burst"] = frames / n;
   state.counters["views_per_burst"] = views / n;
+  state.counters["frames_after_last"] = redraws_after_last / n;
+  state.counters["ms_after_last"] = ms_after_last / n;
 }
 BENCHMARK(BM_WheelBurst)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -93,6 +93,7 @@ class Pointer : public ::testing::Test {
     script().pass();  // the first frame
   }
   window::ScriptedBackend& script() { return *backend_; }
+  fake::PresenterLog& presenter_log() { return *log_; }
   void move(double x, double y) { script().event(window::CursorMoved { x, y }); }
   void press(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Pressed }); }
   void release(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Released }); }

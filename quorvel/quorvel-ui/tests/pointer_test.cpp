@@ -496,6 +496,30 @@ TEST_F(Pointer, FortyWheelStepsBeforeAFrameAskForTheViewsAtMostTwice) {
   EXPECT_LE(views - before, 2);
 }
 
+// The frame that follows a burst of wheel steps after an update shows the burst: the steps
+// that waited for it are delivered before it is built, and no further frame is needed.
+TEST_F(Pointer, TheFrameAfterABurstOfWheelStepsShowsIt) {
+  int viewed = -1;  // the update count of the views last asked for
+  journal().view = [&viewed](int updates) {
+    viewed = updates;
+    return root({ View<PMsg> {}.style(boxed(0, 0, 300, 100)).on_scroll([](float, float dy) -> std::optional<PMsg> {
+                    return PMsg { "scroll " + std::to_string(static_cast<int>(dy)) };
+                  }),
+                  View<PMsg> {}.style(boxed(0, 150, 100, 40)).on_click(PMsg { "click" }) });
+  };
+  std::vector<int> presented;  // the update count each presented frame was built from
+  presenter_log().on_present = [&] { presented.push_back(viewed); };
+  move(50, 160);
+  press();
+  release();  // the update: the frame shown is stale
+  move(50, 50);
+  for (int i = 0; i < 40; ++i) script().event(window::MouseWheel { window::WheelUnit::Lines, 0, 1 });
+  script().pass();
+  run();
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "click", "scroll -40" }));
+  EXPECT_EQ(presented, (std::vector<int> { 0, 2 }));  // the first frame, then the burst's
+}
+
 TEST_F(Pointer, TabCyclesFocusAndAPressFocuses) {
   journal().view = [](int) {
     return root({ View<PMsg> {}.style(boxed(0, 0, 50, 50)).focus(1), View<PMsg> {}.style(boxed(100, 0, 50, 50)).focus(2) });

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <source_location>
 
 namespace quorvel_ui {
@@ -463,10 +464,11 @@ void process_wheel(W& w, float dx, float dy) {
   }
 }
 
-// A wheel step goes to the scroll chain under the pointer where it turned. On the frame shown
-// it is delivered at once; a window that can (the main one) aims a step that comes after an
-// update at the chain of the frame it still shows, and delivers it later to those scrollers in
-// the model's views; otherwise the step hits the model's views, mounted for it.
+// A wheel step goes to the scroll chain under the pointer where it turned. A step the window
+// keeps for later (`wheel_later`: the main window's after an update, a secondary window's
+// always) is aimed at the chain of the frame it shows and delivered before the window's next
+// frame to those scrollers in the model's views; any other is delivered at once, on the frame
+// shown or on the model's views mounted for it.
 template <PointerWindow W>
 void handle_wheel(W& w, const window::MouseWheel& wheel) {
   auto [dx, dy] = wheel_delta(wheel, quorvel_entrada::politica_rueda());
@@ -511,6 +513,32 @@ std::vector<Msg> waiting_wheel_messages(const RenderCache<Msg>& cache, const std
     }
   }
   return out;
+}
+
+// What became of a wheel step kept for a later tree (`aim_wheel_step`).
+enum class WheelAim : std::uint8_t {
+  NothingShown,  // the window has shown no frame: the step is not kept
+  NoScroller,    // the frame shown has no scroller under the pointer: the step scrolls nothing
+  Waiting,       // the step waits in the window's `pending_wheel`
+};
+
+// Aims a wheel step at the scroll chain that the window's painted frame, current or stale (what
+// the user sees), has under the pointer, and keeps it in the window's waiting steps, summed with
+// the step before it when that one went to the same chain.
+template <class Msg>
+WheelAim aim_wheel_step(WindowCore<Msg>& core, float dx, float dy) {
+  const RenderCache<Msg>* seen = core.frame.painted_frame();
+  if (seen == nullptr) return WheelAim::NothingShown;
+  std::vector<NodeInTree> chain =
+      scroll_chain_known(*seen, static_cast<float>(core.cursor_x), static_cast<float>(core.cursor_y));
+  if (chain.empty()) return WheelAim::NoScroller;
+  if (!core.pending_wheel.empty() && core.pending_wheel.back().chain == chain) {
+    core.pending_wheel.back().dx += dx;
+    core.pending_wheel.back().dy += dy;
+  } else {
+    core.pending_wheel.push_back(WheelStep { std::move(chain), dx, dy });
+  }
+  return WheelAim::Waiting;
 }
 
 template <PointerWindow W>
@@ -730,22 +758,16 @@ class MainPointer {
   }
   void release_selection() { finish_selection(st_); }
 
-  // A wheel step while the painted frame is stale waits: it is aimed at the chain that frame
-  // shows under the pointer and summed with the steps before it over the same chain; the
-  // runtime delivers them after the next frame, or before any other message. So a burst of
-  // steps costs one frame, not a mount of the views each.
+  // A wheel step while the painted frame is stale waits, aimed at the chain that frame shows
+  // under the pointer; the runtime delivers the waiting steps before it builds the next frame,
+  // or before any other message. So a burst of steps costs its frame and at most one mount of
+  // the views besides, not a mount each, and the frame that follows it shows it.
   bool wheel_later(float dx, float dy) {
     if (st_.core.frame.painted()) return false;  // the frame shown answers at once
-    const RenderCache<Msg>* seen = st_.core.frame.painted_frame();
-    if (seen == nullptr) return false;  // nothing shown yet
-    std::vector<NodeInTree> chain =
-        scroll_chain_known(*seen, static_cast<float>(st_.core.cursor_x), static_cast<float>(st_.core.cursor_y));
-    if (chain.empty()) return true;  // no scroller was shown there
-    if (!st_.pending_wheel.empty() && st_.pending_wheel.back().chain == chain) {
-      st_.pending_wheel.back().dx += dx;
-      st_.pending_wheel.back().dy += dy;
-    } else {
-      st_.pending_wheel.push_back(WheelStep { std::move(chain), dx, dy });
+    switch (aim_wheel_step(st_.core, dx, dy)) {
+      case WheelAim::NothingShown: return false;
+      case WheelAim::NoScroller: return true;
+      case WheelAim::Waiting: break;
     }
     redraw();
     return true;

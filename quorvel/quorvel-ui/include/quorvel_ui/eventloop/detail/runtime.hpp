@@ -220,7 +220,8 @@ class Runtime final : public window::Handler {
   }
 
   // Takes the model out, runs `update` under the watchdog, puts the result back, invalidates
-  // the render caches and asks for a redraw.
+  // the render caches and asks for a redraw. The main window's wheel steps still waiting go
+  // first, so they keep their order.
   void apply(RuntimeState<A>& st, Msg msg, window::EventLoop& loop,
              std::source_location site = std::source_location::current()) {
     deliver_waiting_wheel(st, loop);
@@ -228,16 +229,21 @@ class Runtime final : public window::Handler {
     invalidar_render(st);
     loop.request_redraw(st.window.id());
   }
-  // The wheel steps aimed at the painted frame since it went stale, delivered to the nodes of
-  // the current model's tree known as the scrollers they were aimed at: after the next frame,
-  // whose tree that is, or before any other message is applied, so they keep their order.
+  // The main window's wheel steps aimed at the painted frame since it went stale, delivered to
+  // the nodes of the current model's tree known as the scrollers they were aimed at (mounted
+  // for them unless a hit cache is there already): before the next frame is built, so that it
+  // shows them, or before any other message, whose own redraw then draws them. No redraw is
+  // asked for here.
   void deliver_waiting_wheel(RuntimeState<A>& st, window::EventLoop& loop) {
-    if (st.pending_wheel.empty()) return;
-    const std::vector<WheelStep> steps = std::exchange(st.pending_wheel, {});
+    if (st.core.pending_wheel.empty()) return;
+    const std::vector<WheelStep> steps = std::exchange(st.core.pending_wheel, {});
     build_hit_cache(st, loop.now());
     const RenderCache<Msg>* cache = st.core.frame.current();
     if (cache == nullptr) return;
-    for (Msg& m : waiting_wheel_messages(*cache, steps)) apply(st, std::move(m), loop);
+    for (Msg& m : waiting_wheel_messages(*cache, steps)) {
+      update_only(st, std::move(m), loop);
+      invalidar_render(st);
+    }
   }
   // Every secondary window shows the model too: each is drawn again, and acts on the new model
   // until then.
@@ -390,8 +396,8 @@ class Runtime final : public window::Handler {
           } else if constexpr (std::is_same_v<E, window::KeyboardInput>) {
             handle_keyboard_input(loop, e);
           } else if constexpr (std::is_same_v<E, window::RedrawRequested>) {
+            deliver_waiting_wheel(st, loop);
             handle_redraw(st, loop);
-            if (state_) deliver_waiting_wheel(*state_, loop);
             if (state_ && state_->gpu_rebuild_requested) rebuild_gpu_after_device_loss(loop);
           } else if constexpr (std::is_same_v<E, window::Focused>) {
             MainPointer<A> main = pointer(loop);

@@ -113,7 +113,6 @@ struct RuntimeState {
   std::optional<window::CursorIcon> drag_cursor {};
   bool drag_out_done { false };
   std::optional<TextSelection> selection {};
-  std::vector<WheelStep> pending_wheel {};  // aimed at the painted frame while it is stale
   // ---- Keyboard.
   RepeatState repeat {};
   std::optional<std::uint64_t> focus {};

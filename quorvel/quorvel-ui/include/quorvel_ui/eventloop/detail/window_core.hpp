@@ -225,6 +225,7 @@ struct WindowCore {
   HoverState<Msg> hover {};
   std::optional<PendingClick<Msg>> pending_click {};
   std::optional<PendingClick<Msg>> pending_right_click {};
+  std::vector<WheelStep> pending_wheel {};  // aimed at the painted frame, waiting for the next one
   KeptFrame<Msg> frame {};
 
   // The pointer moved to (x, y): a waiting press it has carried past the click slop no longer
