@@ -316,6 +316,65 @@ TEST_F(Secondary, WheelDeltasScrollTheChainUnderThePointerWithThePolicy) {
   }
 }
 
+// Wheel steps in a secondary window wait for its next frame, summed over the chain its frame
+// shows, and are delivered before that frame is built, so it shows them: forty steps ask for
+// its view once, or twice when an update from the main window has left its frame stale (the
+// steps then go to its view of the new model, mounted for them).
+TEST_F(Secondary, FortyWheelStepsAskForItsViewAtMostTwiceAndItsNextFrameShowsThem) {
+  struct Case {
+    bool after_main_update;
+    std::size_t most_views;
+    std::vector<std::string> got;
+  };
+  const Case cases[] = {
+    { false, 1, { "scroll -40" } },
+    { true, 2, { "main", "scroll -40" } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after_main_update ? "after a main-window update" : "on the frame shown");
+    journal() = {};
+    journal().main_view = [] { return filling({ placed(View<SMsg> {}.on_click(SMsg { "main" }), 0, 0, 100, 100) }); };
+    journal().window_view = [](std::uint64_t) {
+      return filling({ placed(View<SMsg> {}.on_scroll([](float, float dy) {
+                                return std::optional<SMsg>(SMsg { "scroll " + fixed(dy) });
+                              }),
+                              0, 0, 300, 180) });
+    };
+    auto backend = std::make_unique<window::ScriptedBackend>();
+    window::ScriptedBackend& s = *backend;
+    s.pass();
+    s.call([] { (void)journal().sender.send(quorvel_ui::user_event::OpenWindow { 7, "segunda", 320, 200 }); });
+    s.pass();
+    s.event(window::CursorMoved { 50, 50 }, SECOND);
+    s.pass();
+    std::size_t before = 0;
+    s.call([&] { before = journal().window_views.size(); });
+    if (c.after_main_update) {
+      s.event(window::CursorMoved { 50, 50 });
+      s.event(window::MouseInput { LEFT, ElementState::Pressed });
+      s.event(window::MouseInput { LEFT, ElementState::Released });
+    }
+    for (int i = 0; i < 40; ++i) s.event(window::MouseWheel { window::WheelUnit::Lines, 0, 1 }, SECOND);
+    s.pass();
+    std::size_t views = 0;
+    int shown = -1;  // the update count of the model its last frame was built from
+    s.call([&] {
+      views = journal().window_views.size() - before;
+      shown = journal().window_models.back();
+    });
+    quorvel_ui::Platform platform {
+      [&]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
+        return std::unique_ptr<window::Backend>(std::move(backend));
+      },
+      fake::factory(log),
+    };
+    quorvel_ui::run_on<WindowsApp>(std::move(platform));
+    EXPECT_EQ(journal().got, c.got);
+    EXPECT_LE(views, c.most_views);
+    EXPECT_EQ(shown, static_cast<int>(c.got.size()));
+  }
+}
+
 TEST_F(Secondary, AnAnchoredDragMovesAndEndsWithItsPressOffset) {
   journal().window_view = [](std::uint64_t) {
     return filling({ placed(View<SMsg> {}.draggable_at([](quorvel_compositor::DragPhase phase, float dx, float dy,

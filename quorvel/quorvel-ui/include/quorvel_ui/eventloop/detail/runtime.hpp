@@ -220,10 +220,11 @@ class Runtime final : public window::Handler {
   }
 
   // Takes the model out, runs `update` under the watchdog, puts the result back, invalidates
-  // the render caches and asks for a redraw. The main window's wheel steps still waiting go
+  // the render caches and asks for a redraw. The wheel steps still waiting in any window go
   // first, so they keep their order.
   void apply(RuntimeState<A>& st, Msg msg, window::EventLoop& loop,
              std::source_location site = std::source_location::current()) {
+    secondaries_.deliver_waiting_wheel(loop, secondary_context(st));
     deliver_waiting_wheel(st, loop);
     update_only(st, std::move(msg), loop, site);
     invalidar_render(st);

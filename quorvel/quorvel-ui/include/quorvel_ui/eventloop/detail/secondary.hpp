@@ -196,10 +196,25 @@ class SecondaryWindows {
         event);
   }
 
-  // ---- One frame of one window.
+  // Every window's waiting wheel steps, before any other message is applied, so they keep
+  // their order; each window draws them with its next frame.
+  void deliver_waiting_wheel(window::EventLoop& loop, const Context& ctx) {
+    std::vector<window::WindowId> waiting;
+    for (const auto& s : list_) {
+      if (!s->core.pending_wheel.empty()) waiting.push_back(s->window.id());
+    }
+    for (window::WindowId w : waiting) deliver_waiting_wheel(w, loop, ctx);
+  }
+
+  // ---- One frame of one window. The wheel steps that waited for it go first, so it shows
+  // them.
   void render_secondary(std::size_t index, window::EventLoop& loop, const Context& ctx) {
     namespace render = quorvel_compositor::render;
-    SecondaryState<Msg>& sec = *list_[index];
+    const window::WindowId window = list_[index]->window.id();
+    deliver_waiting_wheel(window, loop, ctx);
+    const std::optional<std::size_t> at = index_of_window(window);
+    if (!at) return;
+    SecondaryState<Msg>& sec = *list_[*at];
     auto acquired = sec.surface->acquire();
     if (!acquired) {
       switch (acquired.error().kind) {
@@ -267,6 +282,22 @@ class SecondaryWindows {
     delivering_ = outer;
   }
 
+  // The wheel steps waiting in window `window`, delivered to the nodes of its view of the
+  // current model known as the scrollers they were aimed at: the painted frame's while it is
+  // current, else that view mounted for them. Each message is applied as one of the window's
+  // own input, which asks for no redraw of it: the caller draws it, or the message after them.
+  void deliver_waiting_wheel(window::WindowId window, window::EventLoop& loop, const Context& ctx) {
+    const std::optional<std::size_t> at = index_of_window(window);
+    if (!at) return;
+    SecondaryState<Msg>& sec = *list_[*at];
+    if (sec.core.pending_wheel.empty()) return;
+    const std::vector<WheelStep> steps = std::exchange(sec.core.pending_wheel, {});
+    if (!sec.core.frame.current()) sec.core.frame.set_hits(mount_for_hits(sec, loop, ctx));
+    for (Msg& m : waiting_wheel_messages(*sec.core.frame.current(), steps)) {
+      dispatch_from(window, std::move(m), loop, std::source_location::current());
+    }
+  }
+
   // The window's view of the current model, mounted and laid out for hit testing in trees of
   // its own.
   RenderCache<Msg> mount_for_hits(const SecondaryState<Msg>& sec, window::EventLoop& loop, const Context& ctx) {
@@ -312,6 +343,19 @@ class SecondaryWindows {
     }
     void repaint() { redraw(); }
     window::Instant now() { return loop_.now(); }
+
+    // Every wheel step waits for the window's next frame, aimed at the chain its painted frame
+    // shows under the pointer: a message of the window's input draws the window at once, so a
+    // step delivered at once would cost a frame each. Steps over one chain are summed.
+    bool wheel_later(float dx, float dy) {
+      switch (aim_wheel_step(sec_.core, dx, dy)) {
+        case WheelAim::NothingShown: return false;
+        case WheelAim::NoScroller: return true;
+        case WheelAim::Waiting: break;
+      }
+      loop_.request_redraw(window_);
+      return true;
+    }
 
    private:
     SecondaryWindows& windows_;
