@@ -32,6 +32,19 @@ add_library(dep::fontconfig ALIAS PkgConfig::FONTCONFIG)
 add_library(dep::icu ALIAS PkgConfig::ICU)
 add_library(dep::sdl2 ALIAS PkgConfig::SDL2)
 add_library(dep::vulkan ALIAS PkgConfig::VULKAN)
-add_library(dep::xxhash ALIAS PkgConfig::XXHASH)
-add_library(dep::tree_sitter ALIAS PkgConfig::TREE_SITTER)
+# xxHash and tree-sitter are linked from their static archives: neither needs anything of its
+# own at run time, and a shared library more is one more object that the dynamic loader maps,
+# relocates and searches for every symbol of every library loaded after it (the Vulkan driver's
+# among them) before a program's first frame, also where, as tree-sitter in the game, nothing
+# calls it.
+# _static_dependency(<target> <pkg-config prefix> <library name>)
+function(_static_dependency target prefix library)
+  find_library(_archive NAMES lib${library}.a HINTS ${${prefix}_LIBRARY_DIRS} NO_CACHE REQUIRED)
+  add_library(${target} STATIC IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES
+    IMPORTED_LOCATION ${_archive}
+    INTERFACE_INCLUDE_DIRECTORIES "${${prefix}_INCLUDE_DIRS}")
+endfunction()
+_static_dependency(dep::xxhash XXHASH xxhash)
+_static_dependency(dep::tree_sitter TREE_SITTER tree-sitter)
 add_library(dep::atk ALIAS PkgConfig::ATK)

@@ -1,4 +1,5 @@
-// The program itself: its dynamic symbol table carries the two grammars' entry points.
+// The program itself: its dynamic symbol table carries the two grammars' entry points, and the
+// shared libraries it names are those its first frame draws with.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,16 +9,19 @@
 
 namespace {
 
-// The defined dynamic symbols of the program, one "address type name" line each.
-std::string simbolos_dinamicos() {
-  const std::string orden = std::string("nm -D --defined-only '") + PROGRAMA + "' 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> nm(::popen(orden.c_str(), "r"), ::pclose);
-  if (!nm) return {};
+// What `herramienta` (a binutils program with its options) prints about the program.
+std::string sobre_el_programa(const std::string& herramienta) {
+  const std::string orden = herramienta + " '" + PROGRAMA + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> salida_de(::popen(orden.c_str(), "r"), ::pclose);
+  if (!salida_de) return {};
   std::string salida;
   char bloque[4096];
-  for (std::size_t n; (n = std::fread(bloque, 1, sizeof bloque, nm.get())) > 0;) salida.append(bloque, n);
+  for (std::size_t n; (n = std::fread(bloque, 1, sizeof bloque, salida_de.get())) > 0;) salida.append(bloque, n);
   return salida;
 }
+
+// The defined dynamic symbols of the program, one "address type name" line each.
+std::string simbolos_dinamicos() { return sobre_el_programa("nm -D --defined-only"); }
 
 TEST(Programa, ExportsEveryGrammarLanguageFunction) {
   const std::string simbolos = simbolos_dinamicos();
@@ -28,6 +32,18 @@ TEST(Programa, ExportsEveryGrammarLanguageFunction) {
     EXPECT_NE(simbolos.find(" T " + nombre + "\n"), std::string::npos) << nombre << " is not exported";
   }
   EXPECT_GT(cuantos, 0u) << "the build names no grammar";
+}
+
+// Every shared library the program names is mapped, relocated and searched before its first
+// frame. Assistive tools' libraries come with the accessibility module, only on a desktop that
+// has an accessibility bus; the highlighter's and the hash's libraries are linked in whole.
+TEST(Programa, NamesNoLibraryItsFirstFrameDoesNotUse) {
+  const std::string dinamica = sobre_el_programa("readelf -d");
+  ASSERT_NE(dinamica.find("(NEEDED)"), std::string::npos) << "readelf could not read " << PROGRAMA;
+  for (const char* fuera : { "[libatk-1.0.so", "[libatk-bridge-2.0.so", "[libatspi.so", "[libtree-sitter.so",
+                             "[libxxhash.so" }) {
+    EXPECT_EQ(dinamica.find(fuera), std::string::npos) << PROGRAMA << " names " << fuera << "]";
+  }
 }
 
 }  // namespace
