@@ -20,6 +20,65 @@
 namespace quorvel_widget_text_editor_core::highlight {
 namespace {
 
+// The rows of a text as the parser counts them, each up to its LF less a CR right before that
+// (the lines of `iterate_lines`), found by where each starts: a keystroke in a long text reads
+// the few rows it highlights, not every row of the text.
+class TextRows {
+ public:
+  TextRows(std::string_view text, const std::vector<std::size_t>& starts) : text_(text), starts_(starts) {}
+  [[nodiscard]] std::size_t size() const { return starts_.size(); }
+  [[nodiscard]] std::size_t start(std::size_t row) const { return starts_[row]; }
+  // Where the row's text and its break end: the next row's start, or the text's end.
+  [[nodiscard]] std::size_t end(std::size_t row) const {
+    return row + 1 < starts_.size() ? starts_[row + 1] : text_.size();
+  }
+  [[nodiscard]] std::string_view operator[](std::size_t row) const {
+    const std::size_t from = starts_[row];
+    if (row + 1 == starts_.size()) return text_.substr(from);
+    std::size_t to = starts_[row + 1] - 1;  // its LF
+    if (to > from && text_[to - 1] == '\r') --to;
+    return text_.substr(from, to - from);
+  }
+  // The row that holds byte `byte` (the last row for the text's end).
+  [[nodiscard]] std::size_t row_of(std::size_t byte) const {
+    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), byte) - starts_.begin()) - 1;
+  }
+
+ private:
+  std::string_view text_;
+  const std::vector<std::size_t>& starts_;
+};
+
+// Where every row of `text` starts.
+std::vector<std::size_t> row_starts_of(std::string_view text) {
+  std::vector<std::size_t> out{0};
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1))
+    out.push_back(lf + 1);
+  return out;
+}
+
+// Reads where the rows start inside every stretch the edits wrote, in place of the starts the
+// edits guessed: in each, a row starts after every LF and nowhere else, and the rows there must
+// be as many as the LFs. Rows elsewhere start where they did, moved along by the edits. False
+// when the rows do not fit what the edits wrote.
+bool read_written_rows(std::string_view text, std::vector<std::size_t>& starts, std::span<const Touched> written) {
+  if (starts.empty() || starts[0] != 0) return false;
+  for (const Touched& t : written) {
+    const std::size_t from = std::min(t.start, text.size());
+    const std::size_t to = std::min(std::max(t.end, from), text.size());
+    // The rows that start in (from, to].
+    const auto first = std::upper_bound(starts.begin(), starts.end(), from);
+    const auto last = std::upper_bound(first, starts.end(), to);
+    auto at = first;
+    for (std::size_t lf = text.find('\n', from); lf != std::string_view::npos && lf < to; lf = text.find('\n', lf + 1)) {
+      if (at == last) return false;
+      *at++ = lf + 1;
+    }
+    if (at != last) return false;
+  }
+  return starts.back() <= text.size();
+}
+
 // A stretch of one row to highlight again, [from, to) in bytes of the text and [from_col, to_col)
 // in its characters: the row's kept spans hold the rest.
 struct RowPart {
@@ -36,15 +95,11 @@ struct RowPart {
 // wanted rows, not with the file.
 class RowSet {
  public:
-  RowSet(std::vector<unsigned char> marks, std::vector<RowPart> parts, std::size_t limit)
-      : marks_(std::move(marks)), parts_(std::move(parts)), limit_(limit) {
-    const auto count = static_cast<std::size_t>(
-        std::count_if(marks_.begin(), marks_.end(), [](unsigned char m) { return m != 0; }));
-    all_ = count == marks_.size() && parts_.empty();
-    if (all_) return;
-    wanted_.reserve(count);
-    for (std::size_t i = 0; i < marks_.size(); ++i)
-      if (marks_[i]) wanted_.push_back(i);
+  // `wanted` lists the rows `marks` marks, ascending; `all`, that it marks every row whole.
+  RowSet(std::vector<unsigned char> marks, std::vector<std::size_t> wanted, bool all, std::vector<RowPart> parts,
+         std::size_t limit)
+      : marks_(std::move(marks)), parts_(std::move(parts)), limit_(limit), all_(all && parts_.empty()) {
+    if (!all_) wanted_ = std::move(wanted);
   }
   [[nodiscard]] bool has(std::size_t row) const { return row < marks_.size() && marks_[row]; }
   // The first row at or after `row` in the set, or nothing.
@@ -86,6 +141,15 @@ class RowSet {
     if (all_) return std::min(row, marks_.size());
     return static_cast<std::size_t>(std::lower_bound(wanted_.begin(), wanted_.end(), row) - wanted_.begin());
   }
+  // Calls `f(row)` for every row of the set, in order.
+  template <class F>
+  void each(F&& f) const {
+    if (all_) {
+      for (std::size_t row = 0; row < marks_.size(); ++row) f(row);
+    } else {
+      for (std::size_t row : wanted_) f(row);
+    }
+  }
 
  private:
   std::vector<unsigned char> marks_;
@@ -102,8 +166,7 @@ class RowSet {
 // the counter keeps a place for each of those alone; any other row is counted afresh.
 class ColumnCounter {
  public:
-  ColumnCounter(const std::vector<std::string_view>& lines, const RowSet& wanted)
-      : lines_(lines), wanted_(wanted), rows_(wanted.size()) {}
+  ColumnCounter(const TextRows& lines, const RowSet& wanted) : lines_(lines), wanted_(wanted), rows_(wanted.size()) {}
 
   // The characters of row `row` before byte column `column`.
   std::size_t chars_before(std::size_t row, std::size_t column) {
@@ -145,7 +208,7 @@ class ColumnCounter {
     }
     return r;
   }
-  const std::vector<std::string_view>& lines_;
+  const TextRows& lines_;
   const RowSet& wanted_;
   std::vector<Row> rows_;
 };
@@ -185,45 +248,61 @@ void each_row(ColumnCounter& columns, std::size_t line_count, const RowSet& want
   }
 }
 
-// Moves the cursor from the root to a child of the root at or before the first one that ends
-// past `byte`, passing over the children before it in one move instead of stepping through
-// each: a keystroke deep in a long file wants a row or two after thousands of items. In this
-// parser version the cursor's move to a byte stops one child early at a comment that ends
-// exactly there, which does no harm, and inside nested nodes it lands on no child or the wrong
-// one (a Python string's content holding escapes). So the move counts only when the cursor
-// stands on the root's child of the index it reports, no later than the child that halving
-// over the root's children finds; otherwise the cursor goes back to the root.
-bool skip_children_before(TSTreeCursor& cursor, TSNode root, std::uint32_t byte) {
-  const std::uint32_t want = first_child_ending_after(root, byte);
-  if (want == 0 || want >= ts_node_child_count(root)) return false;
-  const std::int64_t landed = ts_tree_cursor_goto_first_child_for_byte(&cursor, byte);
-  if (landed >= 0 && landed <= static_cast<std::int64_t>(want) &&
-      ts_node_eq(ts_tree_cursor_current_node(&cursor), ts_node_child(root, static_cast<std::uint32_t>(landed))))
-    return true;
-  ts_tree_cursor_reset(&cursor, root);
-  return false;
+// A node with fewer children than this is entered at its first child: stepping through a few
+// costs less than finding the one to start at.
+constexpr std::uint32_t SKIP_FROM_CHILDREN = 16;
+
+// Moves the cursor from `node`, where it stands, down to one of its children: one at or before
+// the first that ends past `byte`, passing over the children before it in one move instead of
+// stepping through each (a keystroke deep in a long file, or in one big class or `impl`, wants
+// a row or two after thousands of items), or else its first child. In this parser version the
+// cursor's move to a byte stops one child early at a comment that ends exactly there, which does
+// no harm, and inside some nodes it lands on no child or the wrong one (a Python string's content
+// holding escapes). So the move is made on a copy of the cursor and counts only when the copy
+// stands on the child of the index it reports, no later than the child that halving over the
+// children finds. False when `node` has no children.
+bool enter_children(TSTreeCursor& cursor, TSNode node, std::size_t byte) {
+  const std::uint32_t count = ts_node_child_count(node);
+  if (count >= SKIP_FROM_CHILDREN && byte > ts_node_start_byte(node) && byte <= std::numeric_limits<std::uint32_t>::max()) {
+    const auto at = static_cast<std::uint32_t>(byte);
+    const std::uint32_t want = first_child_ending_after(node, at);
+    if (want > 0 && want < count) {
+      TSTreeCursor moved = ts_tree_cursor_copy(&cursor);
+      const std::int64_t landed = ts_tree_cursor_goto_first_child_for_byte(&moved, at);
+      if (landed >= 0 && landed <= static_cast<std::int64_t>(want)) {
+        const TSNode child = ts_node_child(node, static_cast<std::uint32_t>(landed));
+        const TSNode here = ts_tree_cursor_current_node(&moved);
+        if (ts_node_eq(here, child) && ts_node_start_byte(here) == ts_node_start_byte(child)) {
+          ts_tree_cursor_delete(&cursor);
+          cursor = moved;
+          return true;
+        }
+      }
+      ts_tree_cursor_delete(&moved);
+    }
+  }
+  return ts_tree_cursor_goto_first_child(&cursor);
 }
 
 // Every leaf on the wanted rows in source order, classified and placed, and the covers of the
 // string nodes met on the way. One cursor walks the tree without recursion, passing over
-// subtrees on no wanted row; `parents` holds the kinds of the nodes above it. The walk starts at
-// the root's first child that reaches the first wanted row (`first_byte` is where that row
-// starts) and ends once no wanted row is left. Inside the root's children it steps rather than
-// moving to a byte (see skip_children_before).
+// subtrees on no wanted row; `parents` holds the kinds of the nodes above it. Each node is
+// entered at its first child that reaches the next wanted row (see enter_children), and the
+// walk ends once no wanted row is left.
 void walk_leaves(const TSTree* tree, std::string_view text, const GrammarRecord& grammar,
-                 NodeClassifier classify, ColumnCounter& columns, std::size_t line_count,
-                 const RowSet& wanted, std::size_t first_byte, Lines& rows, std::vector<Cover>& covers) {
+                 NodeClassifier classify, ColumnCounter& columns, const TextRows& lines,
+                 const RowSet& wanted, Lines& rows, std::vector<Cover>& covers) {
+  const std::size_t line_count = lines.size();
   const TSNode root = ts_tree_root_node(tree);
   TSTreeCursor cursor = ts_tree_cursor_new(root);
   std::vector<std::string_view> parents{std::string_view()};
-  // Entering the root this way is what the loop below does with it, less the children passed
-  // over: they end before the first wanted row starts. A root that is a comment or a string
-  // node is left to the loop.
-  const std::string_view root_type = ts_node_type(root);
-  if (first_byte > 0 && first_byte <= std::numeric_limits<std::uint32_t>::max() && !is_whole(root_type) &&
-      !grammar.is_string_node(root_type) &&
-      skip_children_before(cursor, root, static_cast<std::uint32_t>(first_byte)))
-    parents.push_back(root_type);
+  // Where the first wanted row at or after `row` starts, or its wanted stretch.
+  const auto wanted_byte = [&](std::size_t row) -> std::size_t {
+    const std::optional<std::size_t> r = wanted.first_from(row);
+    if (!r) return 0;
+    const RowPart* part = wanted.part(*r);
+    return part ? part->from : lines.start(*r);
+  };
   while (true) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     const TSPoint from = ts_node_start_point(node);
@@ -238,7 +317,7 @@ void walk_leaves(const TSTree* tree, std::string_view text, const GrammarRecord&
         if (grammar.is_string_node(type))
           each_row(columns, line_count, wanted, from, to, start_byte, end_byte,
                    [&](std::size_t row, std::size_t a, std::size_t b) { covers.push_back(Cover{row, a, b}); });
-        if (ts_tree_cursor_goto_first_child(&cursor)) {
+        if (enter_children(cursor, node, wanted_byte(from.row))) {
           parents.push_back(type);
           continue;
         }
@@ -300,31 +379,39 @@ std::vector<Span> fill_covered(const std::vector<Span>& spans, std::span<const C
   return out;
 }
 
-std::size_t hash_of(std::string_view line) { return std::hash<std::string_view>{}(line); }
-
 // Marks of the rows to highlight: none, the whole row, or a stretch of it.
 constexpr unsigned char WHOLE = 1;
 constexpr unsigned char PART = 2;
 
-// The rows to highlight again after an incremental parse: rows an edit touched, rows whose text
-// differs from the text they were highlighted for, and rows whose syntax changed. A row that only
-// edits within it touched is marked for a stretch. Everything when the kept rows do not fit the
-// text.
-std::vector<unsigned char> rows_to_redo(const Kept* kept, const Parsed& parsed,
-                                        const std::vector<std::string_view>& lines) {
+// The rows to highlight again after an incremental parse, marked in `marks` (one per row) and
+// listed in `wanted`, ascending: rows an edit touched and rows whose syntax changed. A row that
+// only edits within it touched is marked for a stretch. Only rows that what the edits wrote
+// reaches can be touched (the kept rows moved along with the edits), so only those are looked
+// at. False when the kept rows do not fit the text, to highlight every row.
+bool rows_to_redo(const Kept* kept, const Parsed& parsed, const TextRows& lines, std::vector<unsigned char>& marks,
+                  std::vector<std::size_t>& wanted) {
   const std::size_t n = lines.size();
-  if (!kept || !parsed.incremental || !kept->rows_valid || kept->rows.size() != n)
-    return std::vector<unsigned char>(n, WHOLE);
-  std::vector<unsigned char> redo(n, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    const RowMemo& m = kept->rows[i];
-    redo[i] = m.stale ? WHOLE : m.partial ? PART : m.hash != hash_of(lines[i]) ? WHOLE : 0;
+  if (!kept || !parsed.incremental || !kept->rows_valid || kept->rows.size() != n) return false;
+  const auto mark = [&](std::size_t row, unsigned char m) {
+    if (!marks[row]) wanted.push_back(row);
+    marks[row] = m;
+  };
+  for (const Touched& t : parsed.written) {
+    const std::size_t last = lines.row_of(t.end);
+    for (std::size_t row = lines.row_of(t.start); row <= last; ++row) {
+      const RowMemo& m = kept->rows[row];
+      if (m.stale)
+        mark(row, WHOLE);
+      else if (m.partial && marks[row] != WHOLE)
+        mark(row, PART);
+    }
   }
   for (const TSRange& r : parsed.changed)
     for (std::size_t row = r.start_point.row; row <= r.end_point.row && row < n; ++row)
       // A range without bytes stands for whole rows (a window read afresh).
-      if (redo[row] != PART || r.end_byte <= r.start_byte) redo[row] = WHOLE;
-  return redo;
+      if (marks[row] != PART || r.end_byte <= r.start_byte) mark(row, WHOLE);
+  std::sort(wanted.begin(), wanted.end());
+  return true;
 }
 
 // Span kinds that only a leaf gives, so that a span of one starts where its leaf starts in any
@@ -479,52 +566,59 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
   // 3. The lines, and the rows to highlight: all of them, or after an incremental parse only
   // those that may have changed (the kept rows hold the others), and of a row that only edits
   // within it changed, the stretch around them.
-  const std::vector<std::string_view> lines = iterate_lines(text);
   Kept* kept = owner ? kept_entry(*owner, language) : nullptr;
   std::vector<RowMemo> own_memos;
   std::vector<RowMemo>& memos = kept ? kept->rows : own_memos;
+  std::vector<std::size_t> own_starts;
+  std::vector<std::size_t>& starts = kept ? kept->row_starts : own_starts;
   auto own_lines = kept ? nullptr : std::make_shared<Lines>();
   Lines& rows = kept ? own_spans(*kept) : *own_lines;
-  if (rows.size() != memos.size() && kept) kept->rows_valid = false;
-  std::vector<unsigned char> marks = rows_to_redo(kept, parsed, lines);
+  // The kept rows, moved along by the edits, hold where every row starts but in what the edits
+  // wrote, which is read; without them, every row's start is.
+  if (!kept || !parsed.incremental || !kept->rows_valid || rows.size() != memos.size() ||
+      starts.size() != memos.size() || !read_written_rows(text, starts, parsed.written)) {
+    if (kept) kept->rows_valid = false;
+    starts = row_starts_of(text);
+  }
+  const TextRows lines(text, starts);
+  std::vector<unsigned char> marks(lines.size(), 0);
+  std::vector<std::size_t> wanted;
+  const bool all = !rows_to_redo(kept, parsed, lines, marks, wanted);
+  if (all) std::fill(marks.begin(), marks.end(), WHOLE);
   if (memos.size() != lines.size()) memos.assign(lines.size(), RowMemo{});
   if (rows.size() != lines.size()) rows.assign(lines.size(), {});
-  const auto row_start = [&](std::size_t i) { return static_cast<std::size_t>(lines[i].data() - text.data()); };
   std::vector<Mend> mends;
   std::vector<std::vector<Span>> kept_spans;  // the rows of `mends`, in order, as they were
   std::vector<RowPart> parts;
-  std::size_t limit = 0;  // where the last row to highlight, or its stretch, ends
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    if (marks[i] == PART) {
-      if (std::optional<Mend> m = mend_of(rows[i], memos[i].chars, lines[i], i, row_start(i), parsed, *grammar)) {
-        mends.push_back(*m);
-        parts.push_back(m->part);
-        kept_spans.push_back(std::move(rows[i]));
-        limit = m->part.to;
-        continue;
+  std::size_t limit = all ? text.size() : 0;  // where the last row to highlight, or its stretch, ends
+  if (!all) {
+    for (const std::size_t i : wanted) {
+      if (marks[i] == PART) {
+        if (std::optional<Mend> m = mend_of(rows[i], memos[i].chars, lines[i], i, lines.start(i), parsed, *grammar)) {
+          mends.push_back(*m);
+          parts.push_back(m->part);
+          kept_spans.push_back(std::move(rows[i]));
+          limit = m->part.to;
+          continue;
+        }
+        marks[i] = WHOLE;  // no seams to join at: the whole row
       }
-      marks[i] = WHOLE;  // no seams to join at: the whole row
+      limit = lines.end(i);
     }
-    if (marks[i]) limit = i + 1 < lines.size() ? row_start(i + 1) : text.size();
   }
-  const RowSet redo(std::move(marks), std::move(parts), limit);
+  const RowSet redo(std::move(marks), std::move(wanted), all, std::move(parts), limit);
   if (redone) *redone = redo.as_redone();
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (redo.has(i)) rows[i].clear();
+  redo.each([&](std::size_t i) { rows[i].clear(); });
   // 4-5. The leaves on those rows.
   ColumnCounter columns(lines, redo);
   std::vector<Cover> covers;
-  const std::optional<std::size_t> first_row = redo.first_from(0);
-  const RowPart* first_part = first_row ? redo.part(*first_row) : nullptr;
-  const std::size_t first_byte = !first_row ? 0 : first_part ? first_part->from : row_start(*first_row);
-  walk_leaves(parsed.tree, text, *grammar, classify, columns, lines.size(), redo, first_byte, rows, covers);
+  walk_leaves(parsed.tree, text, *grammar, classify, columns, lines, redo, rows, covers);
   std::stable_sort(covers.begin(), covers.end(), [](const Cover& a, const Cover& b) { return a.row < b.row; });
   // 6. Sorted and gap-free, string text outside the leaves coloured as string; a stretch joined
   // to the row's kept spans.
   auto cover = covers.begin();
   std::size_t mended = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!redo.has(i)) continue;
+  redo.each([&](std::size_t i) {
     while (cover != covers.end() && cover->row < i) ++cover;
     auto cover_end = cover;
     while (cover_end != covers.end() && cover_end->row == i) ++cover_end;
@@ -542,8 +636,8 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
       spans = fill_covered(spans, std::span<const Cover>(cover, cover_end), length);
     }
     cover = cover_end;
-    memos[i] = RowMemo{.hash = hash_of(lines[i]), .chars = length, .stale = false, .partial = false};
-  }
+    memos[i] = RowMemo{.chars = length, .stale = false, .partial = false};
+  });
   if (!kept) return own_lines;
   kept->rows_valid = true;
   return kept->spans;

@@ -32,12 +32,11 @@ using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
 // without a grammar, the result is null.
 [[nodiscard]] TSParser* pooled_parser(Language language);
 
-// What the highlighter knows of one row of a kept tree's text besides its spans: a hash of the
-// row's text, its length in characters, and whether an edit touched the row, so that it must be
-// highlighted again: `stale`, all of it; `partial`, only around what the edits wrote (edits within
-// the row keep its spans, as they were before the edits).
+// What the highlighter knows of one row of a kept tree's text besides its spans: its length in
+// characters, and whether an edit touched the row, so that it must be highlighted again: `stale`,
+// all of it; `partial`, only around what the edits wrote (edits within the row keep its spans, as
+// they were before the edits).
 struct RowMemo {
-  std::size_t hash{0};
   std::size_t chars{0};
   bool stale{true};
   bool partial{false};
@@ -66,6 +65,10 @@ struct Kept {
   std::uint64_t last_use{0};
   std::shared_ptr<std::vector<std::vector<Span>>> spans{};
   std::vector<RowMemo> rows{};
+  // Where each row starts, in bytes of the text, moved along by the edits as the rows are. The
+  // rows an edit wrote start at places only guessed, in order inside what it wrote, until the
+  // highlighter reads that stretch of the new text.
+  std::vector<std::size_t> row_starts{};
   bool rows_valid{false};
   // The stretches of the text the edits told since the last parse wrote, carried through the
   // edits after them.

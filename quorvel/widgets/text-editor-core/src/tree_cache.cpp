@@ -129,27 +129,51 @@ void replace_rows(std::vector<T>& rows, std::size_t from, std::size_t to, std::s
     rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(to), count - old_count, value);
 }
 
-// Replaces the rows the edit touched by stale rows, as many as the new text has there.
+// Whether the point lies at `byte` of the text whose rows start at `starts`.
+bool point_at(const std::vector<std::size_t>& starts, const TextPoint& p, std::size_t byte) {
+  const auto row = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), byte) - starts.begin());
+  return row > 0 && row - 1 == p.row && byte - starts[row - 1] == p.column;
+}
+
+// Replaces the rows the edit touched by stale rows, as many as the new text has there, and
+// moves the starts of the rows after them by what the edit wrote. An edit whose rows are not
+// those its bytes lie on leaves no rows: the highlighter reads them all again.
 void shift_rows(Kept& kept, const InputEdit& e) {
   if (!kept.rows_valid) return;
   const std::size_t first = e.start_point.row;
   const std::size_t old_last = e.old_end_point.row;
   const std::size_t new_last = e.new_end_point.row;
   std::vector<std::vector<Span>>& spans = own_spans(kept);
-  if (first > old_last || first > new_last || old_last >= kept.rows.size() || spans.size() != kept.rows.size()) {
+  std::vector<std::size_t>& starts = kept.row_starts;
+  if (first > old_last || first > new_last || old_last >= kept.rows.size() || spans.size() != kept.rows.size() ||
+      starts.size() != kept.rows.size() || !point_at(starts, e.start_point, e.start_byte) ||
+      !point_at(starts, e.old_end_point, e.old_end_byte) || new_last - first > e.new_end_byte - e.start_byte) {
     kept.rows.clear();
     spans.clear();
+    starts.clear();
     kept.rows_valid = false;
     return;
   }
+  // The rows after the edit: as far on as the edit made the text longer (the sums wrap round
+  // alike where it made it shorter).
+  const auto move_on = [&](std::size_t from) {
+    for (auto it = starts.begin() + static_cast<std::ptrdiff_t>(from); it != starts.end(); ++it)
+      *it = *it - e.old_end_byte + e.new_end_byte;
+  };
   // An edit within one row leaves the row's spans for the highlighter to mend around it.
   if (first == old_last && first == new_last && !kept.rows[first].stale) {
     kept.rows[first].partial = true;
+    move_on(first + 1);
     return;
   }
   const std::size_t count = new_last - first + 1;
   replace_rows(kept.rows, first, old_last + 1, count, RowMemo{});
   replace_rows(spans, first, old_last + 1, count, std::vector<Span>{});
+  // The rows the edit wrote start somewhere in what it wrote: each a byte on, until the
+  // highlighter reads where.
+  replace_rows(starts, first + 1, old_last + 1, count - 1, std::size_t{0});
+  for (std::size_t k = 1; k < count; ++k) starts[first + k] = e.start_byte + k;
+  move_on(first + count);
 }
 
 // Tells `tree` of one edit, and shifts the rows of `kept` by it when given.
@@ -973,6 +997,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
   if (!out.incremental && kept) {
     kept->rows.clear();
     kept->spans.reset();
+    kept->row_starts.clear();
     kept->rows_valid = false;
   }
   if (!kept) {

@@ -395,23 +395,46 @@ TEST(Highlight, EditsWithinOneRowMendItsSpansAsAFreshHighlightGives) {
   }
 }
 
-// Rows counted by other line breaks than LF (as an editor might) mislead the kept rows; the
-// rows' texts and the parser's changed ranges still bring every changed row up to date.
+// Rows counted by other line breaks than LF (as an editor might) mislead the kept rows, and so
+// do an edit's rows and columns that miss the line feeds it wrote or took away, or that claim
+// some it did not: the kept rows move along by the edits' rows, but where each row starts is
+// checked against the edits' bytes and the text, and a highlight whose rows do not fit starts
+// the rows afresh, with every row highlighted again.
 TEST(Highlight, MisplacedEditRowsStillGiveFreshHighlights) {
-  std::string text = "x = 1\ny = 2\nz = 'a'\n";
+  struct Case {
+    const char* what;
+    std::string find;  // the edit replaces the first occurrence of this
+    std::string with;
+    void (*mislead)(InputEdit&);
+  };
+  const Case cases[] = {
+      {"every row 0", "2", "'q'\nw = 3", [](InputEdit& e) { e.start_point.row = e.old_end_point.row = e.new_end_point.row = 0; }},
+      {"the new end on the start row", "2", "'q'\nw = 3", [](InputEdit& e) { e.new_end_point = e.start_point; }},
+      {"a line feed that is not there", "2", "'q'", [](InputEdit& e) { ++e.new_end_point.row; }},
+      {"two line feeds for one", "2", "'q'\nw = 3", [](InputEdit& e) { ++e.new_end_point.row; }},
+      {"the removed line feed kept", "2\n", "2", [](InputEdit& e) { e.old_end_point = e.start_point; }},
+      {"the start a column off", "2", "'q'\nw = 3", [](InputEdit& e) { ++e.start_point.column; }},
+  };
   const Highlighter h{Language::Python};
-  TreeOwner owner;
-  (void)h.highlight(text, owner);
-  InputEdit e = replace(text, text.find("2"), 1, "'q'\nw = 3");
-  e.start_point.row = e.old_end_point.row = 0;  // wrong rows
-  e.new_end_point.row = 0;
-  apply_pending_edits(owner, Language::Python, std::span(&e, 1));
-  EXPECT_EQ(h.highlight(text, owner), h.highlight(text));
+  for (const Case& c : cases) {
+    std::string text = "x = 1\ny = 2\nz = 'a'\n";
+    TreeOwner owner;
+    (void)h.highlight(text, owner);
+    InputEdit e = replace(text, text.find(c.find), c.find.size(), c.with);
+    c.mislead(e);
+    apply_pending_edits(owner, Language::Python, std::span(&e, 1));
+    EXPECT_EQ(h.highlight(text, owner), h.highlight(text)) << c.what;
+    // The next edit, told right, finds the rows in step again.
+    const InputEdit next = replace(text, text.find("'a'"), 3, "'b\n'");
+    apply_pending_edits(owner, Language::Python, std::span(&next, 1));
+    EXPECT_EQ(h.highlight(text, owner), h.highlight(text)) << c.what << ", then an edit told right";
+  }
 }
 
-// A file of many top-level items, a few kinds of each language with strings, escapes and
-// comments, so that edits deep in it leave most items before the rows to highlight again.
-std::string many_items(Language l, std::mt19937_64& rng) {
+// A file of many items, a few kinds of each language with strings, escapes and comments, so
+// that edits deep in it leave most items before the rows to highlight again: at the top level,
+// or, `nested`, all inside one Python class or one Rust module.
+std::string many_items(Language l, std::mt19937_64& rng, bool nested) {
   const std::vector<std::string> rust = {
       "// note\n", "fn a(v: &[i64]) -> i64 {\n    v[0]\n}\n", "struct S { x: u8 }\n",
       "const C: &str = \"a\\nb\";\n", "static R: &str = r#\"raw\"#;\n", "/* block\n comment */\n", "\n",
@@ -422,33 +445,43 @@ std::string many_items(Language l, std::mt19937_64& rng) {
   const std::vector<std::string>& pieces = l == Language::Rust ? rust : python;
   std::string text;
   for (int i = 0; i < 120; ++i) text += pieces[rng() % pieces.size()];
-  return text;
+  if (!nested) return text;
+  std::string inside = l == Language::Rust ? "mod m {\n" : "class T:\n";
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = text.find('\n', from) + 1;
+    inside += "    " + text.substr(from, end - from);
+    from = end;
+  }
+  return l == Language::Rust ? inside + "}\n" : inside;
 }
 
 // Edits anywhere in a long file, each followed by a highlight against the kept tree and rows,
 // against a fresh highlight of the same text: the incremental walk passes over the items before
-// the first row to highlight again, and must find the same spans as a walk of everything.
+// the first row to highlight again, among the root's children or a class's or module's, and must
+// find the same spans as a walk of everything.
 TEST(Highlight, EditsDeepInManyItemsMatchFreshHighlights) {
   const std::vector<std::string> inserts = {"x", "\n", "\"", "'", "\\", "#", "//", "/*", "*/", " ", "é", "{", "}"};
   for (Language l : {Language::Rust, Language::Python}) {
-    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
-      std::mt19937_64 rng(seed);
-      std::string text = many_items(l, rng);
-      const Highlighter h{l};
-      TreeOwner owner;
-      ASSERT_EQ(h.highlight(text, owner), h.highlight(text));
-      for (int step = 0; step < 25; ++step) {
-        std::size_t at = rng() % (text.size() + 1);
-        while (at < text.size() && rope::utf8::is_continuation(text[at])) ++at;
-        std::size_t old_len = 0;  // one character taken out, now and then
-        if (rng() % 3 == 0 && at < text.size())
-          do ++old_len;
-          while (at + old_len < text.size() && rope::utf8::is_continuation(text[at + old_len]));
-        const std::string with = rng() % 4 == 0 ? std::string() : inserts[rng() % inserts.size()];
-        const InputEdit e = replace(text, at, old_len, with);
-        apply_pending_edits(owner, l, std::span(&e, 1));
-        ASSERT_EQ(h.highlight(text, owner), h.highlight(text))
-            << rotulo(l) << " seed " << seed << " step " << step << " at byte " << at;
+    for (bool nested : {false, true}) {
+      for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        std::mt19937_64 rng(seed);
+        std::string text = many_items(l, rng, nested);
+        const Highlighter h{l};
+        TreeOwner owner;
+        ASSERT_EQ(h.highlight(text, owner), h.highlight(text));
+        for (int step = 0; step < 25; ++step) {
+          std::size_t at = rng() % (text.size() + 1);
+          while (at < text.size() && rope::utf8::is_continuation(text[at])) ++at;
+          std::size_t old_len = 0;  // one character taken out, now and then
+          if (rng() % 3 == 0 && at < text.size())
+            do ++old_len;
+            while (at + old_len < text.size() && rope::utf8::is_continuation(text[at + old_len]));
+          const std::string with = rng() % 4 == 0 ? std::string() : inserts[rng() % inserts.size()];
+          const InputEdit e = replace(text, at, old_len, with);
+          apply_pending_edits(owner, l, std::span(&e, 1));
+          ASSERT_EQ(h.highlight(text, owner), h.highlight(text))
+              << rotulo(l) << (nested ? " nested" : "") << " seed " << seed << " step " << step << " at byte " << at;
+        }
       }
     }
   }
