@@ -320,8 +320,10 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
   // were carried from rows of this language.
   std::shared_ptr<hl::Lines> carried;
   Cuts carried_cuts;
+  std::optional<std::string> whole;
   if (highlight_cache) {
     highlight_cache->spans.reset();
+    whole = std::move(highlight_cache->text);
     carried = std::move(highlight_cache->carried);
     if (carried.use_count() > 1 || highlight_cache->language != language) carried.reset();
     carried_cuts.lines = std::move(highlight_cache->cut_lines);
@@ -334,9 +336,11 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
   if (!edits.empty())
     for (hl::Language other : hl::tree_sitter_languages())
       if (other != language) hl::invalidate_tree_cache(tree_owner, other);
-  const std::string whole = text();
+  // The text as the last highlight read it, changed since as the buffer was; copied out of the
+  // buffer again only when that does not fit it.
+  if (!whole || whole->size() != buffer.line_to_byte(buffer.len_lines())) whole = text();
   hl::RedoneRows redone;
-  std::shared_ptr<const hl::Lines> rows = hl::Highlighter{language}.highlight_shared(whole, tree_owner, &redone);
+  std::shared_ptr<const hl::Lines> rows = hl::Highlighter{language}.highlight_shared(*whole, tree_owner, &redone);
   // The parser's rows are the buffer's lines unless a break other than LF or CR LF occurs.
   Cuts cuts;
   if (buffer.rows_are_lines()) {
@@ -345,16 +349,17 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
     std::optional<std::vector<std::size_t>> moved =
         carried ? cuts_moved_along(buffer, carried_cuts, edits, rows->size(), carried->size()) : std::nullopt;
     cuts.lines = moved ? std::move(*moved) : buffer.lines_ending_besides_lf();
-    const bool kept = carried && carry_changes(whole, buffer, *rows, cuts, carried_cuts, edits, redone, *carried);
+    const bool kept = carried && carry_changes(*whole, buffer, *rows, cuts, carried_cuts, edits, redone, *carried);
     if (!carried) carried = std::make_shared<hl::Lines>();
-    if (!kept) carry_all(whole, buffer, *rows, cuts, *carried);
+    if (!kept) carry_all(*whole, buffer, *rows, cuts, *carried);
     rows = carried;
   }
   highlight_cache = HighlightCache{.spans = std::move(rows),
                                    .revision = revision,
                                    .language = language,
                                    .carried = std::move(carried),
-                                   .cut_lines = std::move(cuts.lines)};
+                                   .cut_lines = std::move(cuts.lines),
+                                   .text = std::move(whole)};
   return *highlight_cache->spans;
 }
 

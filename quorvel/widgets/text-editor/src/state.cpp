@@ -20,6 +20,7 @@ void EditorState::set_text(std::string_view text) {
   ++revision;
   // The edits queued so far describe a text that no longer exists.
   pending_edits.clear();
+  if (highlight_cache) highlight_cache->text.reset();
   drop_syntax_trees();
 }
 
@@ -79,6 +80,12 @@ void EditorState::record_parser_edit(const EditDelta& delta) {
   const std::size_t start_byte = buffer.char_to_byte(at);
   const std::size_t row = buffer.char_to_row(at);
   pending_edits.push_back(compute_input_edit(start_byte, row, start_byte - buffer.row_to_byte(row), delta));
+  if (std::optional<std::string>& kept = highlight_cache->text) {
+    if (start_byte + delta.removed.size() <= kept->size())
+      kept->replace(start_byte, delta.removed.size(), delta.inserted);
+    else
+      kept.reset();
+  }
 }
 
 void EditorState::commit_single(EditDelta delta) {

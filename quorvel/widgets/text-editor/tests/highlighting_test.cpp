@@ -80,6 +80,20 @@ TEST(HighlightedSpans, EditsGiveTheFreshResult) {
   }
 }
 
+// The editor keeps the text its last highlight read and makes every change it tells the parser
+// to that text too, so that a key copies nothing out of the buffer; a text set anew is read
+// afresh, also one as long as the text before it.
+TEST(HighlightedSpans, ATextSetAnewIsReadAfresh) {
+  EditorState s = editor("fn a() {}\n", caret(0, 4));
+  (void)s.highlighted_spans(Language::Rust);
+  (void)s.apply_key(typed("x"));
+  EXPECT_EQ(s.highlighted_spans(Language::Rust), hl::Highlighter{Language::Rust}.highlight(s.text()));
+  s.set_text("// ax() {}\n");
+  EXPECT_EQ(s.highlighted_spans(Language::Rust), hl::Highlighter{Language::Rust}.highlight(s.text()));
+  (void)s.apply_key(typed("y"));
+  EXPECT_EQ(s.highlighted_spans(Language::Rust), hl::Highlighter{Language::Rust}.highlight(s.text())) << s.text();
+}
+
 // The highlighter's rows end at LF only; the editor's lines also at CR, VT, FF, NEL, U+2028 and
 // U+2029. Spans land on the editor line that holds their bytes.
 TEST(HighlightedSpans, OtherLineBreaksKeepSpansOnTheirLines) {

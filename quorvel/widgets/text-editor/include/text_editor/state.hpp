@@ -97,6 +97,10 @@ struct HighlightCache {
   std::shared_ptr<std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>> carried{};
   // The lines that end at a break other than LF or CR LF in the text `carried` was made for.
   std::vector<std::size_t> cut_lines{};
+  // The text the spans were computed for, with every change told to the parser since made to it
+  // in place: the next highlight reads it instead of copying the whole text out of the buffer.
+  // Nothing once a change was not told (the text set anew).
+  std::optional<std::string> text{};
 };
 
 // Moves a cursor off guard lines: forwards for a direction >= 0, backwards otherwise, then the
