@@ -5,6 +5,7 @@
 #include <hb-ot.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "ascii.hpp"
 #include "collection_impl.hpp"
+#include "utf8.hpp"
 
 namespace text {
 
@@ -33,8 +35,11 @@ struct SystemFace {
 
 struct SystemFontList {
   std::vector<SystemFace> faces;
-  std::array<std::vector<std::string>, generic_family_count> generic_preferences;
+  // The families fontconfig prefers for each generic family, those installed, in its order.
+  std::array<std::vector<std::string>, generic_family_count> generics;
 };
+
+std::atomic<std::uint32_t> listings { 0 };
 
 std::string pattern_string(FcPattern* p, const char* object, int n = 0) {
   FcChar8* s = nullptr;
@@ -71,7 +76,10 @@ const SystemFontList& system_fonts() {
   static SystemFontList fonts;
   static std::once_flag once;
   std::call_once(once, [] {
-    if (!FcInit()) return;
+    if (!FcInit()) {
+      listings.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
     FcPattern* all = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
                                             FC_WIDTH, FC_CHARSET, FC_COLOR, nullptr);
@@ -104,18 +112,38 @@ const SystemFontList& system_fonts() {
     std::stable_sort(fonts.faces.begin(), fonts.faces.end(), [](const SystemFace& a, const SystemFace& b) {
       return std::tie(a.family, a.path, a.index) < std::tie(b.family, b.path, b.index);
     });
+    // Each family under the spelling of its first face, and whether any face has colour glyphs.
+    struct Installed {
+      std::string name;
+      bool colour { false };
+    };
+    std::unordered_map<std::string, Installed> installed;
+    for (const SystemFace& f : fonts.faces) {
+      Installed& i = installed.try_emplace(lower_ascii(f.family), Installed { .name = f.family }).first->second;
+      i.colour = i.colour || f.color;
+    }
     for (std::size_t g = 0; g < generic_family_count; ++g) {
       std::string name(generic_family_name(static_cast<GenericFamily>(g)));
       FcPattern* pat = FcPatternCreate();
       FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
       FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+      std::vector<std::string>& names = fonts.generics[g];
       for (int n = 0;; ++n) {
         std::string fam = pattern_string(pat, FC_FAMILY, n);
         if (fam.empty()) break;
-        fonts.generic_preferences[g].push_back(std::move(fam));
+        auto it = installed.find(lower_ascii(fam));
+        if (it == installed.end()) continue;
+        const Installed& entry = it->second;
+        if (static_cast<GenericFamily>(g) == GenericFamily::Emoji) {
+          // fontconfig appends the ordinary sans-serif list to every name; an emoji family is
+          // one with colour glyphs or "emoji" in its name.
+          if (!entry.colour && lower_ascii(entry.name).find("emoji") == std::string::npos) continue;
+        }
+        if (std::find(names.begin(), names.end(), entry.name) == names.end()) names.push_back(entry.name);
       }
       FcPatternDestroy(pat);
     }
+    listings.fetch_add(1, std::memory_order_relaxed);
   });
   return fonts;
 }
@@ -167,8 +195,46 @@ void FontCollection::Impl::add_face(FaceEntry face) {
   const std::string lower = lower_ascii(face.family);
   auto [it, inserted] = family_by_lower_name.try_emplace(lower, static_cast<std::uint32_t>(families.size()));
   if (inserted) families.push_back(FamilyEntry { .name = face.family, .faces = {} });
-  families[it->second].faces.push_back(static_cast<FaceId>(faces.size()));
+  FamilyEntry& family = families[it->second];
+  const FaceId id = static_cast<FaceId>(faces.size());
+  if (face.system) {
+    // Listed after fonts were registered from memory: placed, and the family named, as if it
+    // had been listed first (ties in `match` go to the later face of the family's list).
+    if (!family.has_system_face) family.name = face.family;
+    family.has_system_face = true;
+    auto first_from_memory = std::find_if(family.faces.begin(), family.faces.end(),
+                                          [&](FaceId f) { return !faces[f].system; });
+    family.faces.insert(first_from_memory, id);
+  } else {
+    family.faces.push_back(id);
+  }
   faces.push_back(std::move(face));
+}
+
+void FontCollection::Impl::list_system_fonts() {
+  if (!system_pending) return;
+  system_pending = false;
+  const auto& sys = system_fonts();
+  for (const SystemFace& s : sys.faces) {
+    FaceEntry face;
+    face.family = s.family;
+    face.system = true;
+    face.path = s.path;
+    face.index = s.index;
+    face.weight = s.weight;
+    face.italic = s.slant == FC_SLANT_ITALIC;
+    face.oblique = s.slant == FC_SLANT_OBLIQUE;
+    face.width = s.width;
+    face.color = s.color;
+    face.charset = s.charset;
+    add_face(std::move(face));
+  }
+  for (std::size_t g = 0; g < generic_family_count; ++g) {
+    if (!generic_system_part[g]) continue;
+    generic_system_part[g] = false;
+    generics[g].insert(generics[g].end(), sys.generics[g].begin(), sys.generics[g].end());
+  }
+  changed();
 }
 
 std::optional<std::uint32_t> FontCollection::Impl::family_index(std::string_view name) const {
@@ -206,18 +272,36 @@ FaceId FontCollection::Impl::match(std::uint32_t family, float weight, FontStyle
   return best;
 }
 
-std::vector<FaceId> FontCollection::Impl::faces_of(const std::vector<std::string>& names, const Style& style) {
-  std::vector<FaceId> out;
+bool FontCollection::Impl::settled(FaceId face, float weight, FontStyle style, float width) const {
+  if (!system_pending) return true;
+  const FaceEntry& f = faces[face];
+  const bool upright = !f.italic && !f.oblique;
+  return f.weight == weight && f.width == width && (style == FontStyle::Italic ? f.italic : upright);
+}
+
+Chain FontCollection::Impl::faces_of(const std::vector<std::string>& names, const Style& style) {
+  Chain out;
   for (const std::string& name : names) {
-    if (auto fam = family_index(name)) {
-      FaceId f = match(*fam, style.weight, style.style, style.width);
-      if (f != no_face && std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
+    auto fam = family_index(name);
+    if (!fam) {
+      if (system_pending) {
+        out.complete = false;  // the system may have it
+        break;
+      }
+      continue;
     }
+    const FaceId f = match(*fam, style.weight, style.style, style.width);
+    if (f == no_face) continue;
+    if (!settled(f, style.weight, style.style, style.width)) {
+      out.complete = false;
+      break;
+    }
+    if (std::find(out.faces.begin(), out.faces.end(), f) == out.faces.end()) out.faces.push_back(f);
   }
   return out;
 }
 
-const std::vector<FaceId>& FontCollection::Impl::chain(const Style& style) {
+const Chain& FontCollection::Impl::chain(const Style& style) {
   std::string key;
   for (const Family& f : style.families) {
     if (f.generic) key += static_cast<char>(1 + static_cast<int>(*f.generic));
@@ -228,15 +312,28 @@ const std::vector<FaceId>& FontCollection::Impl::chain(const Style& style) {
          ':' + std::to_string(static_cast<int>(style.style));
   if (auto it = chain_cache.find(key); it != chain_cache.end()) return it->second;
   std::vector<std::string> names;
+  bool cut = false;  // a generic family's system part is still to come: nothing after it is known
   for (const Family& f : style.families) {
     if (f.generic) {
-      const auto& g = generics[static_cast<std::size_t>(*f.generic)];
-      names.insert(names.end(), g.begin(), g.end());
+      const auto g = static_cast<std::size_t>(*f.generic);
+      names.insert(names.end(), generics[g].begin(), generics[g].end());
+      if (generic_system_part[g]) {
+        cut = true;
+        break;
+      }
     } else {
       names.push_back(f.name);
     }
   }
-  return chain_cache.emplace(std::move(key), faces_of(names, style)).first->second;
+  Chain c = faces_of(names, style);
+  if (cut) c.complete = false;
+  return chain_cache.emplace(std::move(key), std::move(c)).first->second;
+}
+
+const Chain& FontCollection::Impl::chain_with_a_face(const Style& style) {
+  if (const Chain& c = chain(style); !c.faces.empty() || c.complete) return c;
+  list_system_fonts();
+  return chain(style);
 }
 
 bool FontCollection::Impl::covers(FaceId id, char32_t c) const {
@@ -286,37 +383,9 @@ bool FontCollection::Impl::load(FaceId id) {
 
 FontCollection::FontCollection(SystemFonts system) : impl_(std::make_unique<Impl>()) {
   if (system == SystemFonts::Skip) return;
-  const auto& sys = system_fonts();
-  for (const SystemFace& s : sys.faces) {
-    FaceEntry face;
-    face.family = s.family;
-    face.path = s.path;
-    face.index = s.index;
-    face.weight = s.weight;
-    face.italic = s.slant == FC_SLANT_ITALIC;
-    face.oblique = s.slant == FC_SLANT_OBLIQUE;
-    face.width = s.width;
-    face.color = s.color;
-    face.charset = s.charset;
-    impl_->add_face(std::move(face));
-  }
-  for (std::size_t g = 0; g < generic_family_count; ++g) {
-    std::vector<std::string> names;
-    for (const std::string& pref : sys.generic_preferences[g]) {
-      auto fam = impl_->family_index(pref);
-      if (!fam) continue;
-      const FamilyEntry& entry = impl_->families[*fam];
-      if (static_cast<GenericFamily>(g) == GenericFamily::Emoji) {
-        // fontconfig appends the ordinary sans-serif list to every name; an emoji family is
-        // one with colour glyphs or "emoji" in its name.
-        const bool colour = std::any_of(entry.faces.begin(), entry.faces.end(),
-                                        [&](FaceId f) { return impl_->faces[f].color; });
-        if (!colour && lower_ascii(entry.name).find("emoji") == std::string::npos) continue;
-      }
-      if (std::find(names.begin(), names.end(), entry.name) == names.end()) names.push_back(entry.name);
-    }
-    impl_->generics[g] = std::move(names);
-  }
+  impl_->system_pending = true;
+  impl_->generic_system_part.fill(true);
+  if (system == SystemFonts::Load) impl_->list_system_fonts();
 }
 
 FontCollection::~FontCollection() = default;
@@ -367,21 +436,57 @@ std::vector<std::string> FontCollection::register_font(std::shared_ptr<const Fon
   return added;
 }
 
+std::uint32_t system_font_listings() { return listings.load(std::memory_order_relaxed); }
+
+bool FontCollection::system_fonts_pending() const { return impl_->system_pending; }
+
+void FontCollection::list_system_fonts() { impl_->list_system_fonts(); }
+
 std::vector<std::string> FontCollection::family_names() const {
+  impl_->list_system_fonts();
   std::set<std::string> names;
   for (const FamilyEntry& f : impl_->families) names.insert(f.name);
   return { names.begin(), names.end() };
 }
 
-bool FontCollection::has_family(std::string_view name) const { return impl_->family_index(name).has_value(); }
+bool FontCollection::has_family(std::string_view name) const {
+  if (impl_->family_index(name)) return true;
+  impl_->list_system_fonts();
+  return impl_->family_index(name).has_value();
+}
 
 std::vector<std::string> FontCollection::generic_families(GenericFamily generic) const {
-  return impl_->generics[static_cast<std::size_t>(generic)];
+  const auto g = static_cast<std::size_t>(generic);
+  if (impl_->generic_system_part[g]) impl_->list_system_fonts();
+  return impl_->generics[g];
 }
 
 void FontCollection::set_generic_families(GenericFamily generic, std::vector<std::string> families) {
-  impl_->generics[static_cast<std::size_t>(generic)] = std::move(families);
+  const auto g = static_cast<std::size_t>(generic);
+  impl_->generics[g] = std::move(families);
+  impl_->generic_system_part[g] = false;
   impl_->changed();
+}
+
+void FontCollection::prepend_generic_families(GenericFamily generic, std::vector<std::string> families) {
+  auto& list = impl_->generics[static_cast<std::size_t>(generic)];
+  list.insert(list.begin(), families.begin(), families.end());
+  impl_->changed();
+}
+
+bool FontCollection::settles(std::string_view family, float weight, FontStyle style, float width,
+                             std::string_view text) const {
+  const auto fam = impl_->family_index(family);
+  if (!fam) return false;
+  const FaceId face = impl_->match(*fam, weight, style, width);
+  if (face == no_face || !impl_->settled(face, weight, style, width)) return false;
+  for (std::size_t i = 0; i < text.size();) {
+    const Decoded d = decode_utf8(text, i);
+    i += d.len;
+    if (is_ignorable_for_coverage(d.cp) || is_newline(d.cp)) continue;
+    if (!impl_->covers(face, d.cp)) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> FontCollection::fallback_families(std::string_view script) const {

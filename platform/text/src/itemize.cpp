@@ -1,6 +1,8 @@
 // Grapheme clusters are the unit of font choice: a cluster takes the first face of its
 // style's families that covers all its characters, then the fallback families of its
-// script, then those of Common ("Zyyy"), then any face of the collection.
+// script, then those of Common ("Zyyy"), then any face of the collection. A collection whose
+// system fonts are still to be listed lists them when the choice reaches a part of that order
+// they could change.
 #include <unicode/uscript.h>
 
 #include <algorithm>
@@ -24,24 +26,33 @@ std::uint32_t script_tag(UScriptCode script) {
   return name ? make_tag(name) : make_tag("Zyyy");
 }
 
-FaceId choose_face(FontCollection::Impl& fonts, const std::vector<FaceId>& chain, const Style& style,
-                   UScriptCode script, const char32_t* cps, std::size_t n) {
-  for (FaceId f : chain) {
+// What `choose_face` answers when the answer depends on system fonts still to be listed.
+constexpr FaceId needs_system_fonts = no_face - 1;
+
+FaceId choose_face(FontCollection::Impl& fonts, const Chain& chain, const Style& style, UScriptCode script,
+                   const char32_t* cps, std::size_t n) {
+  for (FaceId f : chain.faces) {
     if (covers_all(fonts, f, cps, n)) return f;
   }
+  if (!chain.complete) return needs_system_fonts;
   for (std::uint32_t tag : { script_tag(script), make_tag("Zyyy") }) {
     auto it = fonts.fallbacks.find(tag);
     if (it == fonts.fallbacks.end()) continue;
-    for (FaceId f : fonts.faces_of(it->second, style)) {
+    const Chain fallback = fonts.faces_of(it->second, style);
+    for (FaceId f : fallback.faces) {
       if (covers_all(fonts, f, cps, n)) return f;
     }
+    if (!fallback.complete) return needs_system_fonts;
   }
-  for (FaceId f = 0; f < fonts.faces.size(); ++f) {
-    if (covers_all(fonts, f, cps, n)) return f;
+  // Any face of the collection, the system's first: a search the system's fonts take part in.
+  if (fonts.system_pending) return needs_system_fonts;
+  if (FaceId f = fonts.first_in_listing_order([&](FaceId id) { return covers_all(fonts, id, cps, n); });
+      f != no_face) {
+    return f;
   }
   if (n > 1) return choose_face(fonts, chain, style, script, cps, 1);
-  if (!chain.empty()) return chain.front();
-  return fonts.faces.empty() ? no_face : 0;
+  if (!chain.faces.empty()) return chain.faces.front();
+  return fonts.first_in_listing_order([](FaceId) { return true; });
 }
 
 bool is_real_script(UScriptCode s) { return s != USCRIPT_COMMON && s != USCRIPT_INHERITED && s != USCRIPT_UNKNOWN; }
@@ -68,10 +79,24 @@ void itemize(LayoutContext::Impl& ctx, FontCollection::Impl& fonts, std::string_
     }
   }
 
-  // The face list of each style, looked up once per layout.
-  std::vector<const std::vector<FaceId>*> chains;
+  // The face list of each style, looked up once per layout, and again once the system's fonts
+  // have been listed in the middle of it (which drops the collection's memoised lists).
+  std::vector<const Chain*> chains;
   chains.reserve(styles.size());
-  for (const Style& style : styles) chains.push_back(&fonts.chain(style));
+  const auto look_up_chains = [&] {
+    chains.clear();
+    for (const Style& style : styles) chains.push_back(&fonts.chain(style));
+  };
+  look_up_chains();
+  const auto choose = [&](std::uint32_t style, UScriptCode script, const char32_t* cps, std::size_t n) {
+    FaceId face = choose_face(fonts, *chains[style], styles[style], script, cps, n);
+    if (face == needs_system_fonts) {
+      fonts.list_system_fonts();
+      look_up_chains();
+      face = choose_face(fonts, *chains[style], styles[style], script, cps, n);
+    }
+    return face;
+  };
   UScriptCode hb_script_of = USCRIPT_INVALID_CODE;
   hb_script_t hb_script = HB_SCRIPT_COMMON;
 
@@ -114,11 +139,10 @@ void itemize(LayoutContext::Impl& ctx, FontCollection::Impl& fonts, std::string_
     FaceId face = no_face;
     if (n == 0) {
       // Controls and line breaks keep the face of what precedes them.
-      face = !ctx.items.empty() && ctx.items.back().style == style
-                 ? ctx.items.back().face
-                 : choose_face(fonts, *chains[style], styles[style], script, cps, 0);
+      face = !ctx.items.empty() && ctx.items.back().style == style ? ctx.items.back().face
+                                                                      : choose(style, script, cps, 0);
     } else {
-      face = choose_face(fonts, *chains[style], styles[style], script, cps, n);
+      face = choose(style, script, cps, n);
     }
     const std::uint8_t level = ctx.levels.empty() ? 0 : ctx.levels[pos];
     if (script != hb_script_of) {

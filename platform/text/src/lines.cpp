@@ -48,7 +48,7 @@ Box empty_line_box(const LayoutContext::Impl& ctx, FontCollection::Impl& fonts, 
   const Style& style = styles.front();
   float ascent = 0.8f * style.size;
   float descent = 0.2f * style.size;
-  const std::vector<FaceId>& chain = fonts.chain(style);
+  const std::vector<FaceId>& chain = fonts.chain_with_a_face(style).faces;
   if (!chain.empty() && fonts.load(chain.front())) {
     ascent = fonts.faces[chain.front()].metrics.ascent * style.size;
     descent = fonts.faces[chain.front()].metrics.descent * style.size;

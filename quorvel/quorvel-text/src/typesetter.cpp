@@ -56,23 +56,41 @@ std::string monospace_stack_for(std::span<const std::string> family_names) {
   return stack;
 }
 
-Typesetter::Typesetter() : fonts_(text::SystemFonts::Load) {
+Typesetter::Typesetter(text::SystemFonts system) : fonts_(system) {
   const auto inter = fonts_.register_font(text::font_data_in_place(text::embedded::inter_regular()));
-  if (!inter.empty()) {
-    std::vector<std::string> sans = inter;
-    for (std::string& f : fonts_.generic_families(text::GenericFamily::SansSerif)) sans.push_back(std::move(f));
-    fonts_.set_generic_families(text::GenericFamily::SansSerif, std::move(sans));
-  }
   const auto dejavu = fonts_.register_font(text::font_data_in_place(text::embedded::dejavu_sans()));
+  if (!inter.empty()) {
+    // DejaVu Sans follows Inter, before the system's sans-serif families: what Inter lacks (the
+    // chevrons "▾" and "▴" among it) is drawn from the program's own fonts without listing the
+    // installed ones. Where the system's list begins with DejaVu Sans, the usual set-up, this
+    // changes no face: the list named it there already.
+    std::vector<std::string> sans = inter;
+    if (!dejavu.empty()) sans.push_back(dejavu.front());
+    fonts_.prepend_generic_families(text::GenericFamily::SansSerif, std::move(sans));
+  }
   if (!dejavu.empty()) fonts_.append_fallback_family("Zyyy", dejavu.front());
   (void)fonts_.register_font(text::font_data_in_place(text::embedded::liberation_mono_regular()));
   (void)fonts_.register_font(text::font_data_in_place(text::embedded::liberation_mono_bold()));
-  const std::vector<std::string> names = fonts_.family_names();
-  monospace_stack_ = monospace_stack_for(names);
 }
 
-std::string_view Typesetter::substitute(std::string_view family) const {
-  return family == liberation_mono ? std::string_view(monospace_stack_) : family;
+const std::string& Typesetter::monospace_stack() const {
+  if (!monospace_stack_) monospace_stack_ = monospace_stack_for(fonts_.family_names());
+  return *monospace_stack_;
+}
+
+std::string_view Typesetter::substitute(std::string_view family, std::string_view text,
+                                        std::span<const FaceStyle> styles) const {
+  if (family != liberation_mono) return family;
+  // The stack names the best Nerd Font installed, which takes only what Liberation Mono lacks:
+  // a text its embedded faces draw whole lays out the same without it, and without listing
+  // the system's fonts to find it.
+  if (fonts_.system_fonts_pending() && std::all_of(styles.begin(), styles.end(), [&](const FaceStyle& f) {
+        return fonts_.settles(liberation_mono, f.weight, f.italic ? text::FontStyle::Italic : text::FontStyle::Normal,
+                              f.width, text);
+      })) {
+    return liberation_mono;
+  }
+  return monospace_stack();
 }
 
 PlainLayout Typesetter::plain(ShapeKey key) {
@@ -83,7 +101,11 @@ PlainLayout Typesetter::plain(ShapeKey key) {
   s.line_height = std::bit_cast<float>(key.line_height);
   s.weight = std::bit_cast<float>(key.weight);
   if (key.italic) s.style = text::FontStyle::Italic;
-  if (key.family) s.families = text::parse_family_list(substitute(*key.family));
+  const float width = std::bit_cast<float>(key.width);
+  if (key.family) {
+    const FaceStyle face { .weight = s.weight, .italic = key.italic, .width = std::fabs(width - 100.0f) > 0.01f ? width : 100.0f };
+    s.families = text::parse_family_list(substitute(*key.family, key.text, std::span(&face, 1)));
+  }
   s.underline = key.underline;
   s.strikethrough = key.strikethrough;
   s.letter_spacing = std::bit_cast<float>(key.letter_spacing);
@@ -91,7 +113,6 @@ PlainLayout Typesetter::plain(ShapeKey key) {
   if (key.break_anywhere) s.overflow_wrap = text::OverflowWrap::Anywhere;
   if (!key.font_features.empty()) s.features = text::parse_features(key.font_features);
   if (!key.font_variations.empty()) s.variations = text::parse_variations(key.font_variations);
-  const float width = std::bit_cast<float>(key.width);
   if (std::fabs(width - 100.0f) > 0.01f) s.width = width;
   empujar_familia_emoji(styles, key.text);
   text::LayoutOptions options;
@@ -160,13 +181,26 @@ ColouredLayout Typesetter::layout_spans(std::string_view text, float size, RunBr
                                         float line_height, bool italic, std::optional<std::string_view> family,
                                         bool underline, bool strikethrough, std::span<const TextSpan> spans,
                                         std::optional<float> max_width, std::uint8_t align) {
+  // Every weight and slant a range of the text may take, for the monospace stack's question.
+  std::vector<FaceStyle> faces;
+  {
+    std::vector<float> weights { weight };
+    std::vector<bool> slants { italic };
+    for (const TextSpan& span : spans) {
+      if (span.weight) weights.push_back(*span.weight);
+      if (span.italic) slants.push_back(*span.italic);
+    }
+    for (const float w : weights) {
+      for (const bool i : slants) faces.push_back(FaceStyle { .weight = w, .italic = i, .width = 100.0f });
+    }
+  }
   text::RangedStyles styles;
   text::Style& s = styles.defaults;
   s.size = size;
   s.line_height = line_height;
   s.weight = weight;
   if (italic) s.style = text::FontStyle::Italic;
-  if (family) s.families = text::parse_family_list(substitute(*family));
+  if (family) s.families = text::parse_family_list(substitute(*family, text, faces));
   s.brush = to_brush(default_brush);
   s.underline = underline;
   s.strikethrough = strikethrough;
@@ -176,7 +210,7 @@ ColouredLayout Typesetter::layout_spans(std::string_view text, float size, RunBr
     p.size = span.size;
     p.weight = span.weight;
     if (span.italic) p.style = *span.italic ? text::FontStyle::Italic : text::FontStyle::Normal;
-    if (span.family) p.families = text::parse_family_list(substitute(*span.family));
+    if (span.family) p.families = text::parse_family_list(substitute(*span.family, text, faces));
     if (span.brush) p.brush = to_brush(*span.brush);
     p.underline = span.underline;
     p.strikethrough = span.strikethrough;
@@ -195,7 +229,8 @@ ColouredLayout Typesetter::layout_runs(std::string_view text, float size, RunBru
                                        std::optional<std::string_view> family) {
   text::RangedStyles styles;
   text::Style& s = styles.defaults;
-  if (family) s.families = text::parse_family_list(substitute(*family));
+  const FaceStyle face { .weight = weight, .italic = false, .width = 100.0f };
+  if (family) s.families = text::parse_family_list(substitute(*family, text, std::span(&face, 1)));
   s.size = size;
   s.line_height = line_height;
   s.weight = weight;

@@ -32,8 +32,9 @@ TEST(Typesetter, FontsAreSetUpInOrder) {
   for (const char* family : { "Inter", "DejaVu Sans", "Liberation Mono" }) EXPECT_TRUE(ts.hay_familia(family)) << family;
   EXPECT_TRUE(ts.hay_familia("inter"));
   const auto sans = ts.font_context_mut().generic_families(text::GenericFamily::SansSerif);
-  ASSERT_FALSE(sans.empty());
-  EXPECT_EQ(sans.front(), "Inter");
+  ASSERT_GE(sans.size(), 2u);
+  EXPECT_EQ(sans[0], "Inter");
+  EXPECT_EQ(sans[1], "DejaVu Sans");
   EXPECT_EQ(ts.font_context_mut().fallback_families("Zyyy"), std::vector<std::string> { "DejaVu Sans" });
   const auto names = ts.familias_disponibles();
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
@@ -59,8 +60,10 @@ TEST(Typesetter, MonospaceStackPrefersMonoNerdFonts) {
   for (const Case& k : cases) EXPECT_EQ(quorvel_text::monospace_stack_for(k.families), k.stack);
 }
 
+// Once the system's fonts are listed; before, a text Liberation Mono draws whole keeps the one
+// family, which lays it out in the same faces.
 TEST(Typesetter, LiberationMonoIsReplacedByTheStackOnlyWhenSpelledExactly) {
-  Typesetter ts;
+  Typesetter ts { text::SystemFonts::Load };
   const PlainLayout exact = plain(ts, "code", 14, std::nullopt, "Liberation Mono");
   EXPECT_EQ(exact->styles[0].families, text::parse_family_list(ts.monospace_stack()));
   const PlainLayout lower = plain(ts, "code", 14, std::nullopt, "liberation mono");

@@ -123,7 +123,9 @@ struct ShapeCache {
 
 class Typesetter {
 public:
-  Typesetter();
+  // The system's fonts are listed the first time a text needs one (see text::FontCollection);
+  // `SystemFonts::Load` lists them at once.
+  explicit Typesetter(text::SystemFonts system = text::SystemFonts::OnDemand);
 
   [[nodiscard]] PlainLayout layout(std::string_view text, float size, std::optional<float> max_width,
                                    std::uint8_t align, float line_height, bool italic,
@@ -166,15 +168,28 @@ public:
   // Drops every cached layout and gives the collection for adding fonts.
   [[nodiscard]] text::FontCollection& font_context_mut();
 
-  [[nodiscard]] const std::string& monospace_stack() const { return monospace_stack_; }
+  // Worked out from the installed families the first time it is asked for, listing the
+  // system's fonts then.
+  [[nodiscard]] const std::string& monospace_stack() const;
   [[nodiscard]] const ShapeCache& cache() const { return cache_; }
+  [[nodiscard]] const text::FontCollection& fonts() const { return fonts_; }
 
 private:
+  // The weight, slant and width a text may be drawn in.
+  struct FaceStyle {
+    float weight { 400 };
+    bool italic { false };
+    float width { 100 };
+  };
   [[nodiscard]] PlainLayout plain(ShapeKey key);
-  [[nodiscard]] std::string_view substitute(std::string_view family) const;
+  // `family` with "Liberation Mono" replaced by the monospace stack, unless the system's fonts
+  // are still to be listed and Liberation Mono's own faces draw every character of `text` in
+  // each of `styles` (the stack then lays it out in the same faces).
+  [[nodiscard]] std::string_view substitute(std::string_view family, std::string_view text,
+                                            std::span<const FaceStyle> styles) const;
 
   text::FontCollection fonts_;
-  std::string monospace_stack_;
+  mutable std::optional<std::string> monospace_stack_;
   text::LayoutContext plain_context_;
   text::LayoutContext coloured_context_;
   ShapeCache cache_;
