@@ -175,8 +175,12 @@ class ColumnCounter {
     if (!wanted_.has(row)) return char_count(line.substr(0, column));
     Row& r = state(row);
     if (r.state == Row::Ascii) return column;
-    if (column < r.byte) r = Row{.state = Row::Counted};
-    r.chars += char_count(line.substr(r.byte, column - r.byte));
+    // A string node's end comes before its first leaf: a step back counts what it steps over,
+    // so a long row with many strings is not counted from its start for each.
+    if (column < r.byte)
+      r.chars -= char_count(line.substr(column, r.byte - column));
+    else
+      r.chars += char_count(line.substr(r.byte, column - r.byte));
     r.byte = column;
     return r.chars;
   }
@@ -408,7 +412,7 @@ bool rows_to_redo(const Kept* kept, const Parsed& parsed, const TextRows& lines,
   }
   for (const TSRange& r : parsed.changed)
     for (std::size_t row = r.start_point.row; row <= r.end_point.row && row < n; ++row)
-      // A range without bytes stands for whole rows (a window read afresh).
+      // A range without bytes stands for whole rows.
       if (marks[row] != PART || r.end_byte <= r.start_byte) mark(row, WHOLE);
   std::sort(wanted.begin(), wanted.end());
   return true;

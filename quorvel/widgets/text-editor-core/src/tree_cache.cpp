@@ -33,6 +33,12 @@
 // to the end of the text for its closer and failed; an edit anywhere after it may change what
 // the scan finds, and the parser keeps no record of how far the scan read. Every one, not only
 // the last: a closer typed after two of them ends the first.
+// And after the first parse, every scan that what the edits wrote reaches (a string or comment
+// typed, opened, closed or typed into) and that now ends where the kept tree has no scan ending:
+// the window of the kept tree around that end, when it holds an error, is read afresh in a second
+// parse. The scan's end cuts into an item that was read for another text; the parser takes over
+// the items after it that hold no error, and its recovery from the error there can then close a
+// bracket early that a fresh parse, reading those items anew, leaves open to a later closer.
 // A parse that read nothing again but tokens to what they were (every stretch the edits wrote
 // and every changed range inside a node that came out with the same kinds, places and sizes all
 // through, holding no error node and inside none, whose cost to the parser grows with its size)
@@ -698,9 +704,12 @@ std::vector<Touched> open_scans_before(TSNode root, const GrammarRecord& grammar
   return out;
 }
 
-// The rows [from, to] as a range.
-TSRange rows(std::uint32_t from, std::uint32_t to) {
-  return TSRange{.start_point = TSPoint{from, 0}, .end_point = TSPoint{to, 0}, .start_byte = 0, .end_byte = 0};
+// The stretch of text a window stands for, as a changed range: its rows, and its bytes, so that a
+// row that only edits within it changed (a text whose every line ends in a break the parser does
+// not count is one row) is highlighted again only where the window reaches.
+TSRange changed_range_of(const Window& w) {
+  return TSRange{.start_point = w.range.start_point, .end_point = w.range.end_point,
+                 .start_byte = w.range.start_byte, .end_byte = w.range.end_byte};
 }
 
 // The deepest node below the root that holds the stretch [from, to], or null when there is none
@@ -745,6 +754,43 @@ bool unchanged_around(TSNode root, TSNode before, std::size_t from, std::size_t 
   return !ts_node_is_null(then) && same_subtree(now, then);
 }
 
+// Whether `node` is a scan the lexer reads to its closer: a string or a comment.
+bool is_scan(TSNode node, const GrammarRecord& grammar) {
+  const std::string_view kind = ts_node_type(node);
+  return is_whole(kind) || grammar.is_string_node(kind);
+}
+
+// Where the scans that the stretch [from, to] reaches into end, when they end past it: a string
+// or comment typed, closed or opened there, or one the stretch lies inside. The walk enters only
+// the nodes the stretch reaches.
+std::vector<std::uint32_t> scan_ends(TSNode root, const GrammarRecord& grammar, std::size_t from, std::size_t to) {
+  std::vector<std::uint32_t> out;
+  std::vector<TSNode> todo{root};
+  while (!todo.empty()) {
+    const TSNode node = todo.back();
+    todo.pop_back();
+    if (!ts_node_eq(node, root) && is_scan(node, grammar)) {
+      if (ts_node_end_byte(node) > to) out.push_back(ts_node_end_byte(node));
+      continue;
+    }
+    const std::uint32_t n = ts_node_child_count(node);
+    for (std::uint32_t i = n == 0 ? 0 : first_child_ending_after(node, to_u32(from)); i < n; ++i) {
+      const TSNode child = ts_node_child(node, i);
+      if (ts_node_start_byte(child) > to) break;
+      todo.push_back(child);
+    }
+  }
+  return out;
+}
+
+// Whether the tree holds a scan that ends at `end`.
+bool scan_ends_at(TSNode root, const GrammarRecord& grammar, std::uint32_t end) {
+  if (end == 0) return false;
+  for (TSNode n = ts_node_descendant_for_byte_range(root, end - 1, end); !ts_node_is_null(n); n = ts_node_parent(n))
+    if (ts_node_end_byte(n) == end && is_scan(n, grammar)) return true;
+  return false;
+}
+
 // One parse against `against` with the windows told as read afresh, and what the rule makes of
 // it: the windows around what changed that hold an error, those that do not parse as they do
 // alone, and the changed ranges.
@@ -755,6 +801,9 @@ struct Attempt {
   std::vector<TSRange> changed;
   // A fresh parse of the whole text, when a window was the whole text and came out wrong.
   TreePtr fresh;
+  // The windows of the kept tree with an error around the end of a scan that what the edits
+  // wrote reaches, where the kept tree has no scan ending: told as read afresh, see parse_kept.
+  std::vector<TSInputEdit> reached;
 };
 
 Attempt attempt(TSParser* parser, const GrammarRecord& grammar, const TSTree* kept_tree,
@@ -774,6 +823,15 @@ Attempt attempt(TSParser* parser, const GrammarRecord& grammar, const TSTree* ke
   // leaves the tree as the rule last found it: nothing to check, and no syntax changed.
   const TSNode root = ts_tree_root_node(out.tree.get());
   const TSNode before = ts_tree_root_node(kept_tree);
+  const auto read_afresh = [&](std::uint32_t byte) {
+    return std::any_of(afresh.begin(), afresh.end(), [&](const TSInputEdit& e) { return e.start_byte < byte && byte <= e.new_end_byte; });
+  };
+  for (const Touched& t : touched)
+    for (const std::uint32_t end : scan_ends(root, grammar, t.start, t.end)) {
+      if (read_afresh(end) || scan_ends_at(before, grammar, end)) continue;
+      const Window w = window_around(before, grammar, end - 1, end);
+      if (holds_error(w)) out.reached.push_back(same_again(before, w));
+    }
   const auto same = [&](std::size_t from, std::size_t to) { return unchanged_around(root, before, from, to); };
   if (std::all_of(touched.begin(), touched.end(), [&](const Touched& t) { return same(t.start, t.end); }) &&
       std::all_of(out.changed.begin(), out.changed.end(), [&](const TSRange& r) { return same(r.start_byte, r.end_byte); })) {
@@ -964,9 +1022,10 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     for (const Touched& t : open_scans_before(old_root, grammar, text, first_edit))
       afresh.push_back(same_again(old_root, window_around(old_root, grammar, t.start, t.end)));
     Attempt first = attempt(parser, grammar, old, afresh, kept->touched, text);
-    if (first.tree && !first.wrong.empty() && !first.fresh) {
+    if (first.tree && (!first.wrong.empty() || !first.reached.empty()) && !first.fresh) {
       const TSNode root = ts_tree_root_node(first.tree.get());
       for (const Window& w : first.wrong) afresh.push_back(same_again(root, w));
+      afresh.insert(afresh.end(), first.reached.begin(), first.reached.end());
       std::vector<Touched> stretches(kept->touched);
       for (const Window& w : first.wrong) stretches.push_back(Touched{.start = w.range.start_byte, .end = same_again(root, w).new_end_byte});
       Attempt second = attempt(parser, grammar, old, afresh, stretches, text);
@@ -980,9 +1039,8 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
       out.changed = std::move(first.changed);
       // A window with an error was parsed again in part or whole, and the parser may have
       // arranged its nodes otherwise at the same kind, place and size, where the changed ranges
-      // do not look: its rows are all highlighted again.
-      for (const Window& w : first.checked)
-        out.changed.push_back(rows(w.range.start_point.row, w.range.end_point.row));
+      // do not look: all of it is highlighted again.
+      for (const Window& w : first.checked) out.changed.push_back(changed_range_of(w));
     } else if (first.fresh) {
       tree = std::move(first.fresh);
     }

@@ -286,7 +286,10 @@ TEST(TreeCache, AMissedEditOfTheLengthParsesAfresh) {
 // Then what random edits of raw strings and Python's long strings shrank to: a scan whose opener
 // the error holds in no token, only among the characters it skipped (`r"`, and `r#"` with the
 // `"#` pasted five lines below it), and a long string `'''` or `"""` that is not the last opener
-// before the edit, a `"` or `'` coming after it.
+// before the edit, a `"` or `'` coming after it. Last what a fuzzer feeding several edits between
+// parses found: `>b"` typed at the start makes a string that ends inside the next item, and the
+// parser's own incremental parse, given the items after it whole, closes the block at `'}` where
+// a fresh parse runs on to the last `}`; typed at once or key by key.
 TEST(TreeCache, AnEditPastAnUnclosedStringReadsTheStringAgain) {
   struct Case {
     Language language;
@@ -303,6 +306,8 @@ TEST(TreeCache, AnEditPastAnUnclosedStringReadsTheStringAgain) {
       {Language::Rust, "fn a() {\n    let s = r#\"e=;\n}\nfn b() {}\nfn c() {}\nfn d() { 1 }\n", {{59, "\"#"}}},
       {Language::Python, "class C:\n def f(:\n  '''\nn x\n\"", {{29, "'"}}},
       {Language::Python, "class C:\n def f(:\n  \"\"\"\nn x\n'", {{29, "\""}}},
+      {Language::Rust, "struct;\"{\"\"&'}::w(*/());;}", {{0, ">b\""}}},
+      {Language::Rust, "struct;\"{\"\"&'}::w(*/());;}", {{0, ">"}, {1, "b"}, {2, "\""}}},
   };
   for (const Case& c : cases) {
     TreeOwner owner;
@@ -459,3 +464,4 @@ TEST(TreeCache, AParseEndingInsideAnFStringLeavesTheNextParseAlone) {
 }
 
 }  // namespace
+

@@ -1160,7 +1160,8 @@ TEST(RandomEdits, KeysQueuedBetweenTwoHighlightsGiveTheFreshSpans) {
     // The nested samples' runs start from seeds of their own.
     const std::uint64_t nested = k >= samples().size() ? 7'000'003 : 0;
     for (std::string& w : continuing_words(sample.language)) sample.snippets.push_back(std::move(w));
-    for (Breaks breaks : {Breaks::Lf, Breaks::CrLf}) {
+    // And the breaks the grammars read as errors, so that every line of the text holds one.
+    for (Breaks breaks : {Breaks::Lf, Breaks::CrLf, Breaks::Nel, Breaks::LineSeparator, Breaks::ParagraphSeparator}) {
       std::size_t done = 0;
       for (std::uint64_t seed = first_seed(); done < total; ++seed) {
         const std::size_t n = std::min(per_run, total - done);
