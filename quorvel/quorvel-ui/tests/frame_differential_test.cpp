@@ -16,10 +16,11 @@
 //   3. the boxes of the selection highlight against the painted glyphs of the characters the
 //      selection names, and what copy takes against what is painted;
 //   4. the enter and leave messages against the node the painted frame shows under the
-//      pointer, found from the model, after a move on the frame shown: a row of the keyed list
-//      by its key (its messages carry a clock that every update changes), a row of the list
-//      without keys by its place, and two nodes whose messages are equal by theirs; no node is
-//      left and entered again at once, and the node painted lit is the one under the pointer;
+//      pointer, found from the model, after a move on the frame shown and after every frame
+//      with the pointer resting: a row of the keyed list by its key (its messages carry a clock
+//      that every update changes), a row of the list without keys by its place, and two nodes
+//      whose messages are equal by theirs; no node is left and entered again at once, and the
+//      node painted lit is the one under the pointer;
 //   5. a wheel step's scroll message against the scroller whose pixels show where the wheel
 //      turned, in a scroller id buffer of the frame it saw (the scrollers are keyed, and an
 //      update may swap their places);
@@ -516,6 +517,7 @@ struct Tally {
   std::uint64_t hits_between { 0 };  // presses whose hit tree was mounted afresh
   std::uint64_t selections { 0 };
   std::uint64_t hovers { 0 };
+  std::uint64_t frame_hovers { 0 };  // frames whose hover was checked where the pointer rests
   std::uint64_t wheels { 0 };
   std::uint64_t actions { 0 };
   std::uint64_t tabs { 0 };
@@ -674,16 +676,37 @@ class Sequence {
     resting_.reset();
   }
 
+  // 4. After a frame the node entered is the one it shows under the resting pointer: an update
+  // that put another node there, or took the entered one away, entered and left with that
+  // frame, not at the next move. The overlay, while open, takes the pointer, and has no hover
+  // target.
+  void check_hover_at_frame(const State& st, bool drew) {
+    if (!drew || st.core.drag) return;
+    std::optional<int> under = 0;
+    if (st.core.pointer_seen && !st.model->overlay) {
+      under = target_under(*st.model, float(st.core.cursor_x), float(st.core.cursor_y));
+    }
+    if (!under) return;
+    ++tally_.frame_hovers;
+    if (entered_ != *under) {
+      fail(fmt::format("after the frame node {} is entered where it shows node {} under the pointer at ({:.1f}, {:.1f})",
+                       entered_, *under, st.core.cursor_x, st.core.cursor_y));
+    }
+  }
+
   // 4. What the frame shown paints lit is the hover target under the pointer.
   void check_painted_hover(const State& st) {
     const quorvel_ui::RenderCache<DMsg>* painted = st.core.frame.painted();
     if (painted == nullptr || st.core.drag) return;
-    const auto [x, y] = st.core.pointer();
+    const float x = float(st.core.cursor_x);
+    const float y = float(st.core.cursor_y);
     const bool over = painted->overlay.has_value();
     const Mounted& m = over ? painted->overlay->mounted : painted->mounted;
     const qc::ComputedLayout& l = over ? painted->overlay->layout : painted->layout;
     const std::optional<std::size_t> lit = over ? painted->overlay->hover : painted->hovered;
-    const std::optional<std::size_t> under = qc::render::hit::hit_test_hover(m.list(), l, x, y);
+    // Before the pointer's first move it is over nothing.
+    const std::optional<std::size_t> under =
+        st.core.pointer_seen ? qc::render::hit::hit_test_hover(m.list(), l, x, y) : std::nullopt;
     if (lit != under) {
       fail(fmt::format("the frame shown lights node {} where node {} is under the pointer at ({:.1f}, {:.1f})",
                        lit ? int(*lit) : -1, under ? int(*under) : -1, x, y));
@@ -726,11 +749,14 @@ class Sequence {
     tab_.reset();
   }
 
-  // 6. The last message of the pass is that of the node the action named.
+  // 6. The last message of the pass but those of hover (the frame after the action's update
+  // may enter and leave) is that of the node the action named.
   void check_action() {
     if (!action_ || !action_->asked) return action_.reset();
     ++tally_.actions;
-    const int got = delivered().empty() ? 0 : delivered().back().tap;
+    const auto last = std::find_if(delivered().rbegin(), delivered().rend(),
+                                   [](const DMsg& m) { return entered_by(m) == 0 && left_by(m) == 0; });
+    const int got = last == delivered().rend() ? 0 : last->tap;
     if (got != action_->tap) {
       fail(fmt::format("an action on node {}, 'tap {}' in the published tree, delivered tap {}", action_->id,
                        action_->tap, got));
@@ -753,6 +779,7 @@ class Sequence {
     const quorvel_ui::RenderCache<DMsg>* frame = st.core.frame.current();
     if (press_) check_press(st);
     check_hover();
+    check_hover_at_frame(st, drew);
     check_painted_hover(st);
     check_wheel(st);
     check_action();
@@ -1078,10 +1105,10 @@ TEST(FrameDifferential, FramesHitsAndSelectionsAgreeWithTheirSecondWay) {
   std::iota(seeds.begin(), seeds.end(), first);
   const Tally tally = play_seeds(seeds);
   std::printf("[frame differential] %llu sequences, %llu steps, %llu frames, %llu hits (%llu before a frame), %llu "
-              "selections, %llu hovers, %llu wheel steps, %llu actions, %llu tabs, %llu secondary frames, %llu resizes\n",
+              "selections, %llu hovers (%llu at a frame), %llu wheel steps, %llu actions, %llu tabs, %llu secondary frames, %llu resizes\n",
               (unsigned long long)tally.sequences, (unsigned long long)tally.steps, (unsigned long long)tally.frames,
               (unsigned long long)tally.hits, (unsigned long long)tally.hits_between, (unsigned long long)tally.selections,
-              (unsigned long long)tally.hovers, (unsigned long long)tally.wheels, (unsigned long long)tally.actions,
+              (unsigned long long)tally.hovers, (unsigned long long)tally.frame_hovers, (unsigned long long)tally.wheels, (unsigned long long)tally.actions,
               (unsigned long long)tally.tabs,
               (unsigned long long)tally.second_frames, (unsigned long long)tally.resizes);
 }

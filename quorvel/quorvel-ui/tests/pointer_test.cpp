@@ -169,8 +169,8 @@ View<PMsg> hover_box(float x, float y, float w, float h, std::string enter, std:
 }
 
 // After the first update two boxes swap places in the list. Keyed, hover follows the boxes;
-// without keys it follows the places: the node at the first place is the one left, whatever
-// it shows now.
+// without keys it follows the places: the frame after the swap leaves the node at the first
+// place, whatever it shows now, and enters the one at the second, under the pointer.
 void swap_boxes(bool keyed) {
   journal().view = [keyed](int updates) {
     auto key = [keyed](std::uint64_t k) { return keyed ? std::optional<std::uint64_t>(k) : std::nullopt; };
@@ -194,11 +194,11 @@ TEST_F(Pointer, HoverFollowsUnkeyedBoxesByTheirPlaces) {
   swap_boxes(false);
   move(50, 50);
   script().pass();
-  move(500, 500);  // the node at the first place, b now, is left
+  move(500, 500);
   script().pass();
   move(250, 50);
   run();
-  EXPECT_EQ(journal().got, (std::vector<std::string> { "enter a", "leave b", "enter b" }));
+  EXPECT_EQ(journal().got, (std::vector<std::string> { "enter a", "leave b", "enter a", "leave a", "enter b" }));
 }
 
 // Three rows; a click on one removes it, which moves the next row under the resting pointer.
@@ -216,10 +216,10 @@ View<PMsg> deletable_rows(bool keyed) {
   return root(std::move(rows));
 }
 
-// Keyed, the removed row is left and the one the update put under the resting pointer entered
-// at the next move, whose leave comes when the pointer goes; without keys the pointer stays on
-// the node at that place, and leaves it as the row it now shows.
-TEST_F(Pointer, AKeyedRowAnUpdatePutsUnderTheRestingPointerIsEnteredOnTheNextMove) {
+// Keyed, the removed row is left and the one the update put under the resting pointer entered,
+// whose leave comes when the pointer goes; without keys the pointer stays on the node at that
+// place, and leaves it as the row it now shows.
+TEST_F(Pointer, AKeyedRowAnUpdatePutsUnderTheRestingPointerIsEnteredAndTheRemovedOneLeft) {
   journal().view = [](int) { return deletable_rows(true); };
   click_where_resting(50, 20);  // row 2 takes row 1's place under the pointer
   run();
@@ -231,6 +231,92 @@ TEST_F(Pointer, AnUnkeyedRowAnUpdatePutsUnderTheRestingPointerIsTheNodeAtThatPla
   run();
   EXPECT_EQ(journal().got, (std::vector<std::string> { "enter 1", "del 1", "leave 2" }));
 }
+
+// An update under a pointer that does not move, then the pointer leaves: what the frame after
+// the update delivers, before any move, and what the leave adds. Rows are 40 pixels high from
+// the top in list order; boxes stand where they are put, whatever their order in the list.
+struct UnderTheRestingPointer {
+  const char* name;
+  double y;  // where the pointer rests, at x = 50
+  std::function<View<PMsg>(int)> view;
+  std::vector<std::string> at_frame;
+  std::vector<std::string> after_leaving;
+};
+void PrintTo(const UnderTheRestingPointer& c, std::ostream* os) { *os << c.name; }
+// Whether the update of the click under the pointer has come.
+bool changed() {
+  const std::vector<std::string>& got = journal().got;
+  return std::find(got.begin(), got.end(), "change") != got.end();
+}
+View<PMsg> rows_of(const std::vector<int>& rows, bool keyed) {
+  std::vector<View<PMsg>> out;
+  for (int row : rows) {
+    const std::string n = std::to_string(row);
+    const float y = 40.0f * static_cast<float>(out.size());
+    out.push_back(hover_box(0, y, 100, 40, "enter " + n, "leave " + n,
+                            keyed ? std::optional<std::uint64_t>(row) : std::nullopt)
+                      .on_click(PMsg { "change" }));
+  }
+  return root(std::move(out));
+}
+std::function<View<PMsg>(int)> rows_before_after(std::vector<int> before, std::vector<int> after, bool keyed) {
+  return [=](int) { return rows_of(changed() ? after : before, keyed); };
+}
+// Box a under the pointer and box b beside it trade places in the list, not on the screen.
+std::function<View<PMsg>(int)> boxes_reordered(bool keyed) {
+  return [keyed](int) {
+    auto box = [keyed](float x, const std::string& n, std::uint64_t k) {
+      return hover_box(x, 0, 100, 100, "enter " + n, "leave " + n, keyed ? std::optional<std::uint64_t>(k) : std::nullopt)
+          .on_click(PMsg { "change" });
+    };
+    if (!changed()) return root({ box(0, "a", 1), box(200, "b", 2) });
+    return root({ box(200, "b", 2), box(0, "a", 1) });
+  };
+}
+using Strings = std::vector<std::string>;
+const UnderTheRestingPointer UNDER_THE_RESTING_POINTER[] = {
+  { "KeyedRowInsertedAbove", 20, rows_before_after({ 1, 2 }, { 9, 1, 2 }, true),
+    Strings { "enter 1", "change", "leave 1", "enter 9" }, Strings { "leave 9" } },
+  { "KeyedRowRemoved", 20, rows_before_after({ 1, 2, 3 }, { 2, 3 }, true),
+    Strings { "enter 1", "change", "leave 1", "enter 2" }, Strings { "leave 2" } },
+  { "KeyedLastRowRemovedWithNothingInItsPlace", 100, rows_before_after({ 1, 2, 3 }, { 1, 2 }, true),
+    Strings { "enter 3", "change", "leave 3" }, Strings {} },
+  { "KeyedNodeMovedInTheListOnly", 20, boxes_reordered(true), Strings { "enter a", "change" }, Strings { "leave a" } },
+  // Without keys the node at that place is the node there.
+  { "UnkeyedRowInsertedAbove", 20, rows_before_after({ 1, 2 }, { 9, 1, 2 }, false), Strings { "enter 1", "change" },
+    Strings { "leave 9" } },
+  { "UnkeyedRowRemoved", 20, rows_before_after({ 1, 2, 3 }, { 2, 3 }, false), Strings { "enter 1", "change" },
+    Strings { "leave 2" } },
+  { "UnkeyedNodeMovedToAnotherPlaceInTheList", 20, boxes_reordered(false),
+    Strings { "enter a", "change", "leave b", "enter a" }, Strings { "leave a" } },
+  { "MessagesChangedOnTheSameNode", 20,
+    [](int) {
+      const std::string t = changed() ? "after" : "before";
+      return root({ hover_box(0, 0, 100, 100, "enter " + t, "leave " + t).on_click(PMsg { "change" }) });
+    },
+    Strings { "enter before", "change" }, Strings { "leave after" } },
+};
+class PointerAtTheFrame : public Pointer, public ::testing::WithParamInterface<UnderTheRestingPointer> {};
+TEST_P(PointerAtTheFrame, AnUpdateUnderTheRestingPointerEntersAndLeavesWithItsFrame) {
+  const UnderTheRestingPointer& c = GetParam();
+  journal().view = c.view;
+  move(50, c.y);
+  script().pass();
+  press();  // the click's update
+  release();
+  script().pass();  // its frame
+  Strings at_frame;
+  script().call([&] { at_frame = journal().got; });
+  script().pass();
+  move(500, 500);
+  run();
+  EXPECT_EQ(at_frame, c.at_frame);
+  Strings all = c.at_frame;
+  all.insert(all.end(), c.after_leaving.begin(), c.after_leaving.end());
+  EXPECT_EQ(journal().got, all);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, PointerAtTheFrame, ::testing::ValuesIn(UNDER_THE_RESTING_POINTER),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A message type without `==` (as many applications' are) gets the same rule.
 struct BareMsg {

@@ -451,7 +451,8 @@ TEST_F(Secondary, ADragWithAPayloadDropsOnTheTargetUnderThePointerThenEnds) {
 // One pointer script played on the main window and on a secondary window showing the same
 // view gives the same messages: both hold a click until the release and drop it when the
 // pointer moves past the click slop, drive the three drag kinds, drop a dragged item on the
-// target under the pointer, and deliver hover and pointer-move messages.
+// target under the pointer, and deliver hover and pointer-move messages, at a move and at a
+// frame.
 TEST(SecondaryAndMain, ThePointerScriptsGiveTheSameMessagesInBothWindowKinds) {
   auto view = [] {
     auto drag = [](quorvel_compositor::DragPhase phase, float, float) {
@@ -506,10 +507,11 @@ TEST(SecondaryAndMain, ThePointerScriptsGiveTheSameMessagesInBothWindowKinds) {
       { { 215, 5 }, { 235, 25 } },
       { "grab 10,5", "anchored move 5,0 10,5", "anchored move 20,20 10,5", "anchored end 0,0 10,5" } },
     { "velocity drag", { 270, 5 }, { { 275, 5 } }, { "flung move 5,0 0,0", "flung end 0,0 0,0" } },
+    // The frame after the drop enters the target under the resting pointer.
     { "dragged item dropped on a target it enters",
       { 110, 110 },
       { { 150, 110 }, { 210, 110 } },
-      { "move", "move", "dropped 5", "end" } },
+      { "move", "move", "dropped 5", "end", "enter" } },
     { "dragged item dropped beside the target", { 110, 110 }, { { 150, 110 }, { 180, 150 } }, { "move", "move", "end" } },
     { "pointer entering and leaving", { 300, 190 }, { { 210, 110 }, { 300, 190 } }, { "enter", "leave" } },
     { "pointer moving over a node", { 300, 190 }, { { 10, 170 }, { 300, 190 } }, { "over 10,10" } },

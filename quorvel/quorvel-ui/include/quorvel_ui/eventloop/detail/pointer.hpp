@@ -334,9 +334,9 @@ const quorvel_compositor::MountedNode<Msg>* node_known_as(const RenderCache<Msg>
 
 // Hover, by the node's identity across frames: the pointer has left a node when the node under
 // it is another one, whatever their messages. The leave message is the one the node holds now,
-// or the copy kept when it was entered if an update has taken it away; a node that an update
-// put under the resting pointer is entered at the next move. Nothing happens, and nothing is
-// drawn, while the pointer stays on one node.
+// or the copy kept when it was entered if an update has taken it away. Nothing happens while
+// the pointer stays on one node, and nothing is drawn while the frame shown lights the node
+// under the pointer.
 template <PointerWindow W>
 void hover_step(W& w, const RenderCache<typename W::Msg>& cache, float px, float py) {
   using Msg = typename W::Msg;
@@ -349,11 +349,13 @@ void hover_step(W& w, const RenderCache<typename W::Msg>& cache, float px, float
     now = NodeInTree { *quorvel_compositor::identity::identity_of(tree.mounted.list(), *now_hovered),
                        cache.overlay.has_value() };
   }
+  // The frame shown lit what was under the pointer when it was drawn: for a frame just built,
+  // the node under the pointer now; after a move the pointer may have come, over no tree, onto
+  // the node the hover step last saw.
+  const std::optional<std::size_t> lit = cache.overlay ? cache.overlay->hover : cache.hovered;
+  const bool shown_lit = core.frame.painted() == &cache && lit == now_hovered;
   if (now == core.hover.node) {
-    // The frame shown lit what was under the pointer when it was drawn; the pointer may have
-    // come since, over no tree, onto the node the hover step last saw.
-    const std::optional<std::size_t> lit = cache.overlay ? cache.overlay->hover : cache.hovered;
-    if (core.frame.painted() == &cache && lit != now_hovered) w.repaint();
+    if (core.frame.painted() == &cache && !shown_lit) w.repaint();
     return;
   }
   std::optional<Msg> leave;
@@ -369,9 +371,22 @@ void hover_step(W& w, const RenderCache<typename W::Msg>& cache, float px, float
     core.hover = HoverState<Msg> { now, rare.on_pointer_leave };
   }
   w.restore_cursor();
-  w.repaint();
+  if (!shown_lit) w.repaint();
   if (leave) w.deliver(std::move(*leave));
   if (enter && w.alive()) w.deliver(std::move(*enter));
+}
+
+// A frame was built: hover is resolved again on its tree at the pointer where it rests, so a
+// node an update put under a pointer that did not move is entered, and the one it replaced left,
+// with that frame, not at the next move; a node that stayed under the pointer (known by its key,
+// or by its place in a list without keys) gets nothing. A drag keeps its own hover rules, and a
+// pointer that has not moved over the window yet is over nothing.
+template <PointerWindow W>
+void hover_at_frame(W& w) {
+  WindowCore<typename W::Msg>& core = w.core();
+  const RenderCache<typename W::Msg>* shown = core.frame.painted();
+  if (shown == nullptr || core.drag || !core.pointer_seen) return;
+  hover_step(w, *shown, static_cast<float>(core.cursor_x), static_cast<float>(core.cursor_y));
 }
 
 // Pointer moved: cancel presses that moved too far, drive the drag or the hover, then the

@@ -399,6 +399,10 @@ class Runtime final : public window::Handler {
           } else if constexpr (std::is_same_v<E, window::RedrawRequested>) {
             deliver_waiting_wheel(st, loop);
             handle_redraw(st, loop);
+            if (state_) {
+              MainPointer<A> main = pointer(loop);
+              hover_at_frame(main);
+            }
             if (state_ && state_->gpu_rebuild_requested) rebuild_gpu_after_device_loss(loop);
           } else if constexpr (std::is_same_v<E, window::Focused>) {
             MainPointer<A> main = pointer(loop);

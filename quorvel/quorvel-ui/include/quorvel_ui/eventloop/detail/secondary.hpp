@@ -162,6 +162,7 @@ class SecondaryWindows {
   // ---- One window's events.
   void handle_secondary_event(std::size_t index, window::EventLoop& loop, const window::WindowEvent& event,
                               const Context& ctx) {
+    const window::WindowId this_window = list_[index]->window.id();
     std::visit(
         [&](const auto& e) {
           using E = std::decay_t<decltype(e)>;
@@ -194,6 +195,14 @@ class SecondaryWindows {
           // Touch, input method, file drops, focus and the rest: ignored.
         },
         event);
+    // The window draws its frames while it handles the event; once the event's own messages
+    // are in, hover follows the last frame where the pointer rests, as the main window's does
+    // after each of its frames. Messages that hover delivers draw the window again, and the
+    // next event resolves hover on that frame.
+    if (auto i = index_of_window(this_window)) {
+      Pointer pointer(*this, *i, loop, ctx);
+      hover_at_frame(pointer);
+    }
   }
 
   // Every window's waiting wheel steps, before any other message is applied, so they keep

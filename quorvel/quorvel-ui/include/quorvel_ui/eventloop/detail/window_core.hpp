@@ -227,20 +227,24 @@ struct WindowCore {
   std::optional<PendingClick<Msg>> pending_right_click {};
   std::vector<WheelStep> pending_wheel {};  // aimed at the painted frame, waiting for the next one
   KeptFrame<Msg> frame {};
+  bool pointer_seen { false };  // a pointer move has come: the position is where the pointer is
 
   // The pointer moved to (x, y): a waiting press it has carried past the click slop no longer
   // clicks.
   void move_pointer(double x, double y) {
     cursor_x = x;
     cursor_y = y;
+    pointer_seen = true;
     for (std::optional<PendingClick<Msg>>* waiting : { &pending_click, &pending_right_click }) {
       if (*waiting && std::hypot(x - (*waiting)->x, y - (*waiting)->y) > CLICK_SLOP) waiting->reset();
     }
   }
 
-  // The pointer as the frame sequence takes it.
-  [[nodiscard]] std::pair<float, float> pointer() const {
-    return { static_cast<float>(cursor_x), static_cast<float>(cursor_y) };
+  // The pointer as the frame sequence takes it; none before the first move, so no frame
+  // lights, and no frame enters, a node the pointer was never over.
+  [[nodiscard]] std::optional<std::pair<float, float>> pointer() const {
+    if (!pointer_seen) return std::nullopt;
+    return std::pair { static_cast<float>(cursor_x), static_cast<float>(cursor_y) };
   }
 };
 
