@@ -2,7 +2,10 @@
 
 #include "render/fold_hash.hpp"
 
+#include "quorvel_hal/aviso.hpp"
+
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 
 namespace quorvel_compositor::identity {
@@ -45,6 +48,17 @@ std::size_t end_of(NodeList nodes, std::size_t j) { return std::clamp(nodes[j].s
 
 std::optional<std::uint64_t> key_of(NodeList nodes, std::size_t j) { return nodes[j].rare_props().key; }
 
+// A key on two siblings is the view's fault, told once a run: identities are taken every
+// frame, and the line would otherwise repeat with each.
+void report_repeated_key(std::uint64_t key) {
+  static std::atomic<bool> told { false };
+  if (told.exchange(true)) return;
+  quorvel_hal::aviso::escribir(
+      "quorvel: la clave {} se repite entre nodos hermanos; las claves deben ser únicas entre hermanos, y las "
+      "repetidas se distinguen por su orden (se avisa una vez)",
+      key);
+}
+
 }  // namespace
 
 void identities(NodeList nodes, std::vector<NodeIdentity>& out) {
@@ -61,7 +75,9 @@ void identities(NodeList nodes, std::vector<NodeIdentity>& out) {
     Open& parent = open.back();
     NodeIdentity id = 0;
     if (const std::optional<std::uint64_t> key = key_of(nodes, i)) {
-      id = keyed(parent.id, *key, key_counts[key_slot(parent.id, *key)]++);
+      const std::uint64_t before = key_counts[key_slot(parent.id, *key)]++;
+      if (before > 0) report_repeated_key(*key);
+      id = keyed(parent.id, *key, before);
     } else {
       id = placed(parent.id, parent.unkeyed++);
     }
@@ -94,6 +110,7 @@ std::optional<NodeIdentity> identity_of(NodeList nodes, std::size_t i) {
       const std::optional<std::uint64_t> other = key_of(nodes, j);
       if (key ? other == key : !other) ++before;
     }
+    if (key && before > 0) report_repeated_key(*key);
     id = key ? keyed(id, *key, before) : placed(id, before);
     first_child = c + 1;
     end = std::min(end_of(nodes, c), end);

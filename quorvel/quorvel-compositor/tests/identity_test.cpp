@@ -108,6 +108,35 @@ TEST(Identity, KeyedNodesAreKnownByKeyAndTheRestByPlace) {
   }
 }
 
+// A key repeated among siblings is the view's fault: it is named on standard error once a run,
+// however many frames take identities, and the siblings stay two nodes; the same key under
+// two parents is no repeat. Played in a process of its own, which no earlier repeat has told.
+TEST(IdentityDeathTest, ARepeatedKeyIsReportedOnceARun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::testing::internal::CaptureStderr();
+        (void)Tree("r[a#1 b#2[c#1 d#2] e#3]");
+        if (!::testing::internal::GetCapturedStderr().empty()) std::_Exit(100);
+        ::testing::internal::CaptureStderr();
+        for (int frame = 0; frame < 3; ++frame) {
+          const Tree t("r[a#7 b#7 c#8]");
+          (void)id::identity_of(t.mounted.list(), 2);
+          if (t.of("a") == t.of("b")) std::_Exit(101);
+        }
+        (void)Tree("r[a#8 b#8]");
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        std::fputs(told.c_str(), stderr);
+        int lines = 0;
+        for (std::size_t at = told.find("quorvel: la clave"); at != std::string::npos;
+             at = told.find("quorvel: la clave", at + 1)) {
+          ++lines;
+        }
+        std::_Exit(lines);
+      },
+      ::testing::ExitedWithCode(1), "quorvel: la clave 7 se repite entre nodos hermanos");
+}
+
 // One node's identity from its path agrees with the whole list's, over seeded random trees with
 // keys, repeated keys and keyless runs.
 TEST(Identity, OneNodesIdentityAgreesWithTheWholeListsOverRandomTrees) {

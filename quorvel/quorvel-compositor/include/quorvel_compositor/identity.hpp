@@ -4,8 +4,14 @@
 // by its place among its parent's children that have none; either within its parent's
 // identity, so a keyed row carries the whole subtree below it wherever the list moves it. A
 // list without keys is thus known by place: a row removed from it makes the next row take its
-// place, and the node there stays the node there. A key given to two siblings names the
-// first; the later ones are told apart by how many came before.
+// place, and the node there stays the node there.
+//
+// Keys must be unique among siblings. A key given to two siblings is a fault of the view that
+// neither stops the program nor merges the two nodes: the first time one is met in a run, one
+// diagnostic line on standard error names the key, and the siblings that share it are told
+// apart by their order among themselves (the first with it is the first, the second the
+// second), so removing the first of them passes its identity to the next, as in a list
+// without keys.
 //
 // Identities are 64-bit digests of that path from the root; two nodes of one tree share one
 // only by a digest collision (about 2^-64 a pair). Hover, the wheel's scroll chain and the
