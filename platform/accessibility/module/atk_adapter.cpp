@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <future>
 #include <map>
 #include <thread>
 #include <unordered_map>
@@ -123,7 +122,8 @@ class Desktop final : public Adapter {
       : application_(std::move(application)), callbacks_(std::move(callbacks)) {}
   ~Desktop() override;
 
-  tl::expected<void, AdapterError> start();
+  // Starts the adapter's thread, on which the bridge registers with the bus; returns at once.
+  void start();
 
   void update_if_active(const std::function<TreeUpdate()>& build) override;
   void set_window_origin(int x, int y) override {
@@ -156,14 +156,16 @@ class Desktop final : public Adapter {
   }
 
  private:
-  void run(std::promise<tl::expected<void, AdapterError>> started);
+  void run();
   static gboolean apply_pending(gpointer self);
   void apply(const TreeUpdate& update);
 
   std::string application_;
   Callbacks callbacks_;
   std::thread thread_ {};
-  GMainLoop* loop_ { nullptr };
+  std::mutex loop_mutex_ {};
+  GMainLoop* loop_ { nullptr };  // written under the lock, by the GLib thread alone
+  bool stopping_ { false };      // the adapter is being destroyed (under the lock)
   std::atomic<bool> active_ { false };
   std::atomic<int> origin_x_ { 0 };
   std::atomic<int> origin_y_ { 0 };
@@ -448,21 +450,17 @@ std::optional<Bounds> Desktop::bounds_of(NodeId id) const {
   return out;
 }
 
-tl::expected<void, AdapterError> Desktop::start() {
-  std::promise<tl::expected<void, AdapterError>> started;
-  auto result = started.get_future();
-  thread_ = std::thread([this, p = std::move(started)]() mutable { run(std::move(p)); });
-  auto r = result.get();
-  if (!r) thread_.join();
-  return r;
+// Registering with the bus takes several round trips to the bus and its registry, a good part
+// of a start-up's time, so it is not waited for: the window is shown and drawn meanwhile, and the
+// adapter builds no tree until the bridge is up, when it asks for one (`tree_wanted`). A bridge
+// that will not start leaves the adapter inactive, as a desktop without a listening client does.
+void Desktop::start() {
+  thread_ = std::thread([this] { run(); });
 }
 
-void Desktop::run(std::promise<tl::expected<void, AdapterError>> started) {
+void Desktop::run() {
   GMainContext* context = g_main_context_default();
-  if (!g_main_context_acquire(context)) {
-    started.set_value(tl::unexpected(AdapterError::BridgeFailed));
-    return;
-  }
+  if (!g_main_context_acquire(context)) return;
   install_root_hooks();
   application_object_ = new_object(APPLICATION, false);
   // The bridge asks ATK for the root while it registers, so the hooks must answer by now.
@@ -470,23 +468,33 @@ void Desktop::run(std::promise<tl::expected<void, AdapterError>> started) {
     g_object_unref(application_object_);
     application_object_ = nullptr;
     g_main_context_release(context);
-    started.set_value(tl::unexpected(AdapterError::BridgeFailed));
     return;
   }
   atk_bridge_set_event_context(context);
-  loop_ = g_main_loop_new(context, FALSE);
-  active_.store(true);
-  started.set_value({});
-  if (callbacks_.tree_wanted) callbacks_.tree_wanted();
-  g_main_loop_run(loop_);
+  GMainLoop* loop = nullptr;
+  {
+    std::lock_guard lock(loop_mutex_);
+    if (!stopping_) {
+      loop = g_main_loop_new(context, FALSE);
+      loop_ = loop;
+      active_.store(true);
+    }
+  }
+  if (loop != nullptr) {
+    if (callbacks_.tree_wanted) callbacks_.tree_wanted();
+    g_main_loop_run(loop);
+  }
 
   atk_bridge_adaptor_cleanup();
   for (auto& [id, e] : entries_) g_object_unref(e.object);
   entries_.clear();
   g_object_unref(application_object_);
   application_object_ = nullptr;
-  g_main_loop_unref(loop_);
-  loop_ = nullptr;
+  if (loop != nullptr) {
+    std::lock_guard lock(loop_mutex_);
+    loop_ = nullptr;
+    g_main_loop_unref(loop);
+  }
   // Drop whatever is still queued (a last update) before giving the context back.
   while (g_main_context_iteration(context, FALSE)) {
   }
@@ -496,13 +504,21 @@ void Desktop::run(std::promise<tl::expected<void, AdapterError>> started) {
 Desktop::~Desktop() {
   if (thread_.joinable()) {
     active_.store(false);
-    g_main_context_invoke(
-        g_main_context_default(),
-        [](gpointer loop) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop_);
+    {
+      // A bridge still registering sees `stopping_` and runs no loop; a running loop is told
+      // to end.
+      std::lock_guard lock(loop_mutex_);
+      stopping_ = true;
+      if (loop_ != nullptr) {
+        g_main_context_invoke(
+            g_main_context_default(),
+            [](gpointer loop) -> gboolean {
+              g_main_loop_quit(static_cast<GMainLoop*>(loop));
+              return G_SOURCE_REMOVE;
+            },
+            loop_);
+      }
+    }
     thread_.join();
   }
   g_desktop = nullptr;
@@ -630,9 +646,6 @@ extern "C" __attribute__((visibility("default"))) accessibility::Adapter* access
   }
   auto d = std::make_unique<Desktop>(std::string(application), std::move(*callbacks));
   g_desktop = d.get();
-  if (auto started = d->start(); !started) {
-    *error = started.error();
-    return nullptr;  // the destructor frees the slot
-  }
+  d->start();
   return d.release();
 }

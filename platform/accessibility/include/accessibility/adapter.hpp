@@ -65,7 +65,7 @@ class RecordingAdapter final : public Adapter {
 
 enum class AdapterError : std::uint8_t {
   NoAccessibilityBus,  // the desktop's accessibility bus cannot be reached
-  BridgeFailed,        // the bridge to the bus would not start
+  BridgeFailed,        // the bridge is switched off, or another adapter holds it
   ModuleMissing,       // the adapter's module could not be found or loaded
 };
 
@@ -74,7 +74,9 @@ enum class AdapterError : std::uint8_t {
 // The desktop's own adapter (AT-SPI through ATK on Linux), serving the bus from a thread of
 // its own. `application` names the program to assistive tools. ATK and its bridge live in a
 // module of their own, loaded by the first call on a desktop with an accessibility bus: a
-// desktop without one never loads them.
+// desktop without one never loads them. The bridge registers with the bus on that thread after
+// the call has returned; the adapter asks for its first tree (`tree_wanted`) once it is
+// registered, and stays inactive when the bus refuses it.
 [[nodiscard]] tl::expected<std::unique_ptr<Adapter>, AdapterError> open_desktop_adapter(std::string application,
                                                                                         Callbacks callbacks);
 

@@ -1,6 +1,7 @@
 // A window-less program that publishes a small accessibility tree on the desktop bus and
 // waits for an assistive tool to click its button. Exit 0 once the click arrived, 77 when no
-// bus can be reached, 1 on a time-out or when the adapter's module would not load.
+// bus can be reached or the bridge never registers with it, 1 on a time-out or when the
+// adapter's module would not load.
 #include "accessibility/adapter.hpp"
 
 #include <chrono>
@@ -31,6 +32,7 @@ TreeUpdate demo_tree() {
 int main() {
   std::mutex mutex;
   std::condition_variable cv;
+  bool wanted = false;
   bool clicked = false;
   Callbacks callbacks {
     .action =
@@ -43,6 +45,12 @@ int main() {
             cv.notify_all();
           }
         },
+    .tree_wanted =
+        [&] {
+          std::lock_guard lock(mutex);
+          wanted = true;
+          cv.notify_all();
+        },
   };
   auto adapter = open_desktop_adapter("quorvel-bus-demo", std::move(callbacks));
   if (!adapter) {
@@ -50,10 +58,17 @@ int main() {
     return adapter.error() == AdapterError::ModuleMissing ? 1 : 77;
   }
   (*adapter)->set_window_origin(100, 50);
+  std::unique_lock lock(mutex);
+  // The bridge registers with the bus on the adapter's thread and then asks for the tree.
+  if (!cv.wait_for(lock, std::chrono::seconds(25), [&] { return wanted; })) {
+    std::fprintf(stderr, "demo: the bridge never registered with the bus\n");
+    return 77;
+  }
+  lock.unlock();
   (*adapter)->update_if_active(demo_tree);
   std::printf("ready\n");
   std::fflush(stdout);
-  std::unique_lock lock(mutex);
+  lock.lock();
   const bool ok = cv.wait_for(lock, std::chrono::seconds(90), [&] { return clicked; });
   return ok ? 0 : 1;
 }
