@@ -256,7 +256,9 @@ TEST_F(Fuentes, FacesChosenWithTheListPutOffAreThoseChosenWithItMadeAtOnce) {
     quorvel_text::Typesetter tardio;
     for (std::size_t i = 0; i < del_juego; ++i) {
       ASSERT_EQ(disponer(tardio, casos[i]), disponer(temprano, casos[i])) << "text \"" << casos[i].text << "\"";
-      if (antes) ASSERT_EQ(disponer(*antes, casos[i]), disponer(temprano, casos[i])) << "text \"" << casos[i].text << "\"";
+      if (antes) {
+        ASSERT_EQ(disponer(*antes, casos[i]), disponer(temprano, casos[i])) << "text \"" << casos[i].text << "\"";
+      }
     }
     EXPECT_TRUE(tardio.fonts().system_fonts_pending()) << "a text of the game's screens needed the system's fonts";
   }
@@ -278,9 +280,12 @@ TEST_F(Fuentes, FacesChosenWithTheListPutOffAreThoseChosenWithItMadeAtOnce) {
         t.italic = azar() % 4 == 0;
         if (azar() % 8 == 0) t.width = 75;
         if (azar() % 4 == 0 && !t.text.empty()) {
-          t.spans = std::vector<quorvel_text::TextSpan>{
-              {.family = familias[azar() % familias.size()], .weight = pesos[azar() % pesos.size()],
-               .italic = azar() % 2 == 0, .start = 0, .end = t.text.size() / 2 + 1}};
+          quorvel_text::TextSpan tramo;
+          tramo.family = familias[azar() % familias.size()];
+          tramo.weight = pesos[azar() % pesos.size()];
+          tramo.italic = azar() % 2 == 0;
+          tramo.end = t.text.size() / 2 + 1;
+          t.spans = std::vector<quorvel_text::TextSpan>{tramo};
         }
       }
       const bool pendiente = tardio.fonts().system_fonts_pending();

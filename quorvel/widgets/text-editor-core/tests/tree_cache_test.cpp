@@ -106,7 +106,9 @@ TEST(TreeCache, EachGrammarLanguageHasOneRecordWithItsOwnStringNodes) {
     const GrammarRecord* record = grammar_record(l);
     EXPECT_EQ(std::count(listed.begin(), listed.end(), l), record ? 1 : 0) << rotulo(l);
     EXPECT_EQ(make_ts_parser(l) != nullptr, record != nullptr) << rotulo(l);
-    if (record) EXPECT_EQ(record->language, l);
+    if (record) {
+      EXPECT_EQ(record->language, l);
+    }
   }
   EXPECT_EQ(listed.size(), grammar_records().size());
   const GrammarRecord* rust = grammar_record(Language::Rust);
