@@ -1,7 +1,10 @@
+#include "quorvel_compositor/frame.hpp"
+#include "quorvel_compositor/identity.hpp"
 #include "quorvel_compositor/render/montaje.hpp"
 #include "quorvel_compositor/render/retenido.hpp"
 #include "quorvel_compositor/testing/test_mount.hpp"
 
+#include "random_trees.hpp"
 #include "test_msg.hpp"
 
 #include <gtest/gtest.h>
@@ -526,4 +529,54 @@ TEST(RetainedMount, KeptStyleBytesIgnoreTheGapsBetweenFields) {
     std::destroy_at(a);
     std::destroy_at(b);
   }
+}
+
+// A frame asked for its nodes only (as wheel steps delivered before a frame ask) has the nodes,
+// identities and handlers of the whole frame over random trees, text and flowing children
+// included; it is laid out only where a memoised subtree needs layout to be spliced in.
+TEST(Mount, AFrameOfNodesOnlyHasTheWholeFramesNodesIdentitiesAndHandlers) {
+  namespace frame = qc::frame;
+  auto has_memo = [](const random_trees::NodeDesc& d) {
+    std::function<bool(const random_trees::NodeDesc&)> any = [&](const random_trees::NodeDesc& n) {
+      if (n.memo != 0) return true;
+      for (const auto& c : n.children) {
+        if (any(c)) return true;
+      }
+      return false;
+    };
+    return any(d);
+  };
+  int with_memo = 0;
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    random_trees::Generator g(seed, { .max_nodes = 24, .side = 96, .text = seed % 2 == 0, .flow = true });
+    const random_trees::NodeDesc d = g.tree();
+    const std::function<View()> make = [&] { return random_trees::build(d); };
+    auto overlay = [&](float, float) -> std::optional<View> {
+      if (seed % 3 != 0) return std::nullopt;
+      return View().on_click(Tap { 7 }).children({ View().on_click(Tap { 8 }) });
+    };
+    qc::LayoutTree tree_a, overlay_a, tree_b, overlay_b;
+    qc::render::memo::MemoRegistry<Msg> memos_a, memos_b;
+    auto& typesetter = qc::testing::shared_typesetter();
+    auto whole = frame::build_frame<Msg>({ .view = make, .overlay = overlay }, { .width = 96, .height = 96 },
+                                         { tree_a, overlay_a, memos_a, typesetter });
+    auto nodes = frame::build_frame<Msg>({ .view = make, .overlay = overlay },
+                                         { .width = 96, .height = 96, .mount_only = true },
+                                         { tree_b, overlay_b, memos_b, typesetter });
+    ASSERT_TRUE(whole && nodes) << "seed " << seed;
+    auto same = [&](const qc::Mounted<Msg>& a, const qc::Mounted<Msg>& b, const char* which) {
+      ASSERT_EQ(a.nodes.size(), b.nodes.size()) << which << ", seed " << seed << "\n" << random_trees::describe(d);
+      EXPECT_EQ(qc::identity::identities(a.list()), qc::identity::identities(b.list())) << which << ", seed " << seed;
+      for (std::size_t i = 0; i < a.nodes.size(); ++i) {
+        EXPECT_EQ(a.nodes[i].handlers, b.nodes[i].handlers) << which << ", seed " << seed << ", node " << i;
+      }
+    };
+    same(whole->mounted, nodes->mounted, "main tree");
+    ASSERT_EQ(whole->overlay.has_value(), nodes->overlay.has_value()) << "seed " << seed;
+    if (whole->overlay) same(whole->overlay->mounted, nodes->overlay->mounted, "overlay");
+    const bool memo = has_memo(d);
+    with_memo += memo ? 1 : 0;
+    EXPECT_EQ(nodes->layout.size() == 0, !memo) << "seed " << seed;
+  }
+  EXPECT_GT(with_memo, 0) << "no tree had a memoised subtree: the generator no longer makes them";
 }

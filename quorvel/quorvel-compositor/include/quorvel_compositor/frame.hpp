@@ -51,6 +51,11 @@ struct FrameRequest {
   float height { 0 };
   std::optional<std::pair<float, float>> pointer {};
   bool find_drop_target { false };  // a drag that carries a source is under way
+  // Only the nodes and their handlers are wanted (to find nodes by identity and call them, as
+  // wheel steps that waited for a frame do): where the tree is whole without layout (no
+  // memoised subtree, which is spliced in after layout) the layouts are left empty and nothing
+  // is hit tested. Such a frame is no hit cache.
+  bool mount_only { false };
 };
 
 // The views of one frame. `view` is called twice when its first tree has layout builders:
@@ -143,6 +148,16 @@ tl::expected<Frame<Msg>, FrameError> build_frame(const FrameViews<Msg>& views, c
     stores.tree.clear();
     frame.mounted = render::montaje::mount(stores.tree, std::move(view));
     if (hooks.mount_done) hooks.mount_done(false);
+  }
+
+  if (request.mount_only && memo_builders.empty()) {
+    if (overlay_view) {
+      stores.overlay_tree.clear();
+      OverlayFrame<Msg> o;
+      o.mounted = render::montaje::mount(stores.overlay_tree, std::move(*overlay_view));
+      frame.overlay.emplace(std::move(o));
+    }
+    return frame;
   }
 
   auto layout = layout_mounted(stores.tree, frame.mounted, stores.typesetter, w, h, std::move(recycled.layout));

@@ -571,9 +571,11 @@ void handle_gesture(W& w, const GestureStep& step, bool rotate) {
 // The views of the model mounted and laid out for hit testing, without painting, in trees of
 // their own: the window's tree keeps the retained shape of its last painted frame. The
 // animations take their values at `now` from copies of the registries, so a node that slides
-// is hit where it is drawn, and the registries move on only with the frames.
+// is hit where it is drawn, and the registries move on only with the frames. With
+// `mount_only` the views are only mounted where they can be (see `FrameRequest`): the nodes
+// and their handlers, which is no hit cache.
 template <App A>
-RenderCache<typename A::Msg> mount_for_hits(RuntimeState<A>& st, window::Instant now) {
+RenderCache<typename A::Msg> mount_for_hits(RuntimeState<A>& st, window::Instant now, bool mount_only = false) {
   using Msg = typename A::Msg;
   namespace frame = quorvel_compositor::frame;
   window::PhysicalSize size = st.gpu->size();
@@ -593,7 +595,8 @@ RenderCache<typename A::Msg> mount_for_hits(RuntimeState<A>& st, window::Instant
   const frame::FrameRequest request { .width = static_cast<float>(size.width),
                                       .height = static_cast<float>(size.height),
                                       .pointer = st.core.pointer(),
-                                      .find_drop_target = false };
+                                      .find_drop_target = false,
+                                      .mount_only = mount_only };
   return frame_or_fail(frame::build_frame<Msg>(main_frame_views<A>(*st.model), request,
                                                { tree, overlay_tree, st.memos, *st.typesetter }, {}, hooks),
                        "layout");

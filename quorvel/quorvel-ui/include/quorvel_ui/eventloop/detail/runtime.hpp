@@ -231,16 +231,20 @@ class Runtime final : public window::Handler {
     loop.request_redraw(st.window.id());
   }
   // The main window's wheel steps aimed at the painted frame since it went stale, delivered to
-  // the nodes of the current model's tree known as the scrollers they were aimed at (mounted
-  // for them unless a hit cache is there already): before the next frame is built, so that it
-  // shows them, or before any other message, whose own redraw then draws them. No redraw is
-  // asked for here.
+  // the nodes of the current model's tree known as the scrollers they were aimed at: before the
+  // next frame is built, so that it shows them, or before any other message, whose own redraw
+  // then draws them. Unless a hit cache is there already the views are mounted for them
+  // without layout, which the steps' messages do not need and the frame they change lays out
+  // anyway. No redraw is asked for here.
   void deliver_waiting_wheel(RuntimeState<A>& st, window::EventLoop& loop) {
     if (st.core.pending_wheel.empty()) return;
     const std::vector<WheelStep> steps = std::exchange(st.core.pending_wheel, {});
-    build_hit_cache(st, loop.now());
+    std::optional<RenderCache<Msg>> mounted;
     const RenderCache<Msg>* cache = st.core.frame.current();
-    if (cache == nullptr) return;
+    if (cache == nullptr) {
+      if (!st.model) return;
+      cache = &mounted.emplace(mount_for_hits(st, loop.now(), true));
+    }
     for (Msg& m : waiting_wheel_messages(*cache, steps)) {
       update_only(st, std::move(m), loop);
       invalidar_render(st);
