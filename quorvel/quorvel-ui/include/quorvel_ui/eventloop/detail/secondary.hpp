@@ -293,23 +293,28 @@ class SecondaryWindows {
 
   // The wheel steps waiting in window `window`, delivered to the nodes of its view of the
   // current model known as the scrollers they were aimed at: the painted frame's while it is
-  // current, else that view mounted for them. Each message is applied as one of the window's
-  // own input, which asks for no redraw of it: the caller draws it, or the message after them.
+  // current, else that view mounted for them without layout. Each message is applied as one of
+  // the window's own input, which asks for no redraw of it: the caller draws it, or the message
+  // after them.
   void deliver_waiting_wheel(window::WindowId window, window::EventLoop& loop, const Context& ctx) {
     const std::optional<std::size_t> at = index_of_window(window);
     if (!at) return;
     SecondaryState<Msg>& sec = *list_[*at];
     if (sec.core.pending_wheel.empty()) return;
     const std::vector<WheelStep> steps = std::exchange(sec.core.pending_wheel, {});
-    if (!sec.core.frame.current()) sec.core.frame.set_hits(mount_for_hits(sec, loop, ctx));
-    for (Msg& m : waiting_wheel_messages(*sec.core.frame.current(), steps)) {
+    std::optional<RenderCache<Msg>> mounted;
+    const RenderCache<Msg>* cache = sec.core.frame.current();
+    if (cache == nullptr) cache = &mounted.emplace(mount_for_hits(sec, loop, ctx, true));
+    for (Msg& m : waiting_wheel_messages(*cache, steps)) {
       dispatch_from(window, std::move(m), loop, std::source_location::current());
     }
   }
 
   // The window's view of the current model, mounted and laid out for hit testing in trees of
-  // its own.
-  RenderCache<Msg> mount_for_hits(const SecondaryState<Msg>& sec, window::EventLoop& loop, const Context& ctx) {
+  // its own; with `mount_only`, only mounted where it can be (see `FrameRequest`), which is no
+  // hit cache.
+  RenderCache<Msg> mount_for_hits(const SecondaryState<Msg>& sec, window::EventLoop& loop, const Context& ctx,
+                                  bool mount_only = false) {
     namespace frame = quorvel_compositor::frame;
     const window::PhysicalSize size = loop.backend().inner_size(sec.window.id());
     quorvel_layout::LayoutTree tree;
@@ -317,7 +322,8 @@ class SecondaryWindows {
     quorvel_compositor::render::memo::MemoRegistry<Msg> memos;
     const frame::FrameRequest request { .width = static_cast<float>(size.width),
                                         .height = static_cast<float>(size.height),
-                                        .pointer = sec.core.pointer() };
+                                        .pointer = sec.core.pointer(),
+                                        .mount_only = mount_only };
     return frame_or_fail(frame::build_frame<Msg>(window_frame_views<A>(model(ctx), sec.id), request,
                                                  { tree, overlay_tree, memos, *sec.typesetter }),
                          "layout secundario");
