@@ -181,26 +181,30 @@ ColouredLayout Typesetter::layout_spans(std::string_view text, float size, RunBr
                                         float line_height, bool italic, std::optional<std::string_view> family,
                                         bool underline, bool strikethrough, std::span<const TextSpan> spans,
                                         std::optional<float> max_width, std::uint8_t align) {
-  // Every weight and slant a range of the text may take, for the monospace stack's question.
+  // Every weight and slant a range of the text may take, for the monospace stack's question:
+  // worked out the first time a family asks for that stack, which most texts never do.
   std::vector<FaceStyle> faces;
-  {
-    std::vector<float> weights { weight };
-    std::vector<bool> slants { italic };
-    for (const TextSpan& span : spans) {
-      if (span.weight) weights.push_back(*span.weight);
-      if (span.italic) slants.push_back(*span.italic);
+  auto family_list = [&](std::string_view name) {
+    if (name == liberation_mono && faces.empty()) {
+      std::vector<float> weights { weight };
+      std::vector<bool> slants { italic };
+      for (const TextSpan& span : spans) {
+        if (span.weight) weights.push_back(*span.weight);
+        if (span.italic) slants.push_back(*span.italic);
+      }
+      for (const float w : weights) {
+        for (const bool i : slants) faces.push_back(FaceStyle { .weight = w, .italic = i, .width = 100.0f });
+      }
     }
-    for (const float w : weights) {
-      for (const bool i : slants) faces.push_back(FaceStyle { .weight = w, .italic = i, .width = 100.0f });
-    }
-  }
+    return text::parse_family_list(substitute(name, text, faces));
+  };
   text::RangedStyles styles;
   text::Style& s = styles.defaults;
   s.size = size;
   s.line_height = line_height;
   s.weight = weight;
   if (italic) s.style = text::FontStyle::Italic;
-  if (family) s.families = text::parse_family_list(substitute(*family, text, faces));
+  if (family) s.families = family_list(*family);
   s.brush = to_brush(default_brush);
   s.underline = underline;
   s.strikethrough = strikethrough;
@@ -210,7 +214,7 @@ ColouredLayout Typesetter::layout_spans(std::string_view text, float size, RunBr
     p.size = span.size;
     p.weight = span.weight;
     if (span.italic) p.style = *span.italic ? text::FontStyle::Italic : text::FontStyle::Normal;
-    if (span.family) p.families = text::parse_family_list(substitute(*span.family, text, faces));
+    if (span.family) p.families = family_list(*span.family);
     if (span.brush) p.brush = to_brush(*span.brush);
     p.underline = span.underline;
     p.strikethrough = span.strikethrough;
