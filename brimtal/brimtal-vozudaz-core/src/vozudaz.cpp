@@ -16,10 +16,10 @@ Piso piso_de_juego(std::uint64_t vozudaz, std::uint32_t n, Espera espera) {
   return std::move(g->piso);
 }
 
-Vozudaz Vozudaz::nuevo(std::uint64_t semilla) {
+Vozudaz Vozudaz::nuevo(std::uint64_t semilla, Espera espera) {
   Vozudaz v;
   v.vozudaz = semilla;
-  v.piso = piso_de_juego(semilla, 0);
+  v.piso = piso_de_juego(semilla, 0, espera);
   v.piso_inicial = v.piso;
   anticipo::pedir(semilla, 1);
   return v;

@@ -61,7 +61,10 @@ std::optional<std::string> score_inservible(std::span<const std::string> args) {
 
 Modelo modelo_inicial(std::span<const std::string> args, const Seed& identidad, std::uint8_t origen) {
   const std::uint32_t fecha = fecha_de(args);
-  Modelo m = Modelo::nuevo(fecha, identidad, salida_de(args, fecha));
+  // The runtime runs `init` while the window's GPU device is made, which on the software driver
+  // takes longer than the first floor does on one thread for almost every seed: helper threads
+  // would make it no sooner to the first frame and only spend the cores.
+  Modelo m = Modelo::nuevo(fecha, identidad, salida_de(args, fecha), brimtal_vozudaz_core::Espera::Nadie);
   m.origen = origen;
   return m;
 }

@@ -29,10 +29,10 @@ std::uint64_t vozudaz_derivada(std::uint64_t s) {
 
 SemillaEscrita vozudaz_escrita(const Modelo& modelo) { return leer_vozudaz(modelo.campo.text()); }
 
-Sesion sesion_de(std::uint32_t fecha, const Seed& identidad, std::uint64_t vozudaz) {
+Sesion sesion_de(std::uint32_t fecha, const Seed& identidad, std::uint64_t vozudaz, brimtal_vozudaz_core::Espera espera) {
   fork_proof::Semilla semilla{};
   std::copy(identidad.bytes().begin(), identidad.bytes().end(), semilla.begin());
-  Sesion sesion = Sesion::con_vozudaz(fecha, semilla, vozudaz);
+  Sesion sesion = Sesion::con_vozudaz(fecha, semilla, vozudaz, espera);
   sodium_memzero(semilla.data(), semilla.size());
   return sesion;
 }
@@ -106,8 +106,9 @@ std::filesystem::path Modelo::salida_de(std::uint32_t fecha, std::uint64_t vozud
   return nombre_de_vozudaz(fecha, vozudaz);
 }
 
-Modelo Modelo::nuevo(std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida) {
-  return con_sesion(sesion_de(fecha, identidad, vozudaz_del_dia(fecha)), fecha, identidad, std::move(salida));
+Modelo Modelo::nuevo(std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida,
+                     brimtal_vozudaz_core::Espera espera) {
+  return con_sesion(sesion_de(fecha, identidad, vozudaz_del_dia(fecha), espera), fecha, identidad, std::move(salida));
 }
 
 bool Modelo::es_del_dia() const {

@@ -48,6 +48,9 @@ struct PresenterLog {
   std::deque<std::string> open_secondary_errors;
   std::map<window::WindowId, std::string> recreate_errors;  // by window, for every rebuild
   std::function<void()> on_present;  // runs inside every main present
+  bool device_pending { false };     // the factory is making the GPU device
+  bool run_meanwhile { true };       // the factory runs the caller's work while it does
+  std::optional<quorvel_ui::PresenterError> factory_error;  // the factory fails with it
   // Every event of the stacks in order: "release 102", "rebuild", "recreate 102", …
   std::vector<std::string> order;
 };
@@ -181,8 +184,12 @@ class Presenter final : public quorvel_ui::Presenter {
 };
 
 inline quorvel_ui::PresenterFactory factory(std::shared_ptr<PresenterLog> log) {
-  return [log](window::Backend& backend, window::WindowId id)
+  return [log](window::Backend& backend, window::WindowId id, const quorvel_ui::WhileDeviceIsMade& meanwhile)
              -> tl::expected<std::unique_ptr<quorvel_ui::Presenter>, quorvel_ui::PresenterError> {
+    log->device_pending = true;
+    if (log->run_meanwhile && meanwhile) meanwhile();
+    log->device_pending = false;
+    if (log->factory_error) return tl::unexpected(*log->factory_error);
     return std::unique_ptr<quorvel_ui::Presenter>(std::make_unique<Presenter>(log, backend.inner_size(id)));
   };
 }

@@ -36,6 +36,29 @@ TEST_F(RuntimeTest, StartUpCreatesAHiddenWindowRunsInitOnceAndShowsItAfterwards)
   EXPECT_EQ(log->presents, 1);  // the first frame, asked for at resume
 }
 
+// The first state and the typesetter are made while the GPU device is, when the stack's
+// factory runs them then; after it, once, when it does not.
+TEST_F(RuntimeTest, InitRunsOnceWhileTheDeviceIsMade) {
+  bool pending_at_init = false;
+  journal().on_init = [&](auto&) { pending_at_init = log->device_pending; };
+  script().pass().event(window::CloseRequested {});
+  run();
+  EXPECT_TRUE(pending_at_init);
+  EXPECT_EQ(journal().inits, 1);
+  EXPECT_EQ(log->presents, 1);
+}
+
+TEST_F(RuntimeTest, InitRunsOnceAfterAStackThatDidNotRunItWhileMakingTheDevice) {
+  log->run_meanwhile = false;
+  bool pending_at_init = true;
+  journal().on_init = [&](auto&) { pending_at_init = log->device_pending; };
+  script().pass().event(window::CloseRequested {});
+  run([](fake::Runtime& rt) { EXPECT_TRUE(rt.state().has_value()); });
+  EXPECT_FALSE(pending_at_init);
+  EXPECT_EQ(journal().inits, 1);
+  EXPECT_EQ(log->presents, 1);
+}
+
 // An application that names a least size gets it on its main window; one that names none
 // leaves the window free.
 struct LeastSizeApp : test_app::TestApp {
@@ -374,6 +397,20 @@ TEST_F(RuntimeStatus, TheFirstPresentMilestoneFollowsThePresent) {
         std::exit(log->presents == 1 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "presentado\n\\[quorvel-timing\\] primer-present epoch_ms=[0-9]+\n");
+}
+
+// A device that cannot be made is fatal, named by its stage, after the application's start-up
+// that ran meanwhile.
+TEST_F(RuntimeStatus, AFailedGpuStackEndsTheProcessWithStatus101AndItsStage) {
+  const quorvel_ui::PresenterError no_adapter { "hal", "no GPU adapter available" };
+  EXPECT_EXIT(
+      {
+        log->factory_error = no_adapter;
+        journal().on_init = [](auto&) { quorvel_hal::aviso::write_line("init"); };
+        script().pass().event(window::CloseRequested {});
+        run();
+      },
+      ::testing::ExitedWithCode(101), "init\n(.|\n)*hal: no GPU adapter available");
 }
 
 TEST_F(RuntimeStatus, ALoopThatEndsInErrorEndsWithStatus3AndTheFixedLine) {

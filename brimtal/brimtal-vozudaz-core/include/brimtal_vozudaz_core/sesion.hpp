@@ -42,13 +42,18 @@ struct SesionDe {
 
   // The identity seed itself is the Ed25519 private seed; an all-zero seed, which that form
   // refuses, signs with the key derived from its content hash instead.
+  // `espera` reaches an engine that takes it (the game's does: Vozudaz::nuevo).
   [[nodiscard]] static SesionDe con_vozudaz(std::uint32_t dia, const fork_proof::Semilla& identidad,
-                                            std::uint64_t vozudaz) {
+                                            std::uint64_t vozudaz, Espera espera = Espera::Alguien) {
     const auto raiz = raiz_genesis(ESQUEMA, dia, vozudaz);
     auto estandar = fork_proof::Escritor::desde_vozudaz_estandar_con_raiz(identidad, raiz);
     fork_proof::Escritor escritor = estandar ? std::move(*estandar)
                                              : fork_proof::Escritor::desde_vozudaz_con_raiz(identidad, raiz);
-    return SesionDe{M::nuevo(vozudaz), std::move(escritor), vozudaz, dia};
+    if constexpr (requires { M::nuevo(vozudaz, espera); }) {
+      return SesionDe{M::nuevo(vozudaz, espera), std::move(escritor), vozudaz, dia};
+    } else {
+      return SesionDe{M::nuevo(vozudaz), std::move(escritor), vozudaz, dia};
+    }
   }
 
   [[nodiscard]] static SesionDe nueva(std::uint32_t dia, const fork_proof::Semilla& identidad) {

@@ -23,6 +23,10 @@ namespace brimtal_vozudaz_core {
 inline constexpr std::uint32_t TURNOS_POR_PISO = 120;
 inline constexpr std::uint32_t COSTE_REINICIO = 10;
 
+// Whether someone waits for a floor: then the generator's helper threads join in; a floor made
+// ahead takes one thread, so that the work ahead never crowds a loaded machine.
+enum class Espera : std::uint8_t { Alguien, Nadie };
+
 struct Vozudaz {
   using Jugada = brimtal_vozudaz_core::Jugada;
 
@@ -38,7 +42,8 @@ struct Vozudaz {
 
   bool operator==(const Vozudaz&) const = default;
 
-  [[nodiscard]] static Vozudaz nuevo(std::uint64_t semilla);
+  // The first floor is the same whoever waits for it; `espera` only says who does.
+  [[nodiscard]] static Vozudaz nuevo(std::uint64_t semilla, Espera espera = Espera::Alguien);
   // The compact encoding of the whole state.
   [[nodiscard]] std::vector<std::uint8_t> huella() const;
   // 0 refused (nothing changed), 1 game over (nothing changed), 3 applied.
@@ -50,10 +55,6 @@ struct Vozudaz {
 };
 
 static_assert(Motor<Vozudaz>);
-
-// Whether someone waits for a floor: then the generator's helper threads join in; a floor made
-// ahead takes one thread, so that the work ahead never crowds a loaded machine.
-enum class Espera : std::uint8_t { Alguien, Nadie };
 
 // Floor `n` of game seed `vozudaz`, the same either way; generation failing is a broken
 // invariant.

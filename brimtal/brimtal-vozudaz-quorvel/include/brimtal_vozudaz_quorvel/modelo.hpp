@@ -142,8 +142,9 @@ struct Modelo {
                                             std::filesystem::path salida);
   // Where a match for another seed is saved: "brimtal-vozudaz-{fecha}-{vozudaz}.obj".
   [[nodiscard]] static std::filesystem::path salida_de(std::uint32_t fecha, std::uint64_t vozudaz);
-  // The match of the seed of the day of `fecha`.
-  [[nodiscard]] static Modelo nuevo(std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida);
+  // The match of the seed of the day of `fecha`; `espera` says who waits for its first floor.
+  [[nodiscard]] static Modelo nuevo(std::uint32_t fecha, const Seed& identidad, std::filesystem::path salida,
+                                    brimtal_vozudaz_core::Espera espera = brimtal_vozudaz_core::Espera::Alguien);
 
   // The match's seed is the seed of the day of its date.
   [[nodiscard]] bool es_del_dia() const;
@@ -186,7 +187,8 @@ struct Modelo {
 };
 
 // A match on `vozudaz` keyed by the player's seed (the seed is wiped after use).
-[[nodiscard]] Sesion sesion_de(std::uint32_t fecha, const Seed& identidad, std::uint64_t vozudaz);
+[[nodiscard]] Sesion sesion_de(std::uint32_t fecha, const Seed& identidad, std::uint64_t vozudaz,
+                               brimtal_vozudaz_core::Espera espera = brimtal_vozudaz_core::Espera::Alguien);
 
 // The seed of the day: SplitMix64's output of fecha, top three bits cleared.
 [[nodiscard]] std::uint64_t vozudaz_del_dia(std::uint32_t fecha);

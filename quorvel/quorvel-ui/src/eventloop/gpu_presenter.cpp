@@ -9,6 +9,9 @@
 #include <quorvel_raster/renderer.hpp>
 
 #include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace quorvel_ui {
@@ -310,14 +313,39 @@ tl::expected<void, std::string> GpuSecondary::recreate() {
   return {};
 }
 
+// The instance, adapter and device, made on a thread of their own while this thread runs
+// `meanwhile`. Making them reads the window's surface extensions, taken on this thread
+// beforehand, and touches neither the window nor the display connection, so nothing the two
+// threads do meets. Without a thread to spare the device is made first, then `meanwhile` runs.
+tl::expected<quorvel_hal::Hal, quorvel_hal::HalError> make_hal_while(const quorvel_hal::Window& window,
+    const WhileDeviceIsMade& meanwhile) {
+  std::optional<tl::expected<quorvel_hal::Hal, quorvel_hal::HalError>> made;
+  // Joined on every way out, an exception from `meanwhile` included.
+  struct Maker {
+    std::thread thread;
+    ~Maker() {
+      if (thread.joinable()) thread.join();
+    }
+  } maker;
+  try {
+    maker.thread = std::thread([&] { made.emplace(quorvel_hal::Hal::new_con_display(window, nullptr)); });
+  } catch (const std::system_error&) {
+    made.emplace(quorvel_hal::Hal::new_con_display(window, nullptr));
+  }
+  if (meanwhile) meanwhile();
+  if (maker.thread.joinable()) maker.thread.join();
+  return std::move(*made);
+}
+
 }  // namespace
 
 PresenterFactory gpu_presenter_factory() {
-  return [](window::Backend& backend, window::WindowId id) -> tl::expected<std::unique_ptr<Presenter>, PresenterError> {
+  return [](window::Backend& backend, window::WindowId id,
+             const WhileDeviceIsMade& meanwhile) -> tl::expected<std::unique_ptr<Presenter>, PresenterError> {
     auto p = std::make_unique<GpuPresenter>();
     p->window = quorvel_hal::window_from_sdl(backend.native_window(id));
     if (!p->window) return tl::unexpected(PresenterError { "hal", "the window has no native handle" });
-    auto hal = quorvel_hal::Hal::new_con_display(p->window, nullptr);
+    auto hal = make_hal_while(p->window, meanwhile);
     if (!hal) return tl::unexpected(PresenterError { "hal", quorvel_hal::display(hal.error()) });
     p->hal = std::move(*hal);
     timing_hito("resumed:Hal-listo");

@@ -127,9 +127,9 @@ TEST(DeviceLossLeak, TenLossesInARowLeaveTheGpuObjectsAsTheyWere) {
   };
   quorvel_ui::Platform platform = quorvel_ui::real_platform();
   quorvel_ui::PresenterFactory real = std::move(platform.presenter);
-  platform.presenter = [real](window::Backend& backend, window::WindowId id)
+  platform.presenter = [real](window::Backend& backend, window::WindowId id, const quorvel_ui::WhileDeviceIsMade& meanwhile)
       -> tl::expected<std::unique_ptr<quorvel_ui::Presenter>, quorvel_ui::PresenterError> {
-    auto inner = real(backend, id);
+    auto inner = real(backend, id, meanwhile);
     if (!inner) return tl::unexpected(inner.error());
     (*inner)->wait_idle();
     std::lock_guard lock(g_mutex);

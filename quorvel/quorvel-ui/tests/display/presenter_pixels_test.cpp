@@ -66,7 +66,7 @@ TEST(PresenterInAWindow, EveryFrameShowsItsWholeRasterisation) {
   auto* sdl = static_cast<SDL_Window*>((*backend)->native_window(*id));
   ASSERT_NE(sdl, nullptr);
   testing::internal::CaptureStderr();
-  auto made = quorvel_ui::gpu_presenter_factory()(**backend, *id);
+  auto made = quorvel_ui::gpu_presenter_factory()(**backend, *id, {});
   (void)testing::internal::GetCapturedStderr();
   ASSERT_TRUE(made.has_value()) << made.error().stage << ": " << made.error().text;
   quorvel_ui::Presenter& presenter = **made;

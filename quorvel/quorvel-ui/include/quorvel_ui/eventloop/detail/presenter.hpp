@@ -138,12 +138,19 @@ class Presenter {
 };
 
 
-using PresenterFactory =
-    std::function<tl::expected<std::unique_ptr<Presenter>, PresenterError>(window::Backend&, window::WindowId)>;
+// Work of the caller's that needs no GPU, which a factory runs on the calling thread while the
+// GPU device it asked for is being made, at most once. What it did not run the caller runs
+// itself after a factory that succeeded.
+using WhileDeviceIsMade = std::function<void()>;
+
+using PresenterFactory = std::function<tl::expected<std::unique_ptr<Presenter>, PresenterError>(
+    window::Backend&, window::WindowId, const WhileDeviceIsMade&)>;
 
 // The real stack on the window's Vulkan surface: GPU context, window surface, renderer and
-// the three passes (made when first used), released children first. Writes the "resumed:Hal-listo" and
-// "resumed:renderer-listo" milestones.
+// the three passes (made when first used), released children first. The device is made on a
+// thread of its own while the calling thread runs `meanwhile`: on the software driver making it
+// takes most of ten milliseconds, in which the caller's own start-up fits. Writes the
+// "resumed:Hal-listo" and "resumed:renderer-listo" milestones.
 [[nodiscard]] PresenterFactory gpu_presenter_factory();
 
 }  // namespace quorvel_ui

@@ -91,19 +91,28 @@ class Runtime final : public window::Handler {
                           a11y::callbacks_posting_to<Msg>(handle_.sender(), static_cast<std::uint64_t>(*id)));
     }
     timing_hito("resumed:antes-de-Hal");
-    auto gpu = factory_(backend, *id);
-    if (!gpu) fatal::fail(fmt::format("{}: {}", gpu.error().stage, gpu.error().text));
-    auto typesetter = std::make_unique<quorvel_text::Typesetter>();
-    loop.request_redraw(*id);
+    // The typesetter and the application's first state need no GPU: they are made while the
+    // GPU device is, and the first frame waits for the longer of the two, not for their sum.
+    std::unique_ptr<quorvel_text::Typesetter> typesetter;
     std::optional<Model> model;
-    if (kept_) {
-      model = std::move(kept_);
-      kept_.reset();
-    } else {
-      auto start = std::chrono::steady_clock::now();
-      model.emplace(A::init(handle_));
-      vigia::report_init(vigia::ms_since(start));
-    }
+    bool made_meanwhile = false;
+    const WhileDeviceIsMade meanwhile = [&] {
+      if (made_meanwhile) return;
+      made_meanwhile = true;
+      typesetter = std::make_unique<quorvel_text::Typesetter>();
+      if (kept_) {
+        model = std::move(kept_);
+        kept_.reset();
+      } else {
+        auto start = std::chrono::steady_clock::now();
+        model.emplace(A::init(handle_));
+        vigia::report_init(vigia::ms_since(start));
+      }
+    };
+    auto gpu = factory_(backend, *id, meanwhile);
+    if (!gpu) fatal::fail(fmt::format("{}: {}", gpu.error().stage, gpu.error().text));
+    meanwhile();
+    loop.request_redraw(*id);
     state_.emplace(std::move(guard), std::move(*gpu), std::move(typesetter));
     state_->model = std::move(model);
     if (perf::boundary_hint()) state_->boundaries.emplace();
