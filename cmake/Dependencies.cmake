@@ -15,7 +15,11 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng16)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
+pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(VULKAN REQUIRED IMPORTED_TARGET vulkan)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
@@ -24,27 +28,39 @@ pkg_check_modules(ATK REQUIRED IMPORTED_TARGET atk atk-bridge-2.0)
 
 find_program(GLSLC glslc REQUIRED)
 
-add_library(dep::sodium ALIAS PkgConfig::SODIUM)
-add_library(dep::cairo ALIAS PkgConfig::CAIRO)
 add_library(dep::harfbuzz ALIAS PkgConfig::HARFBUZZ)
-add_library(dep::freetype ALIAS PkgConfig::FREETYPE)
-add_library(dep::fontconfig ALIAS PkgConfig::FONTCONFIG)
-add_library(dep::icu ALIAS PkgConfig::ICU)
 add_library(dep::sdl2 ALIAS PkgConfig::SDL2)
 add_library(dep::vulkan ALIAS PkgConfig::VULKAN)
-# xxHash and tree-sitter are linked from their static archives: neither needs anything of its
-# own at run time, and a shared library more is one more object that the dynamic loader maps,
-# relocates and searches for every symbol of every library loaded after it (the Vulkan driver's
-# among them) before a program's first frame, also where, as tree-sitter in the game, nothing
-# calls it.
-# _static_dependency(<target> <pkg-config prefix> <library name>)
+add_library(dep::atk ALIAS PkgConfig::ATK)
+# HarfBuzz comes only as a shared library and loads FreeType, which loads libpng, zlib and
+# Brotli; SDL2 loads expat (through libgbm); the software Vulkan driver's LLVM loads ICU (through
+# libxml2). Those stay shared: a copy linked in beside the one those libraries load would be a
+# second copy of it in the process, ICU's 30 MB of data among them.
+add_library(dep::freetype ALIAS PkgConfig::FREETYPE)
+add_library(dep::icu ALIAS PkgConfig::ICU)
+
+# The rest is linked from static archives: every shared library a program names is one more
+# object that the dynamic loader maps and relocates, and searches for every symbol of every
+# library loaded after it (the Vulkan driver's tens of thousands among them) before the
+# program's first frame, also where, as tree-sitter in the game, nothing calls it. A library
+# taken in whole is searched by no one, and brings only the objects its callers use: cairo's
+# image surfaces without its X backends.
+# _static_dependency(<target> <pkg-config prefix> <library name> [LINK <what it needs>...])
 function(_static_dependency target prefix library)
+  cmake_parse_arguments(PARSE_ARGV 3 _arg "" "" "LINK")
   find_library(_archive NAMES lib${library}.a HINTS ${${prefix}_LIBRARY_DIRS} NO_CACHE REQUIRED)
   add_library(${target} STATIC IMPORTED GLOBAL)
   set_target_properties(${target} PROPERTIES
     IMPORTED_LOCATION ${_archive}
-    INTERFACE_INCLUDE_DIRECTORIES "${${prefix}_INCLUDE_DIRS}")
+    INTERFACE_INCLUDE_DIRECTORIES "${${prefix}_INCLUDE_DIRS}"
+    INTERFACE_LINK_LIBRARIES "${_arg_LINK}")
 endfunction()
 _static_dependency(dep::xxhash XXHASH xxhash)
 _static_dependency(dep::tree_sitter TREE_SITTER tree-sitter)
-add_library(dep::atk ALIAS PkgConfig::ATK)
+_static_dependency(dep::sodium SODIUM sodium LINK Threads::Threads)
+_static_dependency(dep::fontconfig FONTCONFIG fontconfig LINK dep::freetype PkgConfig::EXPAT)
+_static_dependency(dep::pixman PIXMAN pixman-1 LINK Threads::Threads)
+_static_dependency(dep::cairo CAIRO cairo
+  LINK dep::pixman dep::fontconfig dep::freetype PkgConfig::PNG PkgConfig::ZLIB Threads::Threads)
+# fmt's functions are compiled into the code that calls them.
+add_library(dep::fmt ALIAS fmt::fmt-header-only)

@@ -36,13 +36,27 @@ TEST(Programa, ExportsEveryGrammarLanguageFunction) {
 
 // Every shared library the program names is mapped, relocated and searched before its first
 // frame. Assistive tools' libraries come with the accessibility module, only on a desktop that
-// has an accessibility bus; the highlighter's and the hash's libraries are linked in whole.
+// has an accessibility bus; the highlighter's, the hash's, the vector painter's (cairo and
+// pixman, whose X backends the painter does not draw to), fontconfig, libsodium and fmt are
+// linked in whole.
 TEST(Programa, NamesNoLibraryItsFirstFrameDoesNotUse) {
   const std::string dinamica = sobre_el_programa("readelf -d");
   ASSERT_NE(dinamica.find("(NEEDED)"), std::string::npos) << "readelf could not read " << PROGRAMA;
   for (const char* fuera : { "[libatk-1.0.so", "[libatk-bridge-2.0.so", "[libatspi.so", "[libtree-sitter.so",
-                             "[libxxhash.so" }) {
+                             "[libxxhash.so", "[libcairo.so", "[libpixman-1.so", "[libxcb-render.so",
+                             "[libxcb-shm.so", "[libfontconfig.so", "[libsodium.so", "[libfmt.so" }) {
     EXPECT_EQ(dinamica.find(fuera), std::string::npos) << PROGRAMA << " names " << fuera << "]";
+  }
+}
+
+// A library linked in whole keeps its functions to the program: exported, they would stand in
+// for those of the shared copy that a library loaded later (a module, a driver) brings along, and
+// that copy's callers would work on the program's state.
+TEST(Programa, ExportsNoFunctionOfTheLibrariesItHoldsWhole) {
+  const std::string simbolos = simbolos_dinamicos();
+  ASSERT_FALSE(simbolos.empty()) << "nm could not read " << PROGRAMA;
+  for (const char* prefijo : { " cairo_", " pixman_", " Fc", " sodium_", " crypto_", " XXH", " ts_" }) {
+    EXPECT_EQ(simbolos.find(prefijo), std::string::npos) << PROGRAMA << " exports" << prefijo << "…";
   }
 }
 
