@@ -42,18 +42,16 @@ struct SesionDe {
 
   // The identity seed itself is the Ed25519 private seed; an all-zero seed, which that form
   // refuses, signs with the key derived from its content hash instead.
-  // `espera` reaches an engine that takes it (the game's does: Vozudaz::nuevo).
+  // `como` goes on to the engine's `nuevo` after the seed (the game's takes who waits for its
+  // first floor); an engine that does not take it does not compile.
+  template <typename... Como>
   [[nodiscard]] static SesionDe con_vozudaz(std::uint32_t dia, const fork_proof::Semilla& identidad,
-                                            std::uint64_t vozudaz, Espera espera = Espera::Alguien) {
+                                            std::uint64_t vozudaz, Como... como) {
     const auto raiz = raiz_genesis(ESQUEMA, dia, vozudaz);
     auto estandar = fork_proof::Escritor::desde_vozudaz_estandar_con_raiz(identidad, raiz);
     fork_proof::Escritor escritor = estandar ? std::move(*estandar)
                                              : fork_proof::Escritor::desde_vozudaz_con_raiz(identidad, raiz);
-    if constexpr (requires { M::nuevo(vozudaz, espera); }) {
-      return SesionDe{M::nuevo(vozudaz, espera), std::move(escritor), vozudaz, dia};
-    } else {
-      return SesionDe{M::nuevo(vozudaz), std::move(escritor), vozudaz, dia};
-    }
+    return SesionDe{M::nuevo(vozudaz, como...), std::move(escritor), vozudaz, dia};
   }
 
   [[nodiscard]] static SesionDe nueva(std::uint32_t dia, const fork_proof::Semilla& identidad) {
