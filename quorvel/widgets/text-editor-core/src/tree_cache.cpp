@@ -141,6 +141,14 @@ bool point_at(const std::vector<std::size_t>& starts, const TextPoint& p, std::s
   return row > 0 && row - 1 == p.row && byte - starts[row - 1] == p.column;
 }
 
+// Drops the highlighter's rows of the kept text, to be highlighted afresh.
+void forget_rows(Kept& kept) {
+  kept.rows.clear();
+  kept.spans.reset();
+  kept.row_starts.clear();
+  kept.rows_valid = false;
+}
+
 // Replaces the rows the edit touched by stale rows, as many as the new text has there, and
 // moves the starts of the rows after them by what the edit wrote. An edit whose rows are not
 // those its bytes lie on leaves no rows: the highlighter reads them all again.
@@ -154,10 +162,7 @@ void shift_rows(Kept& kept, const InputEdit& e) {
   if (first > old_last || first > new_last || old_last >= kept.rows.size() || spans.size() != kept.rows.size() ||
       starts.size() != kept.rows.size() || !point_at(starts, e.start_point, e.start_byte) ||
       !point_at(starts, e.old_end_point, e.old_end_byte) || new_last - first > e.new_end_byte - e.start_byte) {
-    kept.rows.clear();
-    spans.clear();
-    starts.clear();
-    kept.rows_valid = false;
+    forget_rows(kept);
     return;
   }
   // The rows after the edit: as far on as the edit made the text longer (the sums wrap round
@@ -430,11 +435,7 @@ std::vector<Window> windows_around(TSNode root, const GrammarRecord& grammar, st
       out.push_back(std::move(w));
     }
   }
-  // A window made larger may now hold the ones after it.
-  std::vector<Window> kept;
-  for (Window& w : out)
-    if (kept.empty() || !contains(kept.back().range, w.range)) kept.push_back(std::move(w));
-  return kept;
+  return out;
 }
 
 // Whether one of the window's children holds an error or a missing token.
@@ -497,6 +498,12 @@ bool same_subtree(TSNode a, TSNode b) {
   return same;
 }
 
+// The stretch of text a node stands for.
+TSRange range_of(TSNode node) {
+  return TSRange{.start_point = ts_node_start_point(node), .end_point = ts_node_end_point(node),
+                 .start_byte = ts_node_start_byte(node), .end_byte = ts_node_end_byte(node)};
+}
+
 // The stretches of text a nested window is parsed from: the top-level item that holds it (to the
 // next one's start, as a window at the root runs) with, at every list on the way down, the items
 // other than the one that holds the window left out, and at the window's own list the items
@@ -518,13 +525,9 @@ std::vector<TSRange> window_text(TSNode root, const Window& w) {
     whole.end_byte = TEXT_END;
     whole.end_point = TSPoint{TEXT_END, TEXT_END};
   }
-  // What is left out, as [start, end) pairs of places: in text order, those before the window on
-  // the way down, then those after it on the way back up.
-  struct Cut {
-    std::uint32_t start_byte, end_byte;
-    TSPoint start_point, end_point;
-  };
-  std::vector<Cut> before, after;
+  // What is left out: in text order, those before the window on the way down, then those after
+  // it on the way back up.
+  std::vector<TSRange> before, after;
   for (std::size_t k = 1; k < w.path.size(); ++k) {
     const Step& s = w.path[k];
     if (s.items.first > s.items.last) continue;
@@ -533,24 +536,24 @@ std::vector<TSRange> window_text(TSNode root, const Window& w) {
     const bool at_list = k + 1 == w.path.size();
     const std::uint32_t from = at_list ? w.first : s.child;
     const std::uint32_t to = at_list ? w.last : s.child;
-    const std::uint32_t keep_start = at_list ? w.range.start_byte : ts_node_start_byte(w.path[k + 1].node);
-    const TSPoint keep_start_point = at_list ? w.range.start_point : ts_node_start_point(w.path[k + 1].node);
-    const std::uint32_t keep_end = at_list ? w.range.end_byte : ts_node_end_byte(w.path[k + 1].node);
-    const TSPoint keep_end_point = at_list ? w.range.end_point : ts_node_end_point(w.path[k + 1].node);
-    if (from > s.items.first && ts_node_start_byte(first) < keep_start)
-      before.push_back(Cut{ts_node_start_byte(first), keep_start, ts_node_start_point(first), keep_start_point});
-    if (to < s.items.last && keep_end < ts_node_end_byte(last))
-      after.push_back(Cut{keep_end, ts_node_end_byte(last), keep_end_point, ts_node_end_point(last)});
+    // What stays of this list: the window, or the item on the way down to it.
+    const TSRange keep = at_list ? w.range : range_of(w.path[k + 1].node);
+    if (from > s.items.first && ts_node_start_byte(first) < keep.start_byte)
+      before.push_back(TSRange{.start_point = ts_node_start_point(first), .end_point = keep.start_point,
+                               .start_byte = ts_node_start_byte(first), .end_byte = keep.start_byte});
+    if (to < s.items.last && keep.end_byte < ts_node_end_byte(last))
+      after.push_back(TSRange{.start_point = keep.end_point, .end_point = ts_node_end_point(last),
+                              .start_byte = keep.end_byte, .end_byte = ts_node_end_byte(last)});
   }
   std::vector<TSRange> out;
   TSRange at = whole;
-  auto cut = [&](const Cut& c) {
+  auto cut = [&](const TSRange& c) {
     if (c.start_byte > at.start_byte)
       out.push_back(TSRange{.start_point = at.start_point, .end_point = c.start_point, .start_byte = at.start_byte, .end_byte = c.start_byte});
     at.start_byte = c.end_byte;
     at.start_point = c.end_point;
   };
-  for (const Cut& c : before) cut(c);
+  for (const TSRange& c : before) cut(c);
   for (auto it = after.rbegin(); it != after.rend(); ++it) cut(*it);
   if (at.end_byte > at.start_byte) out.push_back(at);
   return out;
@@ -702,14 +705,6 @@ std::vector<Touched> open_scans_before(TSNode root, const GrammarRecord& grammar
     if (skips) skipped(node, gap_start, ts_node_end_byte(node));
   }
   return out;
-}
-
-// The stretch of text a window stands for, as a changed range: its rows, and its bytes, so that a
-// row that only edits within it changed (a text whose every line ends in a break the parser does
-// not count is one row) is highlighted again only where the window reaches.
-TSRange changed_range_of(const Window& w) {
-  return TSRange{.start_point = w.range.start_point, .end_point = w.range.end_point,
-                 .start_byte = w.range.start_byte, .end_byte = w.range.end_byte};
 }
 
 // The deepest node below the root that holds the stretch [from, to], or null when there is none
@@ -1039,8 +1034,10 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
       out.changed = std::move(first.changed);
       // A window with an error was parsed again in part or whole, and the parser may have
       // arranged its nodes otherwise at the same kind, place and size, where the changed ranges
-      // do not look: all of it is highlighted again.
-      for (const Window& w : first.checked) out.changed.push_back(changed_range_of(w));
+      // do not look: all of it is highlighted again. Its range carries bytes as well as rows, so
+      // that a row that only edits within it changed (a text whose every line ends in a break
+      // the parser does not count is one row) is highlighted again only where the window reaches.
+      for (const Window& w : first.checked) out.changed.push_back(w.range);
     } else if (first.fresh) {
       tree = std::move(first.fresh);
     }
@@ -1052,12 +1049,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
       return {};
     }
   }
-  if (!out.incremental && kept) {
-    kept->rows.clear();
-    kept->spans.reset();
-    kept->row_starts.clear();
-    kept->rows_valid = false;
-  }
+  if (!out.incremental && kept) forget_rows(*kept);
   if (!kept) {
     if (c.trees.size() >= MAX_KEPT_TREES) {
       auto oldest = std::min_element(c.trees.begin(), c.trees.end(), [](const Kept& a, const Kept& b) {
