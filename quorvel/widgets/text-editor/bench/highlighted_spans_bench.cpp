@@ -191,13 +191,18 @@ struct KeyPlace {
   Language language = Language::Rust;
 };
 
+// Column 8 of the text's middle line, as the editor counts its lines.
+Pos middle_line_caret(const std::string& text) {
+  EditorState s;
+  s.set_text(text);
+  return Pos{.line = s.line_count() / 2, .col = 8};
+}
+
 // The middle line of the 1 MB text, column 8; on the long line, inside the name of the statement
 // in its middle.
 KeyPlace place_in_1mb(std::int64_t breaks, std::int64_t errors) {
   KeyPlace p{.text = rust_1mb(breaks, errors), .caret = {}};
-  EditorState s;
-  s.set_text(p.text);
-  p.caret = Pos{.line = s.line_count() / 2, .col = 8};
+  p.caret = middle_line_caret(p.text);
   return p;
 }
 
@@ -415,9 +420,7 @@ KeyPlace place_in_shape(std::int64_t shape) {
     const char* line = shape == UNCLOSED_BRACE ? "fn broken() {\n" : shape == UNCLOSED_RAW_STRING ? "r#\"\n" : "/*\n";
     p.text.insert(p.text.find('\n') + 1, line);
   }
-  EditorState s;
-  s.set_text(p.text);
-  p.caret = Pos{.line = s.line_count() / 2, .col = 8};
+  p.caret = middle_line_caret(p.text);
   return p;
 }
 
