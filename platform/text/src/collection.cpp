@@ -76,10 +76,8 @@ const SystemFontList& system_fonts() {
   static SystemFontList fonts;
   static std::once_flag once;
   std::call_once(once, [] {
-    if (!FcInit()) {
-      listings.fetch_add(1, std::memory_order_relaxed);
-      return;
-    }
+    listings.fetch_add(1, std::memory_order_relaxed);
+    if (!FcInit()) return;
     FcPattern* all = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
                                             FC_WIDTH, FC_CHARSET, FC_COLOR, nullptr);
@@ -143,7 +141,6 @@ const SystemFontList& system_fonts() {
       }
       FcPatternDestroy(pat);
     }
-    listings.fetch_add(1, std::memory_order_relaxed);
   });
   return fonts;
 }
@@ -200,10 +197,9 @@ void FontCollection::Impl::add_face(FaceEntry face) {
   if (face.system) {
     // Listed after fonts were registered from memory: placed, and the family named, as if it
     // had been listed first (ties in `match` go to the later face of the family's list).
-    if (!family.has_system_face) family.name = face.family;
-    family.has_system_face = true;
     auto first_from_memory = std::find_if(family.faces.begin(), family.faces.end(),
                                           [&](FaceId f) { return !faces[f].system; });
+    if (first_from_memory == family.faces.begin()) family.name = face.family;  // its first system face
     family.faces.insert(first_from_memory, id);
   } else {
     family.faces.push_back(id);

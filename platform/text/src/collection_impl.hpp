@@ -57,7 +57,6 @@ struct FaceEntry {
 struct FamilyEntry {
   std::string name;
   std::vector<FaceId> faces;  // the system's first, then those registered from memory
-  bool has_system_face { false };
 };
 
 // The faces of a family list for one style, in order. While the system's fonts are not listed,

@@ -101,9 +101,9 @@ PlainLayout Typesetter::plain(ShapeKey key) {
   s.line_height = std::bit_cast<float>(key.line_height);
   s.weight = std::bit_cast<float>(key.weight);
   if (key.italic) s.style = text::FontStyle::Italic;
-  const float width = std::bit_cast<float>(key.width);
+  if (const float width = std::bit_cast<float>(key.width); std::fabs(width - 100.0f) > 0.01f) s.width = width;
   if (key.family) {
-    const FaceStyle face { .weight = s.weight, .italic = key.italic, .width = std::fabs(width - 100.0f) > 0.01f ? width : 100.0f };
+    const FaceStyle face { .weight = s.weight, .italic = key.italic, .width = s.width };
     s.families = text::parse_family_list(substitute(*key.family, key.text, std::span(&face, 1)));
   }
   s.underline = key.underline;
@@ -113,7 +113,6 @@ PlainLayout Typesetter::plain(ShapeKey key) {
   if (key.break_anywhere) s.overflow_wrap = text::OverflowWrap::Anywhere;
   if (!key.font_features.empty()) s.features = text::parse_features(key.font_features);
   if (!key.font_variations.empty()) s.variations = text::parse_variations(key.font_variations);
-  if (std::fabs(width - 100.0f) > 0.01f) s.width = width;
   empujar_familia_emoji(styles, key.text);
   text::LayoutOptions options;
   if (key.max_width) options.max_width = std::bit_cast<float>(*key.max_width);
