@@ -255,10 +255,10 @@ TEST_F(Fuentes, FacesChosenWithTheListPutOffAreThoseChosenWithItMadeAtOnce) {
   {
     quorvel_text::Typesetter tardio;
     for (std::size_t i = 0; i < del_juego; ++i) {
-      ASSERT_EQ(disponer(tardio, casos[i]), disponer(temprano, casos[i])) << "text \"" << casos[i].text << "\"";
-      if (antes) {
-        ASSERT_EQ(disponer(*antes, casos[i]), disponer(temprano, casos[i])) << "text \"" << casos[i].text << "\"";
-      }
+      SCOPED_TRACE(testing::Message() << "text \"" << casos[i].text << "\"");
+      const auto esperado = disponer(temprano, casos[i]);
+      ASSERT_EQ(disponer(tardio, casos[i]), esperado);
+      if (antes) ASSERT_EQ(disponer(*antes, casos[i]), esperado);
     }
     EXPECT_TRUE(tardio.fonts().system_fonts_pending()) << "a text of the game's screens needed the system's fonts";
   }
@@ -289,17 +289,18 @@ TEST_F(Fuentes, FacesChosenWithTheListPutOffAreThoseChosenWithItMadeAtOnce) {
         }
       }
       const bool pendiente = tardio.fonts().system_fonts_pending();
-      ASSERT_EQ(disponer(tardio, t), disponer(temprano, t))
-          << "seed " << semilla << ", step " << paso << ", text \"" << t.text << "\", family "
-          << t.family.value_or("(none)") << ", weight " << t.weight << (t.italic ? ", italic" : "")
-          << (pendiente ? ", list not yet made" : "") << "\nput off: " << describir(disponer(tardio, t).front())
-          << "\nat once: " << describir(disponer(temprano, t).front());
+      SCOPED_TRACE(testing::Message() << "seed " << semilla << ", step " << paso << ", text \"" << t.text
+                                      << "\", family " << t.family.value_or("(none)") << ", weight " << t.weight
+                                      << (t.italic ? ", italic" : ""));
+      const auto esperado = disponer(temprano, t);
+      const auto puesto_aparte = disponer(tardio, t);
+      ASSERT_EQ(puesto_aparte, esperado) << (pendiente ? "list not yet made" : "list made")
+                                         << "\nput off: " << describir(puesto_aparte.front())
+                                         << "\nat once: " << describir(esperado.front());
       if (antes) {
-        ASSERT_EQ(disponer(*antes, t), disponer(temprano, t))
-            << "seed " << semilla << ", step " << paso << ", text \"" << t.text << "\", family "
-            << t.family.value_or("(none)") << ", weight " << t.weight << (t.italic ? ", italic" : "")
-            << "\nbefore: " << describir(disponer(*antes, t).front())
-            << "\nnow: " << describir(disponer(temprano, t).front());
+        const auto de_antes = disponer(*antes, t);
+        ASSERT_EQ(de_antes, esperado) << "before: " << describir(de_antes.front())
+                                      << "\nnow: " << describir(esperado.front());
       }
       listado_en_medio = listado_en_medio || (pendiente && !tardio.fonts().system_fonts_pending());
     }
