@@ -26,6 +26,7 @@
 #include <quorvel_ui/eventloop/detail/frame.hpp>
 #include <quorvel_raster/huella.hpp>
 #include <quorvel_ui/run.hpp>
+#include <quorvel_ui/testing/window_stage.hpp>
 #include <vector/damage.hpp>
 #include <vector/rasterizer.hpp>
 #include <window/sdl.hpp>
@@ -71,45 +72,28 @@ void carpeta_temporal() {
   std::filesystem::current_path(dir);
 }
 
-// One game window with its runtime, resumed once for every benchmark of the program.
-struct Escenario {
-  window::EventLoop loop;
-  window::UserQueue<quorvel_ui::UserEvent<Msg>> cola;
-  quorvel_ui::Runtime<Juego> runtime;
-  window::WindowId id{0};
-
-  explicit Escenario(std::unique_ptr<window::Backend> b)
-      : loop(std::move(b)), cola(loop.backend().waker()), runtime(cola, quorvel_ui::gpu_presenter_factory()) {
-    runtime.resumed(loop);
-    id = runtime.state()->window.id();
-    redibujar();
-  }
-  void redibujar() { runtime.window_event(loop, id, window::RedrawRequested{}); }
+// The game's window with its runtime, resumed once for every benchmark of the program.
+struct Escenario : quorvel_ui::testing::WindowStage<Juego> {
+  using WindowStage::WindowStage;
   Modelo& modelo() { return *runtime.state()->model; }
   // Puts another model in place and draws it once, untimed.
   void poner(Modelo m) {
     runtime.state()->model.emplace(std::move(m));
     runtime.dispatch_model(Msg{msg::Tic{}}, loop);
-    redibujar();
+    redraw();
   }
   // Times one message and the redraw it causes.
   double medir(Msg mensaje) {
     const auto t0 = Reloj::now();
     runtime.dispatch_model(std::move(mensaje), loop);
-    redibujar();
+    redraw();
     return std::chrono::duration<double>(Reloj::now() - t0).count();
   }
 };
 
 Escenario* escenario() {
-  static Escenario* e = [] {
-    carpeta_temporal();
-    ::setenv("QUORVEL_PRESENT_MODE", "immediate", 0);
-    auto backend = window::create_sdl_backend();
-    if (!backend) return static_cast<Escenario*>(nullptr);
-    return new Escenario(std::move(*backend));
-  }();
-  return e;
+  carpeta_temporal();
+  return quorvel_ui::testing::stage<Escenario>();
 }
 
 // Median and 99th percentile of the timed samples, in milliseconds.

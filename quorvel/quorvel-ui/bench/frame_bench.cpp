@@ -2,9 +2,8 @@
 // server): the full frame (view, mount, layout, paint, rasterise, upload, present), the
 // retained frame, and the CPU stages on their own, with the accessibility tree that each full
 // frame builds while an assistive client listens.
-#include "window_stage.hpp"
-
 #include "quorvel_ui/a11y.hpp"
+#include "quorvel_ui/testing/window_stage.hpp"
 
 #include <quorvel_compositor/render/rango.hpp>
 
@@ -56,8 +55,8 @@ struct Screen {
   static std::optional<Msg> on_file_drop(const Model&, const std::filesystem::path&) { return std::nullopt; }
 };
 
-using Stage = bench_stage::WindowStage<Screen>;
-Stage* stage() { return bench_stage::stage<Stage>(); }
+using Stage = quorvel_ui::testing::WindowStage<Screen>;
+Stage* stage() { return quorvel_ui::testing::stage<Stage>(); }
 
 void BM_FullFrame(benchmark::State& state) {
   Stage* s = stage();

@@ -6,7 +6,7 @@
 // wait, summed, and are delivered before the next frame is built, so a burst costs a frame and
 // a mount of the views whatever the size of the view, not a mount for every step, and the
 // frame that follows the last step shows it.
-#include "window_stage.hpp"
+#include "quorvel_ui/testing/window_stage.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -77,7 +77,7 @@ struct Rows {
 };
 
 // The stage, with the pointer resting over the scroller.
-struct Stage : bench_stage::WindowStage<Rows> {
+struct Stage : quorvel_ui::testing::WindowStage<Rows> {
   explicit Stage(std::unique_ptr<window::Backend> b) : WindowStage(std::move(b)) {
     runtime.window_event(loop, id, window::CursorMoved { 300, 300 });
   }
@@ -88,7 +88,7 @@ struct Stage : bench_stage::WindowStage<Rows> {
   }
 };
 
-Stage* stage() { return bench_stage::stage<Stage>(); }
+Stage* stage() { return quorvel_ui::testing::stage<Stage>(); }
 
 constexpr int BURST = 300;
 

@@ -1,5 +1,6 @@
 // One real window with its runtime on the GPU stack, made once and resumed for every benchmark
-// of the program that asks for it (run under a display server; none there: no stage).
+// of the program that asks for it (run under a display server; none there: no stage). For the
+// benchmarks of the toolkit and of the applications built on it.
 #pragma once
 
 #include "quorvel_ui/run.hpp"
@@ -9,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace bench_stage {
+namespace quorvel_ui::testing {
 
 template <class A>
 struct WindowStage {
@@ -40,4 +41,4 @@ S* stage() {
   return s;
 }
 
-}  // namespace bench_stage
+}  // namespace quorvel_ui::testing
