@@ -149,6 +149,18 @@ std::vector<std::string> held(const TreeUpdate& before, const TreeUpdate& after,
   }
   return out;
 }
+// `held` over the labels of `expected`, each a label and what its id in `before` should name in
+// `after`, against "id: label → that".
+void expect_held(const TreeUpdate& before, const TreeUpdate& after,
+                 const std::vector<std::pair<std::string, std::string>>& expected) {
+  std::vector<std::string> labels;
+  std::vector<std::string> want;
+  for (const auto& [label, now] : expected) {
+    labels.push_back(label);
+    want.push_back(fmt::format("{}: {} → {}", id_labelled(before, label).value_or(0), label, now));
+  }
+  EXPECT_EQ(held(before, after, labels), want);
+}
 
 // An id names one node for its life: after a tab switched through the tool changes the tree's
 // shape, no id the tool held names another node; the last tab's nodes are gone, and the tabs
@@ -165,15 +177,9 @@ TEST_F(A11yRuntime, AfterATabSwitchedThroughTheToolNoHeldIdNamesAnotherNode) {
   run(Client::Listening, [&](Runtime&) {
     const auto updates = adapter->updates();
     ASSERT_EQ(updates.size(), 2u);
-    const NodeId jugada = id_labelled(updates[0], "La jugada").value_or(0);
-    const NodeId mundos = id_labelled(updates[0], "Los mundos").value_or(0);
-    const NodeId corrida = id_labelled(updates[0], "la corrida").value_or(0);
-    const NodeId turnos = id_labelled(updates[0], "turnos 3").value_or(0);
-    EXPECT_EQ(held(updates[0], updates[1], { "La jugada", "Los mundos", "la corrida", "turnos 3" }),
-              (std::vector<std::string> { fmt::format("{}: La jugada → La jugada", jugada),
-                                          fmt::format("{}: Los mundos → Los mundos", mundos),
-                                          fmt::format("{}: la corrida → gone", corrida),
-                                          fmt::format("{}: turnos 3 → gone", turnos) }));
+    expect_held(updates[0], updates[1],
+                { { "La jugada", "La jugada" }, { "Los mundos", "Los mundos" }, { "la corrida", "gone" },
+                  { "turnos 3", "gone" } });
   });
   EXPECT_EQ(journal().got, (std::vector<std::string> { "tab 1" }));
 }
@@ -199,12 +205,7 @@ TEST_F(A11yRuntime, AKeyedRowKeepsItsIdAndARemovedOnesIdNamesNothing) {
   run(Client::Listening, [&](Runtime&) {
     const auto updates = adapter->updates();
     ASSERT_GE(updates.size(), 2u);
-    const NodeId one = id_labelled(updates[0], "Fila 1").value_or(0);
-    const NodeId two = id_labelled(updates[0], "Fila 2").value_or(0);
-    const NodeId three = id_labelled(updates[0], "Fila 3").value_or(0);
-    EXPECT_EQ(held(updates[0], updates[1], { "Fila 1", "Fila 2", "Fila 3" }),
-              (std::vector<std::string> { fmt::format("{}: Fila 1 → gone", one), fmt::format("{}: Fila 2 → Fila 2", two),
-                                          fmt::format("{}: Fila 3 → Fila 3", three) }));
+    expect_held(updates[0], updates[1], { { "Fila 1", "gone" }, { "Fila 2", "Fila 2" }, { "Fila 3", "Fila 3" } });
   });
   EXPECT_EQ(journal().got, (std::vector<std::string> { "quitar" }));
 }

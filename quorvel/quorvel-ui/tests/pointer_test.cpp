@@ -201,19 +201,27 @@ TEST_F(Pointer, HoverFollowsUnkeyedBoxesByTheirPlaces) {
   EXPECT_EQ(journal().got, (std::vector<std::string> { "enter a", "leave b", "enter a", "leave a", "enter b" }));
 }
 
+// A column of rows 40 pixels high from the top, one for each number n of `rows`, entered and
+// left as "enter n" and "leave n", keyed by n when `keyed`; a click on one sends `click(n)`.
+View<PMsg> hover_rows(const std::vector<int>& rows, bool keyed,
+                      const std::function<std::string(const std::string&)>& click) {
+  std::vector<View<PMsg>> out;
+  for (int row : rows) {
+    const std::string n = std::to_string(row);
+    const float y = 40.0f * static_cast<float>(out.size());
+    out.push_back(hover_box(0, y, 100, 40, "enter " + n, "leave " + n,
+                            keyed ? std::optional<std::uint64_t>(row) : std::nullopt)
+                      .on_click(PMsg { click(n) }));
+  }
+  return root(std::move(out));
+}
+
 // Three rows; a click on one removes it, which moves the next row under the resting pointer.
 View<PMsg> deletable_rows(bool keyed) {
   const std::vector<std::string>& got = journal().got;
   const bool first_gone = std::find(got.begin(), got.end(), "del 1") != got.end();
-  std::vector<View<PMsg>> rows;
-  for (int row = first_gone ? 2 : 1; row <= 3; ++row) {
-    const std::string n = std::to_string(row);
-    const float y = 40.0f * static_cast<float>(rows.size());
-    rows.push_back(hover_box(0, y, 100, 40, "enter " + n, "leave " + n,
-                             keyed ? std::optional<std::uint64_t>(row) : std::nullopt)
-                       .on_click(PMsg { "del " + n }));
-  }
-  return root(std::move(rows));
+  return hover_rows(first_gone ? std::vector<int> { 2, 3 } : std::vector<int> { 1, 2, 3 }, keyed,
+                    [](const std::string& n) { return "del " + n; });
 }
 
 // Keyed, the removed row is left and the one the update put under the resting pointer entered,
@@ -248,19 +256,10 @@ bool changed() {
   const std::vector<std::string>& got = journal().got;
   return std::find(got.begin(), got.end(), "change") != got.end();
 }
-View<PMsg> rows_of(const std::vector<int>& rows, bool keyed) {
-  std::vector<View<PMsg>> out;
-  for (int row : rows) {
-    const std::string n = std::to_string(row);
-    const float y = 40.0f * static_cast<float>(out.size());
-    out.push_back(hover_box(0, y, 100, 40, "enter " + n, "leave " + n,
-                            keyed ? std::optional<std::uint64_t>(row) : std::nullopt)
-                      .on_click(PMsg { "change" }));
-  }
-  return root(std::move(out));
-}
 std::function<View<PMsg>(int)> rows_before_after(std::vector<int> before, std::vector<int> after, bool keyed) {
-  return [=](int) { return rows_of(changed() ? after : before, keyed); };
+  return [=](int) {
+    return hover_rows(changed() ? after : before, keyed, [](const std::string&) { return "change"; });
+  };
 }
 // Box a under the pointer and box b beside it trade places in the list, not on the screen.
 std::function<View<PMsg>(int)> boxes_reordered(bool keyed) {
