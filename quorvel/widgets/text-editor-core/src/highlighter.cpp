@@ -186,15 +186,6 @@ class ColumnCounter {
   }
   // The length of row `row` in characters.
   std::size_t length(std::size_t row) { return chars_before(row, lines_[row].size()); }
-  // The byte column of character column `col` of the wanted row `row`.
-  std::size_t byte_of(std::size_t row, std::size_t col) {
-    const std::string_view line = lines_[row];
-    if (state(row).state == Row::Ascii) return std::min(col, line.size());
-    std::size_t byte = 0;
-    for (std::size_t chars = 0; byte < line.size(); ++byte)
-      if ((static_cast<unsigned char>(line[byte]) & 0xC0) != 0x80 && chars++ == col) break;
-    return byte;
-  }
 
  private:
   struct Row {
@@ -471,14 +462,6 @@ std::optional<std::pair<std::size_t, std::size_t>> changed_stretch(const Parsed&
   return out;
 }
 
-// The byte column of character column `col` of `line`.
-std::size_t byte_of_column(std::string_view line, std::size_t col) {
-  std::size_t byte = 0;
-  for (std::size_t chars = 0; byte < line.size(); ++byte)
-    if ((static_cast<unsigned char>(line[byte]) & 0xC0) != 0x80 && chars++ == col) break;
-  return byte;
-}
-
 std::optional<Mend> mend_of(const std::vector<Span>& kept, std::size_t old_chars, std::string_view line,
                             std::size_t row, std::size_t row_start, const Parsed& parsed, const GrammarRecord& grammar) {
   const std::optional<std::pair<std::size_t, std::size_t>> stretch =
@@ -486,7 +469,9 @@ std::optional<Mend> mend_of(const std::vector<Span>& kept, std::size_t old_chars
   if (!stretch || kept.empty() || kept.back().end != old_chars) return std::nullopt;
   const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   const auto chars_before = [&](std::size_t byte) { return ascii ? byte : char_count(line.substr(0, byte)); };
-  const auto byte_of = [&](std::size_t col) { return ascii ? std::min(col, line.size()) : byte_of_column(line, col); };
+  const auto byte_of = [&](std::size_t col) {
+    return ascii ? std::min(col, line.size()) : rope::utf8::byte_of_char(line, col);
+  };
   const std::size_t new_chars = chars_before(line.size());
   const std::size_t a = chars_before(stretch->first - row_start);
   const std::size_t b = chars_before(stretch->second - row_start);
