@@ -41,19 +41,16 @@ const TSLanguage* python_grammar() {
 
 constexpr std::string_view RUST_STRINGS[] = {"char_literal", "string_literal", "raw_string_literal",
                                              "byte_string_literal"};
-constexpr std::string_view RUST_OPENERS[] = {"\"", "/*", "_raw_string_literal_start"};
-constexpr std::string_view RUST_SKIPPED_OPENERS[] = {"\"", "/*"};
-constexpr std::pair<std::string_view, std::string_view> RUST_LISTS[] = {{"block", "{"}, {"declaration_list", "{"}};
+constexpr std::string_view RUST_LINE_COMMENTS[] = {"line_comment"};
+constexpr std::string_view RUST_DELIMITED[] = {"block_comment", "string_literal", "raw_string_literal"};
 constexpr std::string_view PYTHON_STRINGS[] = {"string", "string_content"};
-constexpr std::string_view PYTHON_OPENERS[] = {"string_start"};
-constexpr std::string_view PYTHON_SKIPPED_OPENERS[] = {"\"", "'"};
-constexpr std::pair<std::string_view, std::string_view> PYTHON_LISTS[] = {{"block", ""}};
+constexpr std::string_view PYTHON_LINE_COMMENTS[] = {"comment"};
 
 const GrammarRecord RECORDS[] = {
     {.language = Language::Rust, .grammar = &tree_sitter_rust, .classify = &rust_kind, .string_nodes = RUST_STRINGS,
-     .openers = RUST_OPENERS, .skipped_openers = RUST_SKIPPED_OPENERS, .lists = RUST_LISTS},
+     .line_comments = RUST_LINE_COMMENTS, .line_comment_marker = 3, .delimited = RUST_DELIMITED, .delimiter = 3},
     {.language = Language::Python, .grammar = &python_grammar, .classify = &python_kind, .string_nodes = PYTHON_STRINGS,
-     .openers = PYTHON_OPENERS, .skipped_openers = PYTHON_SKIPPED_OPENERS, .lists = PYTHON_LISTS},
+     .line_comments = PYTHON_LINE_COMMENTS, .line_comment_marker = 3, .delimited = {}, .delimiter = 0},
 };
 
 }  // namespace
@@ -62,14 +59,12 @@ bool GrammarRecord::is_string_node(std::string_view kind) const {
   return std::find(string_nodes.begin(), string_nodes.end(), kind) != string_nodes.end();
 }
 
-bool GrammarRecord::is_opener(std::string_view kind) const {
-  return std::find(openers.begin(), openers.end(), kind) != openers.end();
+bool GrammarRecord::is_line_comment(std::string_view kind) const {
+  return std::find(line_comments.begin(), line_comments.end(), kind) != line_comments.end();
 }
 
-std::optional<std::string_view> GrammarRecord::list_opener(std::string_view kind) const {
-  const auto it = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == kind; });
-  if (it == lists.end()) return std::nullopt;
-  return it->second;
+bool GrammarRecord::is_delimited(std::string_view kind) const {
+  return std::find(delimited.begin(), delimited.end(), kind) != delimited.end();
 }
 
 const GrammarRecord* grammar_record(Language language) noexcept {

@@ -8,10 +8,9 @@
 
 #include <tree_sitter/api.h>
 
-#include <optional>
 #include <span>
 #include <string_view>
-#include <utility>
+#include <cstddef>
 
 namespace quorvel_widget_text_editor_core::highlight {
 
@@ -24,23 +23,18 @@ struct GrammarRecord {
   // a Python escape) is string text. They are walked leaf by leaf, since a string may hold
   // interpolated code, and what no leaf covers takes the string's colour afterwards.
   std::span<const std::string_view> string_nodes;
-  // The tokens that open a token read up to its closer (a string, a block comment). Where the
-  // closer never comes the scan reads to the end of the text, fails, and leaves the opener alone
-  // in an error: every edit after it may change what that scan finds.
-  std::span<const std::string_view> openers;
-  // The texts that start such a token, to look for among the characters an error skipped: where
-  // the scan for the closer fails, the lexer may give up on the opener itself and leave its
-  // characters to the error, in no token.
-  std::span<const std::string_view> skipped_openers;
-  // The nodes besides the root that list items one after another (a block, a class body, a
-  // declaration list), each with the token that opens the list ("" when none does; a closing
-  // "}" comes last). The tree cache's windows take the items of the innermost one around an edit.
-  std::span<const std::pair<std::string_view, std::string_view>> lists;
+  // The comments that run to the end of their line, and the most bytes their marker takes:
+  // what an edit removes after the marker leaves the text's depth as it was.
+  std::span<const std::string_view> line_comments;
+  std::size_t line_comment_marker{0};
+  // The comments and strings between whose delimiters (at most `delimiter` bytes on each side)
+  // one removed byte only matters next to a character that the text after the edit shows.
+  std::span<const std::string_view> delimited;
+  std::size_t delimiter{0};
 
   [[nodiscard]] bool is_string_node(std::string_view kind) const;
-  [[nodiscard]] bool is_opener(std::string_view kind) const;
-  // The token that opens a list of `kind`, or nothing when `kind` lists no items.
-  [[nodiscard]] std::optional<std::string_view> list_opener(std::string_view kind) const;
+  [[nodiscard]] bool is_line_comment(std::string_view kind) const;
+  [[nodiscard]] bool is_delimited(std::string_view kind) const;
 };
 
 // The record of `language`, or null for a language without a grammar.

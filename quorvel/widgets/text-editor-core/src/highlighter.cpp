@@ -7,6 +7,7 @@
 
 #include "grammars.hpp"
 #include "parse_depth.hpp"
+#include "settle.hpp"
 #include "syntax_tree.hpp"
 
 #include <rope/utf8.hpp>
@@ -449,14 +450,16 @@ std::optional<std::pair<std::size_t, std::size_t>> changed_stretch(const Parsed&
   const std::size_t b = out->second;
   for (const std::size_t at : {a > 0 ? a - 1 : a, a, b > a ? b - 1 : b, b}) {
     if (at >= row_end && at != a) continue;
-    TSNode n = ts_node_descendant_for_byte_range(root, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + 1));
-    for (; !ts_node_is_null(n); n = ts_node_parent(n)) {
-      const std::string_view type = ts_node_type(n);
-      if (ts_node_child_count(n) == 0 || is_whole(type) || grammar.is_string_node(type)) {
-        take(ts_node_start_byte(n), ts_node_end_byte(n));
+    const auto at32 = static_cast<std::uint32_t>(at);
+    const std::vector<TSNode> path = path_to(root, at32, at32 + 1);
+    // The innermost leaf, comment or string around the byte.
+    for (auto n = path.rbegin(); n != path.rend(); ++n) {
+      const std::string_view type = ts_node_type(*n);
+      if (ts_node_child_count(*n) == 0 || is_whole(type) || grammar.is_string_node(type)) {
+        take(ts_node_start_byte(*n), ts_node_end_byte(*n));
         break;
       }
-      if (ts_node_start_byte(n) > at || ts_node_end_byte(n) <= at) break;
+      if (ts_node_start_byte(*n) > at || ts_node_end_byte(*n) <= at) break;
     }
   }
   return out;
@@ -535,23 +538,46 @@ void mend(std::vector<Span>& kept, const Mend& m, const std::vector<Span>& spans
 
 }  // namespace
 
+namespace {
+
+// Highlights the rows of `text` from the tree `parsed` gives: every row, or those that may have
+// changed since the owner's kept rows.
+// Without an owner, `memos` and `starts`, when given, take the rows' memos and starts.
+std::shared_ptr<Lines> highlight_parsed(Language language, std::string_view text, NodeClassifier classify,
+                                        const TreeOwner* owner, RedoneRows* redone, const Parsed& parsed,
+                                        std::vector<RowMemo>* memos_out = nullptr,
+                                        std::vector<std::size_t>* starts_out = nullptr);
+
+}  // namespace
+
 std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std::string_view text,
                                                         NodeClassifier classify, const TreeOwner* owner,
-                                                        RedoneRows* redone) {
-  const GrammarRecord* grammar = grammar_record(language);
+                                                        RedoneRows* redone, const SettleHooks* hooks) {
   if (redone) *redone = RedoneRows{};
   // 1-2. Parse: against the owner's kept tree, or afresh.
   TreePtr fresh;
   Parsed parsed;
   if (owner) {
-    parsed = parse_kept(*owner, language, text);
+    parsed = parse_kept(*owner, language, text, hooks);
   } else if (TSParser* parser = pooled_parser(language);
              parser && text.size() <= std::numeric_limits<std::uint32_t>::max() && !too_deep_to_parse(text, language)) {
     fresh.reset(ts_parser_parse_string(parser, nullptr, text.data(),
                                        static_cast<std::uint32_t>(text.size())));
     parsed.tree = fresh.get();
   }
+  return highlight_parsed(language, text, classify, owner, redone, parsed);
+}
+
+namespace {
+
+std::shared_ptr<Lines> highlight_parsed(Language language, std::string_view text, NodeClassifier classify,
+                                        const TreeOwner* owner, RedoneRows* redone, const Parsed& parsed,
+                                        std::vector<RowMemo>* memos_out, std::vector<std::size_t>* starts_out) {
+  const GrammarRecord* grammar = grammar_record(language);
   if (!parsed.tree || !grammar) return std::make_shared<Lines>(plain_lines(text));
+  // A settled parse brings every row highlighted on the settling thread.
+  if (parsed.settled && owner)
+    if (Kept* kept = kept_entry(*owner, language); kept && kept->spans) return kept->spans;
   // 3. The lines, and the rows to highlight: all of them, or after an incremental parse only
   // those that may have changed (the kept rows hold the others), and of a row that only edits
   // within it changed, the stretch around them.
@@ -627,14 +653,108 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
     cover = cover_end;
     memos[i] = RowMemo{.chars = length, .stale = false, .partial = false};
   });
-  if (!kept) return own_lines;
+  if (!kept) {
+    if (memos_out) *memos_out = std::move(own_memos);
+    if (starts_out) *starts_out = std::move(own_starts);
+    return own_lines;
+  }
   kept->rows_valid = true;
   return kept->spans;
 }
 
-std::shared_ptr<Lines> Highlighter::dispatch(std::string_view text, const TreeOwner* owner,
-                                             RedoneRows* redone) const {
-  if (const GrammarRecord* grammar = grammar_record(language)) return highlight_treesitter(language, text, grammar->classify, owner, redone);
+}  // namespace
+
+namespace settle {
+
+void highlight_whole(Language language, std::string_view text, const TSTree* tree, Result& out) {
+  const GrammarRecord* grammar = grammar_record(language);
+  if (!grammar) return;
+  Parsed parsed;
+  parsed.tree = tree;
+  out.spans = highlight_parsed(language, text, grammar->classify, nullptr, nullptr, parsed, &out.memos, &out.starts);
+}
+
+}  // namespace settle
+
+struct IncrementalParse::State {
+  Language language;
+  ParserPtr parser;
+  TreePtr tree;
+  // The rows of the last parse, each moved along by the edits told since; nothing for a row an
+  // edit wrote.
+  std::vector<std::optional<std::vector<Span>>> rows;
+};
+
+IncrementalParse::IncrementalParse(Language language)
+    : state_(std::make_unique<State>(State{.language = language, .parser = make_ts_parser(language), .tree = {}, .rows = {}})) {}
+IncrementalParse::~IncrementalParse() = default;
+IncrementalParse::IncrementalParse(IncrementalParse&&) noexcept = default;
+IncrementalParse& IncrementalParse::operator=(IncrementalParse&&) noexcept = default;
+
+void IncrementalParse::edit(std::span<const InputEdit> edits) {
+  if (!state_->tree) return;
+  auto& rows = state_->rows;
+  for (const InputEdit& e : edits) {
+    const auto u32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
+    const TSInputEdit ts{.start_byte = u32(e.start_byte),
+                         .old_end_byte = u32(e.old_end_byte),
+                         .new_end_byte = u32(e.new_end_byte),
+                         .start_point = {u32(e.start_point.row), u32(e.start_point.column)},
+                         .old_end_point = {u32(e.old_end_point.row), u32(e.old_end_point.column)},
+                         .new_end_point = {u32(e.new_end_point.row), u32(e.new_end_point.column)}};
+    ts_tree_edit(state_->tree.get(), &ts);
+    const std::size_t first = e.start_point.row;
+    if (first > e.old_end_point.row || first > e.new_end_point.row || e.old_end_point.row >= rows.size()) {
+      rows.clear();
+      continue;
+    }
+    const auto at = rows.begin() + static_cast<std::ptrdiff_t>(first);
+    rows.erase(at, rows.begin() + static_cast<std::ptrdiff_t>(e.old_end_point.row + 1));
+    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(first), e.new_end_point.row - first + 1, std::nullopt);
+  }
+}
+
+Lines IncrementalParse::parse(std::string_view text) {
+  const GrammarRecord* grammar = grammar_record(state_->language);
+  if (!grammar || !state_->parser || text.size() >= std::numeric_limits<std::uint32_t>::max() ||
+      too_deep_to_parse(text, state_->language)) {
+    state_->tree.reset();
+    state_->rows.clear();
+    return plain_lines(text);
+  }
+  TreePtr next(ts_parser_parse_string(state_->parser.get(), state_->tree.get(), text.data(),
+                                      static_cast<std::uint32_t>(text.size())));
+  Parsed parsed;
+  parsed.tree = next.get();
+  Lines whole = std::move(*highlight_parsed(state_->language, text, grammar->classify, nullptr, nullptr, parsed));
+  auto& rows = state_->rows;
+  if (state_->tree && rows.size() == whole.size()) {
+    std::uint32_t count = 0;
+    TSRange* changed = ts_tree_get_changed_ranges(state_->tree.get(), next.get(), &count);
+    for (std::uint32_t i = 0; i < count; ++i)
+      for (std::size_t row = changed[i].start_point.row; row <= changed[i].end_point.row && row < rows.size(); ++row)
+        rows[row].reset();
+    free(changed);
+    for (std::size_t row = 0; row < rows.size(); ++row)
+      if (rows[row]) whole[row] = std::move(*rows[row]);
+  }
+  state_->tree = std::move(next);
+  rows.assign(whole.begin(), whole.end());
+  return whole;
+}
+
+void IncrementalParse::restart() { state_->tree.reset(); }
+
+bool IncrementalParse::matches_kept(const TreeOwner& owner) const {
+  const Kept* kept = kept_entry(owner, state_->language);
+  if (!kept || !kept->tree || !state_->tree) return !state_->tree && (!kept || !kept->tree);
+  return settle::differences(kept->tree.get(), state_->tree.get()).empty();
+}
+
+std::shared_ptr<Lines> Highlighter::dispatch(std::string_view text, const TreeOwner* owner, RedoneRows* redone,
+                                             const SettleHooks* hooks) const {
+  if (const GrammarRecord* grammar = grammar_record(language))
+    return highlight_treesitter(language, text, grammar->classify, owner, redone, hooks);
   if (redone) *redone = RedoneRows{};
   return std::make_shared<Lines>(lex(text));
 }
@@ -667,8 +787,8 @@ Lines Highlighter::highlight(std::string_view text, const TreeOwner& owner) cons
 }
 
 std::shared_ptr<const Lines> Highlighter::highlight_shared(std::string_view text, const TreeOwner& owner,
-                                                          RedoneRows* redone) const {
-  return dispatch(text, &owner, redone);
+                                                          RedoneRows* redone, const SettleHooks* hooks) const {
+  return dispatch(text, &owner, redone, hooks);
 }
 
 }  // namespace quorvel_widget_text_editor_core::highlight

@@ -5,23 +5,20 @@
 #include "text_editor_core/highlight/span.hpp"
 #include "text_editor_core/highlight/tree_cache.hpp"
 
+#include "row_memo.hpp"
+#include "settle.hpp"
+#include "ts_ptr.hpp"
+
 #include <tree_sitter/api.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 namespace quorvel_widget_text_editor_core::highlight {
-
-struct ParserDeleter {
-  void operator()(TSParser* p) const noexcept { ts_parser_delete(p); }
-};
-struct TreeDeleter {
-  void operator()(TSTree* t) const noexcept { ts_tree_delete(t); }
-};
-using ParserPtr = std::unique_ptr<TSParser, ParserDeleter>;
-using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
 
 // A parser set to the Rust or the Python grammar; nothing for other languages or when the
 // grammar cannot be set (a version this tree-sitter does not load).
@@ -31,16 +28,6 @@ using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
 // keeps a parser without one, so it is not tried again on this thread; then, and for languages
 // without a grammar, the result is null.
 [[nodiscard]] TSParser* pooled_parser(Language language);
-
-// What the highlighter knows of one row of a kept tree's text besides its spans: its length in
-// characters, and whether an edit touched the row, so that it must be highlighted again: `stale`,
-// all of it; `partial`, only around what the edits wrote (edits within the row keep its spans, as
-// they were before the edits).
-struct RowMemo {
-  std::size_t chars{0};
-  bool stale{true};
-  bool partial{false};
-};
 
 // A stretch of the text in bytes, [start, end).
 struct Touched {
@@ -77,6 +64,8 @@ struct Kept {
   // known: the last scan's, raised by each edit since that kept it.
   std::size_t depth_bound{0};
   bool depth_known{false};
+  // The fresh parse asked for after the last incremental one, when that may differ from it.
+  settle::Ticket settling{};
 };
 
 // The kept spans, ready to be changed: copied first when anyone else holds them.
@@ -90,14 +79,20 @@ struct Parsed {
   std::vector<TSRange> changed{};
   // What the edits told since the last parse wrote, in the new text.
   std::vector<Touched> written{};
+  // Whether the tree is a settled fresh parse that took the incremental one's place, with its
+  // rows: every row counts as highlighted again.
+  bool settled{false};
 };
+
 
 // The owner's kept entry of `language` on this thread, or null. Valid until the next call of
 // this module on this thread.
 [[nodiscard]] Kept* kept_entry(const TreeOwner& owner, Language language);
 
-// As `parse_cached`, reporting whether the parse was incremental and what changed.
-[[nodiscard]] Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view text);
+// As `parse_cached`, reporting whether the parse was incremental and what changed; a settled
+// parse waiting for this very text is taken instead of parsing.
+[[nodiscard]] Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view text,
+                                const SettleHooks* hooks = nullptr);
 
 // Parses `text` (UTF-8) for the owner: incrementally against its kept tree when that tree still
 // spans exactly this text, else afresh. The new tree is kept and returned; it stays valid until
@@ -105,6 +100,10 @@ struct Parsed {
 // parses on this thread. Null when the language has no working grammar.
 [[nodiscard]] const TSTree* parse_cached(const TreeOwner& owner, Language language,
                                          std::string_view text);
+
+// Whether `tree` is, node for node (kinds, places, flags and field names), what a fresh parse of
+// `text` gives.
+[[nodiscard]] bool tree_is_fresh_parse(const TSTree* tree, Language language, std::string_view text);
 
 // A comment is classified as one piece. The grammars give some comments children for their
 // delimiters only ("/*" and "*/"), and the text between them belongs to no leaf: walked
@@ -117,6 +116,11 @@ inline bool is_whole(std::string_view kind) {
 // found by halving: the children come in order, and each lookup by index descends the hidden
 // nodes that hold them.
 [[nodiscard]] std::uint32_t first_child_ending_after(TSNode root, std::uint32_t byte);
+
+// The nodes from the root down to the innermost one that holds the bytes [start, end), root
+// first. Each step finds its child by halving over the children, never by climbing back from a
+// node to its parent, which this parser version does by walking down from the root again.
+[[nodiscard]] std::vector<TSNode> path_to(TSNode root, std::uint32_t start, std::uint32_t end);
 
 // The grammar of a language, or null.
 [[nodiscard]] const TSLanguage* grammar_of(Language language) noexcept;

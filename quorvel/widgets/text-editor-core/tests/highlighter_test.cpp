@@ -10,6 +10,7 @@
 
 #include <rope/utf8.hpp>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
@@ -536,6 +537,18 @@ TEST(Highlight, ABackslashInATripleQuotedStringMatchesAFreshHighlight) {
 // by. Here the stray U+2028 is an error before the edit at the end, which turns the
 // triple-quoted string that spans the rows between into code. The second text holds the Rust
 // string that the parser must read again (TreeCache.AnEditPastAnUnclosedStringReadsTheStringAgain).
+// The owner's spans right after its edits, which must be the library's own incremental parse's
+// (`reference`, told the same edits), and once settled, a fresh highlight's; those last.
+Lines expect_incremental_then_settled(const Highlighter& h, const TreeOwner& owner, const std::string& text,
+                                      IncrementalParse& reference) {
+  EXPECT_EQ(h.highlight(text, owner), reference.parse(text)) << text;
+  EXPECT_TRUE(reference.matches_kept(owner)) << text;
+  EXPECT_TRUE(wait_for_settle(owner, h.language, std::chrono::seconds(120)));
+  Lines settled = h.highlight(text, owner);
+  EXPECT_EQ(settled, h.highlight(text)) << text;
+  return settled;
+}
+
 TEST(Highlight, RowsFromAnErrorToALaterEditAreHighlightedAgain) {
   struct Case {
     Language language;
@@ -551,10 +564,12 @@ TEST(Highlight, RowsFromAnErrorToALaterEditAreHighlightedAgain) {
     std::string text = c.text;
     const Highlighter h{c.language};
     TreeOwner owner;
-    ASSERT_EQ(h.highlight(text, owner), h.highlight(text));
+    IncrementalParse reference(c.language);
+    ASSERT_EQ(h.highlight(text, owner), reference.parse(text));
     const InputEdit e = replace(text, text.rfind(c.find), c.find.size(), c.with);
     apply_pending_edits(owner, c.language, std::span(&e, 1));
-    EXPECT_EQ(h.highlight(text, owner), h.highlight(text)) << text;
+    reference.edit(std::span(&e, 1));
+    (void)expect_incremental_then_settled(h, owner, text, reference);
   }
 }
 
@@ -572,6 +587,7 @@ TEST(Highlight, AHighlightWithNothingToldSinceTheLastParseGivesTheFreshSpans) {
   const InputEdit edits[] = {replace(text, 16, 0, ":"), replace(text, 34, 0, "if x:\n")};
   apply_pending_edits(owner, Language::Python, edits);
   ASSERT_NE(parse_cached(owner, Language::Python, text), nullptr);
+  ASSERT_TRUE(wait_for_settle(owner, Language::Python, std::chrono::seconds(120)));
   EXPECT_EQ(h.highlight(text, owner), h.highlight(text)) << text;
 }
 
@@ -583,11 +599,12 @@ TEST(Highlight, ANodeHoldingAnErrorParsedAgainIsHighlightedAgain) {
   std::string text = "//\xC3\xA9\nfn ib\"n(){r\"\"(}\n}";
   const Highlighter h{Language::Rust};
   TreeOwner owner;
-  ASSERT_EQ(h.highlight(text, owner), h.highlight(text));
+  IncrementalParse reference(Language::Rust);
+  ASSERT_EQ(h.highlight(text, owner), reference.parse(text));
   const InputEdit e = replace(text, 2, 0, "\n");
   apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
-  const Lines lines = h.highlight(text, owner);
-  EXPECT_EQ(lines, h.highlight(text));
+  reference.edit(std::span(&e, 1));
+  const Lines lines = expect_incremental_then_settled(h, owner, text, reference);
   EXPECT_EQ(kind_at(lines, 2, 6), K::Function);  // n
 }
 

@@ -313,7 +313,7 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
   static const hl::Lines NONE;
   if (language == hl::Language::Text) return NONE;
   if (highlight_cache && highlight_cache->spans && highlight_cache->revision == revision &&
-      highlight_cache->language == language)
+      highlight_cache->language == language && !hl::settle_ready(tree_owner, language))
     return *highlight_cache->spans;
   // Let go of the last spans first: held by the kept rows alone, they are updated in place, and
   // lines carried over from them are filled again in place, only where they changed when they
@@ -340,7 +340,9 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
   // buffer again only when that does not fit it.
   if (!whole || whole->size() != buffer.line_to_byte(buffer.len_lines())) whole = text();
   hl::RedoneRows redone;
-  std::shared_ptr<const hl::Lines> rows = hl::Highlighter{language}.highlight_shared(*whole, tree_owner, &redone);
+  // The settling thread reads the text from a copy of the buffer, which shares its rope.
+  const hl::SettleHooks hooks{.text = [snapshot = buffer] { return snapshot.text(); }, .wake = settle_wake};
+  std::shared_ptr<const hl::Lines> rows = hl::Highlighter{language}.highlight_shared(*whole, tree_owner, &redone, &hooks);
   // The parser's rows are the buffer's lines unless a break other than LF or CR LF occurs.
   Cuts cuts;
   if (buffer.rows_are_lines()) {

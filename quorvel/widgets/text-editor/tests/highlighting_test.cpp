@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -75,7 +80,7 @@ TEST(HighlightedSpans, EditsGiveTheFreshResult) {
   (void)s.highlighted_spans(Language::Rust);
   for (const Step& st : steps) {
     for (const auto& key : st.keys) (void)s.apply_key(key);
-    EXPECT_EQ(s.highlighted_spans(st.language), hl::Highlighter{st.language}.highlight(s.text())) << s.text();
+    EXPECT_EQ(settled_spans(s, st.language), hl::Highlighter{st.language}.highlight(s.text())) << s.text();
     EXPECT_TRUE(s.pending_edits.empty());
   }
 }
@@ -87,11 +92,11 @@ TEST(HighlightedSpans, ATextSetAnewIsReadAfresh) {
   EditorState s = editor("fn a() {}\n", caret(0, 4));
   (void)s.highlighted_spans(Language::Rust);
   (void)s.apply_key(typed("x"));
-  EXPECT_EQ(s.highlighted_spans(Language::Rust), hl::Highlighter{Language::Rust}.highlight(s.text()));
+  EXPECT_EQ(settled_spans(s, Language::Rust), hl::Highlighter{Language::Rust}.highlight(s.text()));
   s.set_text("// ax() {}\n");
-  EXPECT_EQ(s.highlighted_spans(Language::Rust), hl::Highlighter{Language::Rust}.highlight(s.text()));
+  EXPECT_EQ(settled_spans(s, Language::Rust), hl::Highlighter{Language::Rust}.highlight(s.text()));
   (void)s.apply_key(typed("y"));
-  EXPECT_EQ(s.highlighted_spans(Language::Rust), hl::Highlighter{Language::Rust}.highlight(s.text())) << s.text();
+  EXPECT_EQ(settled_spans(s, Language::Rust), hl::Highlighter{Language::Rust}.highlight(s.text())) << s.text();
 }
 
 // The highlighter's rows end at LF only; the editor's lines also at CR, VT, FF, NEL, U+2028 and
@@ -135,7 +140,7 @@ TEST(HighlightedSpans, KeysInsideAStringGiveTheFreshResult) {
                                         named(NamedKey::ArrowUp), typed("\\"), typed("n"), typed("z", ctrl())};
     for (std::size_t i = 0; i < keys.size(); ++i) {
       (void)s.apply_key(keys[i]);
-      EXPECT_EQ(s.highlighted_spans(Language::Python), fresh(s.text(), Language::Python))
+      EXPECT_EQ(settled_spans(s, Language::Python), fresh(s.text(), Language::Python))
           << "key " << i;
     }
   }
@@ -172,7 +177,7 @@ TEST(HighlightedSpans, KeptLinesFollowTheKeysAroundOtherBreaks) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (keys[i].first) s.cursor = *keys[i].first;
     (void)s.apply_key(keys[i].second);
-    EXPECT_EQ(s.highlighted_spans(Language::Rust), fresh(s.text(), Language::Rust)) << "key " << i;
+    EXPECT_EQ(settled_spans(s, Language::Rust), fresh(s.text(), Language::Rust)) << "key " << i;
   }
 }
 
@@ -201,7 +206,7 @@ TEST(HighlightedSpans, KeysOnTheOneRowOfTextsWithOtherBreaksGiveTheFreshResult) 
     for (std::size_t i = 0; i < keys.size(); ++i) {
       if (keys[i].first) s.cursor = *keys[i].first;
       (void)s.apply_key(keys[i].second);
-      EXPECT_EQ(s.highlighted_spans(Language::Rust), fresh(s.text(), Language::Rust)) << "key " << i;
+      EXPECT_EQ(settled_spans(s, Language::Rust), fresh(s.text(), Language::Rust)) << "key " << i;
     }
   }
 }
@@ -231,6 +236,116 @@ TEST(HighlightedSpans, AnEditorHighlightedOnTwoThreadsGetsTheSpansOfItsText) {
       highlight();
     EXPECT_EQ(got, fresh(s.text(), Language::Rust)) << "key " << i << ": " << s.text();
   }
+}
+
+// A wake-up that the settling thread calls, and a wait for it with a timeout.
+struct Wakes {
+  std::mutex mutex;
+  std::condition_variable woken;
+  int count = 0;
+
+  std::function<void()> callback() {
+    return [this] {
+      std::lock_guard lock(mutex);
+      ++count;
+      woken.notify_all();
+    };
+  }
+  bool wait_for(int n) {
+    std::unique_lock lock(mutex);
+    return woken.wait_for(lock, std::chrono::seconds(120), [&] { return count >= n; });
+  }
+};
+
+// A comma typed into the annotated name gives an error the parser recovers from in two ways of
+// one cost: the library's incremental parse keeps one, a fresh parse the other.
+constexpr std::string_view TWO_RECOVERIES = "x:xy = None\nreturn True\n";
+
+TEST(SettledSpans, AKeyShowsTheIncrementalParseAndTheIdleEditorIsWokenForTheFreshOne) {
+  Wakes wakes;
+  EditorState s = editor(TWO_RECOVERIES, caret(0, 3));
+  s.settle_wake = wakes.callback();
+  hl::IncrementalParse reference(Language::Python);
+  (void)reference.parse(s.text());
+  (void)s.highlighted_spans(Language::Python);
+  ASSERT_EQ(s.apply_key(typed(",")), KeyOutcome::Changed);
+  reference.edit(s.pending_edits);
+  const hl::Lines incremental = reference.parse(s.text());
+  const hl::Lines fresh_lines = fresh(s.text(), Language::Python);
+  ASSERT_NE(incremental, fresh_lines) << "the library now reads both alike: find another text";
+  EXPECT_EQ(s.highlighted_spans(Language::Python), incremental);
+  EXPECT_TRUE(reference.matches_kept(s.tree_owner));
+  // No key comes: the settling thread wakes the editor's window, whose next frame shows the
+  // fresh parse.
+  ASSERT_TRUE(wakes.wait_for(1));
+  EXPECT_TRUE(hl::settle_ready(s.tree_owner, Language::Python));
+  EXPECT_EQ(s.highlighted_spans(Language::Python), fresh_lines);
+  EXPECT_TRUE(hl::kept_tree_is_fresh_parse(s.tree_owner, Language::Python, s.text()));
+  EXPECT_FALSE(hl::settle_pending(s.tree_owner, Language::Python));
+  EXPECT_EQ(wakes.count, 1);
+}
+
+// A settled parse is taken only for the text it read: a key after it is done drops it, and the
+// key's spans are the incremental parse against the tree the editor had, not against the settled
+// one; that key's own settling follows.
+TEST(SettledSpans, AKeyAfterTheSettlingIsDoneDropsItAndParsesAgainstTheKeptTree) {
+  EditorState s = editor(TWO_RECOVERIES, caret(0, 3));
+  hl::IncrementalParse reference(Language::Python);
+  (void)reference.parse(s.text());
+  (void)s.highlighted_spans(Language::Python);
+  ASSERT_EQ(s.apply_key(typed(",")), KeyOutcome::Changed);
+  reference.edit(s.pending_edits);
+  (void)reference.parse(s.text());
+  (void)s.highlighted_spans(Language::Python);
+  ASSERT_TRUE(hl::wait_for_settle(s.tree_owner, Language::Python, std::chrono::seconds(120)));
+  ASSERT_TRUE(hl::settle_ready(s.tree_owner, Language::Python));
+  ASSERT_EQ(s.apply_key(typed("z")), KeyOutcome::Changed);
+  reference.edit(s.pending_edits);
+  const hl::Lines incremental = reference.parse(s.text());
+  EXPECT_EQ(s.highlighted_spans(Language::Python), incremental);
+  EXPECT_TRUE(reference.matches_kept(s.tree_owner));
+  EXPECT_EQ(settled_spans(s, Language::Python), fresh(s.text(), Language::Python));
+}
+
+// An editor that goes away while its settling is queued or under way is never woken for it: the
+// settling thread takes jobs in order, so once a later editor's settling is done, the first one's
+// is behind it.
+TEST(SettledSpans, AnEditorDroppedWhileItsSettlingRunsIsNotWoken) {
+  Wakes dropped;
+  {
+    EditorState s = editor(TWO_RECOVERIES, caret(0, 3));
+    s.settle_wake = dropped.callback();
+    (void)s.highlighted_spans(Language::Python);
+    ASSERT_EQ(s.apply_key(typed(",")), KeyOutcome::Changed);
+    (void)s.highlighted_spans(Language::Python);
+  }
+  Wakes later;
+  EditorState t = editor(TWO_RECOVERIES, caret(0, 3));
+  t.settle_wake = later.callback();
+  (void)t.highlighted_spans(Language::Python);
+  ASSERT_EQ(t.apply_key(typed(",")), KeyOutcome::Changed);
+  (void)t.highlighted_spans(Language::Python);
+  ASSERT_TRUE(later.wait_for(1));
+  std::lock_guard lock(dropped.mutex);
+  EXPECT_EQ(dropped.count, 0);
+}
+
+// Keys faster than the settling: each key cancels the one before, and the spans once the keys
+// stop are the fresh parse's of the last text.
+TEST(SettledSpans, KeysFasterThanTheSettlingEndInTheFreshSpansOfTheLastText) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "fn f" + std::to_string(i) + "() { let s = \"a\"; }\n";
+  text.insert(0, "fn broken( {\n");
+  EditorState s = editor(text, caret(1000, 9));
+  Wakes wakes;
+  s.settle_wake = wakes.callback();
+  (void)s.highlighted_spans(Language::Rust);
+  for (const char* key : {"\"", "x", "(", "\"", "{"}) {
+    ASSERT_EQ(s.apply_key(typed(key)), KeyOutcome::Changed);
+    (void)s.highlighted_spans(Language::Rust);
+  }
+  EXPECT_EQ(settled_spans(s, Language::Rust), fresh(s.text(), Language::Rust));
+  EXPECT_TRUE(hl::kept_tree_is_fresh_parse(s.tree_owner, Language::Rust, s.text()));
 }
 
 TEST(Replace, AllAndNext) {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -360,7 +361,7 @@ std::optional<std::string> end_out_of_place(const EditorState& s) {
 // covered from 0 to its length without gaps, and every character of the kind its byte has in
 // the rows. What is wrong, or nothing.
 std::optional<std::string> lines_wrong_against_rows(const EditorState& s, const hl::Lines& lines, const std::string& text,
-                                                    Language language) {
+                                                    const hl::Lines& rows) {
   if (lines.size() != s.line_count()) return "spans for " + std::to_string(lines.size()) + " lines";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::size_t at = 0;
@@ -370,7 +371,6 @@ std::optional<std::string> lines_wrong_against_rows(const EditorState& s, const 
     }
     if (at != s.buffer.line_len_chars(i)) return "line " + std::to_string(i) + "'s spans end at " + std::to_string(at);
   }
-  const hl::Lines rows = hl::Highlighter{language}.highlight(text);
   auto kind_at = [](const hl::Lines& of, std::size_t l, std::size_t c) -> std::optional<hl::TokenKind> {
     if (l >= of.size()) return std::nullopt;
     for (const hl::Span& span : of[l])
@@ -557,6 +557,14 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
   std::string log;
   const std::string where = "seed " + std::to_string(seed) + " language " + std::string(hl::rotulo(sample.language)) +
                             " breaks " + name_of(breaks);
+  // The parser library's own incremental parse of the text, told the same edits: what the spans
+  // must show right after each key, until a fresh parse settles them. The settling waits come
+  // from a generator of their own, so that the seeds keep their keys.
+  const bool parsed = std::find(hl::tree_sitter_languages().begin(), hl::tree_sitter_languages().end(),
+                                sample.language) != hl::tree_sitter_languages().end();
+  hl::IncrementalParse reference(sample.language);
+  std::mt19937_64 settling(seed ^ 0x5e77'1e5e77'1eULL);
+  (void)reference.parse(s.text());
   (void)s.highlighted_spans(sample.language);
 
   // Pasted text brings breaks of the run's kind, now and then an LF beside them, and typed
@@ -777,16 +785,38 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
     keys_left = frame_length();
     if (frame > 1) log += "highlight\n";
 
-    // The spans: as a fresh highlight gives them, and as the highlighter's rows colour the text.
-    const hl::Lines& spans = s.highlighted_spans(sample.language);
-    if (spans != fresh_spans(text, sample.language)) return fail("incremental spans differ from a fresh highlight");
-    // Keys faster than frames: the kept tree itself, not only the spans read off it.
-    if (frame > 1 && hl::has_cached_tree(s.tree_owner, sample.language) &&
-        !hl::kept_tree_is_fresh_parse(s.tree_owner, sample.language, text))
-      return fail("the kept tree differs from a fresh parse");
     if (const std::optional<std::string> wrong = rows_wrong(s, text)) return fail(*wrong);
-    if (const std::optional<std::string> wrong = lines_wrong_against_rows(s, spans, text, sample.language))
-      return fail(*wrong);
+    if (!parsed) {
+      // The lexers keep nothing between two texts: their spans are a fresh highlight's.
+      const hl::Lines& spans = s.highlighted_spans(sample.language);
+      if (spans != fresh_spans(text, sample.language)) return fail("spans differ from a fresh highlight");
+      if (const std::optional<std::string> wrong =
+              lines_wrong_against_rows(s, spans, text, hl::Highlighter{sample.language}.highlight(text)))
+        return fail(*wrong);
+      continue;
+    }
+    // Right after the keys: the library's incremental parse, node for node, and its rows as the
+    // spans colour the lines.
+    if (!hl::has_cached_tree(s.tree_owner, sample.language)) reference.restart();
+    reference.edit(s.pending_edits);
+    const hl::Lines rows = reference.parse(text);
+    const hl::Lines& spans = s.highlighted_spans(sample.language);
+    if (!reference.matches_kept(s.tree_owner)) return fail("the kept tree differs from the library's incremental parse");
+    if (const std::optional<std::string> wrong = lines_wrong_against_rows(s, spans, text, rows))
+      return fail("after the key: " + *wrong);
+    // Now and then the keys stop: once settled, the spans are a fresh highlight's, and so is the
+    // kept tree, which the next key parses against.
+    if (settling() % 3 != 0) continue;
+    log += "settle\n";
+    if (!hl::wait_for_settle(s.tree_owner, sample.language, std::chrono::seconds(120)))
+      return fail("no settled parse within two minutes");
+    if (s.highlighted_spans(sample.language) != fresh_spans(text, sample.language))
+      return fail("settled spans differ from a fresh highlight");
+    if (hl::has_cached_tree(s.tree_owner, sample.language) &&
+        !hl::kept_tree_is_fresh_parse(s.tree_owner, sample.language, text))
+      return fail("the settled tree differs from a fresh parse");
+    reference.restart();
+    (void)reference.parse(text);
   }
   return true;
 }
@@ -850,7 +880,7 @@ TEST(RandomEdits, PythonKeysThatOnceLeftTheScannerInsideAnFString) {
       if (keys[i].click) s.set_caret_at(keys[i].click->line, keys[i].click->col);
       if (!keys[i].pasted.empty()) clipboard.set(keys[i].pasted);
       (void)s.apply_key_with_clipboard(keys[i].event, clipboard);
-      ASSERT_EQ(s.highlighted_spans(Language::Python), fresh_spans(s.text(), Language::Python))
+      ASSERT_EQ(settled_spans(s, Language::Python), fresh_spans(s.text(), Language::Python))
           << "key " << i << ", text \"" << show(s.text()) << '"';
     }
   }).join();
@@ -869,7 +899,7 @@ TEST(RandomEdits, PythonCommaWithTwoRecoveriesOfOneCostGivesTheFreshSpans) {
   EditorState s = editor("x:xy = None\nreturn True\n", caret(0, 3));
   (void)s.highlighted_spans(Language::Python);
   ASSERT_EQ(s.apply_key(typed(",")), KeyOutcome::Changed);
-  EXPECT_EQ(s.highlighted_spans(Language::Python), fresh_spans(s.text(), Language::Python));
+  EXPECT_EQ(settled_spans(s, Language::Python), fresh_spans(s.text(), Language::Python));
 }
 
 }  // namespace
@@ -887,7 +917,7 @@ TEST(RandomEdits, BackspaceAtTwoCaretsEndingAStringOverABlankLineGivesTheFreshSp
   (void)s.highlighted_spans(Language::Rust);
   ASSERT_EQ(s.apply_key(named(NamedKey::Backspace)), KeyOutcome::Changed);
   ASSERT_EQ(s.text(), ";t b;\n \n\"let ");
-  EXPECT_EQ(s.highlighted_spans(Language::Rust), fresh_spans(s.text(), Language::Rust));
+  EXPECT_EQ(settled_spans(s, Language::Rust), fresh_spans(s.text(), Language::Rust));
 }
 
 }  // namespace
@@ -903,7 +933,7 @@ TEST(RandomEdits, AttributeTypedAtTheEndOfAnErrorBeforeAKeywordGivesTheFreshSpan
   (void)s.highlighted_spans(Language::Rust);
   ASSERT_EQ(s.apply_key(typed("#[x]")), KeyOutcome::Changed);
   ASSERT_EQ(s.text(), "struct S { v: b\"x#[x] str }\n");
-  EXPECT_EQ(s.highlighted_spans(Language::Rust), fresh_spans(s.text(), Language::Rust));
+  EXPECT_EQ(settled_spans(s, Language::Rust), fresh_spans(s.text(), Language::Rust));
 }
 
 }  // namespace
@@ -1106,7 +1136,7 @@ TEST(RandomEdits, LongRunFindsGiveTheFreshSpans) {
     s.plegados = f.folds;
     (void)s.highlighted_spans(f.language);
     ASSERT_EQ(s.apply_key(f.key), KeyOutcome::Changed);
-    EXPECT_EQ(s.highlighted_spans(f.language), fresh_spans(s.text(), f.language));
+    EXPECT_EQ(settled_spans(s, f.language), fresh_spans(s.text(), f.language));
     EXPECT_EQ(s.plegados, f.folds_after);
   }
 }

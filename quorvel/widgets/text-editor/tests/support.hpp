@@ -4,7 +4,11 @@
 #include "text_editor/state.hpp"
 
 #include <quorvel_entrada/entrada.hpp>
+#include <text_editor_core/highlight/tree_cache.hpp>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <string>
 
 namespace quorvel_widget_text_editor::state::testing {
@@ -51,6 +55,16 @@ inline EditorState editor(std::string_view text, Cursor c = {}, EditorOptions o 
 }
 
 inline EditorOptions single_line() { return EditorOptions{.single_line = true}; }
+
+// The spans once the fresh parse that settles an incremental one has been taken: what a window
+// shows once the keys stop. The wait is long only for a loaded machine.
+inline const std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>& settled_spans(
+    const EditorState& s, quorvel_widget_text_editor_core::highlight::Language language) {
+  (void)s.highlighted_spans(language);
+  EXPECT_TRUE(quorvel_widget_text_editor_core::highlight::wait_for_settle(s.tree_owner, language,
+                                                                          std::chrono::seconds(120)));
+  return s.highlighted_spans(language);
+}
 
 }  // namespace quorvel_widget_text_editor::state::testing
 

@@ -208,6 +208,10 @@ class EditorState {
   void set_diagnostics(std::vector<Diagnostic> list);
   // One span list per line of the buffer (empty for plain text), cached per revision and
   // language; queued parser edits are handed to the parser first. Valid until the next call.
+  // A key costs the parser's incremental parse; where its tree holds an error, a fresh parse of
+  // the text runs on the settling thread, and the first call after it is done (with no edit in
+  // between) gives the spans of that fresh parse, colouring again only the rows where the two
+  // trees differ. `settle_wake` is called on the settling thread when that is so.
   [[nodiscard]] const std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>& highlighted_spans(
       quorvel_widget_text_editor_core::highlight::Language language) const;
   // Replaces every match in one undoable edit; the number of replacements.
@@ -261,6 +265,10 @@ class EditorState {
   mutable std::optional<HighlightCache> highlight_cache;
   // The identity under which this editor's syntax trees are kept (a copy gets its own).
   quorvel_widget_text_editor_core::highlight::TreeOwner tree_owner;
+  // Called on the settling thread once a fresh parse has settled spans that the next
+  // `highlighted_spans` shows: an application asks for a frame here (it must not block), so an
+  // idle window shows them too. Nothing when empty.
+  std::function<void()> settle_wake;
   std::optional<LastClick> last_click;
   std::uint32_t click_count{0};
   DragState drag;

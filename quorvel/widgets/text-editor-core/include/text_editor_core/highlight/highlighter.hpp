@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -70,22 +71,52 @@ struct Highlighter {
   // kept rows. A caller that lets go of them before the owner's next highlight has them updated
   // in place, row by row as the text changed; while they are held, that highlight works on a
   // copy, so what a caller holds never changes.
-  // `redone`, when given, learns which rows were worked out again.
+  // `redone`, when given, learns which rows were worked out again; `hooks`, when given, what the
+  // fresh parse that settles an incremental one reads and wakes (see tree_cache.hpp).
   [[nodiscard]] std::shared_ptr<const Lines> highlight_shared(std::string_view text, const TreeOwner& owner,
-                                                              RedoneRows* redone = nullptr) const;
+                                                              RedoneRows* redone = nullptr,
+                                                              const SettleHooks* hooks = nullptr) const;
 
   // The tree-sitter engine: `owner` null parses afresh without keeping the tree, and the lines
   // are the caller's alone.
   [[nodiscard]] static std::shared_ptr<Lines> highlight_treesitter(Language language, std::string_view text,
                                                                    NodeClassifier classify,
                                                                    const TreeOwner* owner,
-                                                                   RedoneRows* redone = nullptr);
+                                                                   RedoneRows* redone = nullptr,
+                                                                   const SettleHooks* hooks = nullptr);
 
  private:
   [[nodiscard]] std::shared_ptr<Lines> dispatch(std::string_view text, const TreeOwner* owner,
-                                                RedoneRows* redone = nullptr) const;
+                                                RedoneRows* redone = nullptr,
+                                                const SettleHooks* hooks = nullptr) const;
   // The languages without a grammar, each through its lexer.
   [[nodiscard]] Lines lex(std::string_view text) const;
+};
+
+// The parser library's own incremental parse of one text, apart from every cache: for the tests
+// that hold the kept trees and rows against it. Told the same edits as an editor's kept tree, it
+// parses against its last tree (afresh the first time and after `restart`). Its rows are those
+// of a walk of the whole tree where the edits wrote and the library reports a change of syntax;
+// every other row keeps what it had, moved along by the edits, as a key's highlight does: where
+// the library does not report a change, the rows show it once a fresh parse settles them.
+class IncrementalParse {
+ public:
+  explicit IncrementalParse(Language language);
+  ~IncrementalParse();
+  IncrementalParse(IncrementalParse&&) noexcept;
+  IncrementalParse& operator=(IncrementalParse&&) noexcept;
+
+  void edit(std::span<const InputEdit> edits);
+  // Plain lines for a text too deep for the parser, as the highlighter gives them.
+  [[nodiscard]] Lines parse(std::string_view text);
+  void restart();
+  // Whether the owner's kept tree on this thread is this one's last, node for node; true when
+  // neither has a tree.
+  [[nodiscard]] bool matches_kept(const TreeOwner& owner) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace quorvel_widget_text_editor_core::highlight

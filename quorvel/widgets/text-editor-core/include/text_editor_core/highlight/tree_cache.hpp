@@ -1,6 +1,11 @@
 // The syntax trees kept for incremental parsing of Rust and Python, and the edits that keep a
 // kept tree in step with its text.
 //
+// A key costs the parser's incremental parse. Where that tree holds an error (where it can
+// differ from a fresh parse of the text), a fresh parse settles it on a thread of its own: it
+// takes the incremental tree's place at the first highlight after it is done, provided no edit
+// came in between (an edit cancels it, and the parse after the edit asks for a new one).
+//
 // Each thread has its own parser per language and its own trees, created on first use and
 // dropped with the thread; nothing here is shared between threads or needs a lock. A tree is
 // kept per editor and per language: every editor carries a `TreeOwner`, so two editors of one
@@ -16,9 +21,12 @@
 #include "text_editor_core/highlight/language.hpp"
 
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -59,7 +67,8 @@ class TreeOwner {
   TreeOwner& operator=(const TreeOwner&) noexcept;
   TreeOwner(TreeOwner&& other) noexcept;
   TreeOwner& operator=(TreeOwner&& other) noexcept;
-  ~TreeOwner() = default;
+  // Cancels the fresh parses under way for this owner.
+  ~TreeOwner();
 
   [[nodiscard]] std::uint64_t id() const noexcept { return id_; }
   friend bool operator==(const TreeOwner& a, const TreeOwner& b) noexcept { return a.id_ == b.id_; }
@@ -71,6 +80,16 @@ class TreeOwner {
 };
 
 inline constexpr std::size_t MAX_KEPT_TREES = 32;
+
+// What the settling thread needs of a highlight's caller: a snapshot of the text being
+// highlighted, read there once (so the caller's later edits must leave it alone; a copy of an
+// editor's buffer costs nothing), and what to call there once settled spans wait for the next
+// highlight (it must not block: post a message, ask for a frame). Without a snapshot, the text
+// is copied.
+struct SettleHooks {
+  std::function<std::string()> text{};
+  std::function<void()> wake{};
+};
 
 // Applies the edits, in order, to the owner's kept tree of `language`; nothing when the list is
 // empty or no tree is kept.
@@ -87,6 +106,14 @@ void invalidate_tree_cache(Language language);
 
 // Whether the owner has a kept tree of `language` on this thread.
 [[nodiscard]] bool has_cached_tree(const TreeOwner& owner, Language language);
+
+// Whether a fresh parse was asked for the owner's kept tree of `language` on this thread and is
+// not yet taken; whether it is done, and its tree waits for the next highlight.
+[[nodiscard]] bool settle_pending(const TreeOwner& owner, Language language);
+[[nodiscard]] bool settle_ready(const TreeOwner& owner, Language language);
+// Waits until the fresh parse asked for is done or given up, at most `timeout`; true when none
+// is under way any more.
+bool wait_for_settle(const TreeOwner& owner, Language language, std::chrono::milliseconds timeout);
 
 // Whether the owner's kept tree of `language` on this thread is, node for node (kinds, places,
 // flags and field names), the tree a fresh parse of `text` gives; false when none is kept. For

@@ -1,0 +1,318 @@
+#include "settle.hpp"
+
+#include "syntax_tree.hpp"
+
+#include "grammars.hpp"
+#include "parse_depth.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace quorvel_widget_text_editor_core::highlight::settle {
+
+enum class State : int { Queued, Running, Done, Failed, Cancelled };
+
+struct Job {
+  Language language{Language::Text};
+  std::function<std::string()> source;
+  std::uint64_t owner{0};
+  std::function<void()> wake;
+  // Set once the job is cancelled: the parse reads no more of the text.
+  std::size_t stop{0};
+  std::atomic<State> state{State::Queued};
+  Result result;
+};
+
+namespace {
+
+// Set once the settler is gone at the process's end: owners and tickets destroyed after it (held
+// by objects of static storage) have no job left to cancel.
+std::atomic<bool> settler_gone{false};
+
+// The one settling thread and its queue. Every change of a job's state, and every wake-up,
+// happens under `mutex`, so a cancel that returns has seen the last of its job.
+class Settler {
+ public:
+  static Settler& get() {
+    static Settler settler;
+    return settler;
+  }
+
+  void push(std::shared_ptr<Job> job) {
+    std::lock_guard lock(mutex_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+    queue_.push_back(std::move(job));
+    wanted_.notify_one();
+  }
+
+  void cancel(Job& job) noexcept {
+    std::lock_guard lock(mutex_);
+    cancel_locked(job);
+  }
+
+  void cancel_owner(std::uint64_t owner) noexcept {
+    std::lock_guard lock(mutex_);
+    for (const auto& job : queue_)
+      if (job->owner == owner) cancel_locked(*job);
+    if (running_ && running_->owner == owner) cancel_locked(*running_);
+  }
+
+  std::optional<Result> take(Job& job) {
+    std::lock_guard lock(mutex_);
+    if (job.state.load() != State::Done) return std::nullopt;
+    job.state.store(State::Cancelled);
+    return std::move(job.result);
+  }
+
+  bool wait(const Job& job, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return finished_.wait_for(lock, timeout, [&] {
+      const State s = job.state.load();
+      return s == State::Done || s == State::Failed || s == State::Cancelled;
+    });
+  }
+
+  Settler(const Settler&) = delete;
+  Settler& operator=(const Settler&) = delete;
+
+  ~Settler() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      for (const auto& job : queue_) cancel_locked(*job);
+      if (running_) cancel_locked(*running_);
+      wanted_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+    settler_gone.store(true);
+  }
+
+ private:
+  Settler() = default;
+
+  void cancel_locked(Job& job) noexcept {
+    __atomic_store_n(&job.stop, 1, __ATOMIC_RELAXED);
+    job.state.store(State::Cancelled);
+    job.wake = nullptr;
+    finished_.notify_all();
+  }
+
+  void loop() {
+    // The settling thread's own parsers, one per language, kept while it runs.
+    std::unordered_map<Language, ParserPtr> parsers;
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock lock(mutex_);
+        wanted_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+        if (job->state.load() != State::Queued) continue;
+        job->state.store(State::Running);
+        running_ = job;
+      }
+      ParserPtr& parser = parsers[job->language];
+      if (!parser) parser = make_ts_parser(job->language);
+      Result result;
+      const bool done = parser && run(*job, parser.get(), result);
+      std::lock_guard lock(mutex_);
+      running_.reset();
+      if (job->state.load() == State::Cancelled) continue;
+      job->result = std::move(result);
+      job->state.store(done ? State::Done : State::Failed);
+      if (done && job->wake) job->wake();
+      job->wake = nullptr;
+      finished_.notify_all();
+    }
+  }
+
+  // What the parser reads of a job's text: all of it, or, once the job is cancelled, nothing
+  // more, so that the parse ends at once as at the end of a text. The parser's own cancellation
+  // is not used: in this version it can free a token it does not hold and crash.
+  struct Reading {
+    const std::string* text;
+    const Job* job;
+  };
+  static const char* read(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read) {
+    const auto* r = static_cast<const Reading*>(payload);
+    if (byte >= r->text->size() || __atomic_load_n(&r->job->stop, __ATOMIC_RELAXED) != 0) {
+      *bytes_read = 0;
+      return "";
+    }
+    *bytes_read = static_cast<std::uint32_t>(r->text->size() - byte);
+    return r->text->data() + byte;
+  }
+
+  static bool run(Job& job, TSParser* parser, Result& out) {
+    const std::string text = job.source();
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max() || too_deep_to_parse(text, job.language))
+      return false;
+    Reading reading{.text = &text, .job = &job};
+    TSTree* fresh = ts_parser_parse(parser, nullptr, TSInput{.payload = &reading, .read = &read, .encoding = TSInputEncodingUTF8});
+    if (!fresh) return false;
+    out.fresh.reset(fresh);
+    if (__atomic_load_n(&job.stop, __ATOMIC_RELAXED) != 0) return false;
+    highlight_whole(job.language, text, fresh, out);
+    return out.spans != nullptr;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wanted_;
+  std::condition_variable finished_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  std::shared_ptr<Job> running_;
+  bool stopping_{false};
+  std::thread thread_;
+};
+
+TSRange range_of(TSNode node) {
+  return TSRange{.start_point = ts_node_start_point(node), .end_point = ts_node_end_point(node),
+                 .start_byte = ts_node_start_byte(node), .end_byte = ts_node_end_byte(node)};
+}
+
+TSRange joined(const TSRange& a, const TSRange& b) {
+  TSRange out = a;
+  if (b.start_byte < out.start_byte) {
+    out.start_byte = b.start_byte;
+    out.start_point = b.start_point;
+  }
+  if (b.end_byte > out.end_byte) {
+    out.end_byte = b.end_byte;
+    out.end_point = b.end_point;
+  }
+  return out;
+}
+
+bool same_field(const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
+
+// Whether two nodes read alike to the highlighter, their children aside.
+bool alike(TSTreeCursor& ca, TSTreeCursor& cb, bool at_root) {
+  const TSNode a = ts_tree_cursor_current_node(&ca);
+  const TSNode b = ts_tree_cursor_current_node(&cb);
+  return ts_node_symbol(a) == ts_node_symbol(b) && ts_node_start_byte(a) == ts_node_start_byte(b) &&
+         ts_node_end_byte(a) == ts_node_end_byte(b) && ts_node_is_missing(a) == ts_node_is_missing(b) &&
+         ts_node_is_extra(a) == ts_node_is_extra(b) && (ts_node_child_count(a) == 0) == (ts_node_child_count(b) == 0) &&
+         (at_root || same_field(ts_tree_cursor_current_field_name(&ca), ts_tree_cursor_current_field_name(&cb)));
+}
+
+}  // namespace
+
+std::vector<TSRange> differences(const TSTree* a, const TSTree* b) {
+  std::vector<TSRange> out;
+  const TSNode root_a = ts_tree_root_node(a);
+  const TSNode root_b = ts_tree_root_node(b);
+  TSTreeCursor ca = ts_tree_cursor_new(root_a);
+  TSTreeCursor cb = ts_tree_cursor_new(root_b);
+  if (!alike(ca, cb, true)) {
+    out.push_back(joined(range_of(root_a), range_of(root_b)));
+  } else if (ts_node_child_count(root_a) > 0) {
+    // The children of two alike nodes are merged by place, as both trees read one text: a pair
+    // alike is compared below, and whatever has no match counts as differing where it stands.
+    // `on` holds, for each level down, whether each cursor still stands on a child there.
+    struct On {
+      bool a;
+      bool b;
+    };
+    std::vector<On> on{On{ts_tree_cursor_goto_first_child(&ca), ts_tree_cursor_goto_first_child(&cb)}};
+    while (!on.empty()) {
+      On& level = on.back();
+      if (!level.a && !level.b) {
+        on.pop_back();
+        if (on.empty()) break;
+        (void)ts_tree_cursor_goto_parent(&ca);
+        (void)ts_tree_cursor_goto_parent(&cb);
+        On& up = on.back();
+        up.a = ts_tree_cursor_goto_next_sibling(&ca);
+        up.b = ts_tree_cursor_goto_next_sibling(&cb);
+        continue;
+      }
+      const TSNode na = ts_tree_cursor_current_node(&ca);
+      const TSNode nb = ts_tree_cursor_current_node(&cb);
+      if (level.a && level.b && alike(ca, cb, false)) {
+        if (ts_node_child_count(na) > 0) {
+          on.push_back(On{ts_tree_cursor_goto_first_child(&ca), ts_tree_cursor_goto_first_child(&cb)});
+          continue;
+        }
+        level.a = ts_tree_cursor_goto_next_sibling(&ca);
+        level.b = ts_tree_cursor_goto_next_sibling(&cb);
+        continue;
+      }
+      if (level.a && level.b) {
+        out.push_back(joined(range_of(na), range_of(nb)));
+        const std::uint32_t ea = ts_node_end_byte(na);
+        const std::uint32_t eb = ts_node_end_byte(nb);
+        if (ea <= eb) level.a = ts_tree_cursor_goto_next_sibling(&ca);
+        if (eb <= ea) level.b = ts_tree_cursor_goto_next_sibling(&cb);
+      } else if (level.a) {
+        out.push_back(range_of(na));
+        level.a = ts_tree_cursor_goto_next_sibling(&ca);
+      } else {
+        out.push_back(range_of(nb));
+        level.b = ts_tree_cursor_goto_next_sibling(&cb);
+      }
+    }
+  }
+  ts_tree_cursor_delete(&ca);
+  ts_tree_cursor_delete(&cb);
+  std::sort(out.begin(), out.end(), [](const TSRange& x, const TSRange& y) { return x.start_byte < y.start_byte; });
+  std::vector<TSRange> merged;
+  for (const TSRange& r : out) {
+    if (!merged.empty() && r.start_byte <= merged.back().end_byte)
+      merged.back() = joined(merged.back(), r);
+    else
+      merged.push_back(r);
+  }
+  return merged;
+}
+
+Ticket& Ticket::operator=(Ticket&& other) noexcept {
+  if (this != &other) {
+    cancel();
+    job_ = std::move(other.job_);
+  }
+  return *this;
+}
+
+bool Ticket::ready() const noexcept { return job_ && job_->state.load(std::memory_order_acquire) == State::Done; }
+
+std::optional<Result> Ticket::take() {
+  if (!job_) return std::nullopt;
+  std::optional<Result> out = Settler::get().take(*job_);
+  const State s = job_->state.load();
+  if (out || s == State::Failed || s == State::Cancelled) job_.reset();
+  return out;
+}
+
+bool Ticket::wait(std::chrono::milliseconds timeout) const {
+  return !job_ || Settler::get().wait(*job_, timeout);
+}
+
+void Ticket::cancel() noexcept {
+  if (!job_) return;
+  if (!settler_gone.load()) Settler::get().cancel(*job_);
+  job_.reset();
+}
+
+Ticket start(Language language, std::function<std::string()> source, std::uint64_t owner,
+             std::function<void()> wake) {
+  auto job = std::make_shared<Job>();
+  job->language = language;
+  job->source = std::move(source);
+  job->owner = owner;
+  job->wake = std::move(wake);
+  Settler::get().push(job);
+  return Ticket(std::move(job));
+}
+
+void cancel_owner(std::uint64_t owner) noexcept {
+  if (!settler_gone.load()) Settler::get().cancel_owner(owner);
+}
+
+}  // namespace quorvel_widget_text_editor_core::highlight::settle

@@ -1,0 +1,82 @@
+// Fresh parses that run on a thread of their own, so that a key never waits for one.
+//
+// The tree cache asks for one after an incremental parse that may not be what a fresh parse of
+// the text gives (see tree_cache.cpp). The settling thread reads the text from the caller's
+// snapshot, parses it from scratch with a parser of its own and highlights every row of it, so
+// that the fresh tree and its rows take the incremental ones' place at the cost of a move. A job that is cancelled (a newer edit, the
+// tree dropped, its owner gone) stops as soon as the parser next looks at its flag, and its
+// wake-up is never called after `cancel` returns.
+#pragma once
+
+#include "text_editor_core/highlight/language.hpp"
+#include "row_memo.hpp"
+#include "text_editor_core/highlight/span.hpp"
+#include "ts_ptr.hpp"
+
+#include <tree_sitter/api.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel_widget_text_editor_core::highlight::settle {
+
+struct Job;
+
+// What the settling thread gives back for one job: the fresh tree, and the highlighter's rows of
+// the text read off it whole (their spans, memos and starts, as a kept tree holds them).
+struct Result {
+  TreePtr fresh{};
+  std::shared_ptr<std::vector<std::vector<Span>>> spans{};
+  std::vector<RowMemo> memos{};
+  std::vector<std::size_t> starts{};
+};
+
+// Highlights every row of `text` off `tree` into `out`'s rows (highlighter.cpp).
+void highlight_whole(Language language, std::string_view text, const TSTree* tree, Result& out);
+
+// One fresh parse asked for, held by the tree it settles: dropping the ticket cancels the job.
+class Ticket {
+ public:
+  Ticket() = default;
+  explicit Ticket(std::shared_ptr<Job> job) : job_(std::move(job)) {}
+  Ticket(Ticket&& other) noexcept : job_(std::move(other.job_)) {}
+  Ticket& operator=(Ticket&& other) noexcept;
+  Ticket(const Ticket&) = delete;
+  Ticket& operator=(const Ticket&) = delete;
+  ~Ticket() { cancel(); }
+
+  [[nodiscard]] bool pending() const noexcept { return job_ != nullptr; }
+  // Whether the fresh parse is done and waits to be taken.
+  [[nodiscard]] bool ready() const noexcept;
+  // The job's result once ready, leaving the ticket empty; nothing before that, or when the
+  // parse gave up (a text too deep for the parser, no grammar).
+  [[nodiscard]] std::optional<Result> take();
+  // Blocks until the job is ready or has failed, or `timeout` passes. For tests.
+  bool wait(std::chrono::milliseconds timeout) const;
+  void cancel() noexcept;
+
+ private:
+  std::shared_ptr<Job> job_;
+};
+
+// Asks for a fresh parse and highlight of the text `source` gives (called once, on the settling
+// thread). `wake` is called on the settling thread once the result is ready, unless the job was
+// cancelled first.
+[[nodiscard]] Ticket start(Language language, std::function<std::string()> source, std::uint64_t owner,
+                           std::function<void()> wake);
+
+// Cancels every job of the owner: an owner that goes away is woken for none of them.
+void cancel_owner(std::uint64_t owner) noexcept;
+
+// Where two trees of one text differ, for the highlighter: the stretches where their nodes'
+// kinds, places, flags or field names part, ascending and apart. Reads both trees whole.
+[[nodiscard]] std::vector<TSRange> differences(const TSTree* a, const TSTree* b);
+
+}  // namespace quorvel_widget_text_editor_core::highlight::settle
