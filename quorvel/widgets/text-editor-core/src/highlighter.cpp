@@ -683,6 +683,9 @@ struct IncrementalParse::State {
   // The rows of the last parse, each moved along by the edits told since; nothing for a row an
   // edit wrote.
   std::vector<std::optional<std::vector<Span>>> rows;
+  // Whether an edit was told since the last parse: with none, the last parse stands, as a kept
+  // tree does (parsed again, the parser would read every error anew).
+  bool told{false};
 };
 
 IncrementalParse::IncrementalParse(Language language)
@@ -692,7 +695,8 @@ IncrementalParse::IncrementalParse(IncrementalParse&&) noexcept = default;
 IncrementalParse& IncrementalParse::operator=(IncrementalParse&&) noexcept = default;
 
 void IncrementalParse::edit(std::span<const InputEdit> edits) {
-  if (!state_->tree) return;
+  if (!state_->tree || edits.empty()) return;
+  state_->told = true;
   auto& rows = state_->rows;
   for (const InputEdit& e : edits) {
     const auto u32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
@@ -722,6 +726,13 @@ Lines IncrementalParse::parse(std::string_view text) {
     state_->rows.clear();
     return plain_lines(text);
   }
+  if (state_->tree && !state_->told && std::all_of(state_->rows.begin(), state_->rows.end(),
+                                                   [](const auto& row) { return row.has_value(); })) {
+    Lines same;
+    for (const auto& row : state_->rows) same.push_back(*row);
+    return same;
+  }
+  state_->told = false;
   TreePtr next(ts_parser_parse_string(state_->parser.get(), state_->tree.get(), text.data(),
                                       static_cast<std::uint32_t>(text.size())));
   Parsed parsed;
@@ -743,7 +754,10 @@ Lines IncrementalParse::parse(std::string_view text) {
   return whole;
 }
 
-void IncrementalParse::restart() { state_->tree.reset(); }
+void IncrementalParse::restart() {
+  state_->tree.reset();
+  state_->rows.clear();
+}
 
 bool IncrementalParse::matches_kept(const TreeOwner& owner) const {
   const Kept* kept = kept_entry(owner, state_->language);

@@ -595,7 +595,8 @@ TEST(Highlight, AHighlightWithNothingToldSinceTheLastParseGivesTheFreshSpans) {
 // (key 22, Enter). The line break cuts the comment, the `é` after it becomes an error, and the
 // function after that is parsed again: the same kind, place, size and error cost as before, so
 // the parser's changed ranges pass it by, but now `ib` lies in its error and `n` is its name.
-TEST(Highlight, ANodeHoldingAnErrorParsedAgainIsHighlightedAgain) {
+// The key shows the rows the changed ranges reach; the settled parse, every row.
+TEST(Highlight, ANodeHoldingAnErrorParsedAgainIsHighlightedAgainOnceSettled) {
   std::string text = "//\xC3\xA9\nfn ib\"n(){r\"\"(}\n}";
   const Highlighter h{Language::Rust};
   TreeOwner owner;

@@ -182,10 +182,9 @@ TEST(TreeCache, IncrementalParseMatchesAFreshOne) {
   }
 }
 
-// Edits among the items of one class, `impl` or block, where the windows lie inside it: with an
-// error in another item, an error the edit makes, and errors that reach past the list around
-// them (a method's `:` or a function's `}` taken away, a bracket left open), which the window
-// must follow out to the list around.
+// Edits among the items of one class, `impl` or block: with an error in another item, an error
+// the edit makes, and errors that reach past the list around them (a method's `:` or a
+// function's `}` taken away, a bracket left open). Once settled, the tree is a fresh parse's.
 TEST(TreeCache, EditsInsideOneBigItemParseAsFresh) {
   std::string python = "class C:\n";
   std::string rust = "mod m {\n    impl S {\n";

@@ -348,6 +348,28 @@ TEST(SettledSpans, KeysFasterThanTheSettlingEndInTheFreshSpansOfTheLastText) {
   EXPECT_TRUE(hl::kept_tree_is_fresh_parse(s.tree_owner, Language::Rust, s.text()));
 }
 
+// A quote typed into a text with unclosed strings, where the library's incremental parse reads
+// the text otherwise than a fresh parse: right after the key the spans are the incremental
+// parse's, and once settled a fresh parse's, and so is the tree the next key parses against.
+// Found by a search over short texts of string openers, closers and comments.
+TEST(SettledSpans, AQuoteTypedAmongUnclosedStringsSettlesToTheFreshParse) {
+  EditorOptions options;
+  options.auto_pair = false;
+  EditorState s = editor("/**/b\"\n\"; let s = \"let s = \"/*((let t = */)fn a() { ", caret(1, 34), options);
+  hl::IncrementalParse reference(Language::Rust);
+  (void)reference.parse(s.text());
+  (void)s.highlighted_spans(Language::Rust);
+  ASSERT_EQ(s.apply_key(typed("\"")), KeyOutcome::Changed);
+  ASSERT_EQ(s.text(), "/**/b\"\n\"; let s = \"let s = \"/*((let t = *\"/)fn a() { ");
+  reference.edit(s.pending_edits);
+  EXPECT_EQ(s.highlighted_spans(Language::Rust), reference.parse(s.text()));
+  EXPECT_TRUE(reference.matches_kept(s.tree_owner));
+  EXPECT_FALSE(hl::kept_tree_is_fresh_parse(s.tree_owner, Language::Rust, s.text()))
+      << "the library now reads both alike: find another text";
+  EXPECT_EQ(settled_spans(s, Language::Rust), fresh(s.text(), Language::Rust));
+  EXPECT_TRUE(hl::kept_tree_is_fresh_parse(s.tree_owner, Language::Rust, s.text()));
+}
+
 TEST(Replace, AllAndNext) {
   EditorState s = editor("a b a B", caret(0, 0));
   const std::uint64_t before = s.revision;

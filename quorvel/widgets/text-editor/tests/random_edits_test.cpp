@@ -1,5 +1,8 @@
 // Seeded random runs of keys through the key map, checked after every key against independent
-// answers: a fresh highlight of the text, where the folds' header texts went, a plain string
+// answers: the parser library's own incremental parse of the text (its tree node for node, and
+// its rows as the spans colour the lines) and, whenever the keys stop and the settling parse is
+// taken (a third of the keys, drawn apart from the keys), a fresh highlight and a fresh tree;
+// where the folds' header texts went, a plain string
 // that the typing, deleting, pasting, cutting, undo and redo are replayed on (a lone CR and an
 // LF that an edit brings together kept two breaks, as `write` says), the lines that the other
 // edits leave (one more for each Enter, one more per cursor for Ctrl+D, as many for indenting,
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -545,6 +549,11 @@ std::vector<Sample> samples() {
 // after every key or, with `frame` above 1, after each frame of 1 to `frame` keys, as when keys
 // come faster than frames (the keys between two highlights queue their parser edits). Returns
 // false after the first mismatch.
+// The keys the runs of this program played, and of them those after which the settled parse was
+// checked: a long run says how many it played.
+std::size_t keys_played = 0;
+std::size_t keys_settled = 0;
+
 bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t count, std::size_t frame = 1) {
   std::mt19937_64 rng(seed);
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
@@ -585,7 +594,7 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
   // its seeds keep the keys they have always had.
   auto frame_length = [&] { return frame > 1 ? pick(frame) + 1 : std::size_t{1}; };
   std::size_t keys_left = frame_length();
-  for (std::size_t step = 0; step < count; ++step) {
+  for (std::size_t step = 0; step < count; ++step, ++keys_played) {
     const std::u32string before = model.text;
     const std::size_t pending_before = s.pending_edits.size();
     const std::string text_before = s.text();
@@ -798,9 +807,20 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
     // Right after the keys: the library's incremental parse, node for node, and its rows as the
     // spans colour the lines.
     if (!hl::has_cached_tree(s.tree_owner, sample.language)) reference.restart();
+    // A highlight with no edit since the last one takes a settled parse once it is done, which
+    // may be now.
+    const bool may_settle = s.pending_edits.empty();
     reference.edit(s.pending_edits);
     const hl::Lines rows = reference.parse(text);
     const hl::Lines& spans = s.highlighted_spans(sample.language);
+    if (may_settle && !reference.matches_kept(s.tree_owner)) {
+      if (spans != fresh_spans(text, sample.language)) return fail("spans differ from the incremental and the fresh ones");
+      if (!hl::kept_tree_is_fresh_parse(s.tree_owner, sample.language, text))
+        return fail("the kept tree differs from the incremental and the fresh parse");
+      reference.restart();
+      (void)reference.parse(text);
+      continue;
+    }
     if (!reference.matches_kept(s.tree_owner)) return fail("the kept tree differs from the library's incremental parse");
     if (const std::optional<std::string> wrong = lines_wrong_against_rows(s, spans, text, rows))
       return fail("after the key: " + *wrong);
@@ -808,6 +828,7 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
     // kept tree, which the next key parses against.
     if (settling() % 3 != 0) continue;
     log += "settle\n";
+    ++keys_settled;
     if (!hl::wait_for_settle(s.tree_owner, sample.language, std::chrono::seconds(120)))
       return fail("no settled parse within two minutes");
     if (s.highlighted_spans(sample.language) != fresh_spans(text, sample.language))
@@ -844,6 +865,7 @@ TEST(RandomEdits, IncrementalHighlightFoldsAndTextAgreeWithTheirModels) {
       }
     }
   }
+  std::printf("random edits: %zu keys so far, %zu of them followed by a settled parse\n", keys_played, keys_settled);
 }
 
 }  // namespace
@@ -1147,7 +1169,8 @@ namespace {
 
 // Keys faster than frames: each highlight comes after 1 to 6 keys (pastes, keys at several
 // cursors among them), whose parser edits queue up between two highlights, on LF and CR LF text;
-// after each, the kept tree must be a fresh parse's, node for node, as well as its spans.
+// after each, the kept tree must be the library's incremental parse, node for node, and once
+// settled a fresh parse's, as well as its spans.
 // The words these runs also type and paste: statements that continue the one before them (an
 // `else` after an `if`, a `yield` in a function), which is where a recovery from an error looks
 // furthest ahead.
@@ -1158,8 +1181,8 @@ std::vector<std::string> continuing_words(Language language) {
 }
 
 // Samples whose items all stand inside one top-level item: methods in one Python class and
-// functions in one Rust `impl`, so that the windows of items the tree cache checks lie inside
-// the class body or the declaration list, not among the root's children.
+// functions in one Rust `impl`, so that the keys and the errors they make lie inside the class
+// body or the declaration list, not among the root's children.
 std::vector<Sample> nested_samples() {
   std::string python = "class Table:\n    \"\"\"Sums.\"\"\"\n";
   std::string rust = "impl Table {\n";
@@ -1202,6 +1225,7 @@ TEST(RandomEdits, KeysQueuedBetweenTwoHighlightsGiveTheFreshSpans) {
       }
     }
   }
+  std::printf("random edits: %zu keys so far, %zu of them followed by a settled parse\n", keys_played, keys_settled);
 }
 
 }  // namespace
