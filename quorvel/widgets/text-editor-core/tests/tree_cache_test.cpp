@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <string>
@@ -472,5 +474,52 @@ TEST(TreeCache, AParseEndingInsideAnFStringLeavesTheNextParseAlone) {
   }
 }
 
-}  // namespace
+// An owner that goes away while its settling is queued is never woken for it. The settling
+// thread takes jobs in order: the first one's snapshot holds it until the second is queued and
+// its owner gone, and once a third is done, the second is behind it.
+TEST(TreeCache, AnOwnerGoneWhileItsSettlingIsQueuedIsNotWoken) {
+  const std::string text = "fn a( {\n";
+  const auto edited = [&](const TreeOwner& owner, const SettleHooks& hooks) {
+    std::string t = text;
+    ASSERT_NE(parse_cached(owner, Language::Rust, t), nullptr);
+    const InputEdit e = replace(t, 3, 0, "b");
+    apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+    ASSERT_NE(parse_kept(owner, Language::Rust, t, &hooks).tree, nullptr);
+    EXPECT_TRUE(settle_pending(owner, Language::Rust));
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  int woken_first = 0, woken_gone = 0, woken_last = 0;
+  const auto wake = [&](int& count) {
+    return [&] {
+      std::lock_guard lock(mutex);
+      ++count;
+      changed.notify_all();
+    };
+  };
+  TreeOwner first;
+  edited(first, SettleHooks{.text = [&] {
+                              std::unique_lock lock(mutex);
+                              changed.wait(lock, [&] { return release; });
+                              return std::string("fn ab( {\n");
+                            },
+                            .wake = wake(woken_first)});
+  {
+    TreeOwner gone;
+    edited(gone, SettleHooks{.text = {}, .wake = wake(woken_gone)});
+  }
+  TreeOwner last;
+  edited(last, SettleHooks{.text = {}, .wake = wake(woken_last)});
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(120), [&] { return woken_last == 1; }));
+  EXPECT_EQ(woken_first, 1);
+  EXPECT_EQ(woken_gone, 0);
+}
 
+}  // namespace

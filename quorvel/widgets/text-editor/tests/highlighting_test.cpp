@@ -307,29 +307,6 @@ TEST(SettledSpans, AKeyAfterTheSettlingIsDoneDropsItAndParsesAgainstTheKeptTree)
   EXPECT_EQ(settled_spans(s, Language::Python), fresh(s.text(), Language::Python));
 }
 
-// An editor that goes away while its settling is queued or under way is never woken for it: the
-// settling thread takes jobs in order, so once a later editor's settling is done, the first one's
-// is behind it.
-TEST(SettledSpans, AnEditorDroppedWhileItsSettlingRunsIsNotWoken) {
-  Wakes dropped;
-  {
-    EditorState s = editor(TWO_RECOVERIES, caret(0, 3));
-    s.settle_wake = dropped.callback();
-    (void)s.highlighted_spans(Language::Python);
-    ASSERT_EQ(s.apply_key(typed(",")), KeyOutcome::Changed);
-    (void)s.highlighted_spans(Language::Python);
-  }
-  Wakes later;
-  EditorState t = editor(TWO_RECOVERIES, caret(0, 3));
-  t.settle_wake = later.callback();
-  (void)t.highlighted_spans(Language::Python);
-  ASSERT_EQ(t.apply_key(typed(",")), KeyOutcome::Changed);
-  (void)t.highlighted_spans(Language::Python);
-  ASSERT_TRUE(later.wait_for(1));
-  std::lock_guard lock(dropped.mutex);
-  EXPECT_EQ(dropped.count, 0);
-}
-
 // Keys faster than the settling: each key cancels the one before, and the spans once the keys
 // stop are the fresh parse's of the last text.
 TEST(SettledSpans, KeysFasterThanTheSettlingEndInTheFreshSpansOfTheLastText) {
