@@ -3,9 +3,11 @@
 // eases, a shared element that moves, a row removed from a list), presses that come between an
 // update and its frame, keys that update the model (an overlay opened and closed, a row put
 // back, texts changed), wheel steps with the pointer moving on before the frame, text
-// selections, resizes, a secondary window, accessibility actions, time passing while
-// animations run, and frames. After each pass every answer is checked against a second way of
-// getting it:
+// selections, resizes, a secondary window, accessibility actions, the pointer leaving the
+// window (from where it is, or after a last motion at the window's edge, perhaps with an
+// update behind it) and coming back (by a motion, or by the window system's word alone), time
+// passing while animations run, and frames. After each pass every answer is checked against a
+// second way of getting it:
 //   1. the frame's layout and pixels against a fresh mount and paint of the same view at the
 //      window's size, with the animations at the same values; a secondary window's frame
 //      against a fresh mount of its view of the current model;
@@ -20,7 +22,8 @@
 //      with the pointer resting: a row of the keyed list by its key (its messages carry a clock
 //      that every update changes), a row of the list without keys by its place, and two nodes
 //      whose messages are equal by theirs; no node is left and entered again at once, and the
-//      node painted lit is the one under the pointer;
+//      node painted lit is the one under the pointer; while the pointer is out of the window
+//      no node is entered or lit;
 //   5. a wheel step's scroll message against the scroller whose pixels show where the wheel
 //      turned, in a scroller id buffer of the frame it saw (the scrollers are keyed, and an
 //      update may swap their places);
@@ -34,7 +37,8 @@
 //   FRAME_DIFF_LONG_RUN=10000 ./quorvel-ui-tests --gtest_filter='FrameDifferential.*'
 // FRAME_DIFF_TRACE=1 prints each step's pointer and the messages it delivered. Each failure
 // names its seed and step; seeds that found a fault are kept and played in every
-// run.
+// run, with the generator they were found with (the pointer's exits are drawn apart, and
+// left out of the sequences found before there were any).
 #include "fake_presenter.hpp"
 #include "glyph_boxes.hpp"
 
@@ -79,6 +83,7 @@ constexpr int OVERLAY_TAP = 30;  // 30 and 31: the overlay's nodes
 constexpr int SCROLLER = 50;     // 50 and 51: the two scrollers
 constexpr int PLAIN_TAP = 70;    // 70 + p: the rows of the list without keys
 constexpr std::uint64_t FIELD = 200;  // the focus keys of the fields, 201 to 203
+constexpr std::uint64_t EXIT_STREAM = 0x65786974u;  // the exits' generator: the seed, told apart
 
 struct DMsg {
   int tap { 0 };         // the clicked node's id
@@ -378,10 +383,10 @@ std::string summary(const Mounted& m, const qc::ComputedLayout& layout) {
   return s;
 }
 
-// The view mounted afresh at `size`, animated at `now` from copies of the window's registries:
-// those stood where the frame left them, and stepping again at the frame's own instant changes
-// no value.
-Frame fresh_frame(State& st, window::Instant now, window::PhysicalSize size) {
+// The view mounted afresh at `size` with the pointer at `pointer` (none while it is out of the
+// window), animated at `now` from copies of the window's registries: those stood where the
+// frame left them, and stepping again at the frame's own instant changes no value.
+Frame fresh_frame(State& st, window::Instant now, window::PhysicalSize size, std::optional<std::pair<float, float>> pointer) {
   qc::anim::AnimRegistry anims = st.anims;
   qc::anim::SizeAnimRegistry sizes = st.size_anims;
   qc::hero::HeroRegistry heroes = st.heroes;
@@ -398,7 +403,7 @@ Frame fresh_frame(State& st, window::Instant now, window::PhysicalSize size) {
   qc::render::memo::MemoRegistry<DMsg> memos;
   auto built = qc::frame::build_frame<DMsg>(quorvel_ui::main_frame_views<DiffApp>(*st.model),
                                             { .width = float(size.width), .height = float(size.height),
-                                              .pointer = st.core.pointer() },
+                                              .pointer = pointer },
                                             { tree, overlay_tree, memos, *st.typesetter }, {}, hooks);
   EXPECT_TRUE(built);
   return std::move(*built);
@@ -518,6 +523,7 @@ struct Tally {
   std::uint64_t selections { 0 };
   std::uint64_t hovers { 0 };
   std::uint64_t frame_hovers { 0 };  // frames whose hover was checked where the pointer rests
+  std::uint64_t exits { 0 };         // passes in which the pointer left the main window
   std::uint64_t wheels { 0 };
   std::uint64_t actions { 0 };
   std::uint64_t tabs { 0 };
@@ -550,7 +556,11 @@ struct TabPress {
 
 class Sequence {
  public:
-  Sequence(std::uint64_t seed, int steps, Tally& tally) : seed_(seed), steps_(steps), rng_(seed), tally_(tally) {}
+  // With `exits` the pointer also leaves the window and comes back, drawn from a generator of
+  // their own, so the other draws are those of a sequence without them.
+  Sequence(std::uint64_t seed, int steps, Tally& tally, bool exits)
+      : seed_(seed), steps_(steps), rng_(seed),
+        exit_rng_(exits ? std::optional<std::mt19937_64>(seed ^ EXIT_STREAM) : std::nullopt), tally_(tally) {}
 
   void play() {
     delivered().clear();
@@ -683,7 +693,7 @@ class Sequence {
   void check_hover_at_frame(const State& st, bool drew) {
     if (!drew || st.core.drag) return;
     std::optional<int> under = 0;
-    if (st.core.pointer_seen && !st.model->overlay) {
+    if (pointer(st) && !st.model->overlay) {
       under = target_under(*st.model, float(st.core.cursor_x), float(st.core.cursor_y));
     }
     if (!under) return;
@@ -692,6 +702,12 @@ class Sequence {
       fail(fmt::format("after the frame node {} is entered where it shows node {} under the pointer at ({:.1f}, {:.1f})",
                        entered_, *under, st.core.cursor_x, st.core.cursor_y));
     }
+  }
+
+  // 4. Once the pointer has left the window no node is entered, with a frame or without one.
+  void check_out_of_the_window() {
+    if (!out_ || entered_ == 0) return;
+    fail(fmt::format("node {} is entered while the pointer is out of the window", entered_));
   }
 
   // 4. What the frame shown paints lit is the hover target under the pointer.
@@ -704,9 +720,9 @@ class Sequence {
     const Mounted& m = over ? painted->overlay->mounted : painted->mounted;
     const qc::ComputedLayout& l = over ? painted->overlay->layout : painted->layout;
     const std::optional<std::size_t> lit = over ? painted->overlay->hover : painted->hovered;
-    // Before the pointer's first move it is over nothing.
+    // Before the pointer's first move, and while it is out of the window, it is over nothing.
     const std::optional<std::size_t> under =
-        st.core.pointer_seen ? qc::render::hit::hit_test_hover(m.list(), l, x, y) : std::nullopt;
+        pointer(st) ? qc::render::hit::hit_test_hover(m.list(), l, x, y) : std::nullopt;
     if (lit != under) {
       fail(fmt::format("the frame shown lights node {} where node {} is under the pointer at ({:.1f}, {:.1f})",
                        lit ? int(*lit) : -1, under ? int(*under) : -1, x, y));
@@ -738,7 +754,7 @@ class Sequence {
   void check_tab(State& st) {
     if (!tab_) return;
     ++tally_.tabs;
-    const Frame now = fresh_frame(st, script_->now(), size());
+    const Frame now = fresh_frame(st, script_->now(), size(), pointer(st));
     const std::vector<std::uint64_t> order = qc::render::hit::focus_order(now.mounted.list(), now.layout);
     const std::optional<std::uint64_t> expected =
         order.empty() ? tab_->before : qc::render::hit::next_focus(order, tab_->before, tab_->shift);
@@ -771,7 +787,8 @@ class Sequence {
         line += fmt::format(" [tap {} sc {} e {} l {} pe {} pl {} tw {} k {}]", m.tap, m.scroller, m.enter, m.leave,
                             m.plain_enter, m.plain_leave, m.twin, m.key ? m.key : '-');
       }
-      std::fprintf(stderr, "step %d ptr %.1f,%.1f:%s\n", step_, st.core.cursor_x, st.core.cursor_y, line.c_str());
+      std::fprintf(stderr, "step %d ptr %.1f,%.1f%s:%s\n", step_, st.core.cursor_x, st.core.cursor_y, out_ ? " out" : "",
+                   line.c_str());
     }
     const window::Instant now = script_->now();
     const bool drew = st.frames_full != frames_seen_;
@@ -780,6 +797,7 @@ class Sequence {
     if (press_) check_press(st);
     check_hover();
     check_hover_at_frame(st, drew);
+    check_out_of_the_window();
     check_painted_hover(st);
     check_wheel(st);
     check_action();
@@ -798,7 +816,7 @@ class Sequence {
     ++tally_.frames;
     // 1. The frame against a fresh one, its layout and its pixels.
     const window::PhysicalSize at = size();
-    Frame fresh = fresh_frame(st, now, at);
+    Frame fresh = fresh_frame(st, now, at, pointer(st));
     const std::string kept = summary(frame->mounted, frame->layout);
     const std::string afresh = summary(fresh.mounted, fresh.layout);
     if (kept != afresh) return fail("frame laid out unlike a fresh mount:\n" + kept + "fresh:\n" + afresh);
@@ -827,7 +845,18 @@ class Sequence {
     }
   }
 
-  void move(float x, float y, std::size_t window = 0) { script_->event(window::CursorMoved { x, y }, window); }
+  void move(float x, float y, std::size_t window = 0) {
+    script_->event(window::CursorMoved { x, y }, window);
+    if (window != 0) return;
+    moved_ = true;
+    out_ = false;
+  }
+  // Where the main window's pointer is as this sequence moved it: none before its first move
+  // and while it is out of the window.
+  std::optional<std::pair<float, float>> pointer(const State& st) const {
+    if (!moved_ || out_) return std::nullopt;
+    return std::pair { float(st.core.cursor_x), float(st.core.cursor_y) };
+  }
   void button(window::ElementState s, std::size_t window = 0) {
     script_->event(window::MouseInput { window::MouseButton { window::MouseButtonKind::Left }, s }, window);
   }
@@ -901,6 +930,7 @@ class Sequence {
       }
       return move(x, y);
     }
+    if (exit_rng_ && plan_exit(st)) return;
     const int what = pick(19);
     if (what <= 2) {
       // A click: press and release at one point; a click on a row moves the rows under it.
@@ -1000,6 +1030,42 @@ class Sequence {
     }
   }
 
+  // The pointer leaves the main window, or comes back, now and then: it leaves from where it is,
+  // or after a last motion at the nearest edge pixel (where the window system clamps it),
+  // perhaps with an update behind it in the same pass that may put another node where it was;
+  // it comes back by a motion, by the window system's word alone, or by both.
+  bool plan_exit(const State& st) {
+    std::mt19937_64& rng = *exit_rng_;
+    auto chance_of = [&rng](double p) { return std::bernoulli_distribution(p)(rng); };
+    const float w = float(size().width);
+    const float h = float(size().height);
+    if (!out_) {
+      if (!chance_of(0.12)) return false;
+      ++tally_.exits;
+      if (chance_of(0.5)) {
+        const float x = float(st.core.cursor_x);
+        const float y = float(st.core.cursor_y);
+        const std::array<float, 4> gaps { x, w - 1 - x, y, h - 1 - y };
+        const auto nearest = std::min_element(gaps.begin(), gaps.end()) - gaps.begin();
+        move(nearest == 0 ? 0 : nearest == 1 ? w - 1 : x, nearest == 2 ? 0 : nearest == 3 ? h - 1 : y);
+      }
+      script_->event(window::CursorLeft {});
+      out_ = true;
+      if (chance_of(0.5)) key("lrwo"[std::uniform_int_distribution<int>(0, 3)(rng)]);
+      return true;
+    }
+    if (!chance_of(0.3)) return false;
+    const int how = std::uniform_int_distribution<int>(0, 2)(rng);
+    if (how != 1) {
+      script_->event(window::CursorEntered {});
+      out_ = !moved_;  // a pointer that never moved has no place to be back at
+    }
+    if (how != 0) {
+      move(std::uniform_real_distribution<float>(1, w - 1)(rng), std::uniform_real_distribution<float>(1, h - 1)(rng));
+    }
+    return true;
+  }
+
   // An accessibility action on a node of the published tree: at once, or asked while a click
   // is handled and served after a press that follows it in the same pass.
   void plan_action() {
@@ -1069,6 +1135,7 @@ class Sequence {
   std::uint64_t seed_;
   int steps_;
   std::mt19937_64 rng_;
+  std::optional<std::mt19937_64> exit_rng_;  // the pointer's exits, when the sequence plays them
   Tally& tally_;
   window::ScriptedBackend* script_ { nullptr };
   Runtime* runtime_ { nullptr };
@@ -1081,15 +1148,18 @@ class Sequence {
   std::optional<Action> action_ {};
   std::optional<TabPress> tab_ {};
   bool rest_next_ { false };
+  bool moved_ { false };  // the main window's pointer has moved
+  bool out_ { false };    // and has left the window since
   int entered_ { 0 };  // the hover target entered last and not left since (`entered_by`)
   std::string failure_ {};
 };
 
-// Plays the sequences of `seeds` until one fails.
-Tally play_seeds(const std::vector<std::uint64_t>& seeds) {
+// Plays the sequences of `seeds` until one fails; with `exits` the pointer leaves the window
+// and comes back among the rest.
+Tally play_seeds(const std::vector<std::uint64_t>& seeds, bool exits) {
   Tally tally;
   for (std::uint64_t seed : seeds) {
-    Sequence s(seed, 16, tally);
+    Sequence s(seed, 16, tally, exits);
     s.play();
     EXPECT_EQ(s.failure(), "");
     if (!s.failure().empty()) break;
@@ -1103,12 +1173,12 @@ TEST(FrameDifferential, FramesHitsAndSelectionsAgreeWithTheirSecondWay) {
   const std::uint64_t first = env_number("FRAME_DIFF_SEED", 1);
   std::vector<std::uint64_t> seeds(env_number("FRAME_DIFF_LONG_RUN", 300));
   std::iota(seeds.begin(), seeds.end(), first);
-  const Tally tally = play_seeds(seeds);
+  const Tally tally = play_seeds(seeds, true);
   std::printf("[frame differential] %llu sequences, %llu steps, %llu frames, %llu hits (%llu before a frame), %llu "
-              "selections, %llu hovers (%llu at a frame), %llu wheel steps, %llu actions, %llu tabs, %llu secondary frames, %llu resizes\n",
+              "selections, %llu hovers (%llu at a frame), %llu exits, %llu wheel steps, %llu actions, %llu tabs, %llu secondary frames, %llu resizes\n",
               (unsigned long long)tally.sequences, (unsigned long long)tally.steps, (unsigned long long)tally.frames,
               (unsigned long long)tally.hits, (unsigned long long)tally.hits_between, (unsigned long long)tally.selections,
-              (unsigned long long)tally.hovers, (unsigned long long)tally.frame_hovers, (unsigned long long)tally.wheels, (unsigned long long)tally.actions,
+              (unsigned long long)tally.hovers, (unsigned long long)tally.frame_hovers, (unsigned long long)tally.exits, (unsigned long long)tally.wheels, (unsigned long long)tally.actions,
               (unsigned long long)tally.tabs,
               (unsigned long long)tally.second_frames, (unsigned long long)tally.resizes);
 }
@@ -1116,5 +1186,10 @@ TEST(FrameDifferential, FramesHitsAndSelectionsAgreeWithTheirSecondWay) {
 // Sequences that found a fault, kept whatever the count of a run: a row removed under the
 // resting pointer not entered (1), a secondary window left on the older model (8), a wheel step
 // carried to the scroller the pointer moved on to (2), an accessibility action on the node of a
-// newer mount (106), a selection painted past the end of a shortened text (227).
-TEST(FrameDifferential, KeptSequencesAgreeWithTheirSecondWay) { play_seeds({ 1, 8, 2, 106, 227 }); }
+// newer mount (106), a selection painted past the end of a shortened text (227); and, with the
+// pointer's exits, a row that an update put under the last position of a pointer out of the
+// window entered with the frame (14).
+TEST(FrameDifferential, KeptSequencesAgreeWithTheirSecondWay) {
+  play_seeds({ 1, 8, 2, 106, 227 }, false);
+  play_seeds({ 14 }, true);
+}

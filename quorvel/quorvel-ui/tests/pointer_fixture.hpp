@@ -37,6 +37,8 @@ struct Journal {
   std::vector<std::string> keys;
   // Every input-method event that reached the application.
   std::vector<quorvel_entrada::ImeEvent> imes;
+  // Where other threads post messages to the application (a timer's ticks).
+  quorvel_ui::Handle<PMsg>::Sender sender;
 };
 inline Journal& journal() {
   static Journal j;
@@ -49,7 +51,10 @@ struct PointerApp {
   };
   using Msg = PMsg;
   static constexpr std::string_view title = "pointer";
-  static Model init(quorvel_ui::Handle<Msg>&) { return {}; }
+  static Model init(quorvel_ui::Handle<Msg>& handle) {
+    journal().sender = handle.sender();
+    return {};
+  }
   static Model update(Model m, Msg msg, quorvel_ui::Handle<Msg>&) {
     journal().got.push_back(msg.what);
     if (journal().slow) std::this_thread::sleep_for(quorvel_ui::vigia::DEFAULT_THRESHOLD_MS * 1ms + 5ms);
@@ -97,6 +102,11 @@ class Pointer : public ::testing::Test {
   void move(double x, double y) { script().event(window::CursorMoved { x, y }); }
   void press(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Pressed }); }
   void release(window::MouseButton b = LEFT) { script().event(window::MouseInput { b, ElementState::Released }); }
+  // A message posted from another thread, as a timer posts its ticks: served in this pass,
+  // wherever the pointer is.
+  void post(std::string what) {
+    script().call([what = std::move(what)] { (void)journal().sender.send(quorvel_ui::user_event::App<PMsg> { PMsg { what } }); });
+  }
   // The pointer comes to (x, y) and clicks there; after the frame it moves by two pixels, and
   // after the next frame it leaves for (500, 500).
   void click_where_resting(double x, double y) {

@@ -317,6 +317,99 @@ TEST_P(PointerAtTheFrame, AnUpdateUnderTheRestingPointerEntersAndLeavesWithItsFr
 INSTANTIATE_TEST_SUITE_P(Cases, PointerAtTheFrame, ::testing::ValuesIn(UNDER_THE_RESTING_POINTER),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The pointer leaving the window across one of its edges, from a node flush with that edge (a
+// dock rail, a tool bar, a tab strip): the window system clamps its last motion to the edge
+// pixel, still on the node, then says the pointer left. Each of the four nodes, keyed, has
+// another in its place, under another key, once a message posted from outside (a timer's tick)
+// has come.
+struct Edge {
+  const char* name;
+  float x, y, w, h;  // the node
+  std::pair<double, double> on;     // a point inside it
+  std::pair<double, double> pixel;  // the edge pixel the last motion is clamped to
+};
+constexpr float WIDE = static_cast<float>(quorvel_ui::MAIN_WINDOW_WIDTH);
+constexpr float HIGH = static_cast<float>(quorvel_ui::MAIN_WINDOW_HEIGHT);
+const Edge EDGES[] = {
+  { "Left", 0, 100, 40, HIGH - 200, { 20, 380 }, { 0, 380 } },
+  { "Right", WIDE - 40, 100, 40, HIGH - 200, { WIDE - 20, 380 }, { WIDE - 1, 380 } },
+  { "Top", 100, 0, WIDE - 200, 40, { 540, 20 }, { 540, 0 } },
+  { "Bottom", 100, HIGH - 40, WIDE - 200, 40, { 540, HIGH - 20 }, { 540, HIGH - 1 } },
+};
+void PrintTo(const Edge& e, std::ostream* os) { *os << e.name; }
+View<PMsg> edge_nodes() {
+  const std::vector<std::string>& got = journal().got;
+  const bool ticked = std::find(got.begin(), got.end(), "tick") != got.end();
+  std::vector<View<PMsg>> nodes;
+  std::uint64_t key = ticked ? 10 : 0;
+  for (const Edge& e : EDGES) {
+    const std::string n = std::string(e.name) + (ticked ? " 2" : "");
+    nodes.push_back(hover_box(e.x, e.y, e.w, e.h, "enter " + n, "leave " + n, ++key));
+  }
+  return root(std::move(nodes));
+}
+
+// What the pointer does, each step in a pass of its own: on the node, at the edge pixel, out
+// of the window, back into it without a motion, and a tick posted from outside.
+enum class Does : std::uint8_t { On, AtEdge, Leaves, Enters, Tick };
+struct PointerExit {
+  const char* name;
+  std::vector<Does> steps;
+  std::vector<std::string> want;  // "*" stands for the edge's name
+  std::optional<std::string> lit;  // the enter message of the node the last frame lights
+};
+void PrintTo(const PointerExit& c, std::ostream* os) { *os << c.name; }
+std::string on_edge(std::string pattern, const Edge& e) {
+  if (const std::size_t at = pattern.find('*'); at != std::string::npos) pattern.replace(at, 1, e.name);
+  return pattern;
+}
+// Leaving, the node gets its leave and nothing is lit; while the pointer is out an update that
+// puts another node under its last position neither enters nor lights it; a motion, or the
+// window system's word that the pointer is back, works out hover again there.
+const PointerExit POINTER_EXITS[] = {
+  { "ClampedMotionThenLeave", { Does::On, Does::AtEdge, Does::Leaves }, Strings { "enter *", "leave *" }, std::nullopt },
+  { "LeaveAlone", { Does::On, Does::Leaves }, Strings { "enter *", "leave *" }, std::nullopt },
+  { "UpdateAfterLeaving", { Does::On, Does::AtEdge, Does::Leaves, Does::Tick }, Strings { "enter *", "leave *", "tick" },
+    std::nullopt },
+  { "BackByAMotion", { Does::On, Does::AtEdge, Does::Leaves, Does::Tick, Does::AtEdge },
+    Strings { "enter *", "leave *", "tick", "enter * 2" }, "enter * 2" },
+  { "BackWithoutAMotion", { Does::On, Does::AtEdge, Does::Leaves, Does::Tick, Does::Enters },
+    Strings { "enter *", "leave *", "tick", "enter * 2" }, "enter * 2" },
+  { "OutBackAndOutAgain", { Does::On, Does::AtEdge, Does::Leaves, Does::AtEdge, Does::Leaves },
+    Strings { "enter *", "leave *", "enter *", "leave *" }, std::nullopt },
+};
+class PointerLeavingTheWindow : public Pointer, public ::testing::WithParamInterface<std::tuple<Edge, PointerExit>> {};
+TEST_P(PointerLeavingTheWindow, LeavesTheNodeAtTheEdgeAndLightsNothingUntilItComesBack) {
+  const auto& [edge, exit] = GetParam();
+  journal().view = [](int) { return edge_nodes(); };
+  for (const Does step : exit.steps) {
+    switch (step) {
+      case Does::On: move(edge.on.first, edge.on.second); break;
+      case Does::AtEdge: move(edge.pixel.first, edge.pixel.second); break;
+      case Does::Leaves: script().event(window::CursorLeft {}); break;
+      case Does::Enters: script().event(window::CursorEntered {}); break;
+      case Does::Tick: post("tick"); break;
+    }
+    script().pass();
+  }
+  std::optional<std::string> lit;
+  inspect = [&](auto& rt) {
+    const auto* painted = rt.state()->core.frame.painted();
+    ASSERT_NE(painted, nullptr);
+    if (painted->hovered) lit = painted->mounted.nodes[*painted->hovered].rare().on_pointer_enter->what;
+  };
+  run();
+  Strings want;
+  for (const std::string& w : exit.want) want.push_back(on_edge(w, edge));
+  EXPECT_EQ(journal().got, want);
+  EXPECT_EQ(lit, exit.lit ? std::optional<std::string>(on_edge(*exit.lit, edge)) : std::nullopt);
+}
+INSTANTIATE_TEST_SUITE_P(Edges, PointerLeavingTheWindow,
+                         ::testing::Combine(::testing::ValuesIn(EDGES), ::testing::ValuesIn(POINTER_EXITS)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
+
 // A message type without `==` (as many applications' are) gets the same rule.
 struct BareMsg {
   std::string what;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <variant>
+
 using quorvel_compositor::View;
 using layout::Dimension;
 
@@ -448,6 +451,42 @@ TEST_F(Secondary, ADragWithAPayloadDropsOnTheTargetUnderThePointerThenEnds) {
   EXPECT_EQ(journal().got, (std::vector<std::string> { "move", "dropped 42", "end" }));
 }
 
+// Plays a script on the main window (index 0), or on a secondary window of the main window's
+// size, both showing `view`, and gives the messages. `script` is handed a step that sends an
+// event to that window in a pass of its own, and the backend; `inspect` sees the runtime at the
+// end.
+using WindowScript = std::function<void(const std::function<void(window::WindowEvent)>& at, window::ScriptedBackend&)>;
+std::vector<std::string> play_in_window(std::size_t window_index, const std::function<View<SMsg>()>& view,
+                                        const WindowScript& script,
+                                        const std::function<void(quorvel_ui::Runtime<WindowsApp>&)>& inspect = {}) {
+  journal() = {};
+  journal().main_view = view;
+  journal().window_view = [&](std::uint64_t) { return view(); };
+  test_support::TempDir settings;
+  ::setenv("XDG_CONFIG_HOME", settings.path.c_str(), 1);
+  auto owned = std::make_unique<window::ScriptedBackend>();
+  window::ScriptedBackend& backend = *owned;
+  backend.pass();
+  if (window_index == SECOND) {
+    backend.call([] {
+      (void)journal().sender.send(quorvel_ui::user_event::OpenWindow { 7, "segunda", quorvel_ui::MAIN_WINDOW_WIDTH,
+                                                                       quorvel_ui::MAIN_WINDOW_HEIGHT });
+    });
+    backend.pass();
+  }
+  script([&](window::WindowEvent e) { backend.event(std::move(e), window_index).pass(); }, backend);
+  quorvel_ui::Platform platform {
+    [&]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
+      return std::unique_ptr<window::Backend>(std::move(owned));
+    },
+    fake::factory(std::make_shared<fake::PresenterLog>()),
+  };
+  quorvel_ui::run_on<WindowsApp>(std::move(platform), [&](auto& rt, window::EventLoop&) {
+    if (inspect) inspect(rt);
+  });
+  return journal().got;
+}
+
 // One pointer script played on the main window and on a secondary window showing the same
 // view gives the same messages: both hold a click until the release and drop it when the
 // pointer moves past the click slop, drive the three drag kinds, drop a dragged item on the
@@ -518,36 +557,89 @@ TEST(SecondaryAndMain, ThePointerScriptsGiveTheSameMessagesInBothWindowKinds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::vector<std::string>> got;
     for (const std::size_t window_index : { std::size_t { 0 }, SECOND }) {
-      journal() = {};
-      journal().main_view = view;
-      journal().window_view = [&](std::uint64_t) { return view(); };
-      test_support::TempDir settings;
-      ::setenv("XDG_CONFIG_HOME", settings.path.c_str(), 1);
-      auto owned = std::make_unique<window::ScriptedBackend>();
-      window::ScriptedBackend& script = *owned;
-      script.pass();
-      if (window_index == SECOND) {
-        script.call([] { (void)journal().sender.send(quorvel_ui::user_event::OpenWindow { 7, "segunda", 320, 200 }); });
-        script.pass();
-      }
-      auto at = [&](window::WindowEvent e) { script.event(std::move(e), window_index).pass(); };
-      at(window::CursorMoved { c.press.first, c.press.second });
-      at(window::MouseInput { LEFT, ElementState::Pressed });
-      for (auto [x, y] : c.moves) at(window::CursorMoved { x, y });
-      at(window::MouseInput { LEFT, ElementState::Released });
-      quorvel_ui::Platform platform {
-        [&]() -> tl::expected<std::unique_ptr<window::Backend>, std::string> {
-          return std::unique_ptr<window::Backend>(std::move(owned));
-        },
-        fake::factory(std::make_shared<fake::PresenterLog>()),
+      auto script = [&](const std::function<void(window::WindowEvent)>& at, window::ScriptedBackend&) {
+        at(window::CursorMoved { c.press.first, c.press.second });
+        at(window::MouseInput { LEFT, ElementState::Pressed });
+        for (auto [x, y] : c.moves) at(window::CursorMoved { x, y });
+        at(window::MouseInput { LEFT, ElementState::Released });
       };
-      quorvel_ui::run_on<WindowsApp>(std::move(platform));
-      got.push_back(journal().got);
+      EXPECT_EQ(play_in_window(window_index, view, script), c.want) << (window_index == 0 ? "main window" : "secondary window");
     }
-    EXPECT_EQ(got[0], c.want) << "main window";
-    EXPECT_EQ(got[1], c.want) << "secondary window";
+  }
+}
+
+// The pointer leaving a window across an edge, from a node flush with it, in both window
+// kinds: the window system clamps its last motion to the edge pixel, then says the pointer
+// left. The node gets its leave and nothing is lit; an update while the pointer is out (a
+// timer's tick) that puts another node under its last position neither enters nor lights it;
+// a motion, or the word that the pointer is back, works hover out again.
+TEST(SecondaryAndMain, ThePointerLeavingAcrossAnEdgeGivesTheSameMessagesInBothWindowKinds) {
+  constexpr float W = static_cast<float>(quorvel_ui::MAIN_WINDOW_WIDTH);
+  constexpr float H = static_cast<float>(quorvel_ui::MAIN_WINDOW_HEIGHT);
+  auto view = [] {
+    const std::vector<std::string>& got = journal().got;
+    const bool ticked = std::find(got.begin(), got.end(), "tick") != got.end();
+    std::uint64_t key = ticked ? 10 : 0;
+    auto rail = [&](const std::string& side, float x, float y, float w, float h) {
+      const std::string n = side + (ticked ? " new" : " old");
+      return placed(View<SMsg> {}
+                        .key(++key)
+                        .hover_background(vector::Color { 1, 0, 0, 1 })
+                        .on_pointer_enter(SMsg { "enter " + n })
+                        .on_pointer_leave(SMsg { "leave " + n }),
+                    x, y, w, h);
+    };
+    return filling({ rail("left", 0, 100, 40, H - 200), rail("right", W - 40, 100, 40, H - 200),
+                     rail("top", 100, 0, W - 200, 40), rail("bottom", 100, H - 40, W - 200, 40) });
+  };
+  struct Tick {};  // a message posted from another thread
+  using Step = std::variant<window::WindowEvent, Tick>;
+  auto moved = [](double x, double y) { return Step { window::WindowEvent { window::CursorMoved { x, y } } }; };
+  const Step leaves { window::WindowEvent { window::CursorLeft {} } };
+  const Step enters { window::WindowEvent { window::CursorEntered {} } };
+  using Messages = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    Messages want;
+    std::optional<std::string> lit;  // the enter message of the node the last frame lights
+  };
+  const Case cases[] = {
+    { "out across the left edge", { moved(20, 380), moved(0, 380), leaves }, { "enter left old", "leave left old" },
+      std::nullopt },
+    { "out across the right edge, then a tick", { moved(W - 20, 380), moved(W - 1, 380), leaves, Tick {} },
+      { "enter right old", "leave right old", "tick" }, std::nullopt },
+    { "out across the top, a tick, back by a motion", { moved(540, 20), moved(540, 0), leaves, Tick {}, moved(540, 0) },
+      { "enter top old", "leave top old", "tick", "enter top new" }, "enter top new" },
+    { "out across the bottom, a tick, back without a motion",
+      { moved(540, H - 20), moved(540, H - 1), leaves, Tick {}, enters },
+      { "enter bottom old", "leave bottom old", "tick", "enter bottom new" }, "enter bottom new" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t window_index : { std::size_t { 0 }, SECOND }) {
+      SCOPED_TRACE(window_index == 0 ? "main window" : "secondary window");
+      auto script = [&](const std::function<void(window::WindowEvent)>& at, window::ScriptedBackend& backend) {
+        for (const Step& step : c.steps) {
+          if (const auto* e = std::get_if<window::WindowEvent>(&step)) {
+            at(*e);
+          } else {
+            backend.call([] { (void)journal().sender.send(quorvel_ui::user_event::App<SMsg> { SMsg { "tick" } }); }).pass();
+          }
+        }
+      };
+      std::optional<std::string> lit;
+      auto inspect = [&](quorvel_ui::Runtime<WindowsApp>& rt) {
+        ASSERT_EQ(rt.secondaries().size(), window_index == SECOND ? 1u : 0u);
+        const auto* painted = window_index == SECOND ? rt.secondaries().at(0).core.frame.painted()
+                                                     : rt.state()->core.frame.painted();
+        ASSERT_NE(painted, nullptr);
+        if (painted->hovered) lit = painted->mounted.nodes[*painted->hovered].rare().on_pointer_enter->what;
+      };
+      EXPECT_EQ(play_in_window(window_index, view, script, inspect), c.want);
+      EXPECT_EQ(lit, c.lit);
+    }
   }
 }
 

@@ -68,6 +68,7 @@ concept PointerWindow = requires(W w, typename W::Msg m, const RenderCache<typen
   w.deliver(std::move(m));
   w.deliver_keeping_cache(std::move(m));  // keeps the drop targets of the drag's start
   w.redraw();                             // draws again, the hit cache kept
+  w.redraw_later();                       // draws again once the events at hand are handled
   w.repaint();                            // draws again from the model
   { w.now() } -> std::same_as<window::Instant>;
   // The main window's extras.
@@ -333,17 +334,18 @@ const quorvel_compositor::MountedNode<Msg>* node_known_as(const RenderCache<Msg>
 }
 
 // Hover, by the node's identity across frames: the pointer has left a node when the node under
-// it is another one, whatever their messages. The leave message is the one the node holds now,
-// or the copy kept when it was entered if an update has taken it away. Nothing happens while
-// the pointer stays on one node, and nothing is drawn while the frame shown lights the node
-// under the pointer.
+// it is another one, whatever their messages, or when it is out of the window (`at` none). The
+// leave message is the one the node holds now, or the copy kept when it was entered if an
+// update has taken it away. Nothing happens while the pointer stays on one node, and nothing is
+// drawn while the frame shown lights the node under the pointer.
 template <PointerWindow W>
-void hover_step(W& w, const RenderCache<typename W::Msg>& cache, float px, float py) {
+void hover_step(W& w, const RenderCache<typename W::Msg>& cache, std::optional<std::pair<float, float>> at) {
   using Msg = typename W::Msg;
   namespace hit = quorvel_compositor::render::hit;
   WindowCore<Msg>& core = w.core();
   HitTree<Msg> tree = hit_tree(cache);
-  const std::optional<std::size_t> now_hovered = hit::hit_test_hover(tree.mounted.list(), tree.layout, px, py);
+  std::optional<std::size_t> now_hovered;
+  if (at) now_hovered = hit::hit_test_hover(tree.mounted.list(), tree.layout, at->first, at->second);
   std::optional<NodeInTree> now;
   if (now_hovered) {
     now = NodeInTree { *quorvel_compositor::identity::identity_of(tree.mounted.list(), *now_hovered),
@@ -370,7 +372,7 @@ void hover_step(W& w, const RenderCache<typename W::Msg>& cache, float px, float
     enter = rare.on_pointer_enter;
     core.hover = HoverState<Msg> { now, rare.on_pointer_leave };
   }
-  w.restore_cursor();
+  if (at) w.restore_cursor();  // out of the window the shape is not the window's to set
   if (!shown_lit) w.repaint();
   if (leave) w.deliver(std::move(*leave));
   if (enter && w.alive()) w.deliver(std::move(*enter));
@@ -379,14 +381,16 @@ void hover_step(W& w, const RenderCache<typename W::Msg>& cache, float px, float
 // A frame was built: hover is resolved again on its tree at the pointer where it rests, so a
 // node an update put under a pointer that did not move is entered, and the one it replaced left,
 // with that frame, not at the next move; a node that stayed under the pointer (known by its key,
-// or by its place in a list without keys) gets nothing. A drag keeps its own hover rules, and a
-// pointer that has not moved over the window yet is over nothing.
+// or by its place in a list without keys) gets nothing. A pointer that has not moved over the
+// window yet, or has left it, is over nothing. A drag keeps its own hover rules while the
+// pointer is over the window.
 template <PointerWindow W>
 void hover_at_frame(W& w) {
   WindowCore<typename W::Msg>& core = w.core();
   const RenderCache<typename W::Msg>* shown = core.frame.painted();
-  if (shown == nullptr || core.drag || !core.pointer_seen) return;
-  hover_step(w, *shown, static_cast<float>(core.cursor_x), static_cast<float>(core.cursor_y));
+  const std::optional<std::pair<float, float>> at = core.pointer();
+  if (shown == nullptr || (core.drag && at)) return;
+  hover_step(w, *shown, at);
 }
 
 // Pointer moved: cancel presses that moved too far, drive the drag or the hover, then the
@@ -403,7 +407,7 @@ void handle_cursor_moved(W& w, double x, double y) {
   if (core.drag) {
     drag_move(w);
   } else if (RenderCache<Msg>* current = core.frame.current()) {
-    hover_step(w, *current, px, py);
+    hover_step(w, *current, core.pointer());
   }
   if (!w.alive() || !core.frame.current()) return;
   HitTree<Msg> tree = hit_tree(*core.frame.current());
@@ -414,6 +418,30 @@ void handle_cursor_moved(W& w, double x, double y) {
       }
     }
   }
+}
+
+// The pointer left the window. The window system clamps its last motion to the edge the pointer
+// crossed, so a node flush with that edge (a rail, a tool bar, a tab strip) is still under the
+// last position: it is left now, nothing is lit, and no frame works hover out at that position
+// until the pointer comes back. Without a hit cache an update is in, and the frame it asked for
+// leaves the node.
+template <PointerWindow W>
+void handle_cursor_left(W& w) {
+  WindowCore<typename W::Msg>& core = w.core();
+  core.pointer_out = true;
+  if (const RenderCache<typename W::Msg>* current = core.frame.current()) hover_step(w, *current, std::nullopt);
+}
+
+// The window system says the pointer is back over the window without saying where; where it
+// knows, a motion comes with that word. Until one does the pointer is taken to be where it was
+// last seen, and the next frame works hover out there, after any motion among the events at
+// hand. A pointer that never moved over the window stays over nothing.
+template <PointerWindow W>
+void handle_cursor_entered(W& w) {
+  WindowCore<typename W::Msg>& core = w.core();
+  if (!core.pointer_out) return;
+  core.pointer_out = false;
+  if (core.pointer_seen) w.redraw_later();
 }
 
 // Focus loss: the drag ends with zero deltas and no drop, and the normal pointer shape returns.
@@ -678,6 +706,7 @@ class MainPointer {
     out_.apply_keeping_cache_at(std::move(m), site);
   }
   void redraw() { loop_.request_redraw(st_.window.id()); }
+  void redraw_later() { redraw(); }  // the main window's frames wait for the events at hand
   void repaint() {
     invalidar_render(st_);
     redraw();

@@ -423,6 +423,12 @@ class Runtime final : public window::Handler {
           } else if constexpr (std::is_same_v<E, window::CursorMoved>) {
             MainPointer<A> main = pointer(loop);
             handle_cursor_moved(main, e.x, e.y);
+          } else if constexpr (std::is_same_v<E, window::CursorLeft>) {
+            MainPointer<A> main = pointer(loop);
+            handle_cursor_left(main);
+          } else if constexpr (std::is_same_v<E, window::CursorEntered>) {
+            MainPointer<A> main = pointer(loop);
+            handle_cursor_entered(main);
           } else if constexpr (std::is_same_v<E, window::MouseInput>) {
             handle_button(loop, e);
           } else if constexpr (std::is_same_v<E, window::MouseWheel>) {

@@ -181,6 +181,12 @@ class SecondaryWindows {
           } else if constexpr (std::is_same_v<E, window::CursorMoved>) {
             Pointer pointer(*this, index, loop, ctx);
             handle_cursor_moved(pointer, e.x, e.y);
+          } else if constexpr (std::is_same_v<E, window::CursorLeft>) {
+            Pointer pointer(*this, index, loop, ctx);
+            handle_cursor_left(pointer);
+          } else if constexpr (std::is_same_v<E, window::CursorEntered>) {
+            Pointer pointer(*this, index, loop, ctx);
+            handle_cursor_entered(pointer);
           } else if constexpr (std::is_same_v<E, window::MouseWheel>) {
             Pointer pointer(*this, index, loop, ctx);
             handle_wheel(pointer, e);
@@ -198,7 +204,9 @@ class SecondaryWindows {
     // The window draws its frames while it handles the event; once the event's own messages
     // are in, hover follows the last frame where the pointer rests, as the main window's does
     // after each of its frames. Messages that hover delivers draw the window again, and the
-    // next event resolves hover on that frame.
+    // next event resolves hover on that frame. A pointer back without a motion waits for the
+    // frame it asked for, after the motion that usually comes with it.
+    if (std::holds_alternative<window::CursorEntered>(event)) return;
     if (auto i = index_of_window(this_window)) {
       Pointer pointer(*this, *i, loop, ctx);
       hover_at_frame(pointer);
@@ -356,6 +364,7 @@ class SecondaryWindows {
     void redraw() {
       if (auto i = windows_.index_of_window(window_)) windows_.render_secondary(*i, loop_, ctx_);
     }
+    void redraw_later() { loop_.request_redraw(window_); }
     void repaint() { redraw(); }
     window::Instant now() { return loop_.now(); }
 

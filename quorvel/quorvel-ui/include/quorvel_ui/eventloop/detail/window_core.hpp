@@ -227,7 +227,8 @@ struct WindowCore {
   std::optional<PendingClick<Msg>> pending_right_click {};
   std::vector<WheelStep> pending_wheel {};  // aimed at the painted frame, waiting for the next one
   KeptFrame<Msg> frame {};
-  bool pointer_seen { false };  // a pointer move has come: the position is where the pointer is
+  bool pointer_seen { false };  // a pointer move has come: the position is one the pointer had
+  bool pointer_out { false };   // the pointer has left the window since, and not come back
 
   // The pointer moved to (x, y): a waiting press it has carried past the click slop no longer
   // clicks.
@@ -235,15 +236,17 @@ struct WindowCore {
     cursor_x = x;
     cursor_y = y;
     pointer_seen = true;
+    pointer_out = false;
     for (std::optional<PendingClick<Msg>>* waiting : { &pending_click, &pending_right_click }) {
       if (*waiting && std::hypot(x - (*waiting)->x, y - (*waiting)->y) > CLICK_SLOP) waiting->reset();
     }
   }
 
   // The pointer as the frame sequence takes it; none before the first move, so no frame
-  // lights, and no frame enters, a node the pointer was never over.
+  // lights, and no frame enters, a node the pointer was never over, and none while it is out of
+  // the window, where the last position is the edge it crossed, not where it is.
   [[nodiscard]] std::optional<std::pair<float, float>> pointer() const {
-    if (!pointer_seen) return std::nullopt;
+    if (!pointer_seen || pointer_out) return std::nullopt;
     return std::pair { static_cast<float>(cursor_x), static_cast<float>(cursor_y) };
   }
 };
