@@ -48,11 +48,11 @@ std::size_t end_of(NodeList nodes, std::size_t j) { return std::clamp(nodes[j].s
 
 std::optional<std::uint64_t> key_of(NodeList nodes, std::size_t j) { return nodes[j].rare_props().key; }
 
-// A key on two siblings is the view's fault, told once a run: identities are taken every
-// frame, and the line would otherwise repeat with each.
+// A key on two siblings is the view's fault, told once a run: every frame is mounted, and the
+// line would otherwise repeat with each. Once told, mounting takes no census.
+std::atomic<bool> repeated_key_told { false };
 void report_repeated_key(std::uint64_t key) {
-  static std::atomic<bool> told { false };
-  if (told.exchange(true)) return;
+  if (repeated_key_told.exchange(true)) return;
   quorvel_hal::aviso::escribir(
       "quorvel: la clave {} se repite entre nodos hermanos; las claves deben ser únicas entre hermanos, y las "
       "repetidas se distinguen por su orden (se avisa una vez)",
@@ -75,9 +75,7 @@ void identities(NodeList nodes, std::vector<NodeIdentity>& out) {
     Open& parent = open.back();
     NodeIdentity id = 0;
     if (const std::optional<std::uint64_t> key = key_of(nodes, i)) {
-      const std::uint64_t before = key_counts[key_slot(parent.id, *key)]++;
-      if (before > 0) report_repeated_key(*key);
-      id = keyed(parent.id, *key, before);
+      id = keyed(parent.id, *key, key_counts[key_slot(parent.id, *key)]++);
     } else {
       id = placed(parent.id, parent.unkeyed++);
     }
@@ -110,12 +108,23 @@ std::optional<NodeIdentity> identity_of(NodeList nodes, std::size_t i) {
       const std::optional<std::uint64_t> other = key_of(nodes, j);
       if (key ? other == key : !other) ++before;
     }
-    if (key && before > 0) report_repeated_key(*key);
     id = key ? keyed(id, *key, before) : placed(id, before);
     first_child = c + 1;
     end = std::min(end_of(nodes, c), end);
   }
   return id;
+}
+
+KeyCensus* KeyCensus::start() {
+  if (repeated_key_told.load(std::memory_order_relaxed)) return nullptr;
+  thread_local KeyCensus census;
+  census.seen_.clear_for_reuse();
+  census.repeat_.reset();
+  return &census;
+}
+
+void KeyCensus::report() {
+  if (repeat_) report_repeated_key(*repeat_);
 }
 
 std::optional<std::size_t> find(const std::vector<NodeIdentity>& ids, NodeIdentity id) {

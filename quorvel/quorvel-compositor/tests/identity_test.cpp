@@ -1,6 +1,8 @@
 // Node identity across frames: keyed nodes by key among their siblings, the rest by place.
+#include "quorvel_compositor/frame.hpp"
 #include "quorvel_compositor/identity.hpp"
 #include "quorvel_compositor/render/montaje.hpp"
+#include "quorvel_compositor/testing/test_mount.hpp"
 
 #include "test_msg.hpp"
 
@@ -109,32 +111,86 @@ TEST(Identity, KeyedNodesAreKnownByKeyAndTheRestByPlace) {
 }
 
 // A key repeated among siblings is the view's fault: it is named on standard error once a run,
-// however many frames take identities, and the siblings stay two nodes; the same key under
-// two parents is no repeat. Played in a process of its own, which no earlier repeat has told.
-TEST(IdentityDeathTest, ARepeatedKeyIsReportedOnceARun) {
+// as the first frame that has it is mounted, whether or not anything takes identities; the same
+// key under two parents is no repeat. Each case plays in a process of its own, which no earlier
+// repeat has told: the frames of `clean` tell nothing, those of `repeats` one line between
+// them, the one `told` begins.
+TEST(IdentityDeathTest, ARepeatedKeyIsReportedOnceARunWhenItsFrameIsMounted) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        ::testing::internal::CaptureStderr();
-        (void)Tree("r[a#1 b#2[c#1 d#2] e#3]");
-        if (!::testing::internal::GetCapturedStderr().empty()) std::_Exit(100);
-        ::testing::internal::CaptureStderr();
-        for (int frame = 0; frame < 3; ++frame) {
-          const Tree t("r[a#7 b#7 c#8]");
-          (void)id::identity_of(t.mounted.list(), 2);
-          if (t.of("a") == t.of("b")) std::_Exit(101);
-        }
-        (void)Tree("r[a#8 b#8]");
-        const std::string told = ::testing::internal::GetCapturedStderr();
-        std::fputs(told.c_str(), stderr);
-        int lines = 0;
-        for (std::size_t at = told.find("quorvel: la clave"); at != std::string::npos;
-             at = told.find("quorvel: la clave", at + 1)) {
-          ++lines;
-        }
-        std::_Exit(lines);
+  namespace frame = qc::frame;
+  // A memoised subtree is spliced into its frame after layout.
+  auto memo_of = [](std::string text) {
+    return View {}.memo({ std::make_shared<const std::function<View()>>([text] {
+                            std::size_t at = 0;
+                            std::vector<std::string> names;
+                            return parse_node(text, at, names);
+                          }),
+                          1, 0 });
+  };
+  auto mount = [&](const std::string& main, const std::string& overlay = "", const std::string& memo = "") {
+    qc::LayoutTree tree;
+    qc::LayoutTree overlay_tree;
+    qc::render::memo::MemoRegistry<test_msg::Msg> memos;
+    auto make = [&] {
+      std::size_t at = 0;
+      std::vector<std::string> names;
+      View v = parse_node(main, at, names);
+      if (!memo.empty()) v = std::move(v).children({ memo_of(memo) });
+      return v;
+    };
+    auto over = [&](float, float) -> std::optional<View> {
+      if (overlay.empty()) return std::nullopt;
+      std::size_t at = 0;
+      std::vector<std::string> names;
+      return parse_node(overlay, at, names);
+    };
+    auto built = frame::build_frame<test_msg::Msg>({ .view = make, .overlay = over }, { .width = 100, .height = 100 },
+                                                   { tree, overlay_tree, memos, qc::testing::shared_typesetter() });
+    if (!built) std::_Exit(102);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> clean;
+    std::function<void()> repeats;
+    const char* told;
+  };
+  const Case cases[] = {
+    { "among the main tree's children",
+      [&] { mount("r[a#1 b#2[c#1 d#2] e#3]"); },
+      [&] {
+        for (int i = 0; i < 3; ++i) mount("r[a#7 b#7 c#8]");
+        mount("r[a#8 b#8]");
       },
-      ::testing::ExitedWithCode(1), "quorvel: la clave 7 se repite entre nodos hermanos");
+      "quorvel: la clave 7 se repite entre nodos hermanos" },
+    { "among the overlay's nodes",
+      [&] { mount("r[a#1]", "o#4"); },
+      [&] { mount("r[a#1]", "o[p#4[q#9 s#9]]"); },
+      "quorvel: la clave 9 se repite entre nodos hermanos" },
+    { "inside a memoised subtree",
+      [&] { mount("r[a#1]", "", "m[p#5 q#6]"); },
+      [&] { mount("r[a#1]", "", "m[p#5 q#5]"); },
+      "quorvel: la clave 5 se repite entre nodos hermanos" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          ::testing::internal::CaptureStderr();
+          c.clean();
+          if (!::testing::internal::GetCapturedStderr().empty()) std::_Exit(100);
+          ::testing::internal::CaptureStderr();
+          c.repeats();
+          const std::string told = ::testing::internal::GetCapturedStderr();
+          std::fputs(told.c_str(), stderr);
+          int lines = 0;
+          for (std::size_t at = told.find("quorvel: la clave"); at != std::string::npos;
+               at = told.find("quorvel: la clave", at + 1)) {
+            ++lines;
+          }
+          std::_Exit(lines);
+        },
+        ::testing::ExitedWithCode(1), c.told);
+  }
 }
 
 // One node's identity from its path agrees with the whole list's, over seeded random trees with

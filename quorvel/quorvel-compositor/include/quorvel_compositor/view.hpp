@@ -15,9 +15,9 @@
 // makes the next row the node at that place, so the pointer resting there stays on "the same"
 // node and an assistive tool's object for it now reads the next row. Key the rows of a list
 // that changes while they are shown (a stable id of what each row shows, unique among them).
-// Keys must be unique among siblings: a repeated key is reported once a run on standard error,
-// and the siblings that share it are told apart by their order among themselves, so removing
-// the first passes its identity to the next (as without keys).
+// Keys must be unique among siblings: a repeated key is reported on standard error when its
+// frame is mounted (once a run), and the siblings that share it are told apart by their order
+// among themselves, so removing the first passes its identity to the next (as without keys).
 //
 // Views are built, mounted and dropped on the UI thread; the shared callables may be sent to
 // other threads but are only ever called on the UI thread.

@@ -3,9 +3,11 @@
 //
 // The view is consumed: every property is moved into its mounted node (messages are moved,
 // never copied). A memoised view is mounted as a leaf placeholder; its children are dropped.
-// UI thread only.
+// A key that two siblings share is named as they are mounted (`identity::KeyCensus`). UI
+// thread only.
 #pragma once
 
+#include "quorvel_compositor/identity.hpp"
 #include "quorvel_compositor/mounted.hpp"
 #include "quorvel_compositor/view.hpp"
 #include "quorvel_compositor/walk.hpp"
@@ -82,12 +84,18 @@ LayoutNodeId mount_subtree(LayoutTree& tree, View<Msg>& view, Mounted<Msg>& out,
   };
   walk::PathStack<Open> open;
   const std::size_t base = stack.size();
+  identity::KeyCensus* keys = identity::KeyCensus::start();
   walk::depth_first(
       view,
       [&](View<Msg>& v) {
-        // 1. The node, with the view's properties.
+        // 1. The node, with the view's properties; its key, if any, among its siblings'.
         const std::size_t i = out.nodes.size();
         detail::move_properties(v, out.nodes.emplace_back());
+        if (keys != nullptr && out.nodes[i].has_rare()) {
+          if (const std::optional<std::uint64_t> key = out.nodes[i].rare_props().key) {
+            keys->add(open.empty() ? 0 : open.top().index + 1, *key);
+          }
+        }
         const bool memo = out.nodes[i].memo_key.has_value();
         // 2. Its children next, unless the node stands in for a memoised subtree.
         open.push(Open { i, stack.size(), memo || v.children().empty(), out.nodes[i].rare_props().intrinsic_size });
@@ -112,6 +120,7 @@ LayoutNodeId mount_subtree(LayoutTree& tree, View<Msg>& view, Mounted<Msg>& out,
         if (o.leaf) detail::record_leaf(out, node, o.intrinsic);
         stack.push_back(id);
       });
+  if (keys != nullptr) keys->report();
   const LayoutNodeId root = stack[base];
   stack.resize(base);
   return root;
