@@ -38,10 +38,12 @@ void put_back(std::size_t installed) {
 
 std::error_code last_error() { return { errno, std::generic_category() }; }
 
-// Ends the process as `number` does by default: its default action back, unblocked on this
-// thread (a raised signal is this thread's own), raised. The three signals' default action is
-// to end the process; should it return all the same, the status says which one it was.
-[[noreturn]] void end_as_by_default(int number) {
+}  // namespace
+
+// A raised signal is the calling thread's own, so it is unblocked there. The three signals'
+// default action is to end the process; should it return all the same, the status says which
+// one it was.
+void end_as_by_default(int number) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -53,8 +55,6 @@ std::error_code last_error() { return { errno, std::generic_category() }; }
   (void)::raise(number);
   ::_exit(128 + number);
 }
-
-}  // namespace
 
 tl::expected<std::unique_ptr<Watch>, std::error_code> Watch::start(std::function<void(int)> on_signal_call,
                                                                    std::chrono::milliseconds grace) {

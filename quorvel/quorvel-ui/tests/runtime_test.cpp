@@ -5,7 +5,9 @@
 #include <quorvel_hal/aviso.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -420,6 +422,36 @@ TEST_F(RuntimeStatus, ALoopThatEndsInErrorEndsWithStatus3AndTheFixedLine) {
         run();
       },
       ::testing::ExitedWithCode(3), "quorvel-ui · el event loop terminó con error: se perdió la conexión");
+}
+
+struct ClosingApp : test_app::TestApp {
+  static int on_close(Model&) {
+    quorvel_hal::aviso::write_line("closing");
+    return 7;
+  }
+};
+static_assert(quorvel_ui::App<ClosingApp>);
+
+// A signal that asks the process to end is a close request: an application with a last word
+// has it run and gives the status, and one without ends as the signal ends it by default
+// (status 128 + the signal's number to a shell), so whoever sent it does not read a success.
+TEST_F(RuntimeStatus, ASignalEndsTheRunThroughTheLastWordOrAsTheSignalDoes) {
+  auto signalled = [this]<class A>(int signal, A) {
+    auto owned = std::make_unique<window::ScriptedBackend>();
+    owned->pass().call([signal] { ::raise(signal); });
+    owned->set_idle_limit(20s);  // how long the close request may take to come
+    std::vector<int> recorded;
+    quorvel_ui::Platform platform = ending_into(recorded, std::move(owned), log);
+    platform.end = &quorvel_ui::end_process;
+    quorvel_ui::run_on<A>(std::move(platform));
+    quorvel_hal::aviso::write_line("run returned");
+    std::exit(0);
+  };
+  for (const int signal : { SIGTERM, SIGINT, SIGHUP }) {
+    SCOPED_TRACE(::strsignal(signal));
+    EXPECT_EXIT(signalled(signal, test_app::TestApp {}), ::testing::KilledBySignal(signal), "");
+    EXPECT_EXIT(signalled(signal, ClosingApp {}), ::testing::ExitedWithCode(7), "closing");
+  }
 }
 
 TEST_F(RuntimeStatus, AThreadThatThrowsEndsTheProcessWithStatus101) {

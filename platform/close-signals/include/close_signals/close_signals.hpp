@@ -31,6 +31,11 @@
 
 namespace close_signals {
 
+// Ends the process as `number` ends it by default: the signal's default action put back,
+// unblocked on the calling thread and raised. For a program that took a signal's request and
+// has nothing of its own to answer it with; any thread.
+[[noreturn]] void end_as_by_default(int number);
+
 class Watch {
  public:
   // Installs the handlers and starts the thread; fails when the pipe, a handler or the thread

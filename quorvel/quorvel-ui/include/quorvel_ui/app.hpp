@@ -30,7 +30,9 @@
 // process to end (SIGTERM, SIGINT, SIGHUP) or the loss of the display. It returns the process's
 // exit status, and the runtime then ends the process with it at once: no state is destroyed
 // after it (an application's state may hold threads that must not be waited for). Without it,
-// the loop just ends and `run` returns (after a lost display the process ends with status 1).
+// the loop just ends and `run` returns, but for two ends: after a lost display the process ends
+// with status 1, and after a signal's request it ends as the signal ends a process by default
+// (status 128 + its number to a shell), so whoever sent the signal never reads a success.
 // An end that comes while no model exists (before `init` returned, or while suspended with no
 // kept state) calls nothing.
 //

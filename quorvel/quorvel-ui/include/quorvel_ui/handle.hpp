@@ -44,7 +44,10 @@ template <class Msg>
 struct App {
   Msg message;
 };
-struct Quit {};
+struct Quit {
+  // The signal whose close request this is (SIGTERM, SIGINT, SIGHUP), 0 for any other quit.
+  int signal { 0 };
+};
 struct OpenWindow {
   std::uint64_t id { 0 };
   std::string title;

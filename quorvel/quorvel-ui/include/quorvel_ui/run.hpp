@@ -3,7 +3,8 @@
 //
 // Exit statuses: 3 when no event loop can be made (no display, or a second `run` in the
 // process) or it ends in error; 101 for every unrecoverable error on any thread; the
-// application's own (`on_close`) at every other end, 1 after a lost display without one.
+// application's own (`on_close`) at every other end, 1 after a lost display without one, and
+// as the signal ends a process by default after a signal's close request without one.
 //
 // Signals that ask the process to end (SIGTERM, SIGINT, SIGHUP) are taken, while the loop runs,
 // as a close request: the watch of `close-signals` turns each into a `Quit` posted into the
@@ -65,8 +66,9 @@ void run_on(Platform platform, const std::function<void(Runtime<A>&, window::Eve
   window::UserQueue<UserEvent<typename A::Msg>> queue(loop.backend().waker());
   // Without the watch (a process that cannot make a pipe or a thread) a signal ends the process
   // as the system does by default.
-  auto signals = close_signals::Watch::start([sender = queue.sender()](int) { (void)sender.send(user_event::Quit {}); },
-                                             close_signal_grace<A>());
+  auto signals = close_signals::Watch::start(
+      [sender = queue.sender()](int number) { (void)sender.send(user_event::Quit { .signal = number }); },
+      close_signal_grace<A>());
   {
     Runtime<A> runtime(queue, std::move(platform.presenter), std::move(platform.accessibility), std::move(platform.end));
     auto ran = loop.run(runtime);

@@ -15,6 +15,7 @@
 #include "quorvel_ui/eventloop/detail/vigia.hpp"
 #include "quorvel_ui/timing.hpp"
 
+#include <close_signals/close_signals.hpp>
 #include <fatal/fatal.hpp>
 #include <thread_hints/thread_hints.hpp>
 #include <window/user_queue.hpp>
@@ -216,8 +217,9 @@ class Runtime final : public window::Handler {
   // The one end of the run, whichever way it comes (`Handle::quit`, the close request of the
   // main window, a signal posted as a quit, the loss of the display): the application's last
   // word with the model, then the loop ends. An application that gives an exit status there has
-  // the process ended with it at once; after a lost display the process ends in any case.
-  void finish(window::EventLoop& loop, Ending how) {
+  // the process ended with it at once. Without one, the process ends in any case after a lost
+  // display, and after a signal's close request (`signal`, 0 for none) as that signal ends it.
+  void finish(window::EventLoop& loop, Ending how, int signal = 0) {
     loop.exit();
     if (finished_) return;
     finished_ = true;
@@ -225,7 +227,11 @@ class Runtime final : public window::Handler {
     std::optional<int> status;
     if (*model) status = on_close<A>(**model);
     if (how == Ending::DisplayLost && !status) status = 1;
-    if (status) end_(*status);
+    if (status) {
+      end_(*status);
+    } else if (signal != 0) {
+      close_signals::end_as_by_default(signal);
+    }
   }
 
   // Takes the model out, runs `update` under the watchdog, puts the result back, invalidates
@@ -299,7 +305,7 @@ class Runtime final : public window::Handler {
           if constexpr (std::is_same_v<E, user_event::App<Msg>>) {
             dispatch_model(std::move(e.message), loop);
           } else if constexpr (std::is_same_v<E, user_event::Quit>) {
-            finish(loop, Ending::Asked);
+            finish(loop, Ending::Asked, e.signal);
           } else if constexpr (std::is_same_v<E, user_event::OpenWindow>) {
             if (state_) secondaries_.open(loop, e, *state_->gpu);
           } else if constexpr (std::is_same_v<E, user_event::CloseWindow>) {
