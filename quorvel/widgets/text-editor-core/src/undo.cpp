@@ -33,25 +33,31 @@ UndoStack UndoStack::with_capacity(std::size_t limit) {
   return s;
 }
 
-void UndoStack::push(EditDelta delta) {
+void UndoStack::push(EditDelta delta) { record(std::move(delta), false); }
+
+void UndoStack::push_joined(EditDelta delta) {
+  const bool joins = !undo_.empty();
+  record(std::move(delta), joins);
+}
+
+void UndoStack::record(EditDelta delta, bool joins) {
   undo_.push_back(std::move(delta));
-  undo_joined_.push_back(false);
+  undo_joined_.push_back(joins);
+  if (!joins) ++undo_steps_;
   redo_.clear();
   redo_joined_.clear();
   trim();
 }
 
-void UndoStack::push_joined(EditDelta delta) {
-  const bool joins = !undo_.empty();
-  push(std::move(delta));
-  undo_joined_.back() = joins;
-}
-
+// The limit counts steps, not entries: a step cut at the front would undo part of a key and
+// leave the rest for good, and the step being pushed, the newest, is never the one dropped.
 void UndoStack::trim() {
-  if (undo_.size() <= limit_) return;
-  std::size_t drop = undo_.size() - limit_;
-  // A step is dropped whole: the rest of one cut at the front would undo half a key.
-  while (drop < undo_.size() && undo_joined_[drop]) ++drop;
+  if (undo_steps_ <= limit_) return;
+  std::size_t drop = 0;
+  for (; undo_steps_ > limit_; --undo_steps_) {
+    ++drop;
+    while (drop < undo_.size() && undo_joined_[drop]) ++drop;
+  }
   undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(drop));
   undo_joined_.erase(undo_joined_.begin(), undo_joined_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
@@ -88,6 +94,7 @@ bool UndoStack::undo(Buffer& buffer, Cursor& cursor, const OnChange& on_change) 
     redo_joined_.push_back(joined);
     redo_.push_back(std::move(d));
   }
+  --undo_steps_;
   return true;
 }
 
@@ -104,6 +111,7 @@ bool UndoStack::redo(Buffer& buffer, Cursor& cursor, const OnChange& on_change) 
     undo_.push_back(std::move(d));
     first = false;
   }
+  ++undo_steps_;
   return true;
 }
 
@@ -112,6 +120,7 @@ void UndoStack::clear() {
   redo_.clear();
   undo_joined_.clear();
   redo_joined_.clear();
+  undo_steps_ = 0;
 }
 
 }  // namespace quorvel_widget_text_editor_core

@@ -129,6 +129,78 @@ TEST(Undo, LimitDropsOldest) {
   EXPECT_EQ(three.undo_entries().front().at, 2u);
 }
 
+// One key at `lines` cursors, one at the start of each line, recorded as the editor's
+// multi-cursor loop records it: the last line first, the other cursors joined to its step.
+void key_at_every_line(Buffer& b, UndoStack& s, std::size_t lines, const std::string& key) {
+  for (std::size_t i = lines; i-- > 0;) {
+    Cursor c{.caret = Pos{i, 0}};
+    EditDelta d = quorvel_widget_text_editor_core::replace_selection(b, c, key);
+    if (i + 1 == lines) {
+      s.push_coalesce(std::move(d), Coalesce::No);
+    } else {
+      s.push_joined(std::move(d));
+    }
+  }
+}
+
+std::string lines_of(std::size_t n, const std::string& line) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += line + "\n";
+  return text;
+}
+
+// A key typed at more cursors than the limit counts is still one step: one undo reverts every
+// cursor's edit, one redo repeats them all, and the step typed before it stays beneath.
+TEST(Undo, OneKeyAtManyCursorsIsUndoneWhole) {
+  for (const std::size_t cursors : {2u, 256u, 257u, 400u}) {
+    SCOPED_TRACE(::testing::Message() << cursors << " cursors");
+    const std::string start = lines_of(cursors, "ab");
+    Buffer b = Buffer::from_str(start);
+    Cursor c{.caret = Pos{0, 2}, .preferred_col = 2};
+    UndoStack s;
+    type(b, c, s, {"q"});
+    const std::string before = b.text();
+    key_at_every_line(b, s, cursors, "x");
+    const std::string after = b.text();
+    ASSERT_EQ(after, "xabq\n" + lines_of(cursors - 1, "xab"));
+    ASSERT_TRUE(s.undo(b, c));
+    EXPECT_EQ(b.text(), before);
+    ASSERT_TRUE(s.redo(b, c));
+    EXPECT_EQ(b.text(), after);
+    EXPECT_FALSE(s.redo(b, c));
+    ASSERT_TRUE(s.undo(b, c));
+    ASSERT_TRUE(s.undo(b, c));
+    EXPECT_EQ(b.text(), start);
+    EXPECT_FALSE(s.undo(b, c));
+  }
+}
+
+// The limit counts steps, however many entries each holds, and drops the oldest whole.
+TEST(Undo, TheLimitDropsTheOldestStepsWhole) {
+  Buffer b = Buffer::from_str(lines_of(4, "ab"));
+  Cursor c;
+  UndoStack s = UndoStack::with_capacity(3);
+  struct Step {
+    std::size_t cursors;
+    const char* key;
+  };
+  const Step steps[] = {{4, "1"}, {1, "2"}, {2, "3"}, {4, "4"}, {1, "5"}};
+  std::vector<std::string> texts{b.text()};
+  for (const Step& step : steps) {
+    key_at_every_line(b, s, step.cursors, step.key);
+    texts.push_back(b.text());
+  }
+  EXPECT_EQ(s.undo_entries().size(), 2u + 4u + 1u);
+  for (std::size_t undone = 1; undone <= 3; ++undone) {
+    ASSERT_TRUE(s.undo(b, c));
+    EXPECT_EQ(b.text(), texts[texts.size() - 1 - undone]) << undone << " undone";
+  }
+  EXPECT_FALSE(s.undo(b, c));
+  while (s.redo(b, c)) {
+  }
+  EXPECT_EQ(b.text(), texts.back());
+}
+
 TEST(Undo, EmptyStackAndClear) {
   Buffer b = Buffer::from_str("t");
   Cursor c;

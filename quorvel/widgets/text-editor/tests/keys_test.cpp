@@ -405,6 +405,29 @@ TEST(MultiCursor, OneKeyAtSeveralCursorsIsOneUndoStep) {
   EXPECT_EQ(s.text(), "ab\ncd\nef");
 }
 
+// A key typed at more cursors than the history keeps steps is still one step: one undo gives
+// the text back exactly, one redo types the key at every cursor again.
+TEST(MultiCursor, OneKeyAtMoreCursorsThanTheHistoryKeepsIsUndoneWhole) {
+  for (const std::size_t cursors : {257u, 400u}) {
+    SCOPED_TRACE(::testing::Message() << cursors << " cursors");
+    std::string start;
+    std::string typed_at_each;
+    for (std::size_t i = 0; i < cursors; ++i) {
+      start += "ab\n";
+      typed_at_each += "axb\n";
+    }
+    EditorState s = editor(start, caret(0, 1));
+    for (std::size_t line = 1; line < cursors; ++line) s.add_cursor_at(line, 1);
+    ASSERT_EQ(s.apply_key(typed("x")), KeyOutcome::Changed);
+    ASSERT_EQ(s.text(), typed_at_each);
+    ASSERT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Changed);
+    EXPECT_EQ(s.text(), start);
+    EXPECT_EQ(s.apply_key(typed("z", ctrl())), KeyOutcome::Ignored);
+    ASSERT_EQ(s.apply_key(typed("y", ctrl())), KeyOutcome::Changed);
+    EXPECT_EQ(s.text(), typed_at_each);
+  }
+}
+
 // What the random-edit run of seed 3235377 over the C sample with CR LF breaks came to. A cut
 // at the primary cursor shortens the line of an extra cursor, which keeps its column, one past
 // the line's end; a key typed at both records that cursor as it was, and undoing the key hands

@@ -1,8 +1,9 @@
-// The undo and redo history of one editor, bounded by a count of entries.
+// The undo and redo history of one editor, bounded by a count of steps.
 //
 // Plain typing merges into the last entry (`push_coalesce`); every other change is a step of
 // its own, except that the changes one key makes at several cursors form one step
-// (`push_joined`). The stack owns its deltas.
+// (`push_joined`). The limit counts steps, whatever their size, so a key typed at any number of
+// cursors is undone whole; the oldest steps go first, each whole. The stack owns its deltas.
 #pragma once
 
 #include "text_editor_core/delta.hpp"
@@ -18,12 +19,13 @@ enum class Coalesce : bool { No, Yes };
 
 class UndoStack {
  public:
-  // Room for 64 entries reserved, limit 256.
+  // Room for 64 entries reserved, limit 256 steps.
   UndoStack();
-  // Room for min(limit, 64) entries reserved; with limit 0 nothing is ever kept.
+  // Room for min(limit, 64) entries reserved, `limit` steps; with limit 0 nothing is ever kept.
   [[nodiscard]] static UndoStack with_capacity(std::size_t limit);
 
-  // Records a change, forgets the redo list, then drops the oldest entries beyond the limit.
+  // Records a change as a step of its own, forgets the redo list, then drops the oldest steps
+  // beyond the limit.
   void push(EditDelta delta);
   // Merges a typed insertion that continues the last one into it, else `push`.
   void push_coalesce(EditDelta delta, Coalesce coalesce);
@@ -45,9 +47,13 @@ class UndoStack {
   [[nodiscard]] const std::vector<EditDelta>& undo_entries() const noexcept { return undo_; }
   // Undone changes, the most recently undone last.
   [[nodiscard]] const std::vector<EditDelta>& redo_entries() const noexcept { return redo_; }
+  // The most steps `undo_entries` holds after a push.
   [[nodiscard]] std::size_t limit() const noexcept { return limit_; }
 
  private:
+  // Appends a change, as a step of its own or joined to the last one, forgets the redo list
+  // and trims.
+  void record(EditDelta delta, bool joins);
   // Drops the oldest steps beyond the limit.
   void trim();
 
@@ -57,6 +63,8 @@ class UndoStack {
   // `undo_`) or after it (in `redo_`, which holds steps reversed).
   std::vector<bool> undo_joined_;
   std::vector<bool> redo_joined_;
+  // The steps in `undo_` (its entries not joined to the one before).
+  std::size_t undo_steps_{0};
   std::size_t limit_{256};
 };
 
