@@ -41,6 +41,13 @@ tl::expected<AccessibilityAtkOpen, std::string> load(const std::filesystem::path
   return reinterpret_cast<AccessibilityAtkOpen>(entry);
 }
 
+tl::expected<AccessibilityAtkOpen, std::string> entry(const std::vector<std::filesystem::path>& paths) {
+  if (auto path = find(paths)) return load(*path);
+  std::string looked = "no module at";
+  for (std::size_t i = 0; i < paths.size(); ++i) looked += (i == 0 ? " " : ", ") + paths[i].string();
+  return tl::unexpected(std::move(looked));
+}
+
 }  // namespace desktop_module
 
 namespace {
@@ -53,34 +60,31 @@ std::filesystem::path program_dir() {
   return ec ? std::filesystem::path() : exe.parent_path();
 }
 
-// The module's entry point, looked for and loaded by the first call; a failure stays for the
-// whole run.
-AccessibilityAtkOpen module_entry() {
-  static const AccessibilityAtkOpen entry = []() -> AccessibilityAtkOpen {
-    auto path = desktop_module::find(desktop_module::candidates(program_dir()));
-    if (!path) return nullptr;
-    auto loaded = desktop_module::load(*path);
-    return loaded ? *loaded : nullptr;
-  }();
+// The module's entry point, looked for and loaded by the first call; a failure, with its
+// reason, stays for the whole run.
+const tl::expected<AccessibilityAtkOpen, std::string>& module_entry() {
+  static const tl::expected<AccessibilityAtkOpen, std::string> entry =
+      desktop_module::entry(desktop_module::candidates(program_dir()));
   return entry;
 }
 
 }  // namespace
 
-tl::expected<std::unique_ptr<Adapter>, AdapterError> open_desktop_adapter(std::string application,
-                                                                          Callbacks callbacks) {
+tl::expected<std::unique_ptr<Adapter>, OpenError> open_desktop_adapter(std::string application, Callbacks callbacks) {
   // What the bridge would refuse at once is refused before its libraries are loaded: a desktop
   // without an accessibility bus never loads them.
   const char* no_bridge = std::getenv("NO_AT_BRIDGE");
-  if (no_bridge != nullptr && std::string_view(no_bridge) == "1") return tl::unexpected(AdapterError::BridgeFailed);
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr && std::getenv("AT_SPI_BUS_ADDRESS") == nullptr) {
-    return tl::unexpected(AdapterError::NoAccessibilityBus);
+  if (no_bridge != nullptr && std::string_view(no_bridge) == "1") {
+    return tl::unexpected(OpenError { .kind = AdapterError::BridgeFailed });
   }
-  const AccessibilityAtkOpen open = module_entry();
-  if (open == nullptr) return tl::unexpected(AdapterError::ModuleMissing);
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr && std::getenv("AT_SPI_BUS_ADDRESS") == nullptr) {
+    return tl::unexpected(OpenError { .kind = AdapterError::NoAccessibilityBus });
+  }
+  const auto& open = module_entry();
+  if (!open) return tl::unexpected(OpenError { .kind = AdapterError::ModuleMissing, .reason = open.error() });
   AdapterError error = AdapterError::BridgeFailed;
-  Adapter* adapter = open(application.c_str(), &callbacks, &error);
-  if (adapter == nullptr) return tl::unexpected(error);
+  Adapter* adapter = (*open)(application.c_str(), &callbacks, &error);
+  if (adapter == nullptr) return tl::unexpected(OpenError { .kind = error });
   return std::unique_ptr<Adapter>(adapter);
 }
 

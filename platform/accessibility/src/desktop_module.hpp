@@ -38,4 +38,8 @@ namespace accessibility::desktop_module {
 // live in it) and returns its entry point, or the loader's reason why not.
 [[nodiscard]] tl::expected<AccessibilityAtkOpen, std::string> load(const std::filesystem::path& path);
 
+// The entry point of the first of `paths` that names a file (`find`, then `load`), or why there
+// is none: the loader's reason, or every path looked at when none names a file.
+[[nodiscard]] tl::expected<AccessibilityAtkOpen, std::string> entry(const std::vector<std::filesystem::path>& paths);
+
 }  // namespace accessibility::desktop_module

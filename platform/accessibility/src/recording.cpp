@@ -58,4 +58,10 @@ const char* describe(AdapterError e) {
   return "accessibility adapter error";
 }
 
+std::string describe(const OpenError& e) {
+  std::string line = describe(e.kind);
+  if (!e.reason.empty()) line += ": " + e.reason;
+  return line;
+}
+
 }  // namespace accessibility

@@ -43,7 +43,7 @@ TEST(DesktopAdapter, WhatTheBridgeWouldRefuseIsRefusedWithoutLoadingIt) {
     c.session ? ::setenv("DBUS_SESSION_BUS_ADDRESS", c.session, 1) : ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     auto opened = accessibility::open_desktop_adapter("prueba", {});
     ASSERT_FALSE(opened.has_value());
-    EXPECT_EQ(opened.error(), c.expected);
+    EXPECT_EQ(opened.error().kind, c.expected);
     EXPECT_FALSE(bridge_loaded());
   }
 }
@@ -96,6 +96,39 @@ TEST(DesktopModule, WhatIsNoModuleIsAnErrorNotACrash) {
     EXPECT_FALSE(loaded.error().empty());
   }
   EXPECT_FALSE(module::find({ nothing, dir.path }).has_value()) << "a folder is not a module";
+}
+
+// A module that cannot be loaded is named, in the one line a program writes about it, with
+// the loader's own reason; one that is nowhere, with every place it was looked for.
+TEST(DesktopModule, TheLineAboutAModuleThatWillNotLoadSaysWhy) {
+  test_support::TempDir dir;
+  const fs::path broken = dir.path / "libaccessibility-atk.so";
+  std::ofstream(broken) << "not a shared object";
+  ASSERT_EQ(::dlopen(broken.c_str(), RTLD_NOW | RTLD_LOCAL), nullptr);
+  const std::string loader_says = ::dlerror();
+  Dl_info libc {};
+  ASSERT_NE(::dladdr(reinterpret_cast<void*>(&std::strlen), &libc), 0);
+  const fs::path nowhere = dir.path / "missing.so";
+  const fs::path elsewhere = dir.path / "lib" / "missing.so";
+  struct Case {
+    const char* name;
+    std::vector<fs::path> paths;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+    { "a module that is no shared object", { nowhere, broken }, { loader_says } },
+    { "a module without the entry point", { libc.dli_fname }, { libc.dli_fname, ACCESSIBILITY_ATK_OPEN } },
+    { "no module anywhere", { nowhere, elsewhere }, { nowhere.string(), elsewhere.string() } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto entry = module::entry(c.paths);
+    ASSERT_FALSE(entry.has_value());
+    const std::string line = accessibility::describe(
+        accessibility::OpenError { .kind = accessibility::AdapterError::ModuleMissing, .reason = entry.error() });
+    EXPECT_EQ(line.rfind(accessibility::describe(accessibility::AdapterError::ModuleMissing), 0), 0U) << line;
+    for (const std::string& part : c.said) EXPECT_NE(line.find(part), std::string::npos) << line;
+  }
 }
 
 }  // namespace

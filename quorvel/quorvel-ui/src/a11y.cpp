@@ -251,7 +251,7 @@ AdapterFactory desktop_adapter_factory() {
     if (!opened) {
       // No bus or no bridge is a desktop without assistive tools; a missing module on a desktop
       // that has them is a broken installation, which its users would not see otherwise.
-      if (opened.error() == accessibility::AdapterError::ModuleMissing) {
+      if (opened.error().kind == accessibility::AdapterError::ModuleMissing) {
         quorvel_hal::aviso::escribir("quorvel-ui: {}", accessibility::describe(opened.error()));
       }
       return nullptr;

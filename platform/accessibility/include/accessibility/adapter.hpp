@@ -71,13 +71,23 @@ enum class AdapterError : std::uint8_t {
 
 [[nodiscard]] const char* describe(AdapterError e);
 
+// Why no adapter was made: the kind, and for a module that could not be found or loaded the
+// loader's own words (which file, and what was wrong with it); empty for the other kinds.
+struct OpenError {
+  AdapterError kind { AdapterError::ModuleMissing };
+  std::string reason {};
+};
+
+// The kind's text, then the reason when there is one: the one line a program writes about it.
+[[nodiscard]] std::string describe(const OpenError& e);
+
 // The desktop's own adapter (AT-SPI through ATK on Linux), serving the bus from a thread of
 // its own. `application` names the program to assistive tools. ATK and its bridge live in a
 // module of their own, loaded by the first call on a desktop with an accessibility bus: a
 // desktop without one never loads them. The bridge registers with the bus on that thread after
 // the call has returned; the adapter asks for its first tree (`tree_wanted`) once it is
 // registered, and stays inactive when the bus refuses it.
-[[nodiscard]] tl::expected<std::unique_ptr<Adapter>, AdapterError> open_desktop_adapter(std::string application,
-                                                                                        Callbacks callbacks);
+[[nodiscard]] tl::expected<std::unique_ptr<Adapter>, OpenError> open_desktop_adapter(std::string application,
+                                                                                     Callbacks callbacks);
 
 }  // namespace accessibility

@@ -54,8 +54,8 @@ int main() {
   };
   auto adapter = open_desktop_adapter("quorvel-bus-demo", std::move(callbacks));
   if (!adapter) {
-    std::fprintf(stderr, "demo: %s\n", describe(adapter.error()));
-    return adapter.error() == AdapterError::ModuleMissing ? 1 : 77;
+    std::fprintf(stderr, "demo: %s\n", describe(adapter.error()).c_str());
+    return adapter.error().kind == AdapterError::ModuleMissing ? 1 : 77;
   }
   (*adapter)->set_window_origin(100, 50);
   std::unique_lock lock(mutex);
