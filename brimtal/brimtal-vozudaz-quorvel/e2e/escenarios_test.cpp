@@ -18,6 +18,7 @@
 #include <brimtal_vozudaz_cli/identidad.hpp>
 #include <brimtal_vozudaz_core/generador.hpp>
 #include <format/codec.hpp>
+#include <test_support/full_pipe.hpp>
 #include <test_support/temp_dir.hpp>
 
 #include <fmt/format.h>
@@ -681,11 +682,11 @@ class DiscoLleno {
 };
 
 // How the run is left, but for q.
-enum class Salida : std::uint8_t { CerrarVentana, Sigterm, Sigint, Sighup, PantallaPerdida };
+enum class Salida : std::uint8_t { CerrarVentana, Sigterm, Sigint, Sighup, PantallaPerdida, VentanaDestruida };
 
 // The player leaves right after a move, not by q: the window manager's close request, the
-// desktop session's end (SIGTERM), Ctrl+C (SIGINT), the terminal closed (SIGHUP) or the display
-// server gone. Every way is the one end of the run: a save that failed (a full disk) is tried
+// desktop session's end (SIGTERM), Ctrl+C (SIGINT), the terminal closed (SIGHUP), the display
+// server gone or the window destroyed by another X client. Every way is the one end of the run: a save that failed (a full disk) is tried
 // once more; when it still fails, standard error names the file and why, and the status is 1, as
 // after q. When it lands, or when every save had landed, nothing is said and the status is 0.
 // None of them prints the quit report.
@@ -729,6 +730,7 @@ void salir_sin_q(Salida salida) {
       case Salida::Sigint: ::kill(p.pid(), SIGINT); break;
       case Salida::Sighup: ::kill(p.pid(), SIGHUP); break;
       case Salida::PantallaPerdida: pantalla->cortar(); break;
+      case Salida::VentanaDestruida: p.destruir_ventana(); break;
     }
     const auto f = p.terminar();
     EXPECT_EQ(f.out, "");
@@ -776,6 +778,41 @@ TEST(Escenario, TheTerminalClosedBySighupFinishesTheSavesAndNamesARecordLeftUnwr
 TEST(Escenario, ALostDisplayFinishesTheSavesAndNamesARecordLeftUnwritten) {
   SIN_ENTORNO_SALTAR();
   salir_sin_q(Salida::PantallaPerdida);
+}
+
+TEST(Escenario, TheWindowDestroyedByAnotherXClientFinishesTheSavesAndNamesARecordLeftUnwritten) {
+  SIN_ENTORNO_SALTAR();
+  salir_sin_q(Salida::VentanaDestruida);
+}
+
+// The lines of a program's standard error that are the game's own ("brimtal: …").
+std::vector<std::string> lineas_del_juego(const std::string& err) {
+  std::vector<std::string> lineas;
+  for (std::size_t desde = 0; desde < err.size();) {
+    const std::size_t fin = std::min(err.find('\n', desde), err.size());
+    if (err.compare(desde, 9, "brimtal: ") == 0) lineas.push_back(err.substr(desde, fin - desde));
+    desde = fin + 1;
+  }
+  return lineas;
+}
+
+// q with a standard output that takes nothing, as `./run | sleep 600` gives the game once the
+// build's lines have filled the pipe: the game does not wait on it past the end's bound, but
+// writes the record, says on standard error that the report could not be written and ends with
+// status 1.
+TEST(Escenario, QuitIntoAFullPipeNobodyReadsEndsWithStatusOneAndSaysTheReportWentUnwritten) {
+  SIN_ENTORNO_SALTAR();
+  test_support::FullPipe tubo;
+  Partida p(ARGS, ID, {}, tubo.write_end());
+  ASSERT_TRUE(p.esperar_ventana()) << "the window never appeared; the program's last lines:\n"
+                                   << p.ultimas_lineas_de_error();
+  p.tecla("q");
+  const auto f = p.terminar();
+  EXPECT_EQ(f.status, 1) << (f.status == -2 ? "the game was still running and was killed\n" : "") << f.err;
+  EXPECT_EQ(lineas_del_juego(f.err), std::vector<std::string>{"brimtal: no pude escribir el informe en la salida "
+                                                              "estandar: la escritura no termino a tiempo"})
+      << f.err;
+  EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({}));
 }
 
 // Clicks the middle of the first screen's seed field, selects what it holds and types 42 and

@@ -172,7 +172,7 @@ PantallaPropia::~PantallaPropia() {
 }
 
 Partida::Partida(std::vector<std::string> args, std::optional<std::string> brimtal_id,
-                 const std::function<void(const std::filesystem::path&)>& preparar) {
+                 const std::function<void(const std::filesystem::path&)>& preparar, int fd_salida) {
   std::filesystem::create_directories(dir_.path / "home");
   if (preparar) preparar(dir_.path);
   std::vector<std::string> env;
@@ -208,7 +208,8 @@ Partida::Partida(std::vector<std::string> args, std::optional<std::string> brimt
     // test program can end: a failed assertion, an exception, a crash, exit, a kill. Checked
     // against the parent afterwards, for a parent that ended before the request was made.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != padre) ::_exit(127);
-    const int out = ::open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int out =
+        fd_salida >= 0 ? fd_salida : ::open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = ::open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0 ||
         ::chdir(carpeta.c_str()) != 0) {
@@ -330,6 +331,14 @@ void Partida::cerrar_ventana() {
   e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, static_cast<Window>(ventana_), False, NoEventMask, &e);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+void Partida::destruir_ventana() {
+  Display* d = abrir_pantalla();
+  if (!d) return;
+  XDestroyWindow(d, static_cast<Window>(ventana_));
   XSync(d, False);
   XCloseDisplay(d);
 }

@@ -97,9 +97,11 @@ class Partida {
  public:
   // Starts the game with `args` in a fresh working folder (HOME and XDG_DATA_HOME inside it)
   // and `BRIMTAL_ID` set when given, after `preparar` (when given) has made ready what the game
-  // needs in the folder. The game lives no longer than the calling thread.
+  // needs in the folder. Its standard output is the file "stdout" of the folder, or the
+  // descriptor `fd_salida` when one is given (the file then stays empty). The game lives no
+  // longer than the calling thread.
   explicit Partida(std::vector<std::string> args, std::optional<std::string> brimtal_id = std::nullopt,
-                   const std::function<void(const std::filesystem::path&)>& preparar = {});
+                   const std::function<void(const std::filesystem::path&)>& preparar = {}, int fd_salida = -1);
   ~Partida();
   Partida(const Partida&) = delete;
   Partida& operator=(const Partida&) = delete;
@@ -126,6 +128,9 @@ class Partida {
   // Asks the window to close as a window manager does when the player clicks its close button
   // (WM_DELETE_WINDOW), and returns once the server has sent the request.
   void cerrar_ventana();
+  // Destroys the window from a connection of the test's own, as a tool that kills windows may,
+  // and returns once the server has done it.
+  void destruir_ventana();
   // Resizes the window and waits until its pixels have the new size; false on timeout.
   [[nodiscard]] bool redimensionar(int ancho, int alto, std::chrono::milliseconds limite = 20s);
 

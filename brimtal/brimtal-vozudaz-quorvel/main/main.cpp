@@ -1,7 +1,8 @@
 // The game's program: the runtime runs the game until it is left, whichever way: q, the window
-// closed, SIGTERM, SIGINT or SIGHUP, or the display lost. Every way runs the game's one closing
-// sequence (`Juego::on_close`), and its status (0 with everything written, 1 with a record or
-// history left unwritten) ends the process from inside `run`.
+// closed, SIGTERM, SIGINT or SIGHUP, the display lost or the window destroyed by another X
+// client. Every way runs the game's one closing sequence (`Juego::on_close`), and its status (0
+// with everything written, 1 with a record or history left unwritten or the quit report unsaid)
+// ends the process from inside `run`.
 #include "brimtal_vozudaz_quorvel/juego.hpp"
 
 #include <quorvel_ui/run.hpp>

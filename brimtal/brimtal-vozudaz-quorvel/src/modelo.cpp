@@ -203,7 +203,7 @@ void Modelo::esperar_guardado() {
 }
 
 void Modelo::terminar_guardado() {
-  const auto hasta = std::chrono::steady_clock::now() + ESPERA_AL_TERMINAR + MARGEN_AL_TERMINAR;
+  const auto hasta = std::chrono::steady_clock::now() + PLAZO_DE_GUARDADO;
   for (auto& g : guardados) {
     if (!g) continue;
     g->apurar(ESPERA_AL_TERMINAR);

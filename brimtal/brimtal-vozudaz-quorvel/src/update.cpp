@@ -7,9 +7,17 @@
 
 #include <fmt/format.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace brimtal_vozudaz_quorvel {
@@ -263,17 +271,17 @@ Modelo update(Modelo modelo, const Msg& mensaje, bool& salir) {
 
 namespace {
 
-// One line on `err` for every file the run leaves unwritten, writer by writer of the state-file
-// list: the earlier worlds' files a writer was handed over from, its current file's failed
-// write, what a stuck write left behind. Returns whether the current score file holds the
-// match's newest record.
-bool informe_sin_escribir(const Modelo& modelo, std::FILE* err, int& status) {
+// One line for `err` in `lineas` for every file the run leaves unwritten, writer by writer of
+// the state-file list: the earlier worlds' files a writer was handed over from, its current
+// file's failed write, what a stuck write left behind. Returns whether the current score file
+// holds the match's newest record.
+bool informe_sin_escribir(const Modelo& modelo, std::string& lineas, int& status) {
   std::vector<std::pair<Escritor, std::filesystem::path>> dichos;
   const auto decir = [&](Escritor escritor, const GuardadoEnFondo::Escrito& e) {
     const std::pair visto{escritor, e.ruta};
     if (std::find(dichos.begin(), dichos.end(), visto) != dichos.end()) return;
     dichos.push_back(visto);
-    fmt::print(err, "{}\n", sin_escribir(escritor, e.ruta, e.fallo.value_or("")));
+    lineas += sin_escribir(escritor, e.ruta, e.fallo.value_or("")) + "\n";
     status = 1;
   };
   bool actual_escrito = !modelo.fallo_guardado;
@@ -292,31 +300,81 @@ bool informe_sin_escribir(const Modelo& modelo, std::FILE* err, int& status) {
   if (modelo.fallo_guardado && std::none_of(dichos.begin(), dichos.end(), [&](const auto& d) {
         return d.first == Escritor::Score && d.second == modelo.salida;
       })) {
-    fmt::print(err, "{}\n", sin_escribir(Escritor::Score, modelo.salida, *modelo.fallo_guardado));
+    lineas += sin_escribir(Escritor::Score, modelo.salida, *modelo.fallo_guardado) + "\n";
     status = 1;
   }
   return actual_escrito;
+}
+
+std::string texto_del_error(int numero) { return std::error_code(numero, std::generic_category()).message(); }
+
+// Writes `texto` on `f` without waiting past `hasta`: a standard stream may be a pipe that
+// nobody reads, full, or a stopped terminal, on which a plain write waits for ever. Past
+// `hasta` it is still tried once, without waiting. The text goes straight to the stream's
+// descriptor, around its buffer, which holds nothing here: what the program prints on its
+// standard streams is flushed at once. Returns why not all of it went; none when it did.
+std::optional<std::string> decir_a_tiempo(std::FILE* f, std::string_view texto,
+                                          std::chrono::steady_clock::time_point hasta) {
+  const int fd = ::fileno(f);
+  if (fd < 0) {
+    // A stream of the program's own memory, which never waits.
+    if (std::fwrite(texto.data(), 1, texto.size(), f) != texto.size() || std::fflush(f) != 0) {
+      return texto_del_error(errno);
+    }
+    return std::nullopt;
+  }
+  while (!texto.empty()) {
+    const auto ahora = std::chrono::steady_clock::now();
+    const auto queda = ahora < hasta ? std::chrono::ceil<std::chrono::milliseconds>(hasta - ahora).count() : 0;
+    pollfd listo{.fd = fd, .events = POLLOUT, .revents = 0};
+    const int n = ::poll(&listo, 1, static_cast<int>(std::min<long long>(queda, INT_MAX)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return texto_del_error(errno);
+    if (n == 0) return std::string(SIN_TERMINAR);
+    // No more than the system takes in one piece once the stream can take anything: a pipe
+    // with room for a piece takes it whole, without waiting for a reader.
+    const ssize_t escrito = ::write(fd, texto.data(), std::min<std::size_t>(texto.size(), PIPE_BUF));
+    if (escrito >= 0) {
+      texto.remove_prefix(static_cast<std::size_t>(escrito));
+    } else if (errno == EAGAIN && std::chrono::steady_clock::now() >= hasta) {
+      return std::string(SIN_TERMINAR);
+    } else if (errno != EINTR && errno != EAGAIN) {
+      return texto_del_error(errno);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 int al_terminar(Modelo& modelo, std::FILE* out, std::FILE* err) {
   modelo.terminar_guardado();
+  const auto hasta = std::chrono::steady_clock::now() + PLAZO_DEL_INFORME;
   int status = 0;
+  // Why the report could not be said; once it could not, its later lines are not tried.
+  std::optional<std::string> callado;
+  const auto informar = [&](const std::string& texto) {
+    if (!callado) callado = decir_a_tiempo(out, texto, hasta);
+  };
   if (modelo.saliendo) {
     const auto& motor = modelo.motor();
     const std::uint64_t puntaje = std::uint64_t{motor.ganados} * 1000 + motor.puntaje;
-    fmt::print(out, "pisos ganados {}   puntaje {}\n", motor.ganados, puntaje);
+    informar(fmt::format("pisos ganados {}   puntaje {}\n", motor.ganados, puntaje));
   }
-  const bool escrito = informe_sin_escribir(modelo, err, status);
+  std::string lineas;
+  const bool escrito = informe_sin_escribir(modelo, lineas, status);
+  (void)decir_a_tiempo(err, lineas, hasta);
   if (modelo.saliendo && escrito && modelo.estado) {
-    fmt::print(out, "score firmado en {}\n", *modelo.estado);
-    fmt::print(out, "verificalo con: brimtal-vozudaz-verify {}\n", modelo.salida.string());
+    informar(fmt::format("score firmado en {}\nverificalo con: brimtal-vozudaz-verify {}\n", *modelo.estado,
+                         modelo.salida.string()));
+  }
+  if (callado) {
+    status = 1;
+    (void)decir_a_tiempo(err, fmt::format("brimtal: no pude escribir el informe en la salida estandar: {}\n", *callado),
+                         hasta);
   }
   // Nothing after the end may change the match or its files.
   modelo.saliendo = true;
-  std::fflush(out);
-  std::fflush(err);
   return status;
 }
 

@@ -8,6 +8,7 @@
 #include <brimtal_vozudaz_core/partida.hpp>
 #include <brimtal_vozudaz_core/splitmix.hpp>
 #include <format/codec.hpp>
+#include <test_support/full_pipe.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -214,6 +215,42 @@ TEST_F(Guardado, AWriteThatNeverReturnsHoldsNoEndOfTheRunPastItsBound) {
     EXPECT_EQ(fin.get(), 1);
     EXPECT_EQ(leer(out), con_q ? "pisos ganados 0   puntaje 0\n" : "");
     EXPECT_EQ(leer(err), "brimtal: no pude escribir el score en lento/s.obj: la escritura no termino a tiempo\n");
+  }
+}
+
+// Standard streams that take nothing, full pipes nobody reads, hold no end of the run past its
+// bound: after q the report goes unsaid and the status is 1, the record written all the same;
+// standard error, when it takes anything, says why the report is missing.
+TEST_F(Guardado, StandardStreamsThatTakeNothingHoldNoEndOfTheRunPastItsBound) {
+  for (const bool err_lleno : {false, true}) {
+    SCOPED_TRACE(err_lleno ? "standard error full as well" : "standard error free");
+    Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
+    m = sin_esperar(std::move(m), msg::Salir{});
+    test_support::FullPipe salida, errores;
+    std::FILE* out = ::fdopen(::dup(salida.write_end()), "w");
+    std::FILE* err = err_lleno ? ::fdopen(::dup(errores.write_end()), "w") : std::tmpfile();
+    ASSERT_TRUE(out && err);
+    auto fin = std::async(std::launch::async, [&] { return al_terminar(m, out, err); });
+    const bool a_tiempo = fin.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    // Room for a write still waiting, so that the end of the run can return.
+    std::string tarde;
+    while (fin.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+      tarde += salida.drain();
+      (void)errores.drain();
+    }
+    ASSERT_TRUE(a_tiempo) << "the end of the run waited on a full pipe; once read, it held: " << tarde;
+    EXPECT_EQ(fin.get(), 1);
+    EXPECT_EQ(salida.drain(), "");
+    const std::string linea =
+        "brimtal: no pude escribir el informe en la salida estandar: la escritura no termino a tiempo\n";
+    if (err_lleno) {
+      EXPECT_EQ(errores.drain(), "");
+      std::fclose(err);
+    } else {
+      EXPECT_EQ(leer(err), linea);
+    }
+    std::fclose(out);
+    EXPECT_EQ(jugadas_en("s.obj"), 0);
   }
 }
 

@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <fmt/format.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
+#include <utility>
 
 namespace window {
 
@@ -21,11 +24,52 @@ Display* x_display(SDL_Window* window) {
   return info.info.x11.display;
 }
 
+// The window's own X window, or 0.
+Window x_window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return 0;
+  }
+  return info.info.x11.window;
+}
+
 // Xlib calls the I/O error handler first, then the exit handler, which ends the process unless it
 // is replaced. The default I/O error handler ends it too, so both are replaced: the first says
 // nothing and lets the exit handler run, which only marks the connection lost.
 int on_io_error(Display*) { return 0; }
 void on_connection_lost(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
+
+// Xlib's error handler is one for the whole process, and takes no value of the caller's: the
+// connection whose refusals are values, where they go, and the handler that takes the others.
+std::atomic<Display*> g_watched { nullptr };
+std::atomic<ProtocolErrors*> g_refusals { nullptr };
+std::atomic<XErrorHandler> g_before { nullptr };
+
+// The refused request's name: a core request's from Xlib's own table, an extension's by its
+// numbers (its name would have to be asked of the server, which a handler must not do).
+std::string request_name(Display* display, const XErrorEvent& error) {
+  if (error.request_code >= 128) return fmt::format("{}.{}", error.request_code, error.minor_code);
+  const std::string code = std::to_string(error.request_code);
+  char name[128] = {};
+  XGetErrorDatabaseText(display, "XRequest", code.c_str(), code.c_str(), name, sizeof name);
+  return name;
+}
+
+// Describes the refusal without a request of its own, as a handler must.
+int on_protocol_error(Display* display, XErrorEvent* error) {
+  ProtocolErrors* errors = g_refusals.load();
+  if (display != g_watched.load() || errors == nullptr) {
+    const XErrorHandler before = g_before.load();
+    return before != nullptr ? before(display, error) : 0;
+  }
+  char text[256] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  errors->record(ProtocolError { error->error_code, error->resourceid,
+                                 fmt::format("{} in request {} on 0x{:x}", text, request_name(display, *error),
+                                             error->resourceid) });
+  return 0;
+}
 
 // Whether the socket is a local one. A forwarded display's connection is a TCP one, whose send
 // buffer the system grows by itself as the connection needs it; setting its size ends that, and
@@ -66,6 +110,39 @@ void report_connection_loss(SDL_Window* window, std::atomic<bool>& lost) {
   if (display == nullptr) return;
   (void)XSetIOErrorHandler(&on_io_error);
   XSetIOErrorExitHandler(display, &on_connection_lost, &lost);
+}
+
+std::optional<ProtocolError> ProtocolErrors::first() const {
+  const std::lock_guard lock(mutex_);
+  return first_;
+}
+
+void ProtocolErrors::record(ProtocolError error) {
+  const std::lock_guard lock(mutex_);
+  if (first_) return;
+  first_ = std::move(error);
+  any_.store(true);
+}
+
+const ProtocolErrors* report_protocol_errors(SDL_Window* window) {
+  Display* display = x_display(window);
+  if (display == nullptr) return nullptr;
+  static ProtocolErrors errors;
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    g_refusals.store(&errors);
+    g_watched.store(display);
+    // The library's own handler, whose last word is Xlib's default one, keeps the refusals of
+    // its other connections; the handlers it sets around calls that may be refused put this
+    // one back after them.
+    g_before.store(XSetErrorHandler(&on_protocol_error));
+  });
+  return &errors;
+}
+
+bool window_gone(const ProtocolError& error, SDL_Window* window) {
+  const Window own = x_window(window);
+  return own != 0 && error.resource == own && (error.code == BadWindow || error.code == BadDrawable);
 }
 
 void grow_send_buffer(int socket, std::int64_t bytes) {

@@ -93,9 +93,10 @@ class SdlBackend final : public Backend {
 
   explicit SdlBackend(std::shared_ptr<Wake> wake) : wake_(std::move(wake)) {}
   ~SdlBackend() override {
-    // On a broken connection the library's window calls may never return: what the process held
-    // of the display goes with the process.
-    if (lost_) return;
+    // On a broken connection the library's window calls may never return, and after a refusal
+    // the library, on its way out, gives the refusals back to Xlib's default handler, which ends
+    // the process at the next one: what the process held of the display goes with the process.
+    if (lost_ || refused()) return;
     for (auto& [id, window] : windows_) SDL_DestroyWindow(window);
     for (SDL_Cursor* c : cursors_) {
       if (c != nullptr) SDL_FreeCursor(c);
@@ -118,6 +119,7 @@ class SdlBackend final : public Backend {
     // All windows share the library's one connection.
     if (windows_.empty()) {
       report_connection_loss(w, lost_);
+      refused_ = report_protocol_errors(w);
       connection_ = connection_socket(w);
     }
     WindowId id = SDL_GetWindowID(w);
@@ -196,11 +198,13 @@ class SdlBackend final : public Backend {
   Instant now() const override { return std::chrono::steady_clock::now(); }
 
   tl::expected<void, std::string> wait(std::optional<Instant> deadline, bool poll, std::vector<LoopEvent>& out) override {
-    // Broken during the last pass (a frame's calls) or during this wait: nothing else follows.
+    // Broken or refused during the last pass (a frame's calls) or during this wait: nothing else
+    // follows.
     const auto lost = [&] {
-      if (!lost_) return false;
+      if (!lost_ && !refused()) return false;
       out.clear();
-      out.push_back(DisplayLost { "the connection to the X server broke (the server ended or cut it)" });
+      out.push_back(DisplayLost { lost_ ? std::string("the connection to the X server broke (the server ended or cut it)")
+                                        : refusal() });
       return true;
     };
     if (lost()) return {};
@@ -212,7 +216,7 @@ class SdlBackend final : public Backend {
       if (auto waited = wait_for_something(deadline); !waited) return waited;
       have = SDL_PollEvent(&event) == 1;
     }
-    while (have && !lost_) {
+    while (have && !lost_ && !refused()) {
       translate(event, out);
       have = SDL_PollEvent(&event) == 1;
     }
@@ -258,6 +262,19 @@ class SdlBackend final : public Backend {
     }
     return {};
   }
+
+  // Why the display is lost after the X server refused a request: a window destroyed by another
+  // client, or any other refusal, at which Xlib by itself would have ended the process.
+  std::string refusal() const {
+    const std::optional<ProtocolError> error = refused_ != nullptr ? refused_->first() : std::nullopt;
+    if (!error) return {};
+    for (const auto& entry : windows_) {
+      if (window_gone(*error, entry.second)) return fmt::format("another X client destroyed the window: {}", error->text);
+    }
+    return fmt::format("the X server refused a request: {}", error->text);
+  }
+
+  [[nodiscard]] bool refused() const { return refused_ != nullptr && refused_->any(); }
 
   SDL_Window* find(WindowId id) const {
     auto it = windows_.find(id);
@@ -396,6 +413,8 @@ class SdlBackend final : public Backend {
   std::shared_ptr<Wake> wake_;
   int connection_ { -1 };  // the display connection's socket, once a window exists
   std::atomic<bool> lost_ { false };  // set by Xlib when the connection breaks (see display_connection.hpp)
+  // What the X server refused on the connection, once a window exists (see display_connection.hpp).
+  const ProtocolErrors* refused_ { nullptr };
   std::map<WindowId, SDL_Window*> windows_ {};
   std::vector<LoopEvent> pending_ {};
   std::array<SDL_Cursor*, CURSOR_ICON_COUNT> cursors_ {};

@@ -4,6 +4,7 @@
 
 #include "brimtal_vozudaz_quorvel/modelo.hpp"
 #include "brimtal_vozudaz_quorvel/msg.hpp"
+#include "brimtal_vozudaz_quorvel/update.hpp"
 
 #include <quorvel_compositor/view.hpp>
 #include <quorvel_entrada/entrada.hpp>
@@ -46,8 +47,8 @@ struct Juego {
   // lost): the saves are finished and what stays unwritten is named, with the quit report after
   // q (see `al_terminar`); the returned status, 0 or 1, is the process's.
   static int on_close(Modelo& modelo);
-  // Its longest wait: another copy holding a file, then a write that does not return.
-  static constexpr std::chrono::milliseconds close_bound = ESPERA_AL_TERMINAR + MARGEN_AL_TERMINAR;
+  // The longest `on_close` takes (see `al_terminar`).
+  static constexpr std::chrono::milliseconds close_bound = PLAZO_AL_TERMINAR;
 };
 
 static_assert(quorvel_ui::App<Juego>);

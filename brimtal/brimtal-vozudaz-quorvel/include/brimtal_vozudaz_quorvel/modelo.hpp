@@ -44,6 +44,8 @@ inline constexpr std::chrono::milliseconds ESPERA_AL_TERMINAR{1000};
 // And how much longer for a write that does not return (a stuck network file system): then its
 // content counts as unwritten.
 inline constexpr std::chrono::milliseconds MARGEN_AL_TERMINAR{1000};
+// The longest the end of the run waits for the saves (`Modelo::terminar_guardado`).
+inline constexpr std::chrono::milliseconds PLAZO_DE_GUARDADO = ESPERA_AL_TERMINAR + MARGEN_AL_TERMINAR;
 
 // The figure of a floor just won for the first time in this match, and the count then.
 struct Ganado {
@@ -126,8 +128,10 @@ struct Modelo {
   // The window's size in the last frame, as the overlay was asked for it: a menu opening now is
   // anchored in a window of that size.
   quorvel_widget_scroll::TamanoVisible ventana;
-  // Set by `Salir`: the report has described the saved file, so no later message (keys still
-  // queued behind the quit key, ticks) may change the match or the file.
+  // Set by `Salir` once the last save is asked for, and by the end of the run (`al_terminar`)
+  // once it is over: from then on every message is ignored (keys still queued behind the quit
+  // key, ticks), so that neither the match nor its files change after the end has described
+  // them. Set when the end comes, it asks that end for the quit report: only `q` prints one.
   bool saliendo{false};
   // The warnings of the last board `avisos` was asked about: the view and the tick both ask in
   // every frame, and the check walks the board.
@@ -174,8 +178,9 @@ struct Modelo {
   // The end of the run, whichever way it comes: what is still asked lands, every write that
   // failed is tried once more, and no write waits more than `ESPERA_AL_TERMINAR` for another copy
   // of the game that holds its file, nor more than `MARGEN_AL_TERMINAR` past that for a disk
-  // that does not answer; then the outcomes are taken in as `esperar_guardado` does, without a
-  // word on standard error (the report that follows names what is still unwritten).
+  // that does not answer (`PLAZO_DE_GUARDADO` in all); then the outcomes are taken in as
+  // `esperar_guardado` does, without a word on standard error (the report that follows names
+  // what is still unwritten).
   void terminar_guardado();
   // Makes `cambio` on `historial` and asks for it to be made on the history file too, and
   // returns at once; the file's writer makes it on what the file holds then, so that another

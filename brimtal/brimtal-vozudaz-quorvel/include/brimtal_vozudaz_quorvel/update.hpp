@@ -29,14 +29,23 @@ inline constexpr std::string_view SIN_JUGADAS = "no hay jugada que deshacer";
 // `Salir` after the last save was asked for; from then on every message is ignored.
 [[nodiscard]] Modelo update(Modelo modelo, const Msg& mensaje, bool& salir);
 
+// How long the end of the run gives the standard streams to take what it says, as long as a
+// write that does not return gets (`MARGEN_AL_TERMINAR`): a stream may be a full pipe nobody
+// reads. What they have not taken by then counts as unsaid.
+inline constexpr std::chrono::milliseconds PLAZO_DEL_INFORME = MARGEN_AL_TERMINAR;
+// The longest `al_terminar` takes: the saves, then what it says.
+inline constexpr std::chrono::milliseconds PLAZO_AL_TERMINAR = PLAZO_DE_GUARDADO + PLAZO_DEL_INFORME;
+
 // The end of the run, the one sequence every way out goes through (`Salir`, the closed window,
 // a signal, the lost display): every save still asked lands and every failed one is tried once
 // more (`terminar_guardado`, bounded also for a write that never returns); then each file still
 // unwritten, an earlier world's as well as the current one's and the history, gets its
 // "brimtal: …" line on `err`. After `Salir` the quit report goes on `out` around them: floors
 // won and score, then, when the score file holds the match's newest record, the save status and
-// the verifier's command line. Both streams are flushed. Returns the exit status: 0, or 1 when
-// a record was left unwritten. Nothing changes the match or its files afterwards.
+// the verifier's command line. Neither stream is waited for past `PLAZO_DEL_INFORME`: a report
+// that `out` did not take whole gets a line on `err` saying why, if `err` takes it. Returns the
+// exit status: 0, or 1 when a record was left unwritten or the report unsaid. Nothing changes
+// the match or its files afterwards.
 [[nodiscard]] int al_terminar(Modelo& modelo, std::FILE* out, std::FILE* err);
 
 }  // namespace brimtal_vozudaz_quorvel

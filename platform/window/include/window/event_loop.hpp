@@ -57,8 +57,10 @@ struct ScreenPosition {
 // What a backend hands the loop.
 struct Resumed {};
 struct Suspended {};
-// The connection to the display broke (its server ended, or it was cut): no window can be
-// shown, drawn or destroyed any more, and none of the backend's windows will see another event.
+// The display is lost: the connection to it broke (its server ended, or it was cut), or its
+// server refused a request, as it does every request on a window that another client destroyed.
+// No window can be relied on to be shown, drawn or destroyed any more, and none of the
+// backend's windows will see another event.
 struct DisplayLost {
   std::string why;
 };

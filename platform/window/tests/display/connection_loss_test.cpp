@@ -1,6 +1,6 @@
 // The display connection of the real layer as the event loop waits on it: another thread's wake
-// ends a wait, and a display server that goes away is a value the wait hands over, not the end
-// of the process.
+// ends a wait, and a display server that goes away, or a window that another client destroys,
+// is a value the wait hands over, not the end of the process.
 #include "window/sdl.hpp"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+
+#include "x_window.hpp"
 
 namespace {
 
@@ -65,20 +68,40 @@ bool has_lost(const std::vector<LoopEvent>& events) {
   return events.size() == 1 && std::holds_alternative<window::DisplayLost>(events.front());
 }
 
+// Why the display was lost, when the events say it was.
+std::optional<std::string> why_lost(const std::vector<LoopEvent>& events) {
+  if (!has_lost(events)) return std::nullopt;
+  return std::get<window::DisplayLost>(events.front()).why;
+}
+
+// The real layer with one window, whose first events the window system gave are taken.
+struct OneWindow {
+  std::unique_ptr<window::Backend> backend;
+  window::WindowId id { 0 };
+};
+
+::testing::AssertionResult open_window(OneWindow& w, const char* title, bool visible) {
+  auto backend = window::create_sdl_backend();
+  if (!backend) return ::testing::AssertionFailure() << backend.error();
+  w.backend = std::move(*backend);
+  auto id = w.backend->create_window({ .title = title, .width = 200, .height = 100, .visible = visible });
+  if (!id) return ::testing::AssertionFailure() << id.error();
+  w.id = *id;
+  std::vector<LoopEvent> out;
+  if (!w.backend->wait(std::nullopt, true, out)) return ::testing::AssertionFailure() << "the first wait failed";
+  return ::testing::AssertionSuccess();
+}
+
 TEST(ConnectionLoss, AWakeFromAnotherThreadEndsAWaitWithoutDeadline) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display server";
-  auto backend = window::create_sdl_backend();
-  ASSERT_TRUE(backend) << backend.error();
-  auto id = (*backend)->create_window({ .title = "wake", .width = 200, .height = 100, .visible = false });
-  ASSERT_TRUE(id) << id.error();
-  std::vector<LoopEvent> out;
-  ASSERT_TRUE((*backend)->wait(std::nullopt, true, out));
-  std::thread waking([wake = (*backend)->waker()] {
+  OneWindow w;
+  ASSERT_TRUE(open_window(w, "wake", false));
+  std::thread waking([wake = w.backend->waker()] {
     std::this_thread::sleep_for(50ms);  // lets the wait begin first; correct either way
     wake();
   });
-  out.clear();
-  EXPECT_TRUE((*backend)->wait(std::nullopt, false, out));
+  std::vector<LoopEvent> out;
+  EXPECT_TRUE(w.backend->wait(std::nullopt, false, out));
   waking.join();
 }
 
@@ -87,16 +110,12 @@ TEST(ConnectionLoss, AWakeFromAnotherThreadEndsAWaitWithoutDeadline) {
 TEST(ConnectionLoss, ADisplayServerThatGoesAwayIsAValue) {
   OwnServer server;
   ASSERT_TRUE(server.ready()) << "no display server of the test's own could be started";
-  auto backend = window::create_sdl_backend();
-  ASSERT_TRUE(backend) << backend.error();
-  auto id = (*backend)->create_window({ .title = "lost", .width = 200, .height = 100, .visible = true });
-  ASSERT_TRUE(id) << id.error();
-  std::vector<LoopEvent> out;
-  ASSERT_TRUE((*backend)->wait(std::nullopt, true, out));
+  OneWindow w;
+  ASSERT_TRUE(open_window(w, "lost", true));
   server.end();
   // Another thread keeps waking the wait, as the game's tick does.
   std::atomic<bool> done { false };
-  std::thread ticking([&, wake = (*backend)->waker()] {
+  std::thread ticking([&, wake = w.backend->waker()] {
     while (!done) {
       wake();
       std::this_thread::sleep_for(20ms);
@@ -104,17 +123,49 @@ TEST(ConnectionLoss, ADisplayServerThatGoesAwayIsAValue) {
   });
   const auto until = std::chrono::steady_clock::now() + 30s;
   bool lost = false;
+  std::vector<LoopEvent> out;
   while (!lost && std::chrono::steady_clock::now() < until) {
     out.clear();
-    ASSERT_TRUE((*backend)->wait(std::chrono::steady_clock::now() + 100ms, false, out));
+    ASSERT_TRUE(w.backend->wait(std::chrono::steady_clock::now() + 100ms, false, out));
     lost = has_lost(out);
   }
   EXPECT_TRUE(lost) << "the wait never said the display was lost";
   out.clear();
-  ASSERT_TRUE((*backend)->wait(std::nullopt, true, out));
+  ASSERT_TRUE(w.backend->wait(std::nullopt, true, out));
   EXPECT_TRUE(has_lost(out)) << "a later wait forgot the loss";
   done = true;
   ticking.join();
+}
+
+// Another client destroys the window, as a user's window killer may: the server refuses the
+// next request on it (Xlib's own handler would end the process there), and the wait hands over
+// one `DisplayLost` that says so, and nothing else.
+TEST(ConnectionLoss, AWindowThatAnotherClientDestroysIsAValue) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display server";
+  OneWindow w;
+  ASSERT_TRUE(open_window(w, "destroyed", true));
+  const auto own = x_window_of(*w.backend, w.id);
+  ASSERT_TRUE(own) << "not an X11 window";
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XDestroyWindow(other, own->window);
+  XSync(other, False);
+  XCloseDisplay(other);
+  // The program goes on using the window, as every frame does.
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  std::optional<std::string> why;
+  std::vector<LoopEvent> out;
+  for (bool text = true; !why && std::chrono::steady_clock::now() < until; text = !text) {
+    w.backend->set_cursor(w.id, text ? window::CursorIcon::Text : window::CursorIcon::Default);
+    out.clear();
+    ASSERT_TRUE(w.backend->wait(std::chrono::steady_clock::now() + 100ms, false, out));
+    why = why_lost(out);
+  }
+  ASSERT_TRUE(why) << "the wait never said the window was lost";
+  EXPECT_EQ(why->rfind("another X client destroyed the window: BadWindow", 0), 0u) << *why;
+  out.clear();
+  ASSERT_TRUE(w.backend->wait(std::nullopt, true, out));
+  EXPECT_TRUE(has_lost(out)) << "a later wait forgot the loss";
 }
 
 }  // namespace
