@@ -423,6 +423,9 @@ struct Mend {
   std::size_t keep_head{0};
   std::size_t keep_tail{0};
   RowPart part{};
+  // The columns the edits wrote, [written_from, written_to), in the new row.
+  std::size_t written_from{0};
+  std::size_t written_to{0};
 };
 
 // The stretch of row `row` (its text at byte `row_start`) that what the edits wrote and what the
@@ -448,15 +451,21 @@ std::optional<std::pair<std::size_t, std::size_t>> changed_stretch(const Parsed&
   const TSNode root = ts_tree_root_node(parsed.tree);
   const std::size_t a = out->first;
   const std::size_t b = out->second;
+  // The node taken for one byte often holds the next ones too; those need no descent of their own.
+  std::size_t held_from = 1;
+  std::size_t held_to = 0;
   for (const std::size_t at : {a > 0 ? a - 1 : a, a, b > a ? b - 1 : b, b}) {
     if (at >= row_end && at != a) continue;
+    if (held_from <= at && at < held_to) continue;
     const auto at32 = static_cast<std::uint32_t>(at);
     const std::vector<TSNode> path = path_to(root, at32, at32 + 1);
     // The innermost leaf, comment or string around the byte.
     for (auto n = path.rbegin(); n != path.rend(); ++n) {
       const std::string_view type = ts_node_type(*n);
       if (ts_node_child_count(*n) == 0 || is_whole(type) || grammar.is_string_node(type)) {
-        take(ts_node_start_byte(*n), ts_node_end_byte(*n));
+        held_from = ts_node_start_byte(*n);
+        held_to = ts_node_end_byte(*n);
+        take(held_from, held_to);
         break;
       }
       if (ts_node_start_byte(*n) > at || ts_node_end_byte(*n) <= at) break;
@@ -497,14 +506,84 @@ std::optional<Mend> mend_of(const std::vector<Span>& kept, std::size_t old_chars
                    .to = row_start + byte_of(to_col),
                    .from_col = from_col,
                    .to_col = to_col};
+  std::size_t written_from = row_start + line.size();
+  std::size_t written_to = row_start;
+  for (const Touched& t : parsed.written)
+    if (t.end >= row_start && t.start <= row_start + line.size()) {
+      written_from = std::min(written_from, std::max(t.start, row_start));
+      written_to = std::max(written_to, std::min(t.end, row_start + line.size()));
+    }
+  if (written_from > written_to) written_from = written_to = stretch->first;
+  m.written_from = std::clamp(chars_before(written_from - row_start), from_col, to_col);
+  m.written_to = std::clamp(chars_before(written_to - row_start), m.written_from, to_col);
   return m;
+}
+
+// Of a mended part, the columns [from, to] outside which its new spans cut any stretch of the
+// row as the old ones did: the first column from the front where the two differ in kind or in
+// where a span ends, and the last from the back, the old columns there moved by the row's change
+// of length, taking in what the edits wrote. A comment of thousands of lines grown by a key is
+// one span both times, the same but for its end; a part taken in whole for it then narrows to
+// the lines around the key.
+std::pair<std::size_t, std::size_t> changed_columns(std::span<const Span> old_spans, std::span<const Span> new_spans,
+                                                    const Mend& m, std::size_t old_chars, std::size_t new_chars) {
+  if (old_spans.empty() || new_spans.empty()) return {m.part.from_col, m.part.to_col};
+  std::size_t from = m.written_from;
+  for (std::size_t i = 0, j = 0; i < old_spans.size() && j < new_spans.size();) {
+    const Span& o = old_spans[i];
+    const Span& n = new_spans[j];
+    const std::size_t at = std::max(o.start, n.start);
+    if (at >= from) break;
+    if (o.start != n.start || o.kind != n.kind) {
+      from = std::min(at, from);
+      break;
+    }
+    if (o.end != n.end) {
+      from = std::min({o.end, n.end, from});
+      break;
+    }
+    ++i;
+    ++j;
+  }
+  std::size_t to = m.written_to;
+  const auto moved = [&](std::size_t col) { return col + new_chars - old_chars; };
+  for (std::size_t i = old_spans.size(), j = new_spans.size(); i > 0 && j > 0;) {
+    const Span& o = old_spans[i - 1];
+    const Span& n = new_spans[j - 1];
+    const std::size_t at = std::min(moved(o.end), n.end);
+    if (at <= to) break;
+    if (moved(o.end) != n.end || o.kind != n.kind) {
+      to = std::max(at, to);
+      break;
+    }
+    if (moved(o.start) != n.start) {
+      to = std::max({moved(o.start), n.start, to});
+      break;
+    }
+    --i;
+    --j;
+  }
+  return {std::min(from, to), std::max(from, to)};
+}
+
+// The part of `redone` for the row of `m` cut to the columns [from_col, to_col] of it, which
+// start at the text `part`.
+void narrow_part(RedoneRows& redone, const Mend& m, std::string_view part, std::size_t from_col, std::size_t to_col) {
+  const auto it = std::find_if(redone.parts.begin(), redone.parts.end(),
+                               [&](const RedonePart& p) { return p.row == m.part.row; });
+  if (it == redone.parts.end() || from_col < m.part.from_col || to_col > m.part.to_col || from_col > to_col) return;
+  const std::size_t from = rope::utf8::byte_of_char(part, from_col - m.part.from_col);
+  const std::size_t to = from + rope::utf8::byte_of_char(part.substr(from), to_col - from_col);
+  it->from = m.part.from + from;
+  it->to = m.part.from + to;
 }
 
 // The row's spans mended in place: the kept head stays, the new spans of the part (gap-free
 // over its columns, string text outside the leaves coloured as string) take the place of the
-// kept middle, and the kept tail moves along. A long row's head is not copied.
-void mend(std::vector<Span>& kept, const Mend& m, const std::vector<Span>& spans, std::span<const Cover> covers,
-          std::size_t old_chars, std::size_t new_chars) {
+// kept middle, and the kept tail moves along. A long row's head is not copied. Gives the
+// columns of the part whose spans changed, as `changed_columns` finds them.
+std::pair<std::size_t, std::size_t> mend(std::vector<Span>& kept, const Mend& m, const std::vector<Span>& spans,
+                                         std::span<const Cover> covers, std::size_t old_chars, std::size_t new_chars) {
   std::vector<Span> middle;
   const std::size_t from = m.part.from_col;
   if (from < m.part.to_col) {
@@ -527,6 +606,8 @@ void mend(std::vector<Span>& kept, const Mend& m, const std::vector<Span>& spans
   }
   const auto first = kept.begin() + static_cast<std::ptrdiff_t>(m.keep_head);
   const auto last = kept.begin() + static_cast<std::ptrdiff_t>(m.keep_tail);
+  const std::pair<std::size_t, std::size_t> changed =
+      changed_columns(std::span<const Span>(first, last), middle, m, old_chars, new_chars);
   const std::size_t common = std::min(middle.size(), m.keep_tail - m.keep_head);
   std::copy(middle.begin(), middle.begin() + static_cast<std::ptrdiff_t>(common), first);
   if (common < middle.size())
@@ -534,6 +615,7 @@ void mend(std::vector<Span>& kept, const Mend& m, const std::vector<Span>& spans
   else
     kept.erase(first + static_cast<std::ptrdiff_t>(common), last);
   if (kept.empty()) kept.push_back(Span{.start = 0, .end = 0, .kind = TokenKind::Plain});
+  return changed;
 }
 
 }  // namespace
@@ -644,7 +726,10 @@ std::shared_ptr<Lines> highlight_parsed(Language language, std::string_view text
     if (!std::is_sorted(spans.begin(), spans.end(), by_start)) std::stable_sort(spans.begin(), spans.end(), by_start);
     const std::size_t length = columns.length(i);
     if (mended < mends.size() && mends[mended].part.row == i) {
-      mend(kept_spans[mended], mends[mended], spans, std::span<const Cover>(cover, cover_end), memos[i].chars, length);
+      const Mend& m = mends[mended];
+      const auto [from_col, to_col] =
+          mend(kept_spans[mended], m, spans, std::span<const Cover>(cover, cover_end), memos[i].chars, length);
+      if (redone) narrow_part(*redone, m, lines[i].substr(m.part.from - lines.start(i)), from_col, to_col);
       spans = std::move(kept_spans[mended]);
       ++mended;
     } else {

@@ -118,8 +118,8 @@ inline bool is_whole(std::string_view kind) {
 [[nodiscard]] std::uint32_t first_child_ending_after(TSNode root, std::uint32_t byte);
 
 // The nodes from the root down to the innermost one that holds the bytes [start, end), root
-// first. Each step finds its child by halving over the children, never by climbing back from a
-// node to its parent, which this parser version does by walking down from the root again.
+// first. One cursor walks down, never climbing back from a node to its parent, which this
+// parser version does by walking down from the root again.
 [[nodiscard]] std::vector<TSNode> path_to(TSNode root, std::uint32_t start, std::uint32_t end);
 
 // The grammar of a language, or null.

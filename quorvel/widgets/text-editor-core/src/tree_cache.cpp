@@ -295,17 +295,39 @@ std::uint32_t first_child_ending_after(TSNode root, std::uint32_t byte) {
 }
 
 std::vector<TSNode> path_to(TSNode root, std::uint32_t start, std::uint32_t end) {
+  const auto holds = [&](TSNode n) { return ts_node_start_byte(n) <= start && ts_node_end_byte(n) >= end; };
   std::vector<TSNode> path{root};
+  // A cursor steps down through the hidden nodes that hold a long list of children in one pass
+  // per level, where looking children up by index walks those nodes again for every lookup. Its
+  // move to a byte stops early at a child that ends there and, inside some nodes, lands on no
+  // child or a later one; a level where it does is found by halving instead.
+  TSTreeCursor cursor = ts_tree_cursor_new(root);
   for (;;) {
     const TSNode node = path.back();
-    const std::uint32_t n = ts_node_child_count(node);
-    if (n == 0) break;
-    const std::uint32_t i = first_child_ending_after(node, start);
-    if (i >= n) break;
-    const TSNode child = ts_node_child(node, i);
-    if (ts_node_start_byte(child) > start || ts_node_end_byte(child) < end) break;
+    TSNode child{};
+    bool found = false;
+    if (ts_tree_cursor_goto_first_child_for_byte(&cursor, start) >= 0) {
+      child = ts_tree_cursor_current_node(&cursor);
+      found = true;
+      while (found && ts_node_end_byte(child) <= start) {
+        found = ts_tree_cursor_goto_next_sibling(&cursor);
+        if (found) child = ts_tree_cursor_current_node(&cursor);
+      }
+      found = found && holds(child);
+      if (!found) ts_tree_cursor_reset(&cursor, node);
+    }
+    if (!found) {
+      const std::uint32_t n = ts_node_child_count(node);
+      if (n == 0) break;
+      const std::uint32_t i = first_child_ending_after(node, start);
+      if (i >= n) break;
+      child = ts_node_child(node, i);
+      if (!holds(child)) break;
+      ts_tree_cursor_reset(&cursor, child);
+    }
     path.push_back(child);
   }
+  ts_tree_cursor_delete(&cursor);
   return path;
 }
 

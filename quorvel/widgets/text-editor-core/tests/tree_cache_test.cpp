@@ -522,4 +522,54 @@ TEST(TreeCache, AnOwnerGoneWhileItsSettlingIsQueuedIsNotWoken) {
   EXPECT_EQ(woken_gone, 0);
 }
 
+
+// The path down to a byte, one child at a time over every child: what the quicker descent must
+// give, in texts where the library's cursor move to a byte stops short (a comment ending at the
+// byte) or lands on the wrong child (a Python string holding escapes), in long lists and at errors.
+std::vector<TSNode> path_by_every_child(TSNode root, std::uint32_t start, std::uint32_t end) {
+  std::vector<TSNode> path{root};
+  for (;;) {
+    const TSNode node = path.back();
+    bool stepped = false;
+    for (std::uint32_t i = 0; i < ts_node_child_count(node); ++i) {
+      const TSNode child = ts_node_child(node, i);
+      if (ts_node_end_byte(child) <= start) continue;
+      if (ts_node_start_byte(child) <= start && ts_node_end_byte(child) >= end) {
+        path.push_back(child);
+        stepped = true;
+      }
+      break;
+    }
+    if (!stepped) return path;
+  }
+}
+
+TEST(TreeCache, ThePathToAnyByteIsTheOneAWalkOverEveryChildFinds) {
+  std::string list = "let v = [";
+  for (int i = 0; i < 300; ++i) list += std::to_string(i) + ", ";
+  list += "];\n";
+  const struct {
+    Language language;
+    std::string text;
+  } cases[] = {
+      {Language::Rust, "fn a() { /* c */ let x = 1; // d\n  b(x, \"s\\n\\t\") }\n"},
+      {Language::Rust, list},
+      {Language::Rust, "fn a() { let = ; ) } struct { \"open\n"},
+      {Language::Python, "s = 'a\\nb\\'c' + \"\"\"x\\\\y\"\"\" # c\nf'{s!r}\\n'\n"},
+      {Language::Python, "def f(:\n  return [1, 2\n"},
+  };
+  for (const auto& c : cases) {
+    ParserPtr parser = make_ts_parser(c.language);
+    TreePtr tree(ts_parser_parse_string(parser.get(), nullptr, c.text.data(), static_cast<std::uint32_t>(c.text.size())));
+    const TSNode root = ts_tree_root_node(tree.get());
+    for (std::uint32_t at = 0; at <= c.text.size(); ++at)
+      for (const std::uint32_t to : {at, at + 1, at + 3}) {
+        const std::vector<TSNode> quick = path_to(root, at, to);
+        const std::vector<TSNode> every = path_by_every_child(root, at, to);
+        ASSERT_EQ(quick.size(), every.size()) << c.text << " at " << at << " to " << to;
+        for (std::size_t i = 0; i < quick.size(); ++i) EXPECT_TRUE(ts_node_eq(quick[i], every[i])) << c.text << " at " << at;
+      }
+  }
+}
+
 }  // namespace

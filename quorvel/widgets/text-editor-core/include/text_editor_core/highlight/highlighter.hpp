@@ -40,8 +40,9 @@ using NodeClassifier = std::optional<TokenKind> (*)(std::string_view kind,
 // The WAT lexer, line by line.
 [[nodiscard]] Lines highlight_wat(std::string_view text);
 
-// A stretch of one row worked out again, in bytes of the new text, [from, to). The row's spans
-// before it are those of the last highlight, and those after it too, moved along by the edits.
+// A stretch of one row worked out again, in bytes of the new text, [from, to]: what the edits
+// wrote and where its spans changed. The row's spans before it are those of the last highlight,
+// and those after it too, moved along by the edits.
 struct RedonePart {
   std::size_t row{0};
   std::size_t from{0};
