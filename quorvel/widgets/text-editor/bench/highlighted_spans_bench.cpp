@@ -1,5 +1,6 @@
 // The editor's path to colours: a key typed, then the spans of every line asked for again.
 #include "text_editor/state.hpp"
+#include "text_editor_core/highlight/tree_cache.hpp"
 
 #include <benchmark/benchmark.h>
 #include <tree_sitter/api.h>
@@ -10,8 +11,12 @@
 #endif
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -168,11 +173,16 @@ std::string with_errors(const std::string& text, std::int64_t errors) {
   return out;
 }
 
+// The Rust functions again and again, at least `size` bytes of them.
+std::string rust_functions(std::size_t size) {
+  std::string text;
+  while (text.size() < size) text += rust_source();
+  return text;
+}
+
 // About 1 MB of Rust, with its breaks and errors as the arguments say.
 std::string rust_1mb(std::int64_t breaks, std::int64_t errors) {
-  std::string text;
-  while (text.size() < (1u << 20)) text += rust_source();
-  return with_breaks(with_errors(text, errors), breaks);
+  return with_breaks(with_errors(rust_functions(1u << 20), errors), breaks);
 }
 
 // One line of Rust statements `length` bytes long, all in one function.
@@ -266,6 +276,9 @@ void editor_keystroke(benchmark::State& state, const KeyPlace& place, const std:
     }
   }
   state.counters["bytes"] = static_cast<double>(place.text.size());
+  // The tree and its rows go with the editor, so that the rows after this one keep no more
+  // than theirs.
+  quorvel_widget_text_editor_core::highlight::invalidate_tree_cache(s.tree_owner, place.language);
 }
 
 // The parser's own share of that keystroke, called directly: the same text and the same two
@@ -372,16 +385,17 @@ BENCHMARK(BM_EditorSpansFromScratchIn1MBRust)->ArgName("errors")->Arg(4)->Arg(40
 // unclosed raw string or an unclosed block comment on its second line.
 enum Shape : std::int64_t { PYTHON_CLASS = 0, RUST_IMPL = 1, UNCLOSED_BRACE = 2, UNCLOSED_RAW_STRING = 3, UNCLOSED_COMMENT = 4 };
 
-// About 1 MB of Python: one class of methods like the Rust text's functions, each line's code
+// About `size` bytes of Python, with a syntax error in the first method when asked: one class
+// of methods like the Rust text's functions, each line's code
 // at column 8 or before, so that the keys type into a name and never into an indentation (a
 // letter there ends the class, which no window can keep local).
-std::string python_class_1mb() {
+std::string python_class(std::size_t size, bool error_in_first_method) {
   std::string text = "class Table:\n";
-  for (int i = 0; text.size() < (1u << 20); ++i) {
+  for (int i = 0; text.size() < size; ++i) {
     const std::string n = std::to_string(i);
     text += "    # Sums the first values of table " + n + ".\n";
     text += "    def sum_" + n + "(self, values, limit):\n";
-    if (i == 0) text += "        x = = 1\n";
+    if (i == 0 && error_in_first_method) text += "        x = = 1\n";
     text += "        total = 0\n";
     text += "        count = min(len(values), limit)\n";
     text += "        total = sum(v * " + n + " for v in values[:count])\n";
@@ -390,6 +404,8 @@ std::string python_class_1mb() {
   }
   return text;
 }
+
+std::string python_class_1mb() { return python_class(1u << 20, true); }
 
 // About 1 MB of Rust functions inside one `impl`, the first with a syntax error.
 std::string rust_impl_1mb() {
@@ -438,5 +454,319 @@ void shape_rows(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_EditorKeystrokeIn1MBShape)->Apply(shape_rows);
 BENCHMARK(BM_ParserAloneKeystrokeIn1MBShape)->Apply(shape_rows);
+
+// ---- Keys near one syntax error
+//
+// The texts below each hold one syntax error, and the keys land a few lines above it, on it, a
+// few lines below it, or in the middle of the text, far from it. Where the tree holds an error a
+// key asks the settling thread for a fresh parse, so the editor's key must still cost what the
+// parser's incremental parse does, wherever it lands; and the text must settle after the last
+// key in about one fresh parse. Every text is ASCII, so its byte offsets are the editor's
+// character offsets.
+
+enum ErrorShape : int {
+  PY_CLASS_100K,
+  PY_CLASS_1M,
+  RUST_MATCH_1M,
+  PY_DICT_1M,
+  RUST_ARRAY_1M,
+  UNCLOSED_COMMENT_1M,
+  UNCLOSED_RAW_STRING_256K,
+  NESTED_CLOSURES_1M,
+  CR_LINE_COMMENTS,
+  VT_LINE_COMMENTS,
+  FF_LINE_COMMENTS,
+  CR_BLOCK_COMMENTS,
+  VT_BLOCK_COMMENTS,
+  FF_BLOCK_COMMENTS,
+  ERROR_SHAPE_COUNT,
+};
+
+constexpr std::array<std::string_view, ERROR_SHAPE_COUNT> ERROR_SHAPE_NAMES{
+    "py_class_100k",      "py_class_1m",       "rust_match_1m",     "py_dict_1m",        "rust_array_1m",
+    "unclosed_comment_1m", "raw_string_256k",  "nested_closures_1m", "cr_line_comments", "vt_line_comments",
+    "ff_line_comments",   "cr_block_comments", "vt_block_comments", "ff_block_comments",
+};
+
+enum KeyNear : int { BEFORE_ERROR, AT_ERROR, AFTER_ERROR, FAR_FROM_ERROR, KEY_NEAR_COUNT };
+constexpr std::array<std::string_view, KEY_NEAR_COUNT> KEY_NEAR_NAMES{"before", "at", "after", "far"};
+
+// About 1 MB of one item: `head`, the lines `entry` gives for 0, 1, 2 and on, then `tail`.
+template <class Entry>
+std::string one_item_1mb(std::string head, const Entry& entry, std::string_view tail) {
+  for (int i = 0; head.size() < (1u << 20); ++i) head += entry(std::to_string(i));
+  return head += tail;
+}
+
+// One function: a `match` of `N => f(N, "a"),` arms.
+std::string rust_match_1mb() {
+  return one_item_1mb("fn table(n: u32) -> u32 {\n    match n {\n",
+                      [](const std::string& n) { return "        " + n + " => f(" + n + ", \"a\"),\n"; },
+                      "        _ => 0,\n    }\n}\n");
+}
+
+// One Python dict literal.
+std::string python_dict_1mb() {
+  return one_item_1mb("D = {\n", [](const std::string& n) { return "    \"key_" + n + "\": " + n + ",\n"; }, "}\n");
+}
+
+// One Rust array literal.
+std::string rust_array_1mb() {
+  return one_item_1mb("static TABLE: &[(u32, &str)] = &[\n",
+                      [](const std::string& n) { return "    (" + n + ", \"a" + n + "\"),\n"; }, "];\n");
+}
+
+// Functions of 50 closures nested in one another, about 1 MB of them.
+std::string nested_closures_1mb() {
+  constexpr int DEPTH = 50;
+  std::string text;
+  for (int k = 0; text.size() < (1u << 20); ++k) {
+    text += "fn nested_" + std::to_string(k) + "() -> i64 {\n";
+    for (int d = 0; d < DEPTH; ++d) {
+      const std::string pad(4 * (2 * d + 1), ' ');
+      const std::string n = std::to_string(d);
+      text += pad + "let f" + n + " = |a: i64| -> i64 {\n";
+      text += pad + "    let b" + n + " = a + " + n + ";\n";
+    }
+    text.append(4 * (2 * DEPTH), ' ');
+    text += "b" + std::to_string(DEPTH - 1) + "\n";
+    for (int d = DEPTH - 1; d >= 0; --d) {
+      const std::string pad(4 * (2 * d + 1), ' ');
+      const std::string outer = std::to_string(d - 1);
+      text += pad + "};\n" + pad;
+      if (d == 0) text += "f0(" + std::to_string(k) + ")\n";
+      else text += "b" + outer + " + f" + std::to_string(d) + "(b" + outer + ")\n";
+    }
+    text += "}\n";
+  }
+  return text;
+}
+
+// The 1 MB Rust text with its line comments, every LF replaced by `br`.
+std::string with_lone_breaks(std::string text, std::string_view br) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') out += br;
+    else out += c;
+  }
+  return out;
+}
+
+// Puts `error` on a line of its own in front of the first line from `from_line` on whose code
+// starts with `prefix`, indented as that line is.
+std::string with_error_line(const std::string& text, std::size_t from_line, std::string_view prefix, std::string_view error) {
+  std::size_t start = 0;
+  for (std::size_t line = 0; start < text.size(); ++line) {
+    const std::size_t end = text.find('\n', start);
+    const std::size_t code = text.find_first_not_of(' ', start);
+    if (line >= from_line && code != std::string::npos && text.compare(code, prefix.size(), prefix) == 0) {
+      std::string out = text.substr(0, start);
+      out.append(code - start, ' ');
+      out += error;
+      out += '\n';
+      out.append(text, start, std::string::npos);
+      return out;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return text + std::string(error) + "\n";
+}
+
+std::size_t line_count_of(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+// The text of a shape, with its error a tenth of the way in (on the second line for the raw
+// string), and the byte the key at the error goes in front of: after the first letter of
+// `marker`, a word of the erroneous line.
+struct ErrorText {
+  std::string text;
+  std::size_t at{0};
+  Language language = Language::Rust;
+};
+
+// How a shape's text is made: its text without the error, and the erroneous line put in front
+// of the first line starting with `prefix` from a tenth of the way in (or from the second line).
+struct ErrorRecipe {
+  std::string base;
+  Language language = Language::Rust;
+  std::string_view prefix;
+  std::string_view error;
+  std::string_view marker;
+  bool second_line = false;
+};
+
+ErrorRecipe error_recipe(int shape) {
+  switch (shape) {
+    case PY_CLASS_100K: return {python_class(100u << 10, false), Language::Python, "total = 0", "value = = 1", "value"};
+    case PY_CLASS_1M: return {python_class(1u << 20, false), Language::Python, "total = 0", "value = = 1", "value"};
+    case RUST_MATCH_1M: return {rust_match_1mb(), Language::Rust, "", "999999 => f(999999, , \"a\"),", "f("};
+    case PY_DICT_1M: return {python_dict_1mb(), Language::Python, "\"key_", "\"broken\": : 1,", "broken"};
+    case RUST_ARRAY_1M: return {rust_array_1mb(), Language::Rust, "(", "(999999, , \"broken\"),", "broken"};
+    case UNCLOSED_COMMENT_1M: return {rust_1mb(LF, 0), Language::Rust, "let mut total", "/* never closed", "never"};
+    case UNCLOSED_RAW_STRING_256K:
+      return {"// Constants and sums of the tables.\n" + rust_functions(256u << 10), Language::Rust, "",
+              "const R: &str = r#\"not closed", "not", true};
+    case NESTED_CLOSURES_1M: return {nested_closures_1mb(), Language::Rust, "let b25 ", "let value = = 1;", "value"};
+    default: return {rust_functions(1u << 20), Language::Rust, "let mut total", "let value = = 1;", "value"};
+  }
+}
+
+ErrorText error_text(int shape) {
+  const ErrorRecipe r = error_recipe(shape);
+  ErrorText t{.text = with_error_line(r.base, r.second_line ? 1 : line_count_of(r.base) / 10, r.prefix, r.error),
+              .language = r.language};
+  if (shape >= CR_LINE_COMMENTS) {
+    const std::int64_t breaks[] = {CR, VT, FF};
+    const std::int64_t br = breaks[(shape - CR_LINE_COMMENTS) % 3];
+    t.text = shape < CR_BLOCK_COMMENTS ? with_lone_breaks(t.text, break_of(br)) : with_breaks(t.text, br);
+  }
+  t.at = t.text.find(r.error) + r.error.find(r.marker) + 1;
+  return t;
+}
+
+// The column after the first letter of the line's first word that is not a keyword (a name, or
+// a word of a comment or string), so that a typed letter mends or breaks no more than that
+// word; nothing when the line has none.
+std::optional<std::size_t> key_column(std::string_view line) {
+  static constexpr std::array<std::string_view, 27> KEYWORDS{
+      "let", "mut",    "fn",   "for",  "in",    "if",   "else",  "break", "return", "match", "const", "static", "pub", "impl",
+      "use", "struct", "enum", "while", "loop", "as",   "def",   "class", "elif",   "not",   "and",   "or",     "lambda"};
+  const auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  for (std::size_t i = 0; i < line.size();) {
+    if (!word_char(line[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < line.size() && word_char(line[end])) ++end;
+    const std::string_view word = line.substr(i, end - i);
+    if (std::isdigit(static_cast<unsigned char>(word[0])) == 0 &&
+        std::find(KEYWORDS.begin(), KEYWORDS.end(), word) == KEYWORDS.end())
+      return i + 1;
+    i = end;
+  }
+  return std::nullopt;
+}
+
+// The caret for a key at `near` in the shape's text, as the editor counts lines and columns:
+// on the error; three lines above or below it; or on the text's middle line. Off the error,
+// the key goes into the line's first word, or the first word of a line further down.
+KeyPlace place_near_error(const ErrorText& t, int near) {
+  EditorState s;
+  s.set_text(t.text);
+  const Pos error = s.buffer.offset_to_pos(t.at);
+  KeyPlace p{.text = t.text, .caret = error, .language = t.language};
+  if (near == AT_ERROR) return p;
+  std::size_t line = near == BEFORE_ERROR ? (error.line > 3 ? error.line - 3 : 0)
+                     : near == AFTER_ERROR ? error.line + 3
+                                           : s.line_count() / 2;
+  for (; line < s.line_count(); ++line) {
+    if (const auto col = key_column(s.buffer.line(line))) {
+      p.caret = Pos{.line = line, .col = *col};
+      return p;
+    }
+  }
+  return p;
+}
+
+// The shape's text, built once for all the rows of the shape, which run one after another.
+const ErrorText& cached_error_text(int shape) {
+  static std::optional<std::pair<int, ErrorText>> cached;
+  if (!cached || cached->first != shape) cached.emplace(shape, error_text(shape));
+  return cached->second;
+}
+
+std::string near_error_name(int shape, int near) {
+  return std::string(ERROR_SHAPE_NAMES[static_cast<std::size_t>(shape)]) + "/" +
+         std::string(KEY_NEAR_NAMES[static_cast<std::size_t>(near)]);
+}
+
+void BM_EditorKeystrokeNearError(benchmark::State& state, int shape, int near) {
+  const KeyPlace place = place_near_error(cached_error_text(shape), near);
+  editor_keystroke(state, place, "editor near-error " + near_error_name(shape, near));
+}
+void BM_ParserAloneKeystrokeNearError(benchmark::State& state, int shape, int near) {
+  const KeyPlace place = place_near_error(cached_error_text(shape), near);
+  parser_alone_keystroke(state, place, "parser near-error " + near_error_name(shape, near));
+}
+
+// From the last key to the settled spans: a key typed (an "x", then a Backspace), the spans
+// asked for at once, then, once the settling thread is done, asked for again, which takes the
+// fresh parse's spans. The counters say in how many of the keys a fresh parse was asked for,
+// and whether the kept tree after the last of them is the fresh parse of the text.
+void BM_EditorSettleAfterKey(benchmark::State& state, int shape) {
+  namespace hl = quorvel_widget_text_editor_core::highlight;
+  const KeyPlace place = place_near_error(cached_error_text(shape), AT_ERROR);
+  EditorState s;
+  s.set_text(place.text);
+  benchmark::DoNotOptimize(s.highlighted_spans(place.language).data());
+  if (!hl::wait_for_settle(s.tree_owner, place.language, std::chrono::minutes(10))) {
+    state.SkipWithError("the first highlight did not settle in 10 minutes");
+    return;
+  }
+  benchmark::DoNotOptimize(s.highlighted_spans(place.language).data());
+  s.cursor.caret = place.caret;
+  s.cursor.anchor.reset();
+  const auto [letter, backspace] = letter_and_backspace();
+  bool typed = false;
+  std::int64_t asked = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    (void)s.apply_key(typed ? backspace : letter);
+    typed = !typed;
+    benchmark::DoNotOptimize(s.highlighted_spans(place.language).data());
+    if (hl::settle_pending(s.tree_owner, place.language)) ++asked;
+    if (!hl::wait_for_settle(s.tree_owner, place.language, std::chrono::minutes(10))) {
+      state.SkipWithError("the spans did not settle in 10 minutes");
+      break;
+    }
+    benchmark::DoNotOptimize(s.highlighted_spans(place.language).data());
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["asked"] = static_cast<double>(asked) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+  state.counters["fresh"] = hl::kept_tree_is_fresh_parse(s.tree_owner, place.language, s.text()) ? 1 : 0;
+  state.counters["bytes"] = static_cast<double>(place.text.size());
+  hl::invalidate_tree_cache(s.tree_owner, place.language);
+}
+
+// Its peer: one parse of the same text from scratch.
+void BM_FreshParse(benchmark::State& state, int shape) {
+  const ErrorText& t = cached_error_text(shape);
+  TSParser* parser = ts_parser_new();
+  ts_parser_set_language(parser, t.language == Language::Python ? tree_sitter_python() : tree_sitter_rust());
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    TSTree* tree = ts_parser_parse_string(parser, nullptr, t.text.data(), static_cast<std::uint32_t>(t.text.size()));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    ts_tree_delete(tree);
+  }
+  ts_parser_delete(parser);
+  state.counters["bytes"] = static_cast<double>(t.text.size());
+}
+
+// Each editor row beside its parser row, shape by shape, so that a run of all of them holds
+// the two on the same text next to each other.
+const bool near_error_rows = [] {
+  for (int shape = 0; shape < ERROR_SHAPE_COUNT; ++shape) {
+    for (int near = 0; near < KEY_NEAR_COUNT; ++near) {
+      const std::string name = near_error_name(shape, near);
+      benchmark::RegisterBenchmark(("BM_EditorKeystrokeNearError/" + name).c_str(), BM_EditorKeystrokeNearError, shape, near)
+          ->Apply(fixed_keys);
+      benchmark::RegisterBenchmark(("BM_ParserAloneKeystrokeNearError/" + name).c_str(), BM_ParserAloneKeystrokeNearError, shape, near)
+          ->Apply(fixed_keys);
+    }
+    const std::string name(ERROR_SHAPE_NAMES[static_cast<std::size_t>(shape)]);
+    benchmark::RegisterBenchmark(("BM_EditorSettleAfterKey/" + name).c_str(), BM_EditorSettleAfterKey, shape)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_FreshParse/" + name).c_str(), BM_FreshParse, shape)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
