@@ -546,7 +546,8 @@ std::pair<std::size_t, std::size_t> changed_columns(std::span<const Span> old_sp
     ++j;
   }
   std::size_t to = m.written_to;
-  const auto moved = [&](std::size_t col) { return col + new_chars - old_chars; };
+  // An old column moved along; one that the edits took away moves no further than the start.
+  const auto moved = [&](std::size_t col) { return col + new_chars < old_chars ? 0 : col + new_chars - old_chars; };
   for (std::size_t i = old_spans.size(), j = new_spans.size(); i > 0 && j > 0;) {
     const Span& o = old_spans[i - 1];
     const Span& n = new_spans[j - 1];

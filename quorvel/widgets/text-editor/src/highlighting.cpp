@@ -106,7 +106,9 @@ void carry_row(std::string_view text, const Buffer& buffer, const hl::Lines& row
   const std::size_t end_byte = to_line == end_line ? row_text.size() : line_start(to_line);
   const std::size_t begin_col = rope::utf8::count_chars(row_text.substr(0, begin_byte));
   std::vector<ByteSpan> flat;
-  Walker walk(row_text.substr(begin_byte));
+  // The walk stops where the lines carried end: a span running on for thousands of lines past
+  // them (a comment) is cut there.
+  Walker walk(row_text.substr(begin_byte, end_byte - begin_byte));
   auto span = std::partition_point(spans.begin(), spans.end(), [&](const Span& sp) { return sp.end <= begin_col; });
   for (; span != spans.end(); ++span) {
     const std::size_t a = begin_byte + walk.byte_of(std::max(span->start, begin_col) - begin_col);
