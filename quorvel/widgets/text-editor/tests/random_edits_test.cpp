@@ -808,15 +808,18 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
     // spans colour the lines.
     if (!hl::has_cached_tree(s.tree_owner, sample.language)) reference.restart();
     // A highlight with no edit since the last one takes a settled parse once it is done, which
-    // may be now.
-    const bool may_settle = s.pending_edits.empty();
+    // may be now. The settled tree may look like the incremental one node for node and still
+    // lead the next incremental parse elsewhere (what the parser kept of its states differs), so
+    // once taken it is the reference's too.
+    const bool may_settle = s.pending_edits.empty() && hl::settle_pending(s.tree_owner, sample.language);
     reference.edit(s.pending_edits);
     const hl::Lines rows = reference.parse(text);
     const hl::Lines& spans = s.highlighted_spans(sample.language);
-    if (may_settle && !reference.matches_kept(s.tree_owner)) {
-      if (spans != fresh_spans(text, sample.language)) return fail("spans differ from the incremental and the fresh ones");
-      if (!hl::kept_tree_is_fresh_parse(s.tree_owner, sample.language, text))
-        return fail("the kept tree differs from the incremental and the fresh parse");
+    if (may_settle && !hl::settle_pending(s.tree_owner, sample.language)) {
+      if (spans != fresh_spans(text, sample.language)) return fail("spans differ from the settled ones");
+      if (hl::has_cached_tree(s.tree_owner, sample.language) &&
+          !hl::kept_tree_is_fresh_parse(s.tree_owner, sample.language, text))
+        return fail("the settled tree differs from a fresh parse");
       reference.restart();
       (void)reference.parse(text);
       continue;
@@ -1226,6 +1229,19 @@ TEST(RandomEdits, KeysQueuedBetweenTwoHighlightsGiveTheFreshSpans) {
     }
   }
   std::printf("random edits: %zu keys so far, %zu of them followed by a settled parse\n", keys_played, keys_settled);
+}
+
+}  // namespace
+namespace {
+
+// Seed 15047541259 (Rust, mixed breaks): the settled parse taken at a click, the same node for
+// node as the incremental one before it, led the parse of the `/*` typed next elsewhere than the
+// incremental tree would have.
+TEST(RandomEdits, AKeyAfterASettledParseIsTakenIsParsedAgainstTheSettledTree) {
+  const std::vector<Sample> all = samples();
+  const auto rust = std::find_if(all.begin(), all.end(), [](const Sample& s) { return s.language == Language::Rust; });
+  ASSERT_NE(rust, all.end());
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(run(*rust, Breaks::Mixed, 15047541259ULL, 5));
 }
 
 }  // namespace
