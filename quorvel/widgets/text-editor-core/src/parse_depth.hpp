@@ -1,41 +1,80 @@
 // A guard for the parser library's one input it does not survive.
 //
-// The library keeps the pieces of every construct still open on its parse stack. When it has to
-// recover from an error while more than about 65,500 of them stand there (at the end of a text
-// with that many levels of unclosed nesting, or of a chain of prefix operators, or in a run of
-// unclosed calls half as deep), it frees memory it does not own and aborts the program. Such a
-// text is never handed to it: it is highlighted as plain lines.
+// The library keeps the pieces of every construct still open on its parse stack. When it ends a
+// parse with more than about 65,500 of them standing there (at the end of a text with that many
+// levels of unclosed nesting, or of a chain of prefix operators, or in a run of unclosed calls half
+// as deep), it builds a node with that many children, frees memory it does not own and aborts the
+// program. Such a text is never handed to it: it is highlighted as plain lines.
+//
+// Two guards: a scan of the text (parse_depth_bound), which refuses the texts that are that deep
+// as code is and lets ordinary texts through; and a watch of the stack while the library parses
+// (parse_within_depth), which gives up on the parse where the library's recovery from an error
+// leaves more on its stack than the scan can see coming (after a single typo at its start, the
+// rest of a text of ordinary items may stay there, several entries an item). Only the watch
+// holds for every text.
 #pragma once
 
 #include "text_editor_core/highlight/language.hpp"
 
+#include <tree_sitter/api.h>
+
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace quorvel_widget_text_editor_core::highlight {
 
-// The most stack entries the scan below lets through, well under the library's limit so that
-// what the scan underestimates (its reading of strings and comments is the grammar's, not
-// exactly) stays clear of it.
+// The most stack entries the scan below lets through.
 inline constexpr std::size_t MAX_PARSE_DEPTH = 40'000;
 
-// An upper bound of the entries a parse of `text` in `language` puts on the parser's stack, or
-// nothing when it passes MAX_PARSE_DEPTH. The scan reads the text once, outside strings and
-// comments: every bracket still open counts as three (the bracket, the list before the inner
-// one and its separator) plus every token since the last separator at its level (`;`, `,`, a
-// Python line end outside brackets, and in Rust a word other than `else` or an attribute after a
-// braced block), and every Python indentation level as three. A closed bracket pair counts as
-// one token where it stands. A text with fewer bytes than a third of the limit is never too deep.
+// How deep the scan takes the parser's stack to go at most on a text of the bound `bound`: the
+// bound counts tokens, and where the text holds errors the parser's recovery may add half as
+// many entries again (a token it makes up, the error node that holds one it skips). Where the
+// recovery carries an error on over the rest of the text, the stack goes deeper (see the top).
+[[nodiscard]] constexpr std::size_t stack_room(std::size_t bound) { return bound + bound / 2; }
+static_assert(stack_room(MAX_PARSE_DEPTH) < 65'000, "under the library's limit");
+
+// A bound of the entries a parse of `text` in `language` puts on the parser's stack (see
+// stack_room), or nothing when it passes MAX_PARSE_DEPTH. A text with fewer bytes than a third
+// of the limit is never too deep; longer ones are scanned (scanned_parse_depth).
 [[nodiscard]] std::optional<std::size_t> parse_depth_bound(std::string_view text, Language language);
 
 [[nodiscard]] inline bool too_deep_to_parse(std::string_view text, Language language) {
   return !parse_depth_bound(text, language);
 }
 
+// The scan's bound of any text, short ones too, or nothing when it passes `limit`. It reads the
+// text once, its strings, characters and comments as the grammar's lexer does, and counts every
+// bracket still open as three (the bracket, the list before the inner one and its separator) plus
+// every token since the last separator at its level that ended what came before, and every Python
+// indentation level as three. A closed bracket pair counts as one token where it stands. The
+// separators are `;`, `,`, a Python line end outside brackets, and in Rust a word other than
+// `else` or an attribute after a block whose brace follows a name, closer, `>` or literal. One
+// ends what came before only after a token that may end an operand (a name, a literal, a closer
+// that closes, `?`, a keyword that is a whole expression) and where no keyword waits for its
+// Rust block or Python colon (or, after `if`, `else`) and no Rust `<` waits for its `>`. Elsewhere
+// the grammar's recovery may skip the separator as an error and go on with the construct, past
+// any number of them (`&;`, `if a;`, `impl<a;`, Python's `a if b` and a line end): it counts as
+// two tokens, as does a closer that closes nothing. The bound is the highest this reached
+// anywhere, plus what the grammar may read otherwise than the scan:
+// - a Rust string, raw string or character where the grammar takes none (a type, an error) is
+//   read as code: the brackets its text leaves open count as levels that stay open to the end
+//   (its closing quote may start a string that hides the closers after it), its words and
+//   punctuation as tokens;
+// - the rest of a Rust string after an escape the grammar does not take is code up to the quote;
+//   a string that never closes is code from its last escape, a raw one from its quotes;
+// - a Python string broken by a line end, or by the end of the text, is code from where its
+//   last piece starts;
+// - past an f-string whose replacement fields the scan cannot follow as the grammar does (a
+//   bracket closed by another kind, a lone `}`, a format spec holding quotes), every byte of the
+//   rest is a token, every opener a level and every line an indentation level.
+[[nodiscard]] std::optional<std::size_t> scanned_parse_depth(std::string_view text, Language language,
+                                                             std::size_t limit = MAX_PARSE_DEPTH);
+
 // How much an edit that keeps the depth (below) may raise the bound besides what each character
-// it wrote or removed adds (a token or a bracket level, at most KEPT_DEPTH_PER_BYTE): in Python
-// a line's indentation moved by what it starts with.
+// it wrote or removed adds (a token, or a level that a string's bracket may leave open, at most
+// KEPT_DEPTH_PER_BYTE).
 inline constexpr std::size_t EDIT_DEPTH = 8;
 inline constexpr std::size_t KEPT_DEPTH_PER_BYTE = 4;
 
@@ -43,17 +82,64 @@ inline constexpr std::size_t KEPT_DEPTH_PER_BYTE = 4;
 // EDIT_DEPTH and KEPT_DEPTH_PER_BYTE a byte of what it was, provided what it removed did too
 // (the tree cache judges that from the tree before the edit): it wrote nothing but
 // `keeps_depth_written` characters, and the words around it, before and after, hold no boundary
-// word and touch no quote, `#`, backslash, `/` or `*` (next to which a character changes how
-// the text around is read).
+// word and touch no quote, backtick, `#`, backslash, `/`, `*` or `>` (next to which a character
+// changes how the text around is read), nor in Rust the braces of a `\u{...}` escape or a first
+// line that starts `#!`, nor in Python a brace (f-strings), a line feed after a backslash, or a
+// line's indentation (its width counts modulo 256 to the grammar's scanner). Where only blanks
+// stand between the edit and a separator, a brace, a comment or (in Rust) a block before it,
+// it wrote only word characters and blanks and leaves a word there: the last token before a
+// separator decides whether it ends a run.
 [[nodiscard]] bool edit_keeps_depth(std::string_view text, std::size_t from, std::size_t to, Language language);
 
-// Characters whose writing raises the bound by a token or a bracket level at most: word
-// characters, blanks, tabs, and punctuation other than separators, braces, quotes, `#`,
-// backslashes, `/` and `*`. Line breaks may end a comment or, in Python, a statement.
+// Characters whose writing raises the bound by a token at most: word characters, blanks, tabs,
+// and punctuation other than separators, brackets, `:`, `<`, `>`, quotes, backticks, `#`,
+// backslashes, `/` and `*`. A bracket, a colon or an angle may change what a run waits for, or
+// how a Python f-string's field is read from there on; line breaks may end a comment or, in
+// Python, a statement or a string.
 [[nodiscard]] bool keeps_depth_written(unsigned char c);
 
-// Whether a word decides where the bound's runs start otherwise than other words (in Rust,
-// `else` after a block does not start a new run).
+// The parser's stack nodes past which a watched parse gives up: well under the library's
+// limit, with room for what the parser pushes before it reads on, and low enough that the end
+// of the parse stays cheap (with thousands of errors on its stack, the parser's recovery at the
+// end of a text takes time and memory that grow with their square: seconds and gigabytes for
+// 50,000 entries). Ordinary code is a few dozen deep.
+inline constexpr std::size_t WATCHED_DEPTH = 10'000;
+
+// The memory a watched parse may hold besides, and that much and as many bytes a byte of the
+// text it has read (the trees of ordinary code take 40 to 120): the library's recovery from
+// errors in some texts takes memory (and time) that grows with the square of their length,
+// gigabytes for some tens of kilobytes.
+inline constexpr std::size_t WATCHED_BYTES = std::size_t{64} << 20;
+inline constexpr std::size_t WATCHED_BYTES_PER_BYTE = 256;
+
+// When a watched parse must have ended, if ever.
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// `parser`'s parse of `text` against `old` (already told the edits since, or null), watched:
+// null where its stack grew past WATCHED_DEPTH nodes (of all its versions at once), the memory
+// it allocated and holds past its limit (WATCHED_BYTES), or the time past `deadline` (on some texts full of
+// errors the library takes seconds for ten kilobytes). The parser reads the text in short
+// pieces; past a limit it is handed no more, so that it ends its parse with what its stack
+// holds, and that tree is dropped. It starts afresh, dropping a parse the parser had left
+// unfinished. The watch counts the library's stack nodes and memory through its allocator
+// functions, which the first watched parse puts in place for the whole program
+// (install_depth_watch). A TSInput's read function must hand text up to the end of the text.
+//
+// The library's own ways of ending a parse early, a cancellation flag and a timeout, abort the
+// program where they stop it between a comment and the next token (it frees a token it does not
+// hold); an input that hands nothing short of the text's end aborts it where the lexer was in
+// the middle of a character. Watched parses end early by neither.
+[[nodiscard]] TSTree* parse_within_depth(TSParser* parser, const TSTree* old, std::string_view text,
+                                         Deadline deadline = std::nullopt);
+[[nodiscard]] TSTree* parse_within_depth(TSParser* parser, const TSTree* old, TSInput input,
+                                         Deadline deadline = std::nullopt);
+
+// Puts the watch's allocator functions in place (again, after code that put its own there for a
+// while): they allocate with malloc and count only on a thread whose watched parse runs.
+void install_depth_watch();
+
+// Whether a word decides where the bound's runs end otherwise than a name: the keywords (in
+// Rust, `else` after a block does not start a new run; `if` waits for a block).
 [[nodiscard]] bool is_depth_boundary_word(std::string_view word, Language language);
 
 }  // namespace quorvel_widget_text_editor_core::highlight

@@ -185,8 +185,10 @@ std::string repeated(std::string_view piece, std::size_t times) {
 // Deep enough that the parser library, left to recover from its error with that much open on its
 // stack, aborts the program: brackets never closed, calls never closed (two entries a level),
 // lists (three), a chain of prefix operators in an unclosed block, an f-string's replacement
-// field. Each is highlighted plainly, afresh, against a kept tree, and when a paste makes a kept
-// text that deep; the first line keeps its text's own length.
+// field; quoted runs the grammar takes for no character (a quote alone, then ten brackets),
+// strings full of brackets (code wherever the grammar takes no string), separators its recovery skips
+// (`&;` reads as a chain of `&`). Each is highlighted plainly, afresh, against a kept tree, and
+// when a paste makes a kept text that deep; the first line keeps its text's own length.
 TEST(Highlight, TextsNestedDeeperThanTheParserSurvivesAreHighlightedPlainly) {
   struct Case {
     Language language;
@@ -199,6 +201,12 @@ TEST(Highlight, TextsNestedDeeperThanTheParserSurvivesAreHighlightedPlainly) {
       {Language::Rust, repeated("[1,", 22'000)},
       {Language::Rust, "fn f() {\n    let x = " + repeated("-", 70'000) + "x"},
       {Language::Rust, "fn f() {}\n" + repeated("fn a() {} (", 70'000)},
+      {Language::Rust, "fn a() {" + repeated("'\\((((((((((' ", 7'000)},
+      {Language::Rust, "fn f() {}\nconst S: &str = \"" + repeated("(", 70'000) + "\";\n"},
+      {Language::Rust, "fn f() {}\nconst S: &str = r#\"" + repeated("(", 70'000) + "\"#;\n"},
+      {Language::Rust, "fn f() {}\nconst S: &str = \"ab\\\"" + repeated("(", 70'000) + "\";\n"},
+      {Language::Rust, "fn a() {" + repeated("&;", 34'000)},
+      {Language::Python, "x = (" + repeated("-,", 34'000)},
       {Language::Rust, "fn f() {\n" + repeated("if a {} else ", 30'000)},
       {Language::Python, repeated("(", 70'000)},
       {Language::Python, "x = " + repeated("[", 70'000)},
@@ -230,11 +238,8 @@ TEST(Highlight, AnEditThatOpensDeepNestingToTheParserHighlightsPlainly) {
   };
   const std::string deep = repeated("(", 70'000);
   const std::vector<Case> cases = {
-      {Language::Rust, "fn f() {}\nconst S: &str = \"" + deep + "\";\n", "\""},
       {Language::Rust, "fn f() {}\n/* " + deep + " */\n", "/*"},
-      {Language::Rust, "fn f() {}\nconst S: &str = r#\"" + deep + "\"#;\n", "r#\""},
-      // One byte inside a string or comment, whose neighbours close it early once it is gone.
-      {Language::Rust, "fn f() {}\nconst S: &str = \"ab\\\"" + deep + "\";\n", "\\"},
+      // One byte inside a comment, whose neighbours close it early once it is gone.
       {Language::Rust, "fn f() {}\n/* a *x/ " + deep + " */\n", "x"},
       {Language::Python, "x = 1\n# " + deep + "\n", "#"},
       {Language::Python, "x = 1\ns = '''" + deep + "'''\n", "'''"},

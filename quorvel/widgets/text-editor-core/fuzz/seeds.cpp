@@ -1,0 +1,65 @@
+// Writes the seed corpora of the parse-depth fuzzers: the texts the scan once read otherwise than
+// the grammar (depth_shapes.hpp), units of ordinary code, and what the fuzzers found. Run by hand when those change:
+// text-editor-core-fuzz-seeds quorvel/widgets/text-editor-core/fuzz/corpus
+#include "depth_shapes.hpp"
+
+#include <format_fuzz/seeds.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+using depth_shapes::Language;
+
+std::string_view fuzzer_of(Language language) { return language == Language::Rust ? "parse-depth-rust" : "parse-depth-python"; }
+
+// The fuzzer's input for a prefix and a unit, with no context of its own.
+std::string input(std::string_view prefix, std::string_view unit) {
+  std::string out = {'\0', static_cast<char>(prefix.size() & 0xFF), static_cast<char>(prefix.size() >> 8)};
+  return out.append(prefix).append(unit);
+}
+
+struct Ordinary {
+  Language language;
+  const char* name;
+  const char* prefix;
+  const char* unit;
+};
+
+// Inputs the fuzzers found, as they found them: a cut of the text in the middle of a character,
+// which aborted the parser library's lexer, and texts it parses slowly.
+struct Found {
+  Language language;
+  const char* name;
+  std::string_view input;
+};
+
+constexpr Found FOUND[] = {
+    {Language::Rust, "rust-cut-in-a-character", std::string_view("\0\x11\0fn a()%{ let x: &'(\xD3 ", 24)},
+    {Language::Python, "python-cut-in-a-character", std::string_view("-\0\0\xFB` if b\n", 11)},
+    {Language::Rust, "rust-slow-unit", std::string_view("\0\x09\0fn a() \xB7\0f(r#\"{\"a\": [1]}\"#, b'x', c\"s\"); ", 44)},
+    {Language::Python, "python-slow-unit", std::string_view("\0\x02\0{{\\\n", 7)},
+    {Language::Rust, "rust-bytes-of-no-character-in-a-string", std::string_view("\0\x10\0fn a() { \"// \\n (\x96\x96\x96", 22)},
+};
+
+constexpr Ordinary ORDINARY[] = {
+    {Language::Rust, "block-of-lets", "fn a() {\n", "    let s = \"(;\"; let c = '{';\n"},
+    {Language::Rust, "raw-strings", "fn a() { ", "f(r#\"{\"a\": [1]}\"#, b'x', c\"s\"); "},
+    {Language::Rust, "comments", "", "/* ( */ // {\n"},
+    {Language::Rust, "lifetimes", "", "fn f<'a>(x: &'a str) -> &'a str { x }\n"},
+    {Language::Python, "strings", "", "x = ('(', \"[\", '''{''', b'\\x41')\n"},
+    {Language::Python, "f-strings", "", "y = f\"{a[0]:>{w}} {d['k']!r} {{\"\n"},
+    {Language::Python, "blocks", "class C:\n", "    def m(self):\n        return [x for x in self if x]\n"},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const format_fuzz::Seeds s(argc, argv);
+  for (const depth_shapes::Shape& shape : depth_shapes::shapes())
+    s.put(fuzzer_of(shape.language), shape.name, input(shape.prefix, shape.unit));
+  for (const Ordinary& o : ORDINARY) s.put(fuzzer_of(o.language), o.name, input(o.prefix, o.unit));
+  for (const Found& f : FOUND) s.put(fuzzer_of(f.language), f.name, std::string(f.input));
+  return 0;
+}
