@@ -3,9 +3,8 @@
 // (parse_within_depth), and again after a key is typed where the units start, the trees freed,
 // with nothing to catch what goes wrong: an abort of the parser library is a find. Where the
 // scan lets the text through, the watch is all that stands between it and the library; where
-// it refuses, the watch must hold too. The scan is asked of both texts, and where it takes the
-// key to keep the depth (edit_keeps_depth), a bound of the text after it past what that allows
-// is a find.
+// it refuses, the watch must hold too; and a key's parse against the kept tree is watched only.
+// The scan is asked of the text too, under the sanitizers.
 //
 // Input: a byte choosing a context of the fuzzer's own put first (none, or the start of a block,
 // a type, an error...), the prefix's length in two bytes (little-endian), the prefix, the unit
@@ -68,14 +67,9 @@ TSTree* parse(TSParser* parser, const TSTree* old, std::string_view text) {
 void parse_watched(std::string text, std::size_t at, char key) {
   TSParser* parser = ts_parser_new();
   (void)ts_parser_set_language(parser, grammar_record(LANGUAGE)->grammar());
-  const std::optional<std::size_t> before = scanned_parse_depth(text, LANGUAGE, NO_LIMIT);
+  (void)scanned_parse_depth(text, LANGUAGE, NO_LIMIT);
   TSTree* fresh = parse(parser, nullptr, text);
   const TSInputEdit e = type_key(text, at, key);
-  const std::optional<std::size_t> after = scanned_parse_depth(text, LANGUAGE, NO_LIMIT);
-  if (before && after && edit_keeps_depth(text, at, at + 1, LANGUAGE) &&
-      *after > *before + EDIT_DEPTH + KEPT_DEPTH_PER_BYTE) {
-    __builtin_trap();
-  }
   if (fresh) {
     ts_tree_edit(fresh, &e);
     ts_tree_delete(parse(parser, fresh, text));

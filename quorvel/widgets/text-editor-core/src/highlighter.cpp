@@ -428,12 +428,18 @@ struct Mend {
   std::size_t written_to{0};
 };
 
-// The stretch of row `row` (its text at byte `row_start`) that what the edits wrote and what the
-// parse changed reach, or nothing when no edit reached it (rows that shifted otherwise than the
-// edits said).
-std::optional<std::pair<std::size_t, std::size_t>> changed_stretch(const Parsed& parsed, const GrammarRecord& grammar,
-                                                                   std::size_t row, std::size_t row_start,
-                                                                   std::size_t row_end) {
+// Of row `row` (its text at byte `row_start`), the bytes [from, to) that what the edits wrote and
+// what the parse changed reach, and [written_from, written_to) that the edits wrote, clipped to
+// the row; nothing when no edit reached it (rows that shifted otherwise than the edits said).
+struct Stretch {
+  std::size_t from;
+  std::size_t to;
+  std::size_t written_from;
+  std::size_t written_to;
+};
+
+std::optional<Stretch> changed_stretch(const Parsed& parsed, const GrammarRecord& grammar, std::size_t row,
+                                       std::size_t row_start, std::size_t row_end) {
   std::optional<std::pair<std::size_t, std::size_t>> out;
   const auto take = [&](std::size_t a, std::size_t b) {
     if (b < row_start || a > row_end) return;
@@ -443,6 +449,7 @@ std::optional<std::pair<std::size_t, std::size_t>> changed_stretch(const Parsed&
   };
   for (const Touched& t : parsed.written) take(t.start, t.end);
   if (!out) return std::nullopt;
+  const std::pair<std::size_t, std::size_t> written = *out;
   for (const TSRange& r : parsed.changed)
     if (r.start_point.row <= row && row <= r.end_point.row) take(r.start_byte, r.end_byte);
   // A token the stretch reaches into, or ends right beside, may have changed with it (a name
@@ -471,13 +478,12 @@ std::optional<std::pair<std::size_t, std::size_t>> changed_stretch(const Parsed&
       if (ts_node_start_byte(*n) > at || ts_node_end_byte(*n) <= at) break;
     }
   }
-  return out;
+  return Stretch{.from = out->first, .to = out->second, .written_from = written.first, .written_to = written.second};
 }
 
 std::optional<Mend> mend_of(const std::vector<Span>& kept, std::size_t old_chars, std::string_view line,
                             std::size_t row, std::size_t row_start, const Parsed& parsed, const GrammarRecord& grammar) {
-  const std::optional<std::pair<std::size_t, std::size_t>> stretch =
-      changed_stretch(parsed, grammar, row, row_start, row_start + line.size());
+  const std::optional<Stretch> stretch = changed_stretch(parsed, grammar, row, row_start, row_start + line.size());
   if (!stretch || kept.empty() || kept.back().end != old_chars) return std::nullopt;
   const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   const auto chars_before = [&](std::size_t byte) { return ascii ? byte : char_count(line.substr(0, byte)); };
@@ -485,8 +491,8 @@ std::optional<Mend> mend_of(const std::vector<Span>& kept, std::size_t old_chars
     return ascii ? std::min(col, line.size()) : rope::utf8::byte_of_char(line, col);
   };
   const std::size_t new_chars = chars_before(line.size());
-  const std::size_t a = chars_before(stretch->first - row_start);
-  const std::size_t b = chars_before(stretch->second - row_start);
+  const std::size_t a = chars_before(stretch->from - row_start);
+  const std::size_t b = chars_before(stretch->to - row_start);
   // Past the stretch the row is the kept one moved by its change of length.
   if (b + old_chars < new_chars) return std::nullopt;
   const std::size_t b_before = b + old_chars - new_chars;
@@ -506,16 +512,8 @@ std::optional<Mend> mend_of(const std::vector<Span>& kept, std::size_t old_chars
                    .to = row_start + byte_of(to_col),
                    .from_col = from_col,
                    .to_col = to_col};
-  std::size_t written_from = row_start + line.size();
-  std::size_t written_to = row_start;
-  for (const Touched& t : parsed.written)
-    if (t.end >= row_start && t.start <= row_start + line.size()) {
-      written_from = std::min(written_from, std::max(t.start, row_start));
-      written_to = std::max(written_to, std::min(t.end, row_start + line.size()));
-    }
-  if (written_from > written_to) written_from = written_to = stretch->first;
-  m.written_from = std::clamp(chars_before(written_from - row_start), from_col, to_col);
-  m.written_to = std::clamp(chars_before(written_to - row_start), m.written_from, to_col);
+  m.written_from = std::clamp(chars_before(stretch->written_from - row_start), from_col, to_col);
+  m.written_to = std::clamp(chars_before(stretch->written_to - row_start), m.written_from, to_col);
   return m;
 }
 
@@ -567,12 +565,12 @@ std::pair<std::size_t, std::size_t> changed_columns(std::span<const Span> old_sp
   return {std::min(from, to), std::max(from, to)};
 }
 
-// The part of `redone` for the row of `m` cut to the columns [from_col, to_col] of it, which
-// start at the text `part`.
-void narrow_part(RedoneRows& redone, const Mend& m, std::string_view part, std::size_t from_col, std::size_t to_col) {
-  const auto it = std::find_if(redone.parts.begin(), redone.parts.end(),
-                               [&](const RedonePart& p) { return p.row == m.part.row; });
-  if (it == redone.parts.end() || from_col < m.part.from_col || to_col > m.part.to_col || from_col > to_col) return;
+// The part of `redone` made of `m` (its parts come one a mend, in order: this is the part at
+// `index`) cut to the columns [from_col, to_col] of it, which start at the text `part`.
+void narrow_part(RedoneRows& redone, std::size_t index, const Mend& m, std::string_view part, std::size_t from_col,
+                 std::size_t to_col) {
+  if (index >= redone.parts.size() || from_col < m.part.from_col || to_col > m.part.to_col || from_col > to_col) return;
+  RedonePart* const it = &redone.parts[index];
   const std::size_t from = rope::utf8::byte_of_char(part, from_col - m.part.from_col);
   const std::size_t to = from + rope::utf8::byte_of_char(part.substr(from), to_col - from_col);
   it->from = m.part.from + from;
@@ -644,8 +642,7 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
     parsed = parse_kept(*owner, language, text, hooks);
   } else if (TSParser* parser = pooled_parser(language);
              parser && text.size() <= std::numeric_limits<std::uint32_t>::max() && !too_deep_to_parse(text, language)) {
-    fresh.reset(ts_parser_parse_string(parser, nullptr, text.data(),
-                                       static_cast<std::uint32_t>(text.size())));
+    fresh.reset(parse_within_depth(parser, nullptr, text));
     parsed.tree = fresh.get();
   }
   return highlight_parsed(language, text, classify, owner, redone, parsed);
@@ -730,7 +727,7 @@ std::shared_ptr<Lines> highlight_parsed(Language language, std::string_view text
       const Mend& m = mends[mended];
       const auto [from_col, to_col] =
           mend(kept_spans[mended], m, spans, std::span<const Cover>(cover, cover_end), memos[i].chars, length);
-      if (redone) narrow_part(*redone, m, lines[i].substr(m.part.from - lines.start(i)), from_col, to_col);
+      if (redone) narrow_part(*redone, mended, m, lines[i].substr(m.part.from - lines.start(i)), from_col, to_col);
       spans = std::move(kept_spans[mended]);
       ++mended;
     } else {
@@ -806,8 +803,9 @@ void IncrementalParse::edit(std::span<const InputEdit> edits) {
 
 Lines IncrementalParse::parse(std::string_view text) {
   const GrammarRecord* grammar = grammar_record(state_->language);
+  // As the tree cache does: a fresh parse is scanned first, and every parse is watched.
   if (!grammar || !state_->parser || text.size() >= std::numeric_limits<std::uint32_t>::max() ||
-      too_deep_to_parse(text, state_->language)) {
+      (!state_->tree && too_deep_to_parse(text, state_->language))) {
     state_->tree.reset();
     state_->rows.clear();
     return plain_lines(text);
@@ -819,8 +817,12 @@ Lines IncrementalParse::parse(std::string_view text) {
     return same;
   }
   state_->told = false;
-  TreePtr next(ts_parser_parse_string(state_->parser.get(), state_->tree.get(), text.data(),
-                                      static_cast<std::uint32_t>(text.size())));
+  TreePtr next(parse_within_depth(state_->parser.get(), state_->tree.get(), text));
+  if (!next) {
+    state_->tree.reset();
+    state_->rows.clear();
+    return plain_lines(text);
+  }
   Parsed parsed;
   parsed.tree = next.get();
   Lines whole = std::move(*highlight_parsed(state_->language, text, grammar->classify, nullptr, nullptr, parsed));

@@ -3,6 +3,7 @@
 #include "grammars.hpp"
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -890,98 +891,24 @@ std::optional<std::size_t> parse_depth_bound(std::string_view text, Language lan
 
 namespace {
 
-// Bytes next to which a word's characters change what the scan reads: quotes and string
-// prefixes, raw strings, escapes, comment openers and closers.
-bool is_lexical(unsigned char c) {
-  return c == '"' || c == '\'' || c == '`' || c == '#' || c == '\\' || c == '/' || c == '*';
+// The processor time this thread has taken.
+std::chrono::nanoseconds thread_time() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
-
-// Whether `at` lies in a Python line's indentation: only blanks before it on its line.
-bool in_indentation(std::string_view text, std::size_t at) {
-  while (at > 0 && is_blank(static_cast<unsigned char>(text[at - 1]))) --at;
-  return at == 0 || text[at - 1] == '\n';
-}
-
-}  // namespace
-
-bool keeps_depth_written(unsigned char c) {
-  if (is_word(c) || c == ' ' || c == '\t') return true;
-  // Punctuation that is no separator, no bracket, no colon or angle and no character that
-  // changes how the text around is read: a token more each.
-  return c > ' ' && c < 0x7F && !is_lexical(c) && c != ';' && c != ',' && c != ':' && c != '<' && c != '>' &&
-         !is_opener(static_cast<char>(c)) && !is_closer(static_cast<char>(c));
-}
-
-bool is_depth_boundary_word(std::string_view word, Language language) {
-  return role_of(word, language == Language::Python) != Role::Name;
-}
-
-bool edit_keeps_depth(std::string_view text, std::size_t from, std::size_t to, Language language) {
-  if (from > to || to > text.size()) return false;
-  const bool python = language == Language::Python;
-  const auto word = [](char c) { return is_word(static_cast<unsigned char>(c)); };
-  const auto blank = [&](char c) { return is_blank(static_cast<unsigned char>(c)) && !(python && c == '\r'); };
-  const auto spans = [&](std::size_t a, std::size_t b, auto&& pred) {
-    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(a), text.begin() + static_cast<std::ptrdiff_t>(b), pred);
-  };
-  if (!spans(from, to, [](char c) { return keeps_depth_written(static_cast<unsigned char>(c)); })) return false;
-  std::size_t start = from;
-  while (start > 0 && word(text[start - 1])) --start;
-  std::size_t end = to;
-  while (end < text.size() && word(text[end])) ++end;
-  const auto before = [&](std::size_t back) { return start >= back ? text[start - back] : '\0'; };
-  const char after = end < text.size() ? text[end] : '\0';
-  if (is_lexical(static_cast<unsigned char>(before(1))) || is_lexical(static_cast<unsigned char>(after)) || after == '>')
-    return false;
-  // The words around the edit as they stand, and as they stood without what it wrote: a
-  // keyword there changes what the runs wait for.
-  const std::string without = std::string(text.substr(start, from - start)) + std::string(text.substr(to, end - to));
-  const auto holds_keyword = [&](std::string_view words) {
-    for (std::size_t i = 0, j = 0; i <= words.size(); i = j + 1) {
-      j = i;
-      while (j < words.size() && word(words[j])) ++j;
-      if (is_depth_boundary_word(words.substr(i, j - i), language)) return true;
-    }
-    return false;
-  };
-  if (holds_keyword(text.substr(start, end - start)) || holds_keyword(without)) return false;
-  // Next to a separator, a block's brace or what may be a comment (whose text the runs pass
-  // over), and in Rust after a block, the edit must leave a name there as there was one or
-  // something else: an operator there would keep the separator from ending the run.
-  constexpr std::size_t LOOK = 256;
-  const auto is_blank_between = [&](char c) { return blank(c) || (!python && (c == '\n' || c == '\r')); };
-  std::size_t next = end;
-  while (next < text.size() && next < end + LOOK && is_blank_between(text[next])) ++next;
-  const char ahead = next < text.size() ? text[next] : '\0';
-  const bool at_separator = ahead == ';' || ahead == ',' || ahead == '{' || ahead == '/' || ahead == '#' || ahead == '\\' ||
-                            (python && (ahead == '\n' || ahead == '\r')) || (next < text.size() && !is_blank_between(ahead) && next == end + LOOK);
-  std::size_t back = start;
-  while (back > 0 && back + LOOK > start && is_blank_between(text[back - 1])) --back;
-  const bool after_block = !python && back > 0 && (text[back - 1] == '}' || back + LOOK == start);
-  if ((at_separator || after_block) && (end == start || !spans(from, to, [&](char c) { return word(c) || blank(c); })))
-    return false;
-  // A word before a Rust brace where none stood makes the brace a list's.
-  if (!python && ahead == '{' && without.empty()) return false;
-  if (python) {
-    const bool brace = before(1) == '{' || before(1) == '}' || after == '{' || after == '}';
-    const bool after_joined_line = before(1) == '\n' && (before(2) == '\\' || (before(2) == '\r' && before(3) == '\\'));
-    return !brace && !after_joined_line && !in_indentation(text, from);
-  }
-  // The hex digits of a `\u{...}` escape, and a first line the grammar may read as a shebang.
-  if (before(1) == '{' && before(2) == 'u' && before(3) == '\\') return false;
-  return !(text.substr(0, 2) == "#!" && text.substr(0, from).find('\n') == std::string_view::npos);
-}
-
-namespace {
 
 // One watched parse: the library's stack nodes alive that it allocated, the bytes it holds
-// that it allocated, the time it must end by, and whether it passed one of those and the
-// parser was handed the character that ends its text (see read_piece).
+// that it allocated, when it started, the time it must end by, and whether it passed one of
+// those and the parser was handed the character that ends its text (see read_piece).
 struct Watch {
+  std::chrono::steady_clock::time_point started{std::chrono::steady_clock::now()};
+  std::chrono::nanoseconds started_thread_time{thread_time()};
   std::size_t nodes{0};
   std::size_t bytes{0};
   std::size_t handed{0};  // the text's bytes handed to the parser
   std::optional<std::chrono::steady_clock::time_point> deadline;
+  StopFlag stop{nullptr};
   bool cut{false};
   bool ended{false};
 };
@@ -1078,8 +1005,12 @@ constexpr std::size_t PIECE = 64;
 // end of what it was handed, where nothing is an end.
 const char* read_piece(Watch& w, const char* chunk, std::size_t byte, std::size_t length, std::uint32_t* read) {
   static constexpr char NUL[] = "";
-  w.cut = w.cut || w.nodes > WATCHED_DEPTH || w.bytes > WATCHED_BYTES + WATCHED_BYTES_PER_BYTE * w.handed ||
-          (w.deadline && std::chrono::steady_clock::now() > *w.deadline);
+  const auto now = std::chrono::steady_clock::now();
+  const auto allowed = WATCHED_TIME + WATCHED_TIME_PER_BYTE * w.handed;
+  // The real time since the start bounds the thread's time from above and costs little to read.
+  const bool slow = now - w.started > allowed && thread_time() - w.started_thread_time > allowed;
+  w.cut = w.cut || w.nodes > WATCHED_DEPTH || w.bytes > WATCHED_BYTES + WATCHED_BYTES_PER_BYTE * w.handed || slow ||
+          (w.deadline && now > *w.deadline) || (w.stop != nullptr && w.stop->load(std::memory_order_relaxed));
   if (w.cut) {
     *read = w.ended ? 0 : 1;
     w.ended = true;
@@ -1123,8 +1054,9 @@ void install_depth_watch() {
   ts_set_allocator(watched_malloc, watched_calloc, watched_realloc, watched_free);
 }
 
-TSTree* parse_within_depth(TSParser* parser, const TSTree* old, std::string_view text, Deadline deadline) {
-  Watch w{.deadline = deadline};
+TSTree* parse_within_depth(TSParser* parser, const TSTree* old, std::string_view text, Deadline deadline,
+                           StopFlag stop) {
+  Watch w{.deadline = deadline, .stop = stop};
   TextRead r{&w, text};
   const TSInput input{
       .payload = &r,
@@ -1138,8 +1070,8 @@ TSTree* parse_within_depth(TSParser* parser, const TSTree* old, std::string_view
   return watched(parser, old, w, input);
 }
 
-TSTree* parse_within_depth(TSParser* parser, const TSTree* old, TSInput input, Deadline deadline) {
-  Watch w{.deadline = deadline};
+TSTree* parse_within_depth(TSParser* parser, const TSTree* old, TSInput input, Deadline deadline, StopFlag stop) {
+  Watch w{.deadline = deadline, .stop = stop};
   InputRead r{&w, input};
   const TSInput pieces{
       .payload = &r,

@@ -11,13 +11,16 @@
 // (parse_within_depth), which gives up on the parse where the library's recovery from an error
 // leaves more on its stack than the scan can see coming (after a single typo at its start, the
 // rest of a text of ordinary items may stay there, several entries an item). Only the watch
-// holds for every text.
+// holds for every text, and every parse is watched; the scan is asked before a fresh parse,
+// whose cost it matches, so that a text it refuses is not parsed at all. A key's parse against
+// a kept tree is watched only: a scan there would cost the whole text on every key.
 #pragma once
 
 #include "text_editor_core/highlight/language.hpp"
 
 #include <tree_sitter/api.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -72,32 +75,6 @@ static_assert(stack_room(MAX_PARSE_DEPTH) < 65'000, "under the library's limit")
 [[nodiscard]] std::optional<std::size_t> scanned_parse_depth(std::string_view text, Language language,
                                                              std::size_t limit = MAX_PARSE_DEPTH);
 
-// How much an edit that keeps the depth (below) may raise the bound besides what each character
-// it wrote or removed adds (a token, or a level that a string's bracket may leave open, at most
-// KEPT_DEPTH_PER_BYTE).
-inline constexpr std::size_t EDIT_DEPTH = 8;
-inline constexpr std::size_t KEPT_DEPTH_PER_BYTE = 4;
-
-// Whether an edit that wrote [from, to) of `text` (as it now stands) keeps the bound within
-// EDIT_DEPTH and KEPT_DEPTH_PER_BYTE a byte of what it was, provided what it removed did too
-// (the tree cache judges that from the tree before the edit): it wrote nothing but
-// `keeps_depth_written` characters, and the words around it, before and after, hold no boundary
-// word and touch no quote, backtick, `#`, backslash, `/`, `*` or `>` (next to which a character
-// changes how the text around is read), nor in Rust the braces of a `\u{...}` escape or a first
-// line that starts `#!`, nor in Python a brace (f-strings), a line feed after a backslash, or a
-// line's indentation (its width counts modulo 256 to the grammar's scanner). Where only blanks
-// stand between the edit and a separator, a brace, a comment or (in Rust) a block before it,
-// it wrote only word characters and blanks and leaves a word there: the last token before a
-// separator decides whether it ends a run.
-[[nodiscard]] bool edit_keeps_depth(std::string_view text, std::size_t from, std::size_t to, Language language);
-
-// Characters whose writing raises the bound by a token at most: word characters, blanks, tabs,
-// and punctuation other than separators, brackets, `:`, `<`, `>`, quotes, backticks, `#`,
-// backslashes, `/` and `*`. A bracket, a colon or an angle may change what a run waits for, or
-// how a Python f-string's field is read from there on; line breaks may end a comment or, in
-// Python, a statement or a string.
-[[nodiscard]] bool keeps_depth_written(unsigned char c);
-
 // The parser's stack nodes past which a watched parse gives up: well under the library's
 // limit, with room for what the parser pushes before it reads on, and low enough that the end
 // of the parse stays cheap (with thousands of errors on its stack, the parser's recovery at the
@@ -112,13 +89,24 @@ inline constexpr std::size_t WATCHED_DEPTH = 10'000;
 inline constexpr std::size_t WATCHED_BYTES = std::size_t{64} << 20;
 inline constexpr std::size_t WATCHED_BYTES_PER_BYTE = 256;
 
+// The processor time a watched parse may take besides, and that much a byte of the text it has
+// read: ordinary code parses at about a microsecond a byte (fifty under valgrind), while the
+// library's recovery in some short texts full of errors takes milliseconds a byte (10 KB of
+// `x = (-,-,-,...` in Python: 26 seconds). The thread's own time is counted, so that a loaded
+// machine does not cut an ordinary parse short.
+inline constexpr std::chrono::milliseconds WATCHED_TIME{250};
+inline constexpr std::chrono::microseconds WATCHED_TIME_PER_BYTE{100};
+
 // When a watched parse must have ended, if ever.
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
+// A flag another thread sets to end a watched parse early, or none.
+using StopFlag = const std::atomic<bool>*;
+
 // `parser`'s parse of `text` against `old` (already told the edits since, or null), watched:
 // null where its stack grew past WATCHED_DEPTH nodes (of all its versions at once), the memory
-// it allocated and holds past its limit (WATCHED_BYTES), or the time past `deadline` (on some texts full of
-// errors the library takes seconds for ten kilobytes). The parser reads the text in short
+// it allocated and holds past its limit (WATCHED_BYTES), its processor time past its limit
+// (WATCHED_TIME), the time past `deadline`, or `stop` set. The parser reads the text in short
 // pieces; past a limit it is handed no more, so that it ends its parse with what its stack
 // holds, and that tree is dropped. It starts afresh, dropping a parse the parser had left
 // unfinished. The watch counts the library's stack nodes and memory through its allocator
@@ -130,16 +118,12 @@ using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 // hold); an input that hands nothing short of the text's end aborts it where the lexer was in
 // the middle of a character. Watched parses end early by neither.
 [[nodiscard]] TSTree* parse_within_depth(TSParser* parser, const TSTree* old, std::string_view text,
-                                         Deadline deadline = std::nullopt);
+                                         Deadline deadline = std::nullopt, StopFlag stop = nullptr);
 [[nodiscard]] TSTree* parse_within_depth(TSParser* parser, const TSTree* old, TSInput input,
-                                         Deadline deadline = std::nullopt);
+                                         Deadline deadline = std::nullopt, StopFlag stop = nullptr);
 
 // Puts the watch's allocator functions in place (again, after code that put its own there for a
 // while): they allocate with malloc and count only on a thread whose watched parse runs.
 void install_depth_watch();
-
-// Whether a word decides where the bound's runs end otherwise than a name: the keywords (in
-// Rust, `else` after a block does not start a new run; `if` waits for a block).
-[[nodiscard]] bool is_depth_boundary_word(std::string_view word, Language language);
 
 }  // namespace quorvel_widget_text_editor_core::highlight

@@ -24,7 +24,7 @@ struct Job {
   std::uint64_t owner{0};
   std::function<void()> wake;
   // Set once the job is cancelled: the parse reads no more of the text.
-  std::size_t stop{0};
+  std::atomic<bool> stop{false};
   std::atomic<State> state{State::Queued};
   Result result;
 };
@@ -97,7 +97,7 @@ class Settler {
   Settler() = default;
 
   void cancel_locked(Job& job) noexcept {
-    __atomic_store_n(&job.stop, 1, __ATOMIC_RELAXED);
+    job.stop.store(true, std::memory_order_relaxed);
     job.state.store(State::Cancelled);
     job.wake = nullptr;
     finished_.notify_all();
@@ -133,32 +133,16 @@ class Settler {
     }
   }
 
-  // What the parser reads of a job's text: all of it, or, once the job is cancelled, nothing
-  // more, so that the parse ends at once as at the end of a text. The parser's own cancellation
-  // is not used: in this version it can free a token it does not hold and crash.
-  struct Reading {
-    const std::string* text;
-    const Job* job;
-  };
-  static const char* read(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read) {
-    const auto* r = static_cast<const Reading*>(payload);
-    if (byte >= r->text->size() || __atomic_load_n(&r->job->stop, __ATOMIC_RELAXED) != 0) {
-      *bytes_read = 0;
-      return "";
-    }
-    *bytes_read = static_cast<std::uint32_t>(r->text->size() - byte);
-    return r->text->data() + byte;
-  }
-
   static bool run(Job& job, TSParser* parser, Result& out) {
     const std::string text = job.source();
     if (text.size() >= std::numeric_limits<std::uint32_t>::max() || too_deep_to_parse(text, job.language))
       return false;
-    Reading reading{.text = &text, .job = &job};
-    TSTree* fresh = ts_parser_parse(parser, nullptr, TSInput{.payload = &reading, .read = &read, .encoding = TSInputEncodingUTF8});
+    // A cancelled job's parse is handed no more of the text, so that it ends at once as at the
+    // text's end (the parser's own cancellation can free a token it does not hold and crash).
+    TSTree* fresh = parse_within_depth(parser, nullptr, text, std::nullopt, &job.stop);
     if (!fresh) return false;
     out.fresh.reset(fresh);
-    if (__atomic_load_n(&job.stop, __ATOMIC_RELAXED) != 0) return false;
+    if (job.stop.load(std::memory_order_relaxed)) return false;
     highlight_whole(job.language, text, fresh, out);
     return out.spans != nullptr;
   }

@@ -60,10 +60,6 @@ struct Kept {
   // The stretches of the text the edits told since the last parse wrote, carried through the
   // edits after them.
   std::vector<Touched> touched{};
-  // A bound of the parse depth of the text once its edits are applied (parse_depth.hpp), when
-  // known: the last scan's, raised by each edit since that kept it.
-  std::size_t depth_bound{0};
-  bool depth_known{false};
   // The fresh parse asked for after the last incremental one, when that may differ from it.
   settle::Ticket settling{};
 };

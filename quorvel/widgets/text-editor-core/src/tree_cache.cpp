@@ -170,64 +170,6 @@ void carry_touched(std::vector<Touched>& touched, const InputEdit& e) {
   touched.push_back(Touched{.start = e.start_byte, .end = e.new_end_byte});
 }
 
-// Whether what the edit removes from the text `tree` describes keeps the depth bound (see
-// edit_keeps_depth): nothing; part of one row that lies within a word (an identifier, a number,
-// a keyword: a leaf that is no string's or comment's, its kind a name) that is no boundary word;
-// the text of a line comment after its marker; one byte of a delimited comment's or string's
-// text away from its delimiters; or blanks between two tokens neither of which is a comment
-// (a comment would reach over what follows). Removed line feeds may end a comment.
-bool removal_keeps_depth(const TSTree* tree, const InputEdit& e, Language language, const GrammarRecord& grammar) {
-  if (e.old_end_byte == e.start_byte) return true;
-  if (e.old_end_point.row != e.start_point.row) return false;
-  const auto start = to_u32(e.start_byte);
-  const auto end = to_u32(e.old_end_byte);
-  const auto is_comment = [](TSNode n) {
-    const std::string_view kind = ts_node_type(n);
-    return ts_node_is_extra(n) || kind.find("comment") != std::string_view::npos;
-  };
-  const std::vector<TSNode> path = path_to(ts_tree_root_node(tree), start, end);
-  for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    const TSNode n = *it;
-    const std::string_view kind = ts_node_type(n);
-    if (grammar.is_line_comment(kind))
-      return start >= ts_node_start_byte(n) + grammar.line_comment_marker && end <= ts_node_end_byte(n);
-    // What the byte was matters only next to a `/`, `*`, quote, `#` or backslash, which the
-    // text after the edit shows (edit_keeps_depth).
-    if (grammar.is_delimited(kind))
-      return end == start + 1 && start >= ts_node_start_byte(n) + grammar.delimiter &&
-             end + grammar.delimiter <= ts_node_end_byte(n);
-  }
-  const TSNode node = path.back();
-  const std::uint32_t n = ts_node_child_count(node);
-  if (n == 0) {
-    const std::string_view kind = ts_node_type(node);
-    const auto has = [&](std::string_view part) { return kind.find(part) != std::string_view::npos; };
-    if (ts_node_is_extra(node) || ts_node_start_byte(node) > start || end > ts_node_end_byte(node) || kind.empty() ||
-        is_depth_boundary_word(kind, language))
-      return false;
-    // A name, number or keyword, or punctuation whose characters could have been written so.
-    if (kind.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string_view::npos)
-      return !has("string") && !has("comment") && !has("char") && !has("escape") && !has("content");
-    return std::all_of(kind.begin(), kind.end(), [](char c) {
-      const auto u = static_cast<unsigned char>(c);
-      return keeps_depth_written(u) && !(u >= 'a' && u <= 'z') && !(u >= 'A' && u <= 'Z') && u != '_' && !(u >= '0' && u <= '9');
-    });
-  }
-  // Between two children: blanks, unless a child reaches into the removed stretch. A comment's
-  // or a string's text between its children is its own.
-  const std::string_view kind = ts_node_type(node);
-  if (is_comment(node) || kind.find("string") != std::string_view::npos || kind.find("char") != std::string_view::npos)
-    return false;
-  const std::uint32_t i = first_child_ending_after(node, start);
-  if (i < n) {
-    const TSNode after = ts_node_child(node, i);
-    if (ts_node_start_byte(after) < end || is_comment(after)) return false;
-  }
-  if (i == 0) return true;
-  const TSNode before = ts_node_child(node, i - 1);
-  return ts_node_end_byte(before) <= start && !is_comment(before);
-}
-
 // The end of the text, as a range's end: the parser reads to the end of the text it is given.
 constexpr std::uint32_t TEXT_END = std::numeric_limits<std::uint32_t>::max();
 
@@ -404,19 +346,9 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
       }
     return Parsed{.tree = old, .incremental = true};
   }
-  // No text the parser would not survive reaches it. The scan reads the whole text, so a kept
-  // text whose edits since the last scan each kept the depth takes that scan's bound, raised.
-  std::optional<std::size_t> depth;
-  std::size_t written = 0;
-  if (old)
-    for (const Touched& t : kept->touched) written += t.end - t.start;
-  if (old && kept->depth_known && kept->depth_bound + KEPT_DEPTH_PER_BYTE * written <= MAX_PARSE_DEPTH / 2 &&
-      std::all_of(kept->touched.begin(), kept->touched.end(),
-                  [&](const Touched& t) { return edit_keeps_depth(text, t.start, t.end, language); }))
-    depth = kept->depth_bound + KEPT_DEPTH_PER_BYTE * written;
-  else
-    depth = parse_depth_bound(text, language);
-  if (!depth) {
+  // No text the parser would not survive reaches it: every parse is watched (parse_depth.hpp),
+  // and a text parsed afresh is scanned first, which costs what its parse does.
+  if (!old && too_deep_to_parse(text, language)) {
     drop_kept(owner.id(), language);
     return {};
   }
@@ -425,7 +357,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
   bool had_error = false;
   if (old) {
     had_error = ts_node_has_error(ts_tree_root_node(old));
-    tree.reset(ts_parser_parse_string(parser, old, text.data(), static_cast<std::uint32_t>(text.size())));
+    tree.reset(parse_within_depth(parser, old, text));
     if (tree) {
       out.incremental = true;
       std::uint32_t count = 0;
@@ -435,7 +367,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     }
   }
   if (!tree) {
-    tree.reset(ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size())));
+    tree.reset(parse_within_depth(parser, nullptr, text));
     if (!tree) {
       drop_kept(owner.id(), language);
       return {};
@@ -453,8 +385,6 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     kept = &c.trees.back();
   }
   kept->tree = std::move(tree);
-  kept->depth_bound = *depth;
-  kept->depth_known = true;
   if (out.incremental) out.written = std::move(kept->touched);
   kept->touched.clear();
   kept->text_bytes = text.size();
@@ -485,18 +415,11 @@ void apply_pending_edits(const TreeOwner& owner, Language language,
   kept->changes = before + 1;
   // A fresh parse under way read the text before these edits.
   kept->settling.cancel();
-  const GrammarRecord& grammar = *grammar_record(language);
   for (const InputEdit& e : edits) {
     if (!fits(e, kept->text_bytes)) {
       // An edit that cannot belong to the kept text: the tree no longer describes anything.
       drop_kept(owner.id(), language);
       return;
-    }
-    if (kept->depth_known) {
-      if (removal_keeps_depth(kept->tree.get(), e, language, grammar))
-        kept->depth_bound += EDIT_DEPTH + KEPT_DEPTH_PER_BYTE * (e.old_end_byte - e.start_byte);
-      else
-        kept->depth_known = false;
     }
     tell_tree(kept->tree.get(), kept, e);
     carry_touched(kept->touched, e);
@@ -540,7 +463,7 @@ bool kept_tree_is_fresh_parse(const TreeOwner& owner, Language language, std::st
 bool tree_is_fresh_parse(const TSTree* tree, Language language, std::string_view text) {
   ParserPtr parser = make_ts_parser(language);
   if (!tree || !parser || text.size() >= TEXT_END) return false;
-  const TreePtr fresh(ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<std::uint32_t>(text.size())));
+  const TreePtr fresh(parse_within_depth(parser.get(), nullptr, text));
   return fresh && settle::differences(tree, fresh.get()).empty();
 }
 

@@ -187,12 +187,18 @@ std::string repeated(std::string_view piece, std::size_t times) {
 // lists (three), a chain of prefix operators in an unclosed block, an f-string's replacement
 // field; quoted runs the grammar takes for no character (a quote alone, then ten brackets),
 // strings full of brackets (code wherever the grammar takes no string), separators its recovery skips
-// (`&;` reads as a chain of `&`). Each is highlighted plainly, afresh, against a kept tree, and
-// when a paste makes a kept text that deep; the first line keeps its text's own length.
-TEST(Highlight, TextsNestedDeeperThanTheParserSurvivesAreHighlightedPlainly) {
+// (`&;` reads as a chain of `&`); and thousands of ordinary items after a typo, which the
+// parser's recovery keeps on its stack, several entries an item, where no scan of the text sees
+// it coming; and errors the parser's recovery takes milliseconds a byte over. Each is
+// highlighted plainly, afresh, against a kept tree, and when a paste makes a kept text that
+// deep; the first line keeps its text's own length. The strings of brackets the parser reads as
+// strings: the scan refuses them afresh, not knowing how the grammar takes each quote, while a
+// paste parsed against a kept tree (watched only) shows them as the parser reads them.
+TEST(Highlight, TextsTheParserWouldNotSurviveOrTakesSecondsOverAreHighlightedPlainly) {
   struct Case {
     Language language;
     std::string text;
+    bool read_as_strings = false;
   };
   const std::vector<Case> cases = {
       {Language::Rust, repeated("(", 70'000)},
@@ -202,15 +208,17 @@ TEST(Highlight, TextsNestedDeeperThanTheParserSurvivesAreHighlightedPlainly) {
       {Language::Rust, "fn f() {\n    let x = " + repeated("-", 70'000) + "x"},
       {Language::Rust, "fn f() {}\n" + repeated("fn a() {} (", 70'000)},
       {Language::Rust, "fn a() {" + repeated("'\\((((((((((' ", 7'000)},
-      {Language::Rust, "fn f() {}\nconst S: &str = \"" + repeated("(", 70'000) + "\";\n"},
-      {Language::Rust, "fn f() {}\nconst S: &str = r#\"" + repeated("(", 70'000) + "\"#;\n"},
-      {Language::Rust, "fn f() {}\nconst S: &str = \"ab\\\"" + repeated("(", 70'000) + "\";\n"},
+      {Language::Rust, "fn f() {}\nconst S: &str = \"" + repeated("(", 70'000) + "\";\n", true},
+      {Language::Rust, "fn f() {}\nconst S: &str = r#\"" + repeated("(", 70'000) + "\"#;\n", true},
+      {Language::Rust, "fn f() {}\nconst S: &str = \"ab\\\"" + repeated("(", 70'000) + "\";\n", true},
       {Language::Rust, "fn a() {" + repeated("&;", 34'000)},
       {Language::Python, "x = (" + repeated("-,", 34'000)},
       {Language::Rust, "fn f() {\n" + repeated("if a {} else ", 30'000)},
       {Language::Python, repeated("(", 70'000)},
       {Language::Python, "x = " + repeated("[", 70'000)},
       {Language::Python, "s = f\"{" + repeated("(", 70'000)},
+      {Language::Rust, "f" + repeated("struct S { a: u8, b: Vec<u8> }\n", 8'000)},
+      {Language::Python, "x = (" + repeated("-,", 5'000)},
   };
   for (const Case& c : cases) {
     const Highlighter h{c.language};
@@ -224,7 +232,11 @@ TEST(Highlight, TextsNestedDeeperThanTheParserSurvivesAreHighlightedPlainly) {
     ASSERT_NE(h.highlight(text, owner), plain_lines(text));
     const InputEdit e = parser_edits::replace(text, text.size() - 1, 0, c.text.substr(8, c.text.size() - 9));
     apply_pending_edits(owner, c.language, std::span(&e, 1));
-    EXPECT_EQ(h.highlight(text, owner), plain) << rotulo(c.language) << " pasted: " << c.text.substr(0, 24);
+    const Lines pasted = h.highlight(text, owner);
+    if (c.read_as_strings)
+      EXPECT_EQ(kind_at(pasted, 1, 17), K::String) << rotulo(c.language) << " pasted: " << c.text.substr(0, 24);
+    else
+      EXPECT_EQ(pasted, plain) << rotulo(c.language) << " pasted: " << c.text.substr(0, 24);
   }
 }
 

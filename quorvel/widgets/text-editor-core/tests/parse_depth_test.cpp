@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <limits>
 #include <random>
@@ -63,7 +62,8 @@ std::string repeated(std::string_view prefix, std::string_view unit, std::size_t
 }
 
 // Texts whose parse would leave more on the stack than the library survives give up under the
-// watch, the parser ready for the next: ones the scan refuses, and ordinary items after a typo,
+// watch, the parser ready for the next, as do texts it takes too long or too much memory over:
+// ones the scan refuses, and ordinary items after a typo,
 // which the scan lets through (the parser's recovery reads each item as an error then, and
 // leaves it on its stack), fresh and as the key after a parse of the items alone. Ordinary
 // long texts are parsed.
@@ -88,6 +88,10 @@ TEST(ParseDepth, AWatchedParseGivesUpWhereTheStackWouldPassTheLibrarysLimit) {
       // size: it parses, the string unterminated.
       {Language::Rust, repeated("fn a() { \"// \\n (", "\x96", 60'000), true, false},
       {Language::Rust, "f" + structs, false},
+      // Errors the library's recovery takes milliseconds a byte over, and memory that grows
+      // with the square of the text's length.
+      {Language::Python, repeated("x = (", "-,", 5'000), false},
+      {Language::Rust, repeated("fn a() {", "&;", 13'000), false},
       // Comments alone, each an entry; the parser's flag or timeout would abort stopping here.
       {Language::Rust, repeated("", "/* ( */ // {\n", 40'000), true},
   };
@@ -141,48 +145,6 @@ TEST(ParseDepth, BracketsInStringsAndCommentsCostLittle) {
   }
 }
 
-// Edits the tree cache would take as keeping the depth, were it not for what the character
-// before or after them is: each changes how much of the rest of the text is read as code, and
-// the bound rises far more than the edit's own characters allow.
-TEST(ParseDepth, EditsThatChangeHowTheRestIsReadDoNotKeepTheDepth) {
-  struct Case {
-    const char* what;
-    Language language;
-    std::string text;
-    std::size_t at;
-    std::string write;  // or, when empty, one byte removed
-  };
-  const std::string runs(3'000, '(');
-  const std::string statements = [] {
-    std::string s;
-    for (int i = 0; i < 3'000; ++i) s += "a; ";
-    return s;
-  }();
-  const std::vector<Case> cases = {
-      // The escape no longer taken, the rest of its string is code up to the quote that ends a
-      // string, which the comment there hides: the next quote ends it, the one after opens a
-      // string over the statements.
-      {"a digit of a \\u{...} escape", Language::Rust,
-       "fn a() { let s = \"\\u{41}//\";\n\"x\";\n" + statements + "\n\"y\"; }", 21, "x"},
-      {"the space that makes #! [ a shebang", Language::Rust, "#! [a] \"\n" + statements + "\"", 2, ""},
-      // A piece of a single-quoted string that starts at a line end continues the string past
-      // it; with text before the line end the string breaks there.
-      {"after a replacement field", Language::Python, "x = f'{a}\n" + runs + "'\n", 9, " "},
-      {"after an escaped line end", Language::Python, "x = '\\\n\n" + runs + "'\n", 7, "a"},
-  };
-  for (const Case& c : cases) {
-    std::string text = c.text;
-    const std::size_t before = bound_of(text, c.language);
-    if (c.write.empty())
-      text.erase(c.at, 1);
-    else
-      text.insert(c.at, c.write);
-    const std::size_t after = bound_of(text, c.language);
-    EXPECT_GT(after, before + EDIT_DEPTH + KEPT_DEPTH_PER_BYTE * c.write.size()) << c.what;
-    EXPECT_FALSE(edit_keeps_depth(text, c.at, c.at + c.write.size(), c.language)) << c.what;
-  }
-}
-
 // Random texts of each language: a few pieces repeated after a few others, from pieces that
 // open, close and quote in every way the grammars know.
 std::string random_text(Language language, std::mt19937_64& rng) {
@@ -211,41 +173,6 @@ TEST(ParseDepth, TheBoundHoldsTheParsersStackOnRandomTexts) {
       const std::string text = random_text(language, rng);
       ASSERT_LE(parser_stack::deepest_stack(text, language), stack_room(bound_of(text, language)) + parser_stack::SLACK)
           << rotulo(language) << " seed " << seed << ": " << shown(text);
-    }
-  }
-}
-
-// Keys typed and taken away one after another, as a user does: wherever the edit keeps the
-// depth (edit_keeps_depth), the scan of the text after it finds a bound no higher than the tree
-// cache takes without scanning.
-TEST(ParseDepth, EditsThatKeepTheDepthRaiseTheBoundNoMoreThanTheCacheAllows) {
-  const std::string keys = "a_1 .+-=<>!?@~&|%^$\t([{\"'#\\/*:;,}])\n";
-  for (Language language : {Language::Rust, Language::Python}) {
-    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
-      std::mt19937_64 rng(seed);
-      std::string text = random_text(language, rng);
-      std::size_t bound = bound_of(text, language);
-      for (int step = 0; step < 200; ++step) {
-        const std::size_t at = rng() % (text.size() + 1);
-        std::size_t allowed = 0;
-        std::size_t written = 0;
-        if (rng() % 3 == 0 && at < text.size()) {
-          // The tree cache keeps the depth through a removal of part of a word or of blanks.
-          const auto c = static_cast<unsigned char>(text[at]);
-          const bool wordlike = std::isalnum(c) || c == '_' || c == ' ' || c == '\t';
-          text.erase(at, 1);
-          allowed = wordlike ? EDIT_DEPTH + KEPT_DEPTH_PER_BYTE : 0;
-        } else {
-          text.insert(at, 1, keys[rng() % keys.size()]);
-          written = 1;
-          allowed = KEPT_DEPTH_PER_BYTE;
-        }
-        const std::size_t after = bound_of(text, language);
-        if (allowed > 0 && edit_keeps_depth(text, at, at + written, language)) {
-          ASSERT_LE(after, bound + allowed) << rotulo(language) << " seed " << seed << " step " << step << " at " << at << ": " << shown(text.substr(at >= 40 ? at - 40 : 0));
-        }
-        bound = after;
-      }
     }
   }
 }
