@@ -1027,11 +1027,6 @@ struct TextRead {
   std::string_view text;
 };
 
-struct InputRead {
-  Watch* watch;
-  TSInput input;
-};
-
 // The parse of `input`, which reads through `w`, with `w` watching it on this thread.
 TSTree* watched(TSParser* parser, const TSTree* old, Watch& w, TSInput input) {
   std::call_once(installed, learn_node_size);
@@ -1068,22 +1063,6 @@ TSTree* parse_within_depth(TSParser* parser, const TSTree* old, std::string_view
       .encoding = TSInputEncodingUTF8,
   };
   return watched(parser, old, w, input);
-}
-
-TSTree* parse_within_depth(TSParser* parser, const TSTree* old, TSInput input, Deadline deadline, StopFlag stop) {
-  Watch w{.deadline = deadline, .stop = stop};
-  InputRead r{&w, input};
-  const TSInput pieces{
-      .payload = &r,
-      .read = [](void* payload, std::uint32_t byte, TSPoint point, std::uint32_t* read) {
-        const auto& [watch, inner] = *static_cast<InputRead*>(payload);
-        std::uint32_t length = 0;
-        const char* chunk = inner.read(inner.payload, byte, point, &length);
-        return read_piece(*watch, chunk, byte, chunk == nullptr ? 0 : length, read);
-      },
-      .encoding = input.encoding,
-  };
-  return watched(parser, old, w, pieces);
 }
 
 }  // namespace quorvel_widget_text_editor_core::highlight

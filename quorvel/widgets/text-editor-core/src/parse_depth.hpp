@@ -111,15 +111,13 @@ using StopFlag = const std::atomic<bool>*;
 // holds, and that tree is dropped. It starts afresh, dropping a parse the parser had left
 // unfinished. The watch counts the library's stack nodes and memory through its allocator
 // functions, which the first watched parse puts in place for the whole program
-// (install_depth_watch). A TSInput's read function must hand text up to the end of the text.
+// (install_depth_watch).
 //
 // The library's own ways of ending a parse early, a cancellation flag and a timeout, abort the
 // program where they stop it between a comment and the next token (it frees a token it does not
 // hold); an input that hands nothing short of the text's end aborts it where the lexer was in
 // the middle of a character. Watched parses end early by neither.
 [[nodiscard]] TSTree* parse_within_depth(TSParser* parser, const TSTree* old, std::string_view text,
-                                         Deadline deadline = std::nullopt, StopFlag stop = nullptr);
-[[nodiscard]] TSTree* parse_within_depth(TSParser* parser, const TSTree* old, TSInput input,
                                          Deadline deadline = std::nullopt, StopFlag stop = nullptr);
 
 // Puts the watch's allocator functions in place (again, after code that put its own there for a

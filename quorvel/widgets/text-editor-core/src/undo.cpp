@@ -8,8 +8,6 @@
 namespace quorvel_widget_text_editor_core {
 namespace {
 
-constexpr std::size_t RESERVED = 64;
-
 bool is_pure_insertion(const EditDelta& d) { return d.removed.empty() && !d.inserted.empty(); }
 
 // The typing rule: both pure insertions, no line break typed, and the new text starting right
@@ -23,12 +21,10 @@ bool continues(const EditDelta& last, const EditDelta& next) {
 
 }  // namespace
 
-UndoStack::UndoStack() { undo_.reserve(RESERVED); }
+UndoStack::UndoStack() = default;
 
 UndoStack UndoStack::with_capacity(std::size_t limit) {
   UndoStack s;
-  s.undo_ = {};
-  s.undo_.reserve(std::min(limit, RESERVED));
   s.limit_ = limit;
   return s;
 }

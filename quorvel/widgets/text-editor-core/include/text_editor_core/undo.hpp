@@ -9,6 +9,7 @@
 #include "text_editor_core/delta.hpp"
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -19,9 +20,9 @@ enum class Coalesce : bool { No, Yes };
 
 class UndoStack {
  public:
-  // Room for 64 entries reserved, limit 256 steps.
+  // Limit 256 steps.
   UndoStack();
-  // Room for min(limit, 64) entries reserved, `limit` steps; with limit 0 nothing is ever kept.
+  // `limit` steps; with limit 0 nothing is ever kept.
   [[nodiscard]] static UndoStack with_capacity(std::size_t limit);
 
   // Records a change as a step of its own, forgets the redo list, then drops the oldest steps
@@ -44,7 +45,7 @@ class UndoStack {
   void clear();
 
   // Applied changes, oldest first.
-  [[nodiscard]] const std::vector<EditDelta>& undo_entries() const noexcept { return undo_; }
+  [[nodiscard]] const std::deque<EditDelta>& undo_entries() const noexcept { return undo_; }
   // Undone changes, the most recently undone last.
   [[nodiscard]] const std::vector<EditDelta>& redo_entries() const noexcept { return redo_; }
   // The most steps `undo_entries` holds after a push.
@@ -57,11 +58,13 @@ class UndoStack {
   // Drops the oldest steps beyond the limit.
   void trim();
 
-  std::vector<EditDelta> undo_;
+  // A deque: at the limit every step pushed drops the oldest, which a vector would pay for by
+  // moving every entry after it.
+  std::deque<EditDelta> undo_;
   std::vector<EditDelta> redo_;
   // Parallel to the lists: whether an entry belongs to the step of the entry before it (in
   // `undo_`) or after it (in `redo_`, which holds steps reversed).
-  std::vector<bool> undo_joined_;
+  std::deque<bool> undo_joined_;
   std::vector<bool> redo_joined_;
   // The steps in `undo_` (its entries not joined to the one before).
   std::size_t undo_steps_{0};
