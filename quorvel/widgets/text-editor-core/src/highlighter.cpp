@@ -26,7 +26,7 @@ namespace {
 // the few rows it highlights, not every row of the text.
 class TextRows {
  public:
-  TextRows(std::string_view text, const std::vector<std::size_t>& starts) : text_(text), starts_(starts) {}
+  TextRows(std::string_view text, const RowStarts& starts) : text_(text), starts_(starts) {}
   [[nodiscard]] std::size_t size() const { return starts_.size(); }
   [[nodiscard]] std::size_t start(std::size_t row) const { return starts_[row]; }
   // Where the row's text and its break end: the next row's start, or the text's end.
@@ -42,12 +42,12 @@ class TextRows {
   }
   // The row that holds byte `byte` (the last row for the text's end).
   [[nodiscard]] std::size_t row_of(std::size_t byte) const {
-    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), byte) - starts_.begin()) - 1;
+    return starts_.first_past(byte) - 1;
   }
 
  private:
   std::string_view text_;
-  const std::vector<std::size_t>& starts_;
+  const RowStarts& starts_;
 };
 
 // Where every row of `text` starts.
@@ -62,22 +62,22 @@ std::vector<std::size_t> row_starts_of(std::string_view text) {
 // edits guessed: in each, a row starts after every LF and nowhere else, and the rows there must
 // be as many as the LFs. Rows elsewhere start where they did, moved along by the edits. False
 // when the rows do not fit what the edits wrote.
-bool read_written_rows(std::string_view text, std::vector<std::size_t>& starts, std::span<const Touched> written) {
+bool read_written_rows(std::string_view text, RowStarts& starts, std::span<const Touched> written) {
   if (starts.empty() || starts[0] != 0) return false;
   for (const Touched& t : written) {
     const std::size_t from = std::min(t.start, text.size());
     const std::size_t to = std::min(std::max(t.end, from), text.size());
     // The rows that start in (from, to].
-    const auto first = std::upper_bound(starts.begin(), starts.end(), from);
-    const auto last = std::upper_bound(first, starts.end(), to);
-    auto at = first;
+    const std::size_t first = starts.first_past(from);
+    const std::size_t last = starts.first_past(to, first);
+    std::size_t at = first;
     for (std::size_t lf = text.find('\n', from); lf != std::string_view::npos && lf < to; lf = text.find('\n', lf + 1)) {
       if (at == last) return false;
-      *at++ = lf + 1;
+      starts.set(at++, lf + 1);
     }
     if (at != last) return false;
   }
-  return starts.back() <= text.size();
+  return starts[starts.size() - 1] <= text.size();
 }
 
 // A stretch of one row to highlight again, [from, to) in bytes of the text and [from_col, to_col)
@@ -664,8 +664,8 @@ std::shared_ptr<Lines> highlight_parsed(Language language, std::string_view text
   Kept* kept = owner ? kept_entry(*owner, language) : nullptr;
   std::vector<RowMemo> own_memos;
   std::vector<RowMemo>& memos = kept ? kept->rows : own_memos;
-  std::vector<std::size_t> own_starts;
-  std::vector<std::size_t>& starts = kept ? kept->row_starts : own_starts;
+  RowStarts own_starts;
+  RowStarts& starts = kept ? kept->row_starts : own_starts;
   auto own_lines = kept ? nullptr : std::make_shared<Lines>();
   Lines& rows = kept ? own_spans(*kept) : *own_lines;
   // The kept rows, moved along by the edits, hold where every row starts but in what the edits
@@ -673,7 +673,7 @@ std::shared_ptr<Lines> highlight_parsed(Language language, std::string_view text
   if (!kept || !parsed.incremental || !kept->rows_valid || rows.size() != memos.size() ||
       starts.size() != memos.size() || !read_written_rows(text, starts, parsed.written)) {
     if (kept) kept->rows_valid = false;
-    starts = row_starts_of(text);
+    starts = RowStarts(row_starts_of(text));
   }
   const TextRows lines(text, starts);
   std::vector<unsigned char> marks(lines.size(), 0);
@@ -738,7 +738,7 @@ std::shared_ptr<Lines> highlight_parsed(Language language, std::string_view text
   });
   if (!kept) {
     if (memos_out) *memos_out = std::move(own_memos);
-    if (starts_out) *starts_out = std::move(own_starts);
+    if (starts_out) *starts_out = std::move(own_starts.settled());
     return own_lines;
   }
   kept->rows_valid = true;

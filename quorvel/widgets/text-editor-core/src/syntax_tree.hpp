@@ -11,6 +11,8 @@
 
 #include <tree_sitter/api.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,6 +37,73 @@ struct Touched {
   std::size_t end{0};
 };
 
+// Where each row of a text starts, in bytes, ascending. An edit within one row moves every row
+// after it by what it wrote: the move is kept pending for the rows from one on and added as they
+// are read, and a move from another row folds in only the rows between the two, so that a key
+// costs nothing per row of the text after it. The sums wrap round alike where an edit made the
+// text shorter.
+class RowStarts {
+ public:
+  RowStarts() = default;
+  explicit RowStarts(std::vector<std::size_t> starts) : starts_(std::move(starts)) {}
+
+  [[nodiscard]] std::size_t size() const noexcept { return starts_.size(); }
+  [[nodiscard]] bool empty() const noexcept { return starts_.empty(); }
+  [[nodiscard]] std::size_t operator[](std::size_t row) const noexcept {
+    return starts_[row] + (row >= moved_from_ ? moved_by_ : 0);
+  }
+  void set(std::size_t row, std::size_t start) noexcept { starts_[row] = start - (row >= moved_from_ ? moved_by_ : 0); }
+  // The first row that starts past `byte` at or after row `from` (the row count when none does).
+  [[nodiscard]] std::size_t first_past(std::size_t byte, std::size_t from = 0) const noexcept {
+    std::size_t low = from;
+    std::size_t high = starts_.size();
+    while (low < high) {
+      const std::size_t mid = low + (high - low) / 2;
+      if ((*this)[mid] > byte)
+        high = mid;
+      else
+        low = mid + 1;
+    }
+    return low;
+  }
+  // Moves the starts of the rows from `row` on by `by`.
+  void move_from(std::size_t row, std::size_t by) noexcept {
+    if (moved_from_ == NONE) {
+      moved_from_ = row;
+      moved_by_ = by;
+      return;
+    }
+    const std::size_t n = starts_.size();
+    if (row > moved_from_) {
+      for (std::size_t i = moved_from_; i < std::min(row, n); ++i) starts_[i] += moved_by_;
+      moved_from_ = row;
+    } else {
+      for (std::size_t i = row; i < std::min(moved_from_, n); ++i) starts_[i] += by;
+    }
+    moved_by_ += by;
+  }
+  // The starts with nothing pending, for a change of the rows themselves.
+  [[nodiscard]] std::vector<std::size_t>& settled() noexcept {
+    if (moved_from_ != NONE)
+      for (std::size_t i = moved_from_; i < starts_.size(); ++i) starts_[i] += moved_by_;
+    moved_from_ = NONE;
+    moved_by_ = 0;
+    return starts_;
+  }
+  void clear() noexcept {
+    starts_.clear();
+    moved_from_ = NONE;
+    moved_by_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> starts_;
+  // The rows from `moved_from_` on start `moved_by_` further on than `starts_` says.
+  std::size_t moved_from_{NONE};
+  std::size_t moved_by_{0};
+};
+
 // One kept tree, with the byte length of the text it describes once its edits are applied (a
 // parse against a text of any other length starts afresh, so a missed edit that changed the
 // length can never lead the parser astray) and the highlighter's rows of that text, shifted by
@@ -55,7 +124,7 @@ struct Kept {
   // Where each row starts, in bytes of the text, moved along by the edits as the rows are. The
   // rows an edit wrote start at places only guessed, in order inside what it wrote, until the
   // highlighter reads that stretch of the new text.
-  std::vector<std::size_t> row_starts{};
+  RowStarts row_starts{};
   bool rows_valid{false};
   // The stretches of the text the edits told since the last parse wrote, carried through the
   // edits after them.

@@ -94,8 +94,8 @@ void replace_rows(std::vector<T>& rows, std::size_t from, std::size_t to, std::s
 }
 
 // Whether the point lies at `byte` of the text whose rows start at `starts`.
-bool point_at(const std::vector<std::size_t>& starts, const TextPoint& p, std::size_t byte) {
-  const auto row = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), byte) - starts.begin());
+bool point_at(const RowStarts& starts, const TextPoint& p, std::size_t byte) {
+  const std::size_t row = starts.first_past(byte);
   return row > 0 && row - 1 == p.row && byte - starts[row - 1] == p.column;
 }
 
@@ -116,7 +116,7 @@ void shift_rows(Kept& kept, const InputEdit& e) {
   const std::size_t old_last = e.old_end_point.row;
   const std::size_t new_last = e.new_end_point.row;
   std::vector<std::vector<Span>>& spans = own_spans(kept);
-  std::vector<std::size_t>& starts = kept.row_starts;
+  RowStarts& starts = kept.row_starts;
   if (first > old_last || first > new_last || old_last >= kept.rows.size() || spans.size() != kept.rows.size() ||
       starts.size() != kept.rows.size() || !point_at(starts, e.start_point, e.start_byte) ||
       !point_at(starts, e.old_end_point, e.old_end_byte) || new_last - first > e.new_end_byte - e.start_byte) {
@@ -125,14 +125,11 @@ void shift_rows(Kept& kept, const InputEdit& e) {
   }
   // The rows after the edit: as far on as the edit made the text longer (the sums wrap round
   // alike where it made it shorter).
-  const auto move_on = [&](std::size_t from) {
-    for (auto it = starts.begin() + static_cast<std::ptrdiff_t>(from); it != starts.end(); ++it)
-      *it = *it - e.old_end_byte + e.new_end_byte;
-  };
+  const std::size_t by = e.new_end_byte - e.old_end_byte;
   // An edit within one row leaves the row's spans for the highlighter to mend around it.
   if (first == old_last && first == new_last && !kept.rows[first].stale) {
     kept.rows[first].partial = true;
-    move_on(first + 1);
+    starts.move_from(first + 1, by);
     return;
   }
   const std::size_t count = new_last - first + 1;
@@ -140,9 +137,10 @@ void shift_rows(Kept& kept, const InputEdit& e) {
   replace_rows(spans, first, old_last + 1, count, std::vector<Span>{});
   // The rows the edit wrote start somewhere in what it wrote: each a byte on, until the
   // highlighter reads where.
-  replace_rows(starts, first + 1, old_last + 1, count - 1, std::size_t{0});
-  for (std::size_t k = 1; k < count; ++k) starts[first + k] = e.start_byte + k;
-  move_on(first + count);
+  std::vector<std::size_t>& moved = starts.settled();
+  replace_rows(moved, first + 1, old_last + 1, count - 1, std::size_t{0});
+  for (std::size_t k = 1; k < count; ++k) moved[first + k] = e.start_byte + k;
+  starts.move_from(first + count, by);
 }
 
 // Tells `tree` of one edit, and shifts the rows of `kept` by it when given.
@@ -340,7 +338,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
         kept->tree = std::move(settled->fresh);
         kept->spans = std::move(settled->spans);
         kept->rows = std::move(settled->memos);
-        kept->row_starts = std::move(settled->starts);
+        kept->row_starts = RowStarts(std::move(settled->starts));
         kept->rows_valid = true;
         return Parsed{.tree = kept->tree.get(), .incremental = true, .settled = true};
       }

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -541,6 +542,50 @@ std::vector<TSNode> path_by_every_child(TSNode root, std::uint32_t start, std::u
       break;
     }
     if (!stepped) return path;
+  }
+}
+
+// Row starts whose moves wait to be read, against starts moved at once: keys typed on one row
+// and on rows before and after it, shortening and lengthening, rows changed in between, read
+// one by one and searched by byte.
+TEST(TreeCache, RowStartsMovedLaterReadAsStartsMovedAtOnce) {
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+    std::mt19937_64 rng(seed);
+    std::vector<std::size_t> plain{0};
+    const std::size_t rows = 1 + rng() % 40;
+    while (plain.size() < rows) plain.push_back(plain.back() + 1 + rng() % 30);
+    RowStarts lazy(plain);
+    for (int step = 0; step < 60; ++step) {
+      const std::size_t row = 1 + rng() % plain.size();  // the first row starts at 0 for good
+      switch (rng() % 4) {
+        case 0:
+        case 1: {  // a key on the row before `row`: every row from it moves
+          const std::size_t room = row >= plain.size() ? 3 : plain[row] - plain[row - 1];
+          const std::size_t by = rng() % 2 ? 1 + rng() % 5 : std::size_t{0} - std::min<std::size_t>(room - 1, 1 + rng() % 3);
+          for (std::size_t i = row; i < plain.size(); ++i) plain[i] += by;
+          lazy.move_from(row, by);
+          break;
+        }
+        case 2:  // a row read again where it starts
+          if (row < plain.size() && plain[row] > plain[row - 1] + 1) {
+            plain[row] -= 1;
+            lazy.set(row, plain[row]);
+          }
+          break;
+        default:  // the rows themselves change: a row split in two
+          if (row < plain.size() && plain[row] > plain[row - 1] + 1) {
+            std::vector<std::size_t>& settled = lazy.settled();
+            ASSERT_EQ(settled, plain) << "seed " << seed << " step " << step;
+            plain.insert(plain.begin() + static_cast<std::ptrdiff_t>(row), plain[row - 1] + 1);
+            settled = plain;
+          }
+      }
+      ASSERT_EQ(lazy.size(), plain.size());
+      for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(lazy[i], plain[i]) << "seed " << seed << " step " << step << " row " << i;
+      const std::size_t byte = rng() % (plain.back() + 2);
+      EXPECT_EQ(lazy.first_past(byte),
+                static_cast<std::size_t>(std::upper_bound(plain.begin(), plain.end(), byte) - plain.begin()));
+    }
   }
 }
 
