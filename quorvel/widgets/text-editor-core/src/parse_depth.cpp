@@ -3,7 +3,6 @@
 #include "grammars.hpp"
 
 #include <malloc.h>
-#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -891,21 +890,15 @@ std::optional<std::size_t> parse_depth_bound(std::string_view text, Language lan
 
 namespace {
 
-// The processor time this thread has taken.
-std::chrono::nanoseconds thread_time() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-}
-
 // One watched parse: the library's stack nodes alive that it allocated, the bytes it holds
-// that it allocated, when it started, the time it must end by, and whether it passed one of
-// those and the parser was handed the character that ends its text (see read_piece).
+// that it allocated, the allocations it made and may make, the time it must end by, and whether
+// it passed one of those and the parser was handed the character that ends its text (see
+// read_piece).
 struct Watch {
-  std::chrono::steady_clock::time_point started{std::chrono::steady_clock::now()};
-  std::chrono::nanoseconds started_thread_time{thread_time()};
   std::size_t nodes{0};
   std::size_t bytes{0};
+  std::size_t allocations{0};
+  std::size_t allowed_allocations{0};
   std::size_t handed{0};  // the text's bytes handed to the parser
   std::optional<std::chrono::steady_clock::time_point> deadline;
   StopFlag stop{nullptr};
@@ -930,6 +923,7 @@ void allocated(void* p, std::size_t bytes) {
   Watch* w = watching;
   if (w == nullptr) return;
   w->bytes += malloc_usable_size(p);
+  ++w->allocations;
   if (bytes == node_bytes.load(std::memory_order_relaxed)) ++w->nodes;
 }
 
@@ -987,14 +981,14 @@ void learn_node_size() {
 std::once_flag installed;
 
 // The parser reads its text in pieces of at most this many bytes, so that the watch looks at
-// the stack, and a caller's input at its clock, every so often: between two reads the parser
-// pushes at most one entry a byte (a token, or a node it takes over from the old tree) and a
-// few besides, and on some texts full of errors it takes milliseconds a byte.
+// the stack, the memory, the allocations and the clock every so often: between two reads the
+// parser pushes at most one entry a byte (a token, or a node it takes over from the old tree)
+// and a few besides, and on some texts full of errors it takes milliseconds a byte.
 constexpr std::size_t PIECE = 64;
 
 // A read of the text for the parser: the piece at `chunk`, byte `byte` of the text (of the
-// `length` bytes from there to the end of the text or of the caller's chunk), and once the
-// stack, the memory or the time has passed its limit, a NUL and then nothing. The text ends
+// `length` bytes from there to the end of the text), and once the stack, the memory, the
+// allocations or the time has passed its limit, or the parse is stopped, a NUL and then nothing. The text ends
 // there to the parser, which ends its parse within the piece it holds, with what its stack
 // holds, under the library's limit; what it looked ahead at before (an unclosed string's text
 // to the end) stays as it read it.
@@ -1005,12 +999,9 @@ constexpr std::size_t PIECE = 64;
 // end of what it was handed, where nothing is an end.
 const char* read_piece(Watch& w, const char* chunk, std::size_t byte, std::size_t length, std::uint32_t* read) {
   static constexpr char NUL[] = "";
-  const auto now = std::chrono::steady_clock::now();
-  const auto allowed = WATCHED_TIME + WATCHED_TIME_PER_BYTE * w.handed;
-  // The real time since the start bounds the thread's time from above and costs little to read.
-  const bool slow = now - w.started > allowed && thread_time() - w.started_thread_time > allowed;
-  w.cut = w.cut || w.nodes > WATCHED_DEPTH || w.bytes > WATCHED_BYTES + WATCHED_BYTES_PER_BYTE * w.handed || slow ||
-          (w.deadline && now > *w.deadline) || (w.stop != nullptr && w.stop->load(std::memory_order_relaxed));
+  w.cut = w.cut || w.nodes > WATCHED_DEPTH || w.bytes > WATCHED_BYTES + WATCHED_BYTES_PER_BYTE * w.handed ||
+          w.allocations > w.allowed_allocations || (w.deadline && std::chrono::steady_clock::now() > *w.deadline) ||
+          (w.stop != nullptr && w.stop->load(std::memory_order_relaxed));
   if (w.cut) {
     *read = w.ended ? 0 : 1;
     w.ended = true;
@@ -1051,7 +1042,9 @@ void install_depth_watch() {
 
 TSTree* parse_within_depth(TSParser* parser, const TSTree* old, std::string_view text, Deadline deadline,
                            StopFlag stop) {
-  Watch w{.deadline = deadline, .stop = stop};
+  Watch w{.allowed_allocations = WATCHED_ALLOCATIONS + WATCHED_ALLOCATIONS_PER_BYTE * text.size(),
+          .deadline = deadline,
+          .stop = stop};
   TextRead r{&w, text};
   const TSInput input{
       .payload = &r,

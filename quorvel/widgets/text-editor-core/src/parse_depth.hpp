@@ -89,13 +89,14 @@ inline constexpr std::size_t WATCHED_DEPTH = 10'000;
 inline constexpr std::size_t WATCHED_BYTES = std::size_t{64} << 20;
 inline constexpr std::size_t WATCHED_BYTES_PER_BYTE = 256;
 
-// The processor time a watched parse may take besides, and that much a byte of the text it has
-// read: ordinary code parses at about a microsecond a byte (fifty under valgrind), while the
-// library's recovery in some short texts full of errors takes milliseconds a byte (10 KB of
-// `x = (-,-,-,...` in Python: 26 seconds). The thread's own time is counted, so that a loaded
-// machine does not cut an ordinary parse short.
-inline constexpr std::chrono::milliseconds WATCHED_TIME{250};
-inline constexpr std::chrono::microseconds WATCHED_TIME_PER_BYTE{100};
+// The allocations a watched parse may make besides, and that many a byte of its text: the work
+// the library does, counted the same on every machine and under valgrind. A fresh parse of
+// ordinary code makes about one a byte, a key's parse against the kept tree a few thousand in
+// all, or tens of thousands where an error makes it read a long stretch again; the library's
+// recovery in some short texts full of errors makes nearly a thousand a byte it reads and
+// takes milliseconds a byte (10 KB of `x = (-,-,-,...` in Python: 26 seconds).
+inline constexpr std::size_t WATCHED_ALLOCATIONS = std::size_t{1} << 18;
+inline constexpr std::size_t WATCHED_ALLOCATIONS_PER_BYTE = 16;
 
 // When a watched parse must have ended, if ever.
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
@@ -105,8 +106,8 @@ using StopFlag = const std::atomic<bool>*;
 
 // `parser`'s parse of `text` against `old` (already told the edits since, or null), watched:
 // null where its stack grew past WATCHED_DEPTH nodes (of all its versions at once), the memory
-// it allocated and holds past its limit (WATCHED_BYTES), its processor time past its limit
-// (WATCHED_TIME), the time past `deadline`, or `stop` set. The parser reads the text in short
+// it allocated and holds past its limit (WATCHED_BYTES), its allocations past theirs
+// (WATCHED_ALLOCATIONS), the time past `deadline`, or `stop` set. The parser reads the text in short
 // pieces; past a limit it is handed no more, so that it ends its parse with what its stack
 // holds, and that tree is dropped. It starts afresh, dropping a parse the parser had left
 // unfinished. The watch counts the library's stack nodes and memory through its allocator

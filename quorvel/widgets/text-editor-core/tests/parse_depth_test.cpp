@@ -1,6 +1,7 @@
 #include "parse_depth.hpp"
 
 #include "depth_shapes.hpp"
+#include "parser_edits.hpp"
 #include "parser_stack.hpp"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,24 @@ TEST(ParseDepth, AWatchedParseGivesUpWhereTheStackWouldPassTheLibrarysLimit) {
   const std::string method = "    pub fn m(&self, v: &[u8]) -> Option<u8> {\n        let s = \"(;\";\n    }\n";
   const std::string impl = "impl S {\n" + repeated("", method, (1u << 20) / method.size()) + "}\n";
   TSTree* ordinary = parse_within_depth(parser, nullptr, impl);
-  EXPECT_NE(ordinary, nullptr);
+  ASSERT_NE(ordinary, nullptr);
+  // Keys against its tree that open an error in the middle, or at the start, which the parser
+  // reads the rest again over: parsed too.
+  for (const std::size_t at : {impl.size() / 2, std::size_t{9}}) {
+    std::string typed = impl;
+    const InputEdit e = parser_edits::replace(typed, at, 0, "(");
+    const TSInputEdit ts{static_cast<std::uint32_t>(e.start_byte), static_cast<std::uint32_t>(e.old_end_byte),
+                         static_cast<std::uint32_t>(e.new_end_byte),
+                         {static_cast<std::uint32_t>(e.start_point.row), static_cast<std::uint32_t>(e.start_point.column)},
+                         {static_cast<std::uint32_t>(e.old_end_point.row), static_cast<std::uint32_t>(e.old_end_point.column)},
+                         {static_cast<std::uint32_t>(e.new_end_point.row), static_cast<std::uint32_t>(e.new_end_point.column)}};
+    TSTree* kept = ts_tree_copy(ordinary);
+    ts_tree_edit(kept, &ts);
+    TSTree* next = parse_within_depth(parser, kept, typed);
+    EXPECT_NE(next, nullptr) << "at " << at;
+    if (next) ts_tree_delete(next);
+    ts_tree_delete(kept);
+  }
   ts_tree_delete(ordinary);
   // A deadline already passed ends it too.
   EXPECT_EQ(parse_within_depth(parser, nullptr, impl, std::chrono::steady_clock::now()), nullptr);
