@@ -3,6 +3,12 @@
 #include "grammars.hpp"
 
 #include <malloc.h>
+#include <time.h>
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define HAVE_VALGRIND 1
+#endif
 
 #include <algorithm>
 #include <array>
@@ -890,11 +896,31 @@ std::optional<std::size_t> parse_depth_bound(std::string_view text, Language lan
 
 namespace {
 
+// The processor time this thread has taken.
+std::chrono::nanoseconds thread_time() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// How many times slower than on the machine itself code runs here.
+std::int64_t slowdown() {
+#ifdef HAVE_VALGRIND
+  static const std::int64_t factor = RUNNING_ON_VALGRIND ? 100 : 1;
+  return factor;
+#else
+  return 1;
+#endif
+}
+
 // One watched parse: the library's stack nodes alive that it allocated, the bytes it holds
-// that it allocated, the allocations it made and may make, the time it must end by, and whether
-// it passed one of those and the parser was handed the character that ends its text (see
-// read_piece).
+// that it allocated, the allocations it made and may make, when it started and the length of its
+// text, the time it must end by, and whether it passed one of those and the parser was handed
+// the character that ends its text (see read_piece).
 struct Watch {
+  std::chrono::steady_clock::time_point started{std::chrono::steady_clock::now()};
+  std::chrono::nanoseconds started_thread_time{thread_time()};
+  std::size_t text_bytes{0};
   std::size_t nodes{0};
   std::size_t bytes{0};
   std::size_t allocations{0};
@@ -999,8 +1025,12 @@ constexpr std::size_t PIECE = 64;
 // end of what it was handed, where nothing is an end.
 const char* read_piece(Watch& w, const char* chunk, std::size_t byte, std::size_t length, std::uint32_t* read) {
   static constexpr char NUL[] = "";
+  const auto now = std::chrono::steady_clock::now();
+  const auto allowed = (WATCHED_TIME + WATCHED_TIME_PER_BYTE * static_cast<std::int64_t>(w.text_bytes)) * slowdown();
+  // The real time since the start bounds the thread's time from above and costs little to read.
+  const bool slow = now - w.started > allowed && thread_time() - w.started_thread_time > allowed;
   w.cut = w.cut || w.nodes > WATCHED_DEPTH || w.bytes > WATCHED_BYTES + WATCHED_BYTES_PER_BYTE * w.handed ||
-          w.allocations > w.allowed_allocations || (w.deadline && std::chrono::steady_clock::now() > *w.deadline) ||
+          w.allocations > w.allowed_allocations || slow || (w.deadline && now > *w.deadline) ||
           (w.stop != nullptr && w.stop->load(std::memory_order_relaxed));
   if (w.cut) {
     *read = w.ended ? 0 : 1;
@@ -1042,7 +1072,8 @@ void install_depth_watch() {
 
 TSTree* parse_within_depth(TSParser* parser, const TSTree* old, std::string_view text, Deadline deadline,
                            StopFlag stop) {
-  Watch w{.allowed_allocations = WATCHED_ALLOCATIONS + WATCHED_ALLOCATIONS_PER_BYTE * text.size(),
+  Watch w{.text_bytes = text.size(),
+          .allowed_allocations = WATCHED_ALLOCATIONS + WATCHED_ALLOCATIONS_PER_BYTE * text.size(),
           .deadline = deadline,
           .stop = stop};
   TextRead r{&w, text};

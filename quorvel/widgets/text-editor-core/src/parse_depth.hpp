@@ -98,6 +98,15 @@ inline constexpr std::size_t WATCHED_BYTES_PER_BYTE = 256;
 inline constexpr std::size_t WATCHED_ALLOCATIONS = std::size_t{1} << 18;
 inline constexpr std::size_t WATCHED_ALLOCATIONS_PER_BYTE = 16;
 
+// The processor time a watched parse may take besides, and that much a byte of its text: for
+// texts the library's recovery takes seconds over without allocating (in Python, `{{` and
+// thousands of lines joined by a backslash, which it reads again and again). A fresh parse of
+// ordinary code takes about a microsecond a byte, a key's parse against a kept tree a fraction
+// of that. The thread's own time is counted, so that a loaded machine cuts no parse short;
+// under valgrind, which runs code fifty to a hundred times slower, it counts a hundredth.
+inline constexpr std::chrono::milliseconds WATCHED_TIME{250};
+inline constexpr std::chrono::microseconds WATCHED_TIME_PER_BYTE{10};
+
 // When a watched parse must have ended, if ever.
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
@@ -106,8 +115,8 @@ using StopFlag = const std::atomic<bool>*;
 
 // `parser`'s parse of `text` against `old` (already told the edits since, or null), watched:
 // null where its stack grew past WATCHED_DEPTH nodes (of all its versions at once), the memory
-// it allocated and holds past its limit (WATCHED_BYTES), its allocations past theirs
-// (WATCHED_ALLOCATIONS), the time past `deadline`, or `stop` set. The parser reads the text in short
+// it allocated and holds past its limit (WATCHED_BYTES), its allocations or its processor time
+// past theirs (WATCHED_ALLOCATIONS, WATCHED_TIME), the time past `deadline`, or `stop` set. The parser reads the text in short
 // pieces; past a limit it is handed no more, so that it ends its parse with what its stack
 // holds, and that tree is dropped. It starts afresh, dropping a parse the parser had left
 // unfinished. The watch counts the library's stack nodes and memory through its allocator

@@ -93,6 +93,8 @@ TEST(ParseDepth, AWatchedParseGivesUpWhereTheStackWouldPassTheLibrarysLimit) {
       // with the square of the text's length.
       {Language::Python, repeated("x = (", "-,", 5'000), false},
       {Language::Rust, repeated("fn a() {", "&;", 13'000), false},
+      // Lines joined by backslashes, which the recovery reads over and over without allocating.
+      {Language::Python, repeated("{{", "\\\n", 65'536), true},
       // Comments alone, each an entry; the parser's flag or timeout would abort stopping here.
       {Language::Rust, repeated("", "/* ( */ // {\n", 40'000), true},
   };
