@@ -1006,11 +1006,7 @@ void learn_node_size() {
 
 std::once_flag installed;
 
-// The parser reads its text in pieces of at most this many bytes, so that the watch looks at
-// the stack, the memory, the allocations and the clock every so often: between two reads the
-// parser pushes at most one entry a byte (a token, or a node it takes over from the old tree)
-// and a few besides, and on some texts full of errors it takes milliseconds a byte.
-constexpr std::size_t PIECE = 64;
+
 
 // A read of the text for the parser: the piece at `chunk`, byte `byte` of the text (of the
 // `length` bytes from there to the end of the text), and once the stack, the memory, the
@@ -1037,7 +1033,7 @@ const char* read_piece(Watch& w, const char* chunk, std::size_t byte, std::size_
     w.ended = true;
     return NUL;
   }
-  const std::size_t n = std::min(length, PIECE);
+  const std::size_t n = std::min(length, WATCHED_PIECE);
   w.handed = std::max(w.handed, byte + n);
   *read = static_cast<std::uint32_t>(n);
   return chunk;

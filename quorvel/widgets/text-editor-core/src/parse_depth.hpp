@@ -107,6 +107,14 @@ inline constexpr std::size_t WATCHED_ALLOCATIONS_PER_BYTE = 16;
 inline constexpr std::chrono::milliseconds WATCHED_TIME{250};
 inline constexpr std::chrono::microseconds WATCHED_TIME_PER_BYTE{10};
 
+// A watched parse reads its text in pieces of at most this many bytes, so that the watch looks
+// at the stack, the memory, the allocations and the clock every so often: between two reads the
+// parser pushes at most one entry a byte and version (a token, or a node it takes over from the
+// old tree) and a few besides, well within the room between WATCHED_DEPTH and the library's
+// limit, and on some texts full of errors it takes milliseconds a byte. Each piece costs the
+// parser a read; a comment left open reads the whole text after it.
+inline constexpr std::size_t WATCHED_PIECE = 512;
+
 // When a watched parse must have ended, if ever.
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 

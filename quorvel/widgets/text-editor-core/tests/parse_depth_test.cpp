@@ -71,9 +71,12 @@ std::string repeated(std::string_view prefix, std::string_view unit, std::size_t
 TEST(ParseDepth, AWatchedParseGivesUpWhereTheStackWouldPassTheLibrarysLimit) {
   const std::string structs = repeated("", "struct S { a: u8, b: Vec<u8> }\n", 9'000);
   // Brackets with a two-byte character where each of the watch's pieces of the text would end,
-  // the first at byte 64, the next 64 bytes from where the parser's lexer reads that character
-  // again: were the watch to refuse it then, the lexer would decode nothing and abort.
-  const std::string split = repeated(std::string(63, '('), "\xC3\xA9" + std::string(61, '('), 2'000);
+  // the first at byte WATCHED_PIECE, the next that many bytes from where the parser's lexer reads
+  // that character again: were the watch to refuse it then, the lexer would decode nothing and
+  // abort.
+  const std::string split =
+      repeated(std::string(WATCHED_PIECE - 1, '('), "\xC3\xA9" + std::string(WATCHED_PIECE - 3, '('),
+               70'000 / (2 * WATCHED_PIECE - 4) + 1);
   struct Case {
     Language language;
     std::string text;
