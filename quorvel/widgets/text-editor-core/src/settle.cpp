@@ -56,6 +56,19 @@ class Settler {
     cancel_locked(job);
   }
 
+  // Hands what a settling left to the settling thread to free, or frees it here when that
+  // thread never started.
+  void discard(Result&& result) {
+    std::unique_lock lock(mutex_);
+    if (!thread_.joinable() || stopping_) {
+      lock.unlock();
+      Result gone = std::move(result);
+      return;
+    }
+    discarded_.push_back(std::move(result));
+    wanted_.notify_one();
+  }
+
   void cancel_owner(std::uint64_t owner) noexcept {
     std::lock_guard lock(mutex_);
     for (const auto& job : queue_)
@@ -97,6 +110,16 @@ class Settler {
   Settler() = default;
 
   void cancel_locked(Job& job) noexcept {
+    // A fresh tree of a long text takes as long to free as to build: a result nobody will take
+    // is freed on the settling thread, never on the caller's.
+    if (job.state.load() == State::Done && !stopping_) {
+      try {
+        discarded_.push_back(std::move(job.result));
+        wanted_.notify_one();
+      } catch (...) {
+        // Without room to hand it over, the result goes with the job.
+      }
+    }
     job.stop.store(true, std::memory_order_relaxed);
     job.state.store(State::Cancelled);
     job.wake = nullptr;
@@ -110,8 +133,14 @@ class Settler {
       std::shared_ptr<Job> job;
       {
         std::unique_lock lock(mutex_);
-        wanted_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        wanted_.wait(lock, [&] { return stopping_ || !queue_.empty() || !discarded_.empty(); });
         if (stopping_) return;
+        if (!discarded_.empty()) {
+          std::vector<Result> gone = std::move(discarded_);
+          discarded_.clear();
+          lock.unlock();
+          continue;  // `gone` is freed here, off the lock
+        }
         job = std::move(queue_.front());
         queue_.pop_front();
         if (job->state.load() != State::Queued) continue;
@@ -151,6 +180,7 @@ class Settler {
   std::condition_variable wanted_;
   std::condition_variable finished_;
   std::deque<std::shared_ptr<Job>> queue_;
+  std::vector<Result> discarded_;
   std::shared_ptr<Job> running_;
   bool stopping_{false};
   std::thread thread_;
@@ -297,6 +327,10 @@ Ticket start(Language language, std::function<std::string()> source, std::uint64
 
 void cancel_owner(std::uint64_t owner) noexcept {
   if (!settler_gone.load()) Settler::get().cancel_owner(owner);
+}
+
+void discard(Result result) {
+  if (!settler_gone.load()) Settler::get().discard(std::move(result));
 }
 
 }  // namespace quorvel_widget_text_editor_core::highlight::settle

@@ -75,6 +75,10 @@ class Ticket {
 // Cancels every job of the owner: an owner that goes away is woken for none of them.
 void cancel_owner(std::uint64_t owner) noexcept;
 
+// Frees `result` on the settling thread: a tree of a long text takes as long to free as to build,
+// and its owner's thread is the one keys come to.
+void discard(Result result);
+
 // Where two trees of one text differ, for the highlighter: the stretches where their nodes'
 // kinds, places, flags or field names part, ascending and apart. Reads both trees whole.
 [[nodiscard]] std::vector<TSRange> differences(const TSTree* a, const TSTree* b);

@@ -335,6 +335,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     kept->last_use = ++c.clock;
     if (kept->settling.ready())
       if (std::optional<settle::Result> settled = kept->settling.take()) {
+        settle::discard(settle::Result{.fresh = std::move(kept->tree), .spans = std::move(kept->spans)});
         kept->tree = std::move(settled->fresh);
         kept->spans = std::move(settled->spans);
         kept->rows = std::move(settled->memos);
