@@ -914,7 +914,7 @@ std::int64_t slowdown() {
 }
 
 // One watched parse: the library's stack nodes alive that it allocated, the bytes it holds
-// that it allocated, the allocations it made and may make, when it started and the length of its
+// that it allocated, the allocations it made, when it started and the length of its
 // text, the time it must end by, and whether it passed one of those and the parser was handed
 // the character that ends its text (see read_piece).
 struct Watch {
@@ -924,7 +924,6 @@ struct Watch {
   std::size_t nodes{0};
   std::size_t bytes{0};
   std::size_t allocations{0};
-  std::size_t allowed_allocations{0};
   std::size_t handed{0};  // the text's bytes handed to the parser
   std::optional<std::chrono::steady_clock::time_point> deadline;
   StopFlag stop{nullptr};
@@ -1026,7 +1025,7 @@ const char* read_piece(Watch& w, const char* chunk, std::size_t byte, std::size_
   // The real time since the start bounds the thread's time from above and costs little to read.
   const bool slow = now - w.started > allowed && thread_time() - w.started_thread_time > allowed;
   w.cut = w.cut || w.nodes > WATCHED_DEPTH || w.bytes > WATCHED_BYTES + WATCHED_BYTES_PER_BYTE * w.handed ||
-          w.allocations > w.allowed_allocations || slow || (w.deadline && now > *w.deadline) ||
+          w.allocations > WATCHED_ALLOCATIONS + WATCHED_ALLOCATIONS_PER_BYTE * w.text_bytes || slow || (w.deadline && now > *w.deadline) ||
           (w.stop != nullptr && w.stop->load(std::memory_order_relaxed));
   if (w.cut) {
     *read = w.ended ? 0 : 1;
@@ -1069,7 +1068,6 @@ void install_depth_watch() {
 TSTree* parse_within_depth(TSParser* parser, const TSTree* old, std::string_view text, Deadline deadline,
                            StopFlag stop) {
   Watch w{.text_bytes = text.size(),
-          .allowed_allocations = WATCHED_ALLOCATIONS + WATCHED_ALLOCATIONS_PER_BYTE * text.size(),
           .deadline = deadline,
           .stop = stop};
   TextRead r{&w, text};
