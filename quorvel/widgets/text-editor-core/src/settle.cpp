@@ -26,10 +26,14 @@ struct Job {
   // Set once the job is cancelled: the parse reads no more of the text.
   std::atomic<bool> stop{false};
   std::atomic<State> state{State::Queued};
+  // When the job may start.
+  std::chrono::steady_clock::time_point due{};
   Result result;
 };
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Set once the settler is gone at the process's end: owners and tickets destroyed after it (held
 // by objects of static storage) have no job left to cancel.
@@ -45,10 +49,18 @@ class Settler {
   }
 
   void push(std::shared_ptr<Job> job) {
+    std::vector<std::shared_ptr<Job>> gone;
     std::lock_guard lock(mutex_);
     if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+    // The jobs this key's edit cancelled go now, not once their time comes; they are freed off
+    // the lock, as a job holds a snapshot of its text.
+    for (auto& queued : queue_)
+      if (queued->state.load() != State::Queued) gone.push_back(std::move(queued));
+    std::erase(queue_, nullptr);
     queue_.push_back(std::move(job));
-    wanted_.notify_one();
+    // A thread asleep until an earlier job's time finds this one when it wakes: keys that come
+    // faster than their pause wake it once in a while, not once a key.
+    if (queue_.back()->due < sleeping_until_) wanted_.notify_one();
   }
 
   void cancel(Job& job) noexcept {
@@ -88,6 +100,16 @@ class Settler {
     return finished_.wait_for(lock, timeout, [&] {
       const State s = job.state.load();
       return s == State::Done || s == State::Failed || s == State::Cancelled;
+    });
+  }
+
+  bool wait_idle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    // Asleep with nothing queued, not about to wake for a job just pushed.
+    return !thread_.joinable() || finished_.wait_for(lock, timeout, [&] {
+      return stopping_ || (sleeping_until_ == Clock::time_point::max() && discarded_.empty() &&
+                           std::none_of(queue_.begin(), queue_.end(),
+                                        [](const auto& job) { return job->state.load() == State::Queued; }));
     });
   }
 
@@ -131,9 +153,9 @@ class Settler {
     std::unordered_map<Language, ParserPtr> parsers;
     for (;;) {
       std::shared_ptr<Job> job;
+      std::vector<std::shared_ptr<Job>> dropped;
       {
         std::unique_lock lock(mutex_);
-        wanted_.wait(lock, [&] { return stopping_ || !queue_.empty() || !discarded_.empty(); });
         if (stopping_) return;
         if (!discarded_.empty()) {
           std::vector<Result> gone = std::move(discarded_);
@@ -141,9 +163,26 @@ class Settler {
           lock.unlock();
           continue;  // `gone` is freed here, off the lock
         }
-        job = std::move(queue_.front());
-        queue_.pop_front();
-        if (job->state.load() != State::Queued) continue;
+        for (auto& queued : queue_)
+          if (queued->state.load() != State::Queued) dropped.push_back(std::move(queued));
+        std::erase(queue_, nullptr);
+        if (queue_.empty()) {
+          sleeping_until_ = Clock::time_point::max();
+          finished_.notify_all();  // idle now, for `wait_idle`
+          wanted_.wait(lock);
+          sleeping_until_ = Clock::time_point::min();
+          continue;  // `dropped` is freed here, off the lock
+        }
+        const auto next = std::min_element(queue_.begin(), queue_.end(),
+                                           [](const auto& a, const auto& b) { return a->due < b->due; });
+        if (Clock::now() < (*next)->due) {
+          sleeping_until_ = (*next)->due;
+          wanted_.wait_until(lock, sleeping_until_);
+          sleeping_until_ = Clock::time_point::min();
+          continue;
+        }
+        job = std::move(*next);
+        queue_.erase(next);
         job->state.store(State::Running);
         running_ = job;
       }
@@ -180,6 +219,9 @@ class Settler {
   std::condition_variable wanted_;
   std::condition_variable finished_;
   std::deque<std::shared_ptr<Job>> queue_;
+  // Until when the settling thread sleeps: the earliest job's time, `max` with none queued, and
+  // `min` while it is awake.
+  Clock::time_point sleeping_until_{Clock::time_point::min()};
   std::vector<Result> discarded_;
   std::shared_ptr<Job> running_;
   bool stopping_{false};
@@ -315,8 +357,9 @@ void Ticket::cancel() noexcept {
 }
 
 Ticket start(Language language, std::function<std::string()> source, std::uint64_t owner,
-             std::function<void()> wake) {
+             std::function<void()> wake, std::chrono::steady_clock::duration pause) {
   auto job = std::make_shared<Job>();
+  job->due = Clock::now() + pause;
   job->language = language;
   job->source = std::move(source);
   job->owner = owner;
@@ -327,6 +370,10 @@ Ticket start(Language language, std::function<std::string()> source, std::uint64
 
 void cancel_owner(std::uint64_t owner) noexcept {
   if (!settler_gone.load()) Settler::get().cancel_owner(owner);
+}
+
+bool wait_idle(std::chrono::milliseconds timeout) {
+  return settler_gone.load() || Settler::get().wait_idle(timeout);
 }
 
 void discard(Result result) {

@@ -1,16 +1,18 @@
 // Fresh parses that run on a thread of their own, so that a key never waits for one.
 //
 // The tree cache asks for one after an incremental parse that may not be what a fresh parse of
-// the text gives (see tree_cache.cpp). The settling thread reads the text from the caller's
-// snapshot, parses it from scratch with a parser of its own and highlights every row of it, so
-// that the fresh tree and its rows take the incremental ones' place at the cost of a move. A job that is cancelled (a newer edit, the
-// tree dropped, its owner gone) stops as soon as the parser next looks at its flag, and its
-// wake-up is never called after `cancel` returns.
+// the text gives (see tree_cache.cpp). Once the text has stood still for the pause the caller
+// gives, the settling thread reads it from the caller's snapshot, parses it from
+// scratch with a parser of its own and highlights every row of it, so that the fresh tree and
+// its rows take the incremental ones' place at the cost of a move. A job that is cancelled (a
+// newer edit, the tree dropped, its owner gone) never starts, or stops as soon as the parser
+// next looks at its flag, and its wake-up is never called after `cancel` returns.
 #pragma once
 
 #include "text_editor_core/highlight/language.hpp"
 #include "row_memo.hpp"
 #include "text_editor_core/highlight/span.hpp"
+#include "text_editor_core/highlight/tree_cache.hpp"
 #include "ts_ptr.hpp"
 
 #include <tree_sitter/api.h>
@@ -67,10 +69,10 @@ class Ticket {
 };
 
 // Asks for a fresh parse and highlight of the text `source` gives (called once, on the settling
-// thread). `wake` is called on the settling thread once the result is ready, unless the job was
-// cancelled first.
+// thread), to start once `pause` has passed. `wake` is called on the settling thread once the
+// result is ready, unless the job was cancelled first.
 [[nodiscard]] Ticket start(Language language, std::function<std::string()> source, std::uint64_t owner,
-                           std::function<void()> wake);
+                           std::function<void()> wake, std::chrono::steady_clock::duration pause);
 
 // Cancels every job of the owner: an owner that goes away is woken for none of them.
 void cancel_owner(std::uint64_t owner) noexcept;
@@ -78,6 +80,10 @@ void cancel_owner(std::uint64_t owner) noexcept;
 // Frees `result` on the settling thread: a tree of a long text takes as long to free as to build,
 // and its owner's thread is the one keys come to.
 void discard(Result result);
+
+// Blocks until the settling thread has nothing queued, running or left to free, or `timeout`
+// passes; true when it is idle. For benches that time keys of their own beside an editor's.
+bool wait_idle(std::chrono::milliseconds timeout);
 
 // Where two trees of one text differ, for the highlighter: the stretches where their nodes'
 // kinds, places, flags or field names part, ascending and apart. Reads both trees whole.

@@ -12,11 +12,13 @@
 #include <tree_sitter/api.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -131,6 +133,8 @@ struct Kept {
   std::vector<Touched> touched{};
   // The fresh parse asked for after the last incremental one, when that may differ from it.
   settle::Ticket settling{};
+  // When the last parse of edits ended, for the pause before the next fresh parse; none yet.
+  std::optional<std::chrono::steady_clock::time_point> parsed_at{};
 };
 
 // The kept spans, ready to be changed: copied first when anyone else holds them.

@@ -7,7 +7,9 @@
 // may not be: the recovery from an error weighs readings of one cost and looks at tokens past
 // it, and a node taken over whole keeps the reading an older text gave it. So after such a
 // parse a fresh parse of the whole text is asked of the settling thread (settle.hpp), with a
-// parser of its own, and the key goes on without it. The next edit cancels it. Once it is done
+// parser of its own, and the key goes on without it. It starts once the text has stood still
+// for twice the time between the last two parses (at most SETTLE_PAUSE), so keys that come as
+// fast never run beside it; the next edit cancels it, whether it has started or not. Once it is done
 // it waits for the next parse of the very text it read (no edit told since); that parse takes
 // the fresh tree in place of the incremental one, and reports where the two differ as changed,
 // so the highlighter colours those rows again. The caller's wake-up asks for that parse, so a
@@ -15,8 +17,8 @@
 //
 // What it costs a key: the incremental parse, the rows it changed, a copy of the tree's root
 // (shared nodes) and a snapshot of the text handed to the settling thread. What settles: the
-// kept tree is a fresh parse's once the text has stood still for one fresh parse and the
-// comparison of the two trees, both on the settling thread.
+// kept tree is a fresh parse's once the text has stood still for that pause, one fresh parse
+// and the comparison of the two trees, the last two on the settling thread.
 // A parse with nothing told since the last one gives the kept tree as it is (or the settled
 // one): parsed again, the parser would read every error anew with no edit to put it to.
 #include "syntax_tree.hpp"
@@ -389,11 +391,16 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
   kept->text_bytes = text.size();
   kept->last_use = ++c.clock;
   kept->settling.cancel();
+  // Keys that come as fast as the last two cancel a settling that waits twice their gap.
+  const auto now = std::chrono::steady_clock::now();
+  const std::chrono::steady_clock::duration gap = kept->parsed_at ? now - *kept->parsed_at : SETTLE_PAUSE;
+  kept->parsed_at = now;
   // A parse from scratch is exact; an incremental one around an error is settled afresh.
   if (out.incremental && (had_error || ts_node_has_error(ts_tree_root_node(kept->tree.get())))) {
     std::function<std::string()> source = hooks && hooks->text ? hooks->text
                                                               : [copy = std::string(text)] { return copy; };
-    kept->settling = settle::start(language, std::move(source), owner.id(), hooks ? hooks->wake : nullptr);
+    kept->settling = settle::start(language, std::move(source), owner.id(), hooks ? hooks->wake : nullptr,
+                                   std::min<std::chrono::steady_clock::duration>(SETTLE_PAUSE, 2 * gap));
   }
   out.tree = kept->tree.get();
   return out;
@@ -453,6 +460,8 @@ bool wait_for_settle(const TreeOwner& owner, Language language, std::chrono::mil
   const Kept* kept = find_kept(owner.id(), language);
   return !kept || kept->settling.wait(timeout);
 }
+
+bool wait_for_settling_idle(std::chrono::milliseconds timeout) { return settle::wait_idle(timeout); }
 
 bool kept_tree_is_fresh_parse(const TreeOwner& owner, Language language, std::string_view text) {
   const Kept* kept = find_kept(owner.id(), language);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -523,6 +524,27 @@ TEST(TreeCache, AnOwnerGoneWhileItsSettlingIsQueuedIsNotWoken) {
   EXPECT_EQ(woken_gone, 0);
 }
 
+// The settling thread is idle only once the fresh parse asked for has waited out its pause and
+// run: the text source was read, and the result waits to be taken.
+TEST(TreeCache, TheSettlingThreadIsIdleOnceTheFreshParseAskedForIsDone) {
+  const TreeOwner owner;
+  std::string text = "fn a( {\n";
+  ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
+  const InputEdit e = replace(text, 3, 0, "b");
+  apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+  std::atomic<int> read{0};
+  const SettleHooks hooks{.text = [&] {
+                            ++read;
+                            return text;
+                          },
+                          .wake = {}};
+  ASSERT_NE(parse_kept(owner, Language::Rust, text, &hooks).tree, nullptr);
+  ASSERT_TRUE(settle_pending(owner, Language::Rust));
+  ASSERT_TRUE(wait_for_settling_idle(std::chrono::seconds(120)));
+  EXPECT_EQ(read.load(), 1);
+  EXPECT_TRUE(settle_ready(owner, Language::Rust));
+  EXPECT_TRUE(parse_kept(owner, Language::Rust, text, &hooks).settled);
+}
 
 // The path down to a byte, one child at a time over every child: what the quicker descent must
 // give, in texts where the library's cursor move to a byte stops short (a comment ending at the

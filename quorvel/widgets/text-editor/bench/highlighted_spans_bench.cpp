@@ -251,78 +251,120 @@ class CountedKeys {
 // A keystroke in an editor: the key map, the incremental parse, the highlight of what changed,
 // and the layout and spans of the rows a view shows around the caret. The keys alternate an "x"
 // typed at the caret and a Backspace.
-void editor_keystroke(benchmark::State& state, const KeyPlace& place, const std::string& name) {
-  EditorState s;
-  s.set_text(place.text);
-  benchmark::DoNotOptimize(s.highlighted_spans(place.language).data());
-  s.cursor.caret = place.caret;
-  s.cursor.anchor.reset();
-  const geometria::MetricasEditor m{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
-  geometria::Viewport vp = geometria::Viewport::por_lineas(50, m);
-  vp.desplazamiento.fila = place.caret.line > 20 ? place.caret.line - 20 : 0;
-  const auto [letter, backspace] = letter_and_backspace();
-  bool typed = false;
-  std::size_t shown = 0;
-  {
-    const CountedKeys counted(state, name);
-    for (auto _ : state) {
-      (void)s.apply_key(typed ? backspace : letter);
-      typed = !typed;
-      const auto& spans = s.highlighted_spans(place.language);
-      const geometria::Disposicion layout = s.disposicion(m);
-      const geometria::VisibleRange rows = vp.rango_visible(layout);
-      for (std::size_t row = rows.first; row < rows.end && row < spans.size(); ++row) shown += spans[row].size();
-      benchmark::DoNotOptimize(shown);
-    }
+class EditorKeys {
+ public:
+  explicit EditorKeys(const KeyPlace& place) : language_(place.language) {
+    s_.set_text(place.text);
+    benchmark::DoNotOptimize(s_.highlighted_spans(language_).data());
+    s_.cursor.caret = place.caret;
+    s_.cursor.anchor.reset();
+    vp_.desplazamiento.fila = place.caret.line > 20 ? place.caret.line - 20 : 0;
   }
-  state.counters["bytes"] = static_cast<double>(place.text.size());
   // The tree and its rows go with the editor, so that the rows after this one keep no more
   // than theirs.
-  quorvel_widget_text_editor_core::highlight::invalidate_tree_cache(s.tree_owner, place.language);
+  ~EditorKeys() { quorvel_widget_text_editor_core::highlight::invalidate_tree_cache(s_.tree_owner, language_); }
+  EditorKeys(const EditorKeys&) = delete;
+  EditorKeys& operator=(const EditorKeys&) = delete;
+
+  void key() {
+    (void)s_.apply_key(typed_ ? keys_.second : keys_.first);
+    typed_ = !typed_;
+    const auto& spans = s_.highlighted_spans(language_);
+    const geometria::Disposicion layout = s_.disposicion(metrics_);
+    const geometria::VisibleRange rows = vp_.rango_visible(layout);
+    for (std::size_t row = rows.first; row < rows.end && row < spans.size(); ++row) shown_ += spans[row].size();
+    benchmark::DoNotOptimize(shown_);
+  }
+
+  // What a window does once the keys stop: it waits for the settling, then asks for the spans.
+  bool settle() {
+    namespace hl = quorvel_widget_text_editor_core::highlight;
+    if (!hl::wait_for_settle(s_.tree_owner, language_, std::chrono::minutes(10))) return false;
+    benchmark::DoNotOptimize(s_.highlighted_spans(language_).data());
+    return true;
+  }
+
+ private:
+  Language language_;
+  EditorState s_;
+  geometria::MetricasEditor metrics_{.font_size = 12.0f, .line_height = 16.8f, .char_width = 7.2f, .extra = 42.0f};
+  geometria::Viewport vp_ = geometria::Viewport::por_lineas(50, metrics_);
+  std::pair<quorvel_entrada::KeyEvent, quorvel_entrada::KeyEvent> keys_ = letter_and_backspace();
+  bool typed_{false};
+  std::size_t shown_{0};
+};
+
+void editor_keystroke(benchmark::State& state, const KeyPlace& place, const std::string& name) {
+  EditorKeys keys(place);
+  {
+    const CountedKeys counted(state, name);
+    for (auto _ : state) keys.key();
+  }
+  state.counters["bytes"] = static_cast<double>(place.text.size());
 }
 
 // The parser's own share of that keystroke, called directly: the same text and the same two
 // keys at the same place, each told to the tree, reparsed, compared with the tree before for the
 // ranges that changed, and the tree before let go. No editor can do a keystroke in less.
+class ParserKeys {
+ public:
+  explicit ParserKeys(const KeyPlace& place) : text_(place.text) {
+    EditorState s;
+    s.set_text(text_);
+    at_ = s.buffer.char_to_byte(s.buffer.pos_to_offset(place.caret.line, place.caret.col));
+    const std::size_t line_start = text_.rfind('\n', at_ == 0 ? 0 : at_ - 1);
+    row_ = static_cast<std::uint32_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at_), '\n'));
+    column_ = static_cast<std::uint32_t>(line_start == std::string::npos || at_ == 0 ? at_ : at_ - line_start - 1);
+    parser_ = ts_parser_new();
+    ts_parser_set_language(parser_, place.language == Language::Python ? tree_sitter_python() : tree_sitter_rust());
+    tree_ = ts_parser_parse_string(parser_, nullptr, text_.data(), static_cast<std::uint32_t>(text_.size()));
+  }
+  ~ParserKeys() {
+    ts_tree_delete(tree_);
+    ts_parser_delete(parser_);
+  }
+  ParserKeys(const ParserKeys&) = delete;
+  ParserKeys& operator=(const ParserKeys&) = delete;
+
+  void key() {
+    const auto start = static_cast<std::uint32_t>(at_);
+    TSInputEdit e{.start_byte = start, .old_end_byte = start, .new_end_byte = start,
+                  .start_point = {row_, column_}, .old_end_point = {row_, column_}, .new_end_point = {row_, column_}};
+    if (typed_) {
+      text_.erase(at_, 1);
+      e.old_end_byte += 1;
+      e.old_end_point.column += 1;
+    } else {
+      text_.insert(at_, 1, 'x');
+      e.new_end_byte += 1;
+      e.new_end_point.column += 1;
+    }
+    typed_ = !typed_;
+    ts_tree_edit(tree_, &e);
+    TSTree* next = ts_parser_parse_string(parser_, tree_, text_.data(), static_cast<std::uint32_t>(text_.size()));
+    std::uint32_t count = 0;
+    std::free(ts_tree_get_changed_ranges(tree_, next, &count));
+    ts_tree_delete(tree_);
+    tree_ = next;
+    benchmark::DoNotOptimize(count);
+  }
+
+ private:
+  std::string text_;
+  std::size_t at_{0};
+  std::uint32_t row_{0};
+  std::uint32_t column_{0};
+  TSParser* parser_{nullptr};
+  TSTree* tree_{nullptr};
+  bool typed_{false};
+};
+
 void parser_alone_keystroke(benchmark::State& state, const KeyPlace& place, const std::string& name) {
-  std::string text = place.text;
-  EditorState s;
-  s.set_text(text);
-  const std::size_t at = s.buffer.char_to_byte(s.buffer.pos_to_offset(place.caret.line, place.caret.col));
-  const std::size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
-  const auto row = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-  const auto column = static_cast<std::uint32_t>(line_start == std::string::npos || at == 0 ? at : at - line_start - 1);
-  TSParser* parser = ts_parser_new();
-  ts_parser_set_language(parser, place.language == Language::Python ? tree_sitter_python() : tree_sitter_rust());
-  TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
-  const auto start = static_cast<std::uint32_t>(at);
-  bool typed = false;
+  ParserKeys keys(place);
   {
     const CountedKeys counted(state, name);
-    for (auto _ : state) {
-      TSInputEdit e{.start_byte = start, .old_end_byte = start, .new_end_byte = start,
-                    .start_point = {row, column}, .old_end_point = {row, column}, .new_end_point = {row, column}};
-      if (typed) {
-        text.erase(at, 1);
-        e.old_end_byte += 1;
-        e.old_end_point.column += 1;
-      } else {
-        text.insert(at, 1, 'x');
-        e.new_end_byte += 1;
-        e.new_end_point.column += 1;
-      }
-      typed = !typed;
-      ts_tree_edit(tree, &e);
-      TSTree* next = ts_parser_parse_string(parser, tree, text.data(), static_cast<std::uint32_t>(text.size()));
-      std::uint32_t count = 0;
-      std::free(ts_tree_get_changed_ranges(tree, next, &count));
-      ts_tree_delete(tree);
-      tree = next;
-      benchmark::DoNotOptimize(count);
-    }
+    for (auto _ : state) keys.key();
   }
-  ts_tree_delete(tree);
-  ts_parser_delete(parser);
   state.counters["bytes"] = static_cast<double>(place.text.size());
 }
 
@@ -693,6 +735,52 @@ void BM_ParserAloneKeystrokeNearError(benchmark::State& state, int shape, int ne
   parser_alone_keystroke(state, place, "parser near-error " + near_error_name(shape, near));
 }
 
+// Alternating wall rounds of the two, on the same text at the same place: a key of the editor,
+// then the same key of the parser alone, each timed, so that both meet the machine as it is at
+// that moment (a shared machine runs at one speed for seconds, then at another, and rows run
+// one after the other see different ones). The editor's settling starts once the text has stood
+// still for SETTLE_PAUSE, so where a parser key takes less than half of that, it never runs
+// beside either key. Where a key takes longer, it would run beside the parser's: there the
+// settling thread is let finish, out of the clock, before each parser key, and the editor's
+// next key cancels what it did and frees it beside that key. The row's time is the editor's a
+// key; the counters give both a key and `ratio`, the editor's time over the parser's.
+void BM_AlternatingKeystrokeNearError(benchmark::State& state, int shape, int near) {
+  namespace hl = quorvel_widget_text_editor_core::highlight;
+  const KeyPlace place = place_near_error(cached_error_text(shape), near);
+  EditorKeys editor(place);
+  ParserKeys parser(place);
+  double editor_seconds = 0;
+  double parser_seconds = 0;
+  std::chrono::steady_clock::duration parser_key{};
+  std::int64_t waited = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    editor.key();
+    const auto between = std::chrono::steady_clock::now();
+    // The first parser key's time is not known yet; the editor's is close to it.
+    if (std::max(parser_key, between - start) * 2 >= hl::SETTLE_PAUSE) {
+      if (!hl::wait_for_settling_idle(std::chrono::minutes(10))) {
+        state.SkipWithError("the settling thread did not go idle in 10 minutes");
+        break;
+      }
+      ++waited;
+    }
+    const auto parser_start = std::chrono::steady_clock::now();
+    parser.key();
+    const auto end = std::chrono::steady_clock::now();
+    parser_key = end - parser_start;
+    editor_seconds += std::chrono::duration<double>(between - start).count();
+    parser_seconds += std::chrono::duration<double>(parser_key).count();
+    state.SetIterationTime(std::chrono::duration<double>(between - start).count());
+  }
+  const auto keys = static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+  state.counters["editor_ms"] = editor_seconds * 1e3 / keys;
+  state.counters["parser_ms"] = parser_seconds * 1e3 / keys;
+  state.counters["waited"] = static_cast<double>(waited) / keys;
+  state.counters["ratio"] = parser_seconds > 0 ? editor_seconds / parser_seconds : 0;
+  state.counters["bytes"] = static_cast<double>(place.text.size());
+}
+
 // From the last key to the settled spans: a key typed (an "x", then a Backspace), the spans
 // asked for at once, then, once the settling thread is done, asked for again, which takes the
 // fresh parse's spans. The counters say in how many of the keys a fresh parse was asked for,
@@ -756,6 +844,9 @@ const bool near_error_rows = [] {
       benchmark::RegisterBenchmark(("BM_EditorKeystrokeNearError/" + name).c_str(), BM_EditorKeystrokeNearError, shape, near)
           ->Apply(fixed_keys);
       benchmark::RegisterBenchmark(("BM_ParserAloneKeystrokeNearError/" + name).c_str(), BM_ParserAloneKeystrokeNearError, shape, near)
+          ->Apply(fixed_keys);
+      benchmark::RegisterBenchmark(("BM_AlternatingKeystrokeNearError/" + name).c_str(), BM_AlternatingKeystrokeNearError, shape, near)
+          ->UseManualTime()
           ->Apply(fixed_keys);
     }
     const std::string name(ERROR_SHAPE_NAMES[static_cast<std::size_t>(shape)]);

@@ -2,9 +2,10 @@
 // kept tree in step with its text.
 //
 // A key costs the parser's incremental parse. Where that tree holds an error (where it can
-// differ from a fresh parse of the text), a fresh parse settles it on a thread of its own: it
-// takes the incremental tree's place at the first highlight after it is done, provided no edit
-// came in between (an edit cancels it, and the parse after the edit asks for a new one).
+// differ from a fresh parse of the text), a fresh parse settles it on a thread of its own once
+// the text has stood still for a while (`SETTLE_PAUSE`): it takes the incremental tree's place at the
+// first highlight after it is done, provided no edit came in between (an edit cancels it, and
+// the parse after the edit asks for a new one).
 //
 // Each thread has its own parser per language and its own trees, created on first use and
 // dropped with the thread; nothing here is shared between threads or needs a lock. A tree is
@@ -31,6 +32,14 @@
 #include <string_view>
 
 namespace quorvel_widget_text_editor_core::highlight {
+
+// How long a text stands still at most before its fresh parse starts: it waits twice the time
+// between the last two parses of the text, and never longer than this. Keys that come as fast as
+// the ones before them (a key held down, fast typing, keys queued behind a slow one) cancel it
+// before it starts, so that it never runs beside them: it would take from the key the memory,
+// the allocator's locks (a settled tree's nodes come from the settling thread's) and the core
+// the two share. Keys that come once in a while wait this long for theirs.
+inline constexpr std::chrono::milliseconds SETTLE_PAUSE{50};
 
 // A point of the text in the parser's terms: a row (LF-separated) and a byte column.
 struct TextPoint {
@@ -114,6 +123,10 @@ void invalidate_tree_cache(Language language);
 // Waits until the fresh parse asked for is done or given up, at most `timeout`; true when none
 // is under way any more.
 bool wait_for_settle(const TreeOwner& owner, Language language, std::chrono::milliseconds timeout);
+// Waits until no fresh parse of any owner is queued or under way and nothing a settling left
+// waits to be freed, at most `timeout`; true when so. For benches that time other work beside
+// an editor's keys.
+bool wait_for_settling_idle(std::chrono::milliseconds timeout);
 
 // Whether the owner's kept tree of `language` on this thread is, node for node (kinds, places,
 // flags and field names), the tree a fresh parse of `text` gives; false when none is kept. For
