@@ -29,10 +29,13 @@ NodePtr rebuild(const Path& path, NodePtr leaf) {
   return n;
 }
 
-// The position of a line's start: characters and bytes before it.
+// The position of a line's start: characters and bytes before it, and the leaf it was found in
+// with its byte there (no leaf for the text's start and end).
 struct Start {
   std::size_t chars{0};
   std::size_t bytes{0};
+  const Node* leaf{nullptr};
+  std::size_t at{0};
 };
 
 Start line_start(const NodePtr& root, std::size_t line) {
@@ -55,6 +58,8 @@ Start line_start(const NodePtr& root, std::size_t line) {
   std::size_t at = after_break(n->text, line);
   s.chars += utf8::count_chars(std::string_view(n->text).substr(0, at));
   s.bytes += at;
+  s.leaf = n;
+  s.at = at;
   return s;
 }
 
@@ -156,6 +161,26 @@ std::size_t Rope::char_to_line(std::size_t char_idx) const noexcept {
 
 std::size_t Rope::line_to_char(std::size_t line_idx) const noexcept {
   return line_start(root_, line_idx).chars;
+}
+
+Rope::LineSpan Rope::line_span(std::size_t line_idx) const noexcept {
+  const std::size_t chars = len_chars();
+  if (line_idx >= len_lines()) return {.start = chars, .len = 0};
+  const std::size_t start = line_start(root_, line_idx).chars;
+  if (line_idx + 1 == len_lines()) return {.start = start, .len = chars - start};
+  const Start next = line_start(root_, line_idx + 1);
+  // The break's last character is the one before the next line; it and the one before are a
+  // CR LF pair, read off the leaf unless the pair may reach into the leaf before.
+  std::size_t end = next.chars - 1;
+  bool pair = false;
+  if (next.leaf != nullptr && next.at >= 2) {
+    const std::string_view t = next.leaf->text;
+    pair = t[next.at - 1] == '\n' && t[next.at - 2] == '\r';
+  } else {
+    pair = end > start && char_at(end) == U'\n' && char_at(end - 1) == U'\r';
+  }
+  if (pair && end > start) --end;
+  return {.start = start, .len = end - start};
 }
 
 std::size_t Rope::line_to_byte(std::size_t line_idx) const noexcept {

@@ -110,6 +110,13 @@ struct LineCase {
   std::vector<std::string> lines;
 };
 
+// The characters of a line without its break: two for CR LF, one for any other, none on the last.
+std::size_t line_len(std::string_view line, bool last) {
+  const std::size_t chars = rope::utf8::count_chars(line);
+  if (last) return chars;
+  return chars - (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n" ? 2 : 1);
+}
+
 TEST(Rope, LineBreakKinds) {
   const std::vector<LineCase> cases = {
       {"", {""}},
@@ -135,6 +142,8 @@ TEST(Rope, LineBreakKinds) {
       EXPECT_EQ(r.line(i), c.lines[i]);
       EXPECT_EQ(r.line_to_char(i), start);
       EXPECT_EQ(r.line_to_byte(i), byte);
+      EXPECT_EQ(r.line_span(i).start, start);
+      EXPECT_EQ(r.line_span(i).len, line_len(c.lines[i], i + 1 == c.lines.size()));
       start += rope::utf8::count_chars(c.lines[i]);
       byte += c.lines[i].size();
     }
@@ -165,6 +174,11 @@ TEST(Rope, CrLfAcrossChunkBorder) {
   EXPECT_EQ(r.char_to_line(pad + 2), 1u);
   EXPECT_EQ(r.line_to_char(1), pad + 2);
   EXPECT_EQ(r.line(0).size(), pad + 2);
+  EXPECT_EQ(r.line_span(0).len, pad);
+  EXPECT_EQ(r.line_span(1).start, pad + 2);
+  EXPECT_EQ(r.line_span(1).len, 1u);
+  EXPECT_EQ(r.line_span(2).start, r.len_chars());
+  EXPECT_EQ(r.line_span(2).len, 0u);
   // The pair is one LF break for the LF-only rows too: no line ends at another break.
   EXPECT_EQ(r.len_feeds(), 1u);
   EXPECT_EQ(r.feed_to_byte(1), pad + 2);
@@ -273,6 +287,9 @@ TEST(Rope, MatchesModelUnderRandomEdits) {
       std::size_t l = all_lines ? k : pick(starts.size() - 1);
       ASSERT_EQ(r.line_to_char(l), starts[l]) << step << " line " << l;
       ASSERT_EQ(r.line_to_byte(l), bytes[starts[l]]) << step << " line " << l;
+      const std::string line = r.line(l);
+      ASSERT_EQ(r.line_span(l).start, starts[l]) << step << " line " << l;
+      ASSERT_EQ(r.line_span(l).len, line_len(line, l + 1 == starts.size())) << step << " line " << l;
     }
     for (int k = 0; k < 50; ++k) {
       std::size_t c = pick(m.chars.size());

@@ -65,6 +65,14 @@ class Rope {
   // line that the pair ends.
   [[nodiscard]] std::size_t char_to_line(std::size_t char_idx) const noexcept;
   [[nodiscard]] std::size_t line_to_char(std::size_t line_idx) const noexcept;
+  // Where line `line_idx` starts and how many characters it holds without the break that ends
+  // it (two for CR LF, one for any other), in two descents where asking for both starts and the
+  // characters before the second takes four; past the last line, the text's end and nothing.
+  struct LineSpan {
+    std::size_t start{0};
+    std::size_t len{0};
+  };
+  [[nodiscard]] LineSpan line_span(std::size_t line_idx) const noexcept;
   [[nodiscard]] std::size_t line_to_byte(std::size_t line_idx) const noexcept;
   // The text split at LF alone: the LFs before a character offset (clamped), so the row that
   // holds it, and the byte offset just after LF number `feed_idx` (counted from 1), so where

@@ -9,6 +9,7 @@
 // Input: a byte choosing a context of the fuzzer's own put first (none, or the start of a block,
 // a type, an error...), the prefix's length in two bytes (little-endian), the prefix, the unit
 // (at most 64 bytes; the key is its first byte).
+#include "depth_shapes.hpp"
 #include "grammars.hpp"
 #include "parse_depth.hpp"
 #include "parser_edits.hpp"
@@ -41,12 +42,7 @@ constexpr std::size_t MAX_BYTES = 1u << 17;
 constexpr std::chrono::seconds PARSE_TIME{1};
 constexpr std::size_t NO_LIMIT = std::size_t{1} << 40;
 
-std::string repeated(std::string_view prefix, std::string_view unit, std::size_t times) {
-  std::string out(prefix);
-  out.reserve(prefix.size() + unit.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out += unit;
-  return out;
-}
+using depth_shapes::repeated;
 
 // The edit that writes `key` at byte `at` of `text`, and the text after it.
 TSInputEdit type_key(std::string& text, std::size_t at, char key) {

@@ -59,7 +59,8 @@ Pos Buffer::offset_to_pos(std::size_t c) const {
   c = std::min(c, len_chars());
   std::size_t line = nucleo_.char_to_line(c);
   // An offset between the CR and the LF of a pair is the line's end, as a column past it is.
-  return Pos{.line = line, .col = std::min(c - nucleo_.line_to_char(line), nucleo_.line_len_chars(line))};
+  const rope::Rope::LineSpan span = nucleo_.line_span(line);
+  return Pos{.line = line, .col = std::min(c - span.start, span.len)};
 }
 
 Pos Buffer::clamp(Pos p) const {
@@ -68,8 +69,8 @@ Pos Buffer::clamp(Pos p) const {
 }
 
 std::size_t Buffer::pos_to_offset(std::size_t line, std::size_t col) const {
-  const Pos p = clamp(Pos{.line = line, .col = col});
-  return nucleo_.line_to_char(p.line) + p.col;
+  const rope::Rope::LineSpan span = nucleo_.line_span(std::min(line, len_lines() - 1));
+  return span.start + std::min(col, span.len);
 }
 
 std::string Buffer::slice(std::size_t start, std::size_t end) const {

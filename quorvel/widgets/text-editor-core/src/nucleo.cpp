@@ -22,18 +22,14 @@ std::string Nucleo::line_string(std::size_t i) const {
   return rope_.line(i);
 }
 
-std::size_t Nucleo::line_len_chars(std::size_t i) const {
+// The break that ends every line but the last is no part of it, whatever its kind: a column
+// counted in it would put a caret after the break while still on the line, where typed text
+// lands on the next one (or, in a CR LF pair, between the CR and the LF).
+std::size_t Nucleo::line_len_chars(std::size_t i) const { return line_span(i).len; }
+
+rope::Rope::LineSpan Nucleo::line_span(std::size_t i) const {
   require(i < len_lines());
-  std::size_t start = rope_.line_to_char(i);
-  std::size_t end = rope_.line_to_char(i + 1);
-  // The break that ends every line but the last is no part of it, whatever its kind: a column
-  // counted in it would put a caret after the break while still on the line, where typed text
-  // lands on the next one (or, in a CR LF pair, between the CR and the LF).
-  if (i + 1 < len_lines()) {
-    --end;
-    if (end > start && rope_.char_at(end) == U'\n' && rope_.char_at(end - 1) == U'\r') --end;
-  }
-  return end - start;
+  return rope_.line_span(i);
 }
 
 std::vector<std::size_t> Nucleo::line_lens() const {

@@ -8,11 +8,11 @@
 // it, and a node taken over whole keeps the reading an older text gave it. So after such a
 // parse a fresh parse of the whole text is asked of the settling thread (settle.hpp), with a
 // parser of its own, and the key goes on without it. It starts once the text has stood still
-// for twice the time between the last two parses (at most SETTLE_PAUSE), so keys that come as
-// fast never run beside it; the next edit cancels it, whether it has started or not. Once it is done
-// it waits for the next parse of the very text it read (no edit told since); that parse takes
-// the fresh tree in place of the incremental one, and reports where the two differ as changed,
-// so the highlighter colours those rows again. The caller's wake-up asks for that parse, so a
+// for twice the time between the last two parses (within SETTLE_PAUSE_LEAST and SETTLE_PAUSE),
+// so keys that come as fast never run beside it; the next edit cancels it, whether it has
+// started or not. Once it is done it waits for the next parse of the very text it read (no
+// edit told since); that parse takes the fresh tree in place of the incremental one, and
+// reports where the two differ as changed, so the highlighter colours those rows again. The caller's wake-up asks for that parse, so a
 // window that stays idle after the last key shows the settled colours too.
 //
 // What it costs a key: the incremental parse, the rows it changed, a copy of the tree's root
@@ -400,7 +400,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     std::function<std::string()> source = hooks && hooks->text ? hooks->text
                                                               : [copy = std::string(text)] { return copy; };
     kept->settling = settle::start(language, std::move(source), owner.id(), hooks ? hooks->wake : nullptr,
-                                   std::min<std::chrono::steady_clock::duration>(SETTLE_PAUSE, 2 * gap));
+                                   std::clamp<std::chrono::steady_clock::duration>(2 * gap, SETTLE_PAUSE_LEAST, SETTLE_PAUSE));
   }
   out.tree = kept->tree.get();
   return out;

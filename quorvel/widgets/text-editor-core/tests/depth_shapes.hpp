@@ -14,6 +14,14 @@ namespace depth_shapes {
 
 using quorvel_widget_text_editor_core::highlight::Language;
 
+// `prefix` followed by `unit` `times` times: how the deep texts of the tests and fuzzers are made.
+inline std::string repeated(std::string_view prefix, std::string_view unit, std::size_t times) {
+  std::string out(prefix);
+  out.reserve(prefix.size() + unit.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
 struct Shape {
   const char* name;
   Language language;
@@ -21,12 +29,7 @@ struct Shape {
   std::string unit;
   std::size_t repeats;  // enough for the parser's stack to pass its limit, read as the grammar reads it
 
-  [[nodiscard]] std::string text(std::size_t times) const {
-    std::string out = prefix;
-    out.reserve(prefix.size() + unit.size() * times);
-    for (std::size_t i = 0; i < times; ++i) out += unit;
-    return out;
-  }
+  [[nodiscard]] std::string text(std::size_t times) const { return repeated(prefix, unit, times); }
 };
 
 inline const std::vector<Shape>& shapes() {

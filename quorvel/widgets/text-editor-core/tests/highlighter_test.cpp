@@ -1,6 +1,7 @@
 #include "text_editor_core/highlight/highlighter.hpp"
 #include "text_editor_core/highlight/lines.hpp"
 
+#include "depth_shapes.hpp"
 #include "parse_depth.hpp"
 #include "parser_edits.hpp"
 #include "span_checks.hpp"
@@ -175,12 +176,7 @@ TEST(Highlight, EmptyAndUngrammaticalTexts) {
   EXPECT_EQ(kind_at(lines, 1, 4), K::String);
 }
 
-std::string repeated(std::string_view piece, std::size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
+std::string repeated(std::string_view piece, std::size_t times) { return depth_shapes::repeated("", piece, times); }
 
 // Deep enough that the parser library, left to recover from its error with that much open on its
 // stack, aborts the program: brackets never closed, calls never closed (two entries a level),

@@ -56,11 +56,7 @@ TEST(ParseDepth, TheBoundHoldsTheParsersStackOnTextsOnceMisread) {
   }
 }
 
-std::string repeated(std::string_view prefix, std::string_view unit, std::size_t times) {
-  std::string out(prefix);
-  for (std::size_t i = 0; i < times; ++i) out += unit;
-  return out;
-}
+using depth_shapes::repeated;
 
 // Texts whose parse would leave more on the stack than the library survives give up under the
 // watch, the parser ready for the next, as do texts it takes too long or too much memory over:

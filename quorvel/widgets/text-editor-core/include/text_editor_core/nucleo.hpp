@@ -29,6 +29,8 @@ class Nucleo {
   [[nodiscard]] std::string line_string(std::size_t i) const;
   // Characters of line i, less the break that ends it (a CR LF pair whole); i below len_lines().
   [[nodiscard]] std::size_t line_len_chars(std::size_t i) const;
+  // Where line i starts, with its characters as `line_len_chars` counts them, in one lookup.
+  [[nodiscard]] rope::Rope::LineSpan line_span(std::size_t i) const;
   [[nodiscard]] std::vector<std::size_t> line_lens() const;
 
   // c not above len_chars().

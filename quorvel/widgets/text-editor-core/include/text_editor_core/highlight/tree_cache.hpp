@@ -33,13 +33,15 @@
 
 namespace quorvel_widget_text_editor_core::highlight {
 
-// How long a text stands still at most before its fresh parse starts: it waits twice the time
-// between the last two parses of the text, and never longer than this. Keys that come as fast as
-// the ones before them (a key held down, fast typing, keys queued behind a slow one) cancel it
-// before it starts, so that it never runs beside them: it would take from the key the memory,
-// the allocator's locks (a settled tree's nodes come from the settling thread's) and the core
-// the two share. Keys that come once in a while wait this long for theirs.
+// How long a text stands still before its fresh parse starts: twice the time between the last
+// two parses of the text, at least `SETTLE_PAUSE_LEAST` and at most `SETTLE_PAUSE`. Keys that come
+// as fast as the ones before them (a key held down, fast typing, keys queued behind a slow one)
+// cancel it before it starts, so that it never runs beside them: it would take from the key the
+// memory, the allocator's locks (a settled tree's nodes come from the settling thread's) and the
+// core the two share. Keys that come once in a while wait the most for theirs; the least keeps
+// the settling thread from waking between quick keys.
 inline constexpr std::chrono::milliseconds SETTLE_PAUSE{50};
+inline constexpr std::chrono::milliseconds SETTLE_PAUSE_LEAST{10};
 
 // A point of the text in the parser's terms: a row (LF-separated) and a byte column.
 struct TextPoint {
