@@ -138,10 +138,15 @@ void shift_rows(Kept& kept, const InputEdit& e) {
   replace_rows(kept.rows, first, old_last + 1, count, RowMemo{});
   replace_rows(spans, first, old_last + 1, count, std::vector<Span>{});
   // The rows the edit wrote start somewhere in what it wrote: each a byte on, until the
-  // highlighter reads where.
+  // highlighter reads where, but for the last, which starts where the edit's end point says
+  // when that lies in what it wrote (the highlighter still checks it against the text). A later
+  // edit told before the highlighter reads them (a key queued behind this one, another caret)
+  // is then placed on that row, not taken for one that does not fit.
   std::vector<std::size_t>& moved = starts.settled();
   replace_rows(moved, first + 1, old_last + 1, count - 1, std::size_t{0});
   for (std::size_t k = 1; k < count; ++k) moved[first + k] = e.start_byte + k;
+  const std::size_t last_start = e.new_end_byte - std::min(e.new_end_byte, e.new_end_point.column);
+  if (count > 1 && last_start > e.start_byte + count - 2 && last_start <= e.new_end_byte) moved[new_last] = last_start;
   starts.move_from(first + count, by);
 }
 
@@ -159,10 +164,18 @@ void tell_tree(TSTree* tree, Kept* kept, const InputEdit& e) {
   if (kept) shift_rows(*kept, e);
 }
 
-// Carries the stretches the earlier edits wrote through `e`, and adds the one `e` writes.
+// Carries the stretches the earlier edits wrote through `e`, and adds the one `e` writes. A
+// stretch before what `e` replaced stays, one after it moves along, and one that meets it takes
+// in what `e` wrote: carets far apart, whose edits come last first, never mark the text between
+// them as written.
 void carry_touched(std::vector<Touched>& touched, const InputEdit& e) {
   for (Touched& t : touched) {
     if (t.end < e.start_byte) continue;
+    if (t.start > e.old_end_byte) {
+      t.start = t.start - e.old_end_byte + e.new_end_byte;
+      t.end = t.end - e.old_end_byte + e.new_end_byte;
+      continue;
+    }
     const std::size_t end = t.end >= e.old_end_byte ? t.end - e.old_end_byte + e.new_end_byte : e.new_end_byte;
     t.start = std::min(t.start, e.start_byte);
     t.end = std::max(end, e.new_end_byte);

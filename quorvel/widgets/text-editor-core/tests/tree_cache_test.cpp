@@ -524,6 +524,30 @@ TEST(TreeCache, AnOwnerGoneWhileItsSettlingIsQueuedIsNotWoken) {
   EXPECT_EQ(woken_gone, 0);
 }
 
+// Two carets far apart type one key: the later caret's edit is told first. What each wrote is
+// marked written, moved along by the other, and none of the text between them.
+TEST(TreeCache, EditsAtTwoCaretsMarkOnlyWhatEachWrote) {
+  const TreeOwner owner;
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "let v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+  text = "fn f() {\n" + text + "}\n";
+  ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
+  const std::size_t late = text.find("v190");
+  const std::size_t early = text.find("v10 ");
+  const InputEdit second = replace(text, late + 1, 0, "x");
+  const InputEdit first = replace(text, early + 1, 0, "x");
+  const std::array edits{second, first};
+  apply_pending_edits(owner, Language::Rust, edits);
+  const Parsed parsed = parse_kept(owner, Language::Rust, text);
+  ASSERT_TRUE(parsed.incremental);
+  ASSERT_EQ(parsed.written.size(), 2u);
+  std::vector<std::pair<std::size_t, std::size_t>> written;
+  for (const Touched& t : parsed.written) written.emplace_back(t.start, t.end);
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written[0], std::make_pair(early + 1, early + 2));
+  EXPECT_EQ(written[1], std::make_pair(late + 2, late + 3));  // moved on by the earlier caret's key
+}
+
 // The settling thread is idle only once the fresh parse asked for has waited out its pause and
 // run: the text source was read, and the result waits to be taken.
 TEST(TreeCache, TheSettlingThreadIsIdleOnceTheFreshParseAskedForIsDone) {

@@ -738,12 +738,16 @@ void BM_ParserAloneKeystrokeNearError(benchmark::State& state, int shape, int ne
 // Alternating wall rounds of the two, on the same text at the same place: a key of the editor,
 // then the same key of the parser alone, each timed, so that both meet the machine as it is at
 // that moment (a shared machine runs at one speed for seconds, then at another, and rows run
-// one after the other see different ones). The editor's settling starts once the text has stood
-// still for SETTLE_PAUSE, so where a parser key takes less than half of that, it never runs
-// beside either key. Where a key takes longer, it would run beside the parser's: there the
-// settling thread is let finish, out of the clock, before each parser key, and the editor's
-// next key cancels what it did and frees it beside that key. The row's time is the editor's a
-// key; the counters give both a key and `ratio`, the editor's time over the parser's.
+// one after the other, or their repetitions, see different ones). The editor's settling starts
+// once the text has stood still for twice the time between its last two parses (here a pair of
+// keys), at most SETTLE_PAUSE: where a parser key ends well within that, it never runs beside
+// either key. Where keys take longer it would run beside the parser's, and letting it finish
+// first would leave the parser's key after a fresh parse of the whole text, on caches it emptied:
+// rows where more than a quarter of the parser's keys take nine tenths of SETTLE_PAUSE or more
+// are skipped, and the separate rows above, whose keys follow one another, are the ones to
+// compare (their repetitions last seconds there). `late` counts the parser's keys that took that
+// long in the rows kept. The row's time is the editor's a key; the counters
+// give both a key and `ratio`, the editor's time over the parser's.
 void BM_AlternatingKeystrokeNearError(benchmark::State& state, int shape, int near) {
   namespace hl = quorvel_widget_text_editor_core::highlight;
   const KeyPlace place = place_near_error(cached_error_text(shape), near);
@@ -751,33 +755,27 @@ void BM_AlternatingKeystrokeNearError(benchmark::State& state, int shape, int ne
   ParserKeys parser(place);
   double editor_seconds = 0;
   double parser_seconds = 0;
-  std::chrono::steady_clock::duration parser_key{};
-  std::int64_t waited = 0;
+  std::int64_t late = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     editor.key();
     const auto between = std::chrono::steady_clock::now();
-    // The first parser key's time is not known yet; the editor's is close to it.
-    if (std::max(parser_key, between - start) * 2 >= hl::SETTLE_PAUSE) {
-      if (!hl::wait_for_settling_idle(std::chrono::minutes(10))) {
-        state.SkipWithError("the settling thread did not go idle in 10 minutes");
-        break;
-      }
-      ++waited;
-    }
-    const auto parser_start = std::chrono::steady_clock::now();
     parser.key();
     const auto end = std::chrono::steady_clock::now();
-    parser_key = end - parser_start;
+    if ((end - between) * 10 >= hl::SETTLE_PAUSE * 9) ++late;
     editor_seconds += std::chrono::duration<double>(between - start).count();
-    parser_seconds += std::chrono::duration<double>(parser_key).count();
+    parser_seconds += std::chrono::duration<double>(end - between).count();
     state.SetIterationTime(std::chrono::duration<double>(between - start).count());
   }
   const auto keys = static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+  if (static_cast<double>(late) * 4 > keys) {
+    state.SkipWithError("keys this slow would run beside the editor's settling: compare the separate rows");
+    return;
+  }
   state.counters["editor_ms"] = editor_seconds * 1e3 / keys;
   state.counters["parser_ms"] = parser_seconds * 1e3 / keys;
-  state.counters["waited"] = static_cast<double>(waited) / keys;
   state.counters["ratio"] = parser_seconds > 0 ? editor_seconds / parser_seconds : 0;
+  state.counters["late"] = static_cast<double>(late);
   state.counters["bytes"] = static_cast<double>(place.text.size());
 }
 

@@ -1245,3 +1245,19 @@ TEST(RandomEdits, AKeyAfterASettledParseIsTakenIsParsedAgainstTheSettledTree) {
 }
 
 }  // namespace
+namespace {
+
+// Seed 175028000768 (Python, CR LF, keys queued six to a highlight, three carets): a Return
+// typed at one caret and a key at the next, told before the highlighter read the new row, took
+// the rows of the whole text for lost and highlighted every one afresh, where the library's
+// incremental parse shows only the rows its edits and changes reach.
+TEST(RandomEdits, AKeyOnARowAnotherCaretJustWroteKeepsTheRowsOfTheText) {
+  std::vector<Sample> all = nested_samples();
+  const auto python = std::find_if(all.begin(), all.end(), [](const Sample& s) { return s.language == Language::Python; });
+  ASSERT_NE(python, all.end());
+  Sample sample = *python;
+  for (std::string& w : continuing_words(sample.language)) sample.snippets.push_back(std::move(w));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(run(sample, Breaks::CrLf, 175028000768ULL, 60, 6));
+}
+
+}  // namespace
