@@ -54,9 +54,7 @@ class Settler {
     if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
     // The jobs this key's edit cancelled go now, not once their time comes; they are freed off
     // the lock, as a job holds a snapshot of its text.
-    for (auto& queued : queue_)
-      if (queued->state.load() != State::Queued) gone.push_back(std::move(queued));
-    std::erase(queue_, nullptr);
+    take_cancelled(gone);
     queue_.push_back(std::move(job));
     // A thread asleep until an earlier job's time finds this one when it wakes: keys that come
     // faster than their pause wake it once in a while, not once a key.
@@ -131,6 +129,14 @@ class Settler {
  private:
   Settler() = default;
 
+  // Moves the cancelled jobs out of the queue into `out`, for the caller to free off the lock
+  // (a job holds a snapshot of its text).
+  void take_cancelled(std::vector<std::shared_ptr<Job>>& out) {
+    for (auto& queued : queue_)
+      if (queued->state.load() != State::Queued) out.push_back(std::move(queued));
+    std::erase(queue_, nullptr);
+  }
+
   void cancel_locked(Job& job) noexcept {
     // A fresh tree of a long text takes as long to free as to build: a result nobody will take
     // is freed on the settling thread, never on the caller's.
@@ -163,9 +169,7 @@ class Settler {
           lock.unlock();
           continue;  // `gone` is freed here, off the lock
         }
-        for (auto& queued : queue_)
-          if (queued->state.load() != State::Queued) dropped.push_back(std::move(queued));
-        std::erase(queue_, nullptr);
+        take_cancelled(dropped);
         if (queue_.empty()) {
           sleeping_until_ = Clock::time_point::max();
           finished_.notify_all();  // idle now, for `wait_idle`
