@@ -11,6 +11,7 @@
 #include "syntax_tree.hpp"
 
 #include <rope/utf8.hpp>
+#include <unicode/utf8.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -26,7 +27,7 @@ namespace {
 // the few rows it highlights, not every row of the text.
 class TextRows {
  public:
-  TextRows(std::string_view text, const RowStarts& starts) : text_(text), starts_(starts) {}
+  TextRows(const SplitText& text, const RowStarts& starts) : text_(text), starts_(starts) {}
   [[nodiscard]] std::size_t size() const { return starts_.size(); }
   [[nodiscard]] std::size_t start(std::size_t row) const { return starts_[row]; }
   // Where the row's text and its break end: the next row's start, or the text's end.
@@ -46,14 +47,14 @@ class TextRows {
   }
 
  private:
-  std::string_view text_;
+  const SplitText& text_;
   const RowStarts& starts_;
 };
 
 // Where every row of `text` starts.
-std::vector<std::size_t> row_starts_of(std::string_view text) {
+std::vector<std::size_t> row_starts_of(const SplitText& text) {
   std::vector<std::size_t> out{0};
-  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1))
+  for (std::size_t lf = text.find('\n'); lf != SplitText::npos; lf = text.find('\n', lf + 1))
     out.push_back(lf + 1);
   return out;
 }
@@ -62,7 +63,7 @@ std::vector<std::size_t> row_starts_of(std::string_view text) {
 // edits guessed: in each, a row starts after every LF and nowhere else, and the rows there must
 // be as many as the LFs. Rows elsewhere start where they did, moved along by the edits. False
 // when the rows do not fit what the edits wrote.
-bool read_written_rows(std::string_view text, RowStarts& starts, std::span<const Touched> written) {
+bool read_written_rows(const SplitText& text, RowStarts& starts, std::span<const Touched> written) {
   if (starts.empty() || starts[0] != 0) return false;
   for (const Touched& t : written) {
     const std::size_t from = std::min(t.start, text.size());
@@ -71,7 +72,7 @@ bool read_written_rows(std::string_view text, RowStarts& starts, std::span<const
     const std::size_t first = starts.first_past(from);
     const std::size_t last = starts.first_past(to, first);
     std::size_t at = first;
-    for (std::size_t lf = text.find('\n', from); lf != std::string_view::npos && lf < to; lf = text.find('\n', lf + 1)) {
+    for (std::size_t lf = text.find('\n', from); lf != SplitText::npos && lf < to; lf = text.find('\n', lf + 1)) {
       if (at == last) return false;
       starts.set(at++, lf + 1);
     }
@@ -210,10 +211,9 @@ class ColumnCounter {
 };
 
 // The leaf's text, or nothing when its bytes are not a range of whole characters.
-std::string_view leaf_text(std::string_view text, std::size_t start, std::size_t end) {
-  if (start > end || end > text.size() || !rope::utf8::is_boundary(text, start) ||
-      !rope::utf8::is_boundary(text, end))
-    return {};
+std::string_view leaf_text(const SplitText& text, std::size_t start, std::size_t end) {
+  const auto boundary = [&](std::size_t at) { return at == text.size() || !unicode::utf8::is_continuation(text[at]); };
+  if (start > end || end > text.size() || !boundary(start) || !boundary(end)) return {};
   return text.substr(start, end - start);
 }
 
@@ -285,7 +285,7 @@ bool enter_children(TSTreeCursor& cursor, TSNode node, std::size_t byte) {
 // subtrees on no wanted row; `parents` holds the kinds of the nodes above it. Each node is
 // entered at its first child that reaches the next wanted row (see enter_children), and the
 // walk ends once no wanted row is left.
-void walk_leaves(const TSTree* tree, std::string_view text, const GrammarRecord& grammar,
+void walk_leaves(const TSTree* tree, const SplitText& text, const GrammarRecord& grammar,
                  NodeClassifier classify, ColumnCounter& columns, const TextRows& lines,
                  const RowSet& wanted, Lines& rows, std::vector<Cover>& covers) {
   const std::size_t line_count = lines.size();
@@ -624,14 +624,14 @@ namespace {
 // Highlights the rows of `text` from the tree `parsed` gives: every row, or those that may have
 // changed since the owner's kept rows.
 // Without an owner, `memos` and `starts`, when given, take the rows' memos and starts.
-std::shared_ptr<Lines> highlight_parsed(Language language, std::string_view text, NodeClassifier classify,
+std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text, NodeClassifier classify,
                                         const TreeOwner* owner, RedoneRows* redone, const Parsed& parsed,
                                         std::vector<RowMemo>* memos_out = nullptr,
                                         std::vector<std::size_t>* starts_out = nullptr);
 
 }  // namespace
 
-std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std::string_view text,
+std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, const SplitText& text,
                                                         NodeClassifier classify, const TreeOwner* owner,
                                                         RedoneRows* redone, const SettleHooks* hooks) {
   if (redone) *redone = RedoneRows{};
@@ -641,7 +641,8 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
   if (owner) {
     parsed = parse_kept(*owner, language, text, hooks);
   } else if (TSParser* parser = pooled_parser(language);
-             parser && text.size() <= std::numeric_limits<std::uint32_t>::max() && !too_deep_to_parse(text, language)) {
+             parser && text.size() <= std::numeric_limits<std::uint32_t>::max() &&
+             !too_deep_to_parse(text.whole(), language)) {
     fresh.reset(parse_within_depth(parser, nullptr, text));
     parsed.tree = fresh.get();
   }
@@ -650,11 +651,11 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, std:
 
 namespace {
 
-std::shared_ptr<Lines> highlight_parsed(Language language, std::string_view text, NodeClassifier classify,
+std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text, NodeClassifier classify,
                                         const TreeOwner* owner, RedoneRows* redone, const Parsed& parsed,
                                         std::vector<RowMemo>* memos_out, std::vector<std::size_t>* starts_out) {
   const GrammarRecord* grammar = grammar_record(language);
-  if (!parsed.tree || !grammar) return std::make_shared<Lines>(plain_lines(text));
+  if (!parsed.tree || !grammar) return std::make_shared<Lines>(plain_lines(text.whole()));
   // A settled parse brings every row highlighted on the settling thread.
   if (parsed.settled && owner)
     if (Kept* kept = kept_entry(*owner, language); kept && kept->spans) return kept->spans;
@@ -769,6 +770,8 @@ struct IncrementalParse::State {
   // Whether an edit was told since the last parse: with none, the last parse stands, as a kept
   // tree does (parsed again, the parser would read every error anew).
   bool told{false};
+  // Whether the last parse gave up, as the tree cache's does: plain lines until a restart.
+  bool gave_up{false};
 };
 
 IncrementalParse::IncrementalParse(Language language)
@@ -805,9 +808,10 @@ Lines IncrementalParse::parse(std::string_view text) {
   const GrammarRecord* grammar = grammar_record(state_->language);
   // As the tree cache does: a fresh parse is scanned first, and every parse is watched.
   if (!grammar || !state_->parser || text.size() >= std::numeric_limits<std::uint32_t>::max() ||
-      (!state_->tree && too_deep_to_parse(text, state_->language))) {
+      (!state_->tree && !state_->gave_up && too_deep_to_parse(text, state_->language))) {
     state_->tree.reset();
     state_->rows.clear();
+    state_->gave_up = true;
     return plain_lines(text);
   }
   if (state_->tree && !state_->told && std::all_of(state_->rows.begin(), state_->rows.end(),
@@ -816,11 +820,14 @@ Lines IncrementalParse::parse(std::string_view text) {
     for (const auto& row : state_->rows) same.push_back(*row);
     return same;
   }
+  // Once a parse gave up, the text is plain until a fresh parse settles it (restart).
+  if (state_->gave_up) return plain_lines(text);
   state_->told = false;
   TreePtr next(parse_within_depth(state_->parser.get(), state_->tree.get(), text));
   if (!next) {
     state_->tree.reset();
     state_->rows.clear();
+    state_->gave_up = true;
     return plain_lines(text);
   }
   Parsed parsed;
@@ -845,6 +852,7 @@ Lines IncrementalParse::parse(std::string_view text) {
 void IncrementalParse::restart() {
   state_->tree.reset();
   state_->rows.clear();
+  state_->gave_up = false;
 }
 
 bool IncrementalParse::matches_kept(const TreeOwner& owner) const {
@@ -853,12 +861,13 @@ bool IncrementalParse::matches_kept(const TreeOwner& owner) const {
   return settle::differences(kept->tree.get(), state_->tree.get()).empty();
 }
 
-std::shared_ptr<Lines> Highlighter::dispatch(std::string_view text, const TreeOwner* owner, RedoneRows* redone,
+std::shared_ptr<Lines> Highlighter::dispatch(const SplitText& text, const TreeOwner* owner, RedoneRows* redone,
                                              const SettleHooks* hooks) const {
   if (const GrammarRecord* grammar = grammar_record(language))
     return highlight_treesitter(language, text, grammar->classify, owner, redone, hooks);
   if (redone) *redone = RedoneRows{};
-  return std::make_shared<Lines>(lex(text));
+  // The lexers read the whole text as it comes.
+  return std::make_shared<Lines>(lex(text.whole()));
 }
 
 Lines Highlighter::lex(std::string_view text) const {
@@ -888,7 +897,7 @@ Lines Highlighter::highlight(std::string_view text, const TreeOwner& owner) cons
   return *dispatch(text, &owner);
 }
 
-std::shared_ptr<const Lines> Highlighter::highlight_shared(std::string_view text, const TreeOwner& owner,
+std::shared_ptr<const Lines> Highlighter::highlight_shared(const SplitText& text, const TreeOwner& owner,
                                                           RedoneRows* redone, const SettleHooks* hooks) const {
   return dispatch(text, &owner, redone, hooks);
 }

@@ -903,6 +903,13 @@ std::chrono::nanoseconds thread_time() {
   return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
+// The real time a watched parse runs before the thread's time is read: a read is a call into
+// the kernel, a microsecond, as much as a key's whole parse takes in places, and most parses end
+// sooner. The thread ran no longer than the real time before that read, so its time from the
+// read on plus that real time bounds its time from above, by no more than the real time to the
+// first read past this mark (reads come every WATCHED_PIECE bytes), well under WATCHED_TIME.
+constexpr std::chrono::milliseconds THREAD_TIME_FROM{2};
+
 // How many times slower than on the machine itself code runs here.
 std::int64_t slowdown() {
 #ifdef HAVE_VALGRIND
@@ -919,7 +926,8 @@ std::int64_t slowdown() {
 // the character that ends its text (see read_piece).
 struct Watch {
   std::chrono::steady_clock::time_point started{std::chrono::steady_clock::now()};
-  std::chrono::nanoseconds started_thread_time{thread_time()};
+  // The thread's time at the first read past THREAD_TIME_FROM, less the real time until then.
+  std::optional<std::chrono::nanoseconds> thread_base{};
   std::size_t text_bytes{0};
   std::size_t nodes{0};
   std::size_t bytes{0};
@@ -1008,7 +1016,7 @@ std::once_flag installed;
 
 
 // A read of the text for the parser: the piece at `chunk`, byte `byte` of the text (of the
-// `length` bytes from there to the end of the text), and once the stack, the memory, the
+// `length` bytes from there to the end of the piece of the text it lies in), and once the stack, the memory, the
 // allocations or the time has passed its limit, or the parse is stopped, a NUL and then nothing. The text ends
 // there to the parser, which ends its parse within the piece it holds, with what its stack
 // holds, under the library's limit; what it looked ahead at before (an unclosed string's text
@@ -1023,7 +1031,9 @@ const char* read_piece(Watch& w, const char* chunk, std::size_t byte, std::size_
   const auto now = std::chrono::steady_clock::now();
   const auto allowed = (WATCHED_TIME + WATCHED_TIME_PER_BYTE * static_cast<std::int64_t>(w.text_bytes)) * slowdown();
   // The real time since the start bounds the thread's time from above and costs little to read.
-  const bool slow = now - w.started > allowed && thread_time() - w.started_thread_time > allowed;
+  const auto real = now - w.started;
+  if (!w.thread_base && real > THREAD_TIME_FROM) w.thread_base = thread_time() - real;
+  const bool slow = real > allowed && w.thread_base && thread_time() - *w.thread_base > allowed;
   w.cut = w.cut || w.nodes > WATCHED_DEPTH || w.bytes > WATCHED_BYTES + WATCHED_BYTES_PER_BYTE * w.handed ||
           w.allocations > WATCHED_ALLOCATIONS + WATCHED_ALLOCATIONS_PER_BYTE * w.text_bytes || slow || (w.deadline && now > *w.deadline) ||
           (w.stop != nullptr && w.stop->load(std::memory_order_relaxed));
@@ -1040,7 +1050,11 @@ const char* read_piece(Watch& w, const char* chunk, std::size_t byte, std::size_
 
 struct TextRead {
   Watch* watch;
-  std::string_view text;
+  const SplitText& text;
+  // The few bytes on both sides of the text's gap, handed as one piece where fewer than a
+  // character's four are left before it: the lexer reads a character the end of a piece cuts
+  // again from its start, and from there the gap would cut it again.
+  std::array<char, 4> across{};
 };
 
 // The parse of `input`, which reads through `w`, with `w` watching it on this thread.
@@ -1065,7 +1079,7 @@ void install_depth_watch() {
   ts_set_allocator(watched_malloc, watched_calloc, watched_realloc, watched_free);
 }
 
-TSTree* parse_within_depth(TSParser* parser, const TSTree* old, std::string_view text, Deadline deadline,
+TSTree* parse_within_depth(TSParser* parser, const TSTree* old, const SplitText& text, Deadline deadline,
                            StopFlag stop) {
   Watch w{.text_bytes = text.size(),
           .deadline = deadline,
@@ -1074,9 +1088,15 @@ TSTree* parse_within_depth(TSParser* parser, const TSTree* old, std::string_view
   const TSInput input{
       .payload = &r,
       .read = [](void* payload, std::uint32_t byte, TSPoint, std::uint32_t* read) {
-        const auto& [watch, text] = *static_cast<TextRead*>(payload);
-        const std::size_t at = std::min<std::size_t>(byte, text.size());
-        return read_piece(*watch, text.data() + at, at, text.size() - at, read);
+        auto& r = *static_cast<TextRead*>(payload);
+        const std::size_t at = std::min<std::size_t>(byte, r.text.size());
+        std::string_view piece = r.text.piece_at(at);
+        if (piece.size() < r.across.size() && at + piece.size() < r.text.size()) {
+          const std::size_t n = std::min(r.across.size(), r.text.size() - at);
+          for (std::size_t i = 0; i < n; ++i) r.across[i] = r.text[at + i];
+          piece = std::string_view(r.across.data(), n);
+        }
+        return read_piece(*r.watch, piece.data(), at, piece.size(), read);
       },
       .encoding = TSInputEncodingUTF8,
   };

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "text_editor_core/highlight/language.hpp"
+#include "text_editor_core/highlight/split_text.hpp"
 
 #include <tree_sitter/api.h>
 
@@ -135,7 +136,7 @@ using StopFlag = const std::atomic<bool>*;
 // program where they stop it between a comment and the next token (it frees a token it does not
 // hold); an input that hands nothing short of the text's end aborts it where the lexer was in
 // the middle of a character. Watched parses end early by neither.
-[[nodiscard]] TSTree* parse_within_depth(TSParser* parser, const TSTree* old, std::string_view text,
+[[nodiscard]] TSTree* parse_within_depth(TSParser* parser, const TSTree* old, const SplitText& text,
                                          Deadline deadline = std::nullopt, StopFlag stop = nullptr);
 
 // Puts the watch's allocator functions in place (again, after code that put its own there for a

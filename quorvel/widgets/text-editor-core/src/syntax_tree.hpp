@@ -3,6 +3,7 @@
 #pragma once
 
 #include "text_editor_core/highlight/span.hpp"
+#include "text_editor_core/highlight/split_text.hpp"
 #include "text_editor_core/highlight/tree_cache.hpp"
 
 #include "row_memo.hpp"
@@ -135,6 +136,8 @@ struct Kept {
   settle::Ticket settling{};
   // When the last parse of edits ended, for the pause before the next fresh parse; none yet.
   std::optional<std::chrono::steady_clock::time_point> parsed_at{};
+  // Whether the parser gave up on the text (no tree): the keys leave their parse to the settling.
+  bool gave_up{false};
 };
 
 // The kept spans, ready to be changed: copied first when anyone else holds them.
@@ -160,7 +163,7 @@ struct Parsed {
 
 // As `parse_cached`, reporting whether the parse was incremental and what changed; a settled
 // parse waiting for this very text is taken instead of parsing.
-[[nodiscard]] Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view text,
+[[nodiscard]] Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& text,
                                 const SettleHooks* hooks = nullptr);
 
 // Parses `text` (UTF-8) for the owner: incrementally against its kept tree when that tree still

@@ -21,6 +21,12 @@
 // and the comparison of the two trees, the last two on the settling thread.
 // A parse with nothing told since the last one gives the kept tree as it is (or the settled
 // one): parsed again, the parser would read every error anew with no edit to put it to.
+//
+// Where the parser gives up on a text (parse_depth.hpp: too deep, or its watch ended the parse)
+// the text is plain, and the entry stays without a tree: the keys after it parse nothing (a
+// fresh parse would cost the whole text on each, and likely give up again), and each asks the
+// settling thread for a fresh parse after the same pause, which is taken as a settled one is
+// once it is done. A key whose incremental parse gives up leaves its fresh parse there too.
 #include "syntax_tree.hpp"
 
 #include "grammars.hpp"
@@ -160,7 +166,7 @@ void tell_tree(TSTree* tree, Kept* kept, const InputEdit& e) {
       .old_end_point = to_ts(e.old_end_point),
       .new_end_point = to_ts(e.new_end_point),
   };
-  ts_tree_edit(tree, &ts);
+  if (tree) ts_tree_edit(tree, &ts);
   if (kept) shift_rows(*kept, e);
 }
 
@@ -330,7 +336,19 @@ const TSTree* parse_cached(const TreeOwner& owner, Language language, std::strin
   return parse_kept(owner, language, text).tree;
 }
 
-Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view text, const SettleHooks* hooks) {
+// A new kept entry of the owner's, in place of the one used longest ago once there are enough.
+Kept& new_entry(const TreeOwner& owner, Language language) {
+  ThreadCaches& c = caches();
+  if (c.trees.size() >= MAX_KEPT_TREES) {
+    auto oldest = std::min_element(c.trees.begin(), c.trees.end(),
+                                   [](const Kept& a, const Kept& b) { return a.last_use < b.last_use; });
+    c.trees.erase(oldest);
+  }
+  c.trees.push_back(Kept{.owner = owner.id(), .language = language, .changes = OwnerChanges::now(owner, language)});
+  return c.trees.back();
+}
+
+Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& text, const SettleHooks* hooks) {
   TSParser* parser = pooled_parser(language);
   if (!parser || text.size() >= TEXT_END) {
     drop_kept(owner.id(), language);
@@ -343,6 +361,56 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
     drop_kept(owner.id(), language);
     kept = nullptr;
   }
+  // How long the text must stand still before the settling thread parses it afresh: twice the
+  // time between this parse and the last (see SETTLE_PAUSE).
+  const auto pause = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::duration gap = kept->parsed_at ? now - *kept->parsed_at : SETTLE_PAUSE;
+    kept->parsed_at = now;
+    return std::clamp<std::chrono::steady_clock::duration>(2 * gap, SETTLE_PAUSE_LEAST, SETTLE_PAUSE);
+  };
+  const auto source = [&]() -> std::function<std::string()> {
+    if (hooks && hooks->text) return hooks->text;
+    return [copy = std::string(text.whole())] { return copy; };
+  };
+  if (kept && kept->gave_up && kept->text_bytes == text.size()) {
+    // The parser gave up on this text: a key shows it plain at once, and a fresh parse of the
+    // text after it is left to the settling thread, which is taken once done.
+    kept->last_use = ++c.clock;
+    if (kept->touched.empty()) {
+      if (kept->settling.ready())
+        if (std::optional<settle::Result> settled = kept->settling.take()) {
+          kept->tree = std::move(settled->fresh);
+          kept->spans = std::move(settled->spans);
+          kept->rows = std::move(settled->memos);
+          kept->row_starts = RowStarts(std::move(settled->starts));
+          kept->rows_valid = true;
+          kept->gave_up = false;
+          return Parsed{.tree = kept->tree.get(), .incremental = true, .settled = true};
+        }
+      return {};
+    }
+    kept->touched.clear();
+    kept->settling = settle::start(language, source(), owner.id(), hooks ? hooks->wake : nullptr, pause());
+    return {};
+  }
+  // A parse the parser gave up on: the text is plain until one of it succeeds. The entry stays,
+  // told of the edits, so that the keys after this one leave their parse to the settling thread;
+  // `retry`, that the settling is asked for one now (the text is not the one the fresh parse on
+  // the key gave up on).
+  const auto give_up = [&](bool retry) -> Parsed {
+    if (!kept) kept = &new_entry(owner, language);
+    // A tree of a long text takes as long to free as to build.
+    if (kept->tree) settle::discard(settle::Result{.fresh = std::move(kept->tree), .spans = std::move(kept->spans)});
+    forget_rows(*kept);
+    kept->touched.clear();
+    kept->text_bytes = text.size();
+    kept->gave_up = true;
+    kept->last_use = ++c.clock;
+    kept->settling.cancel();
+    if (retry) kept->settling = settle::start(language, source(), owner.id(), hooks ? hooks->wake : nullptr, pause());
+    return {};
+  };
   const TSTree* old = kept && kept->text_bytes == text.size() ? kept->tree.get() : nullptr;
   if (old && kept->touched.empty()) {
     // Nothing was told since the last parse: the kept tree is that parse's of this very text,
@@ -362,10 +430,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
   }
   // No text the parser would not survive reaches it: every parse is watched (parse_depth.hpp),
   // and a text parsed afresh is scanned first, which costs what its parse does.
-  if (!old && too_deep_to_parse(text, language)) {
-    drop_kept(owner.id(), language);
-    return {};
-  }
+  if (!old && too_deep_to_parse(text.whole(), language)) return give_up(false);
   Parsed out;
   TreePtr tree;
   bool had_error = false;
@@ -380,24 +445,16 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
       free(ranges);
     }
   }
+  // Where the key's parse gave up, a fresh one would cost the whole text on the key, and likely
+  // give up too.
+  if (old && !tree) return give_up(true);
   if (!tree) {
     tree.reset(parse_within_depth(parser, nullptr, text));
-    if (!tree) {
-      drop_kept(owner.id(), language);
-      return {};
-    }
+    if (!tree) return give_up(false);
   }
   if (!out.incremental && kept) forget_rows(*kept);
-  if (!kept) {
-    if (c.trees.size() >= MAX_KEPT_TREES) {
-      auto oldest = std::min_element(c.trees.begin(), c.trees.end(), [](const Kept& a, const Kept& b) {
-        return a.last_use < b.last_use;
-      });
-      c.trees.erase(oldest);
-    }
-    c.trees.push_back(Kept{.owner = owner.id(), .language = language, .changes = OwnerChanges::now(owner, language)});
-    kept = &c.trees.back();
-  }
+  if (!kept) kept = &new_entry(owner, language);
+  kept->gave_up = false;
   kept->tree = std::move(tree);
   if (out.incremental) out.written = std::move(kept->touched);
   kept->touched.clear();
@@ -405,16 +462,10 @@ Parsed parse_kept(const TreeOwner& owner, Language language, std::string_view te
   kept->last_use = ++c.clock;
   kept->settling.cancel();
   // Keys that come as fast as the last two cancel a settling that waits twice their gap.
-  const auto now = std::chrono::steady_clock::now();
-  const std::chrono::steady_clock::duration gap = kept->parsed_at ? now - *kept->parsed_at : SETTLE_PAUSE;
-  kept->parsed_at = now;
+  const auto wait = pause();  // read after every parse, so that it measures the gap between two
   // A parse from scratch is exact; an incremental one around an error is settled afresh.
-  if (out.incremental && (had_error || ts_node_has_error(ts_tree_root_node(kept->tree.get())))) {
-    std::function<std::string()> source = hooks && hooks->text ? hooks->text
-                                                              : [copy = std::string(text)] { return copy; };
-    kept->settling = settle::start(language, std::move(source), owner.id(), hooks ? hooks->wake : nullptr,
-                                   std::clamp<std::chrono::steady_clock::duration>(2 * gap, SETTLE_PAUSE_LEAST, SETTLE_PAUSE));
-  }
+  if (out.incremental && (had_error || ts_node_has_error(ts_tree_root_node(kept->tree.get()))))
+    kept->settling = settle::start(language, source(), owner.id(), hooks ? hooks->wake : nullptr, wait);
   out.tree = kept->tree.get();
   return out;
 }
@@ -456,7 +507,13 @@ void invalidate_tree_cache(Language language) {
 }
 
 bool has_cached_tree(const TreeOwner& owner, Language language) {
-  return find_kept(owner.id(), language) != nullptr;
+  const Kept* kept = find_kept(owner.id(), language);
+  return kept && kept->tree;
+}
+
+bool parse_gave_up(const TreeOwner& owner, Language language) {
+  const Kept* kept = find_kept(owner.id(), language);
+  return kept && kept->gave_up;
 }
 
 bool settle_pending(const TreeOwner& owner, Language language) {

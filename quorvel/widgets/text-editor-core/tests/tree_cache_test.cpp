@@ -1,3 +1,5 @@
+#include "text_editor_core/highlight/highlighter.hpp"
+#include "text_editor_core/highlight/lines.hpp"
 #include "text_editor_core/highlight/span.hpp"
 #include "text_editor_core/highlight/tree_cache.hpp"
 
@@ -568,6 +570,41 @@ TEST(TreeCache, TheSettlingThreadIsIdleOnceTheFreshParseAskedForIsDone) {
   EXPECT_EQ(read.load(), 1);
   EXPECT_TRUE(settle_ready(owner, Language::Rust));
   EXPECT_TRUE(parse_kept(owner, Language::Rust, text, &hooks).settled);
+}
+
+// A typo at the start of many items makes the parser give up on the text (its recovery leaves
+// every item on its stack): the key shows it plain and parses nothing more, and neither does the
+// key that mends it; each leaves a fresh parse to the settling thread, and once the mended text
+// is parsed there, it is coloured as a fresh highlight colours it and the keys after it are
+// incremental parses again.
+TEST(TreeCache, KeysInATextTheParserGaveUpOnLeaveTheirParseToTheSettling) {
+  const TreeOwner owner;
+  const Highlighter rust{Language::Rust};
+  std::string text;
+  for (int i = 0; i < 9'000; ++i) text += "struct S { a: u8, b: Vec<u8> }\n";
+  EXPECT_TRUE(*rust.highlight_shared(text, owner) == rust.highlight(text));
+  const auto key = [&](std::size_t at, std::size_t removed, const std::string& inserted) {
+    const InputEdit e = replace(text, at, removed, inserted);
+    apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+    return *rust.highlight_shared(text, owner);
+  };
+  const Lines typo = key(0, 0, "f");
+  EXPECT_TRUE(typo == plain_lines(text));
+  EXPECT_TRUE(parse_gave_up(owner, Language::Rust));
+  EXPECT_FALSE(has_cached_tree(owner, Language::Rust));
+  ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
+  EXPECT_TRUE(*rust.highlight_shared(text, owner) == plain_lines(text));  // the fresh parse gave up too
+  const Lines mended = key(0, 1, "");
+  EXPECT_TRUE(mended == plain_lines(text));
+  EXPECT_FALSE(has_cached_tree(owner, Language::Rust));
+  ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
+  EXPECT_TRUE(*rust.highlight_shared(text, owner) == rust.highlight(text));
+  EXPECT_FALSE(parse_gave_up(owner, Language::Rust));
+  EXPECT_TRUE(kept_tree_is_fresh_parse(owner, Language::Rust, text));
+  const Lines typed = key(12, 0, "x");
+  EXPECT_TRUE(typed == rust.highlight(text));
+  EXPECT_TRUE(has_cached_tree(owner, Language::Rust));
+  EXPECT_FALSE(settle_pending(owner, Language::Rust));  // an incremental parse with no error in sight
 }
 
 // The path down to a byte, one child at a time over every child: what the quicker descent must

@@ -3,6 +3,7 @@
 
 #include <text_editor_core/highlight/highlighter.hpp>
 #include <text_editor_core/highlight/lines.hpp>
+#include <text_editor_core/highlight/split_text.hpp>
 
 #include <rope/utf8.hpp>
 #include <unicode/line_break.hpp>
@@ -79,7 +80,7 @@ struct Cuts {
 // row that holds cut lines is cut at each of their breaks, which no line's spans cover, as no
 // line's length counts them. Only the row's spans over the lines carried are read, so a few
 // lines of a row of thousands cost what those lines hold.
-void carry_row(std::string_view text, const Buffer& buffer, const hl::Lines& rows, std::size_t row,
+void carry_row(const hl::SplitText& text, const Buffer& buffer, const hl::Lines& rows, std::size_t row,
                std::size_t first, std::size_t end_line, std::size_t from_line, std::size_t to_line, hl::Lines& out) {
   static const std::vector<Span> NO_SPANS;
   const std::vector<Span>& spans = row < rows.size() ? rows[row] : NO_SPANS;
@@ -90,7 +91,7 @@ void carry_row(std::string_view text, const Buffer& buffer, const hl::Lines& row
   // The row's text as the highlighter splits it: up to its LF, less a CR right before that.
   const std::size_t row_start = std::min(buffer.row_to_byte(row), text.size());
   std::size_t row_end = text.find('\n', row_start);
-  if (row_end == std::string_view::npos) {
+  if (row_end == hl::SplitText::npos) {
     row_end = text.size();
   } else if (row_end > row_start && text[row_end - 1] == '\r') {
     --row_end;
@@ -137,7 +138,7 @@ void carry_row(std::string_view text, const Buffer& buffer, const hl::Lines& row
 
 // Every row carried onto the lines, into `out`, which is filled in place: lists that have room
 // already take a row's spans without allocating.
-void carry_all(std::string_view text, const Buffer& buffer, const hl::Lines& rows, const Cuts& cuts,
+void carry_all(const hl::SplitText& text, const Buffer& buffer, const hl::Lines& rows, const Cuts& cuts,
                hl::Lines& out) {
   out.resize(rows.size() + cuts.lines.size());
   std::size_t placed = 0;  // cut lines on the rows before
@@ -222,7 +223,7 @@ std::optional<std::vector<std::size_t>> cuts_moved_along(const Buffer& buffer, c
 // whose lines `out` holds as the cut lines `before` parted its rows; the highlighter left those
 // rows as they were, moved along by the edits. False, leaving `out` for a whole carry, where the
 // cut lines before and after the replaced rows do not match the kept ones.
-bool carry_changes(std::string_view text, const Buffer& buffer, const hl::Lines& rows, const Cuts& cuts,
+bool carry_changes(const hl::SplitText& text, const Buffer& buffer, const hl::Lines& rows, const Cuts& cuts,
                    const Cuts& before, std::span<const InputEdit> edits, const hl::RedoneRows& redone,
                    hl::Lines& out) {
   if (redone.all || out.size() < before.lines.size()) return false;
@@ -322,7 +323,7 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
   // were carried from rows of this language.
   std::shared_ptr<hl::Lines> carried;
   Cuts carried_cuts;
-  std::optional<std::string> whole;
+  std::optional<hl::GapText> whole;
   if (highlight_cache) {
     highlight_cache->spans.reset();
     whole = std::move(highlight_cache->text);
@@ -340,11 +341,12 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
       if (other != language) hl::invalidate_tree_cache(tree_owner, other);
   // The text as the last highlight read it, changed since as the buffer was; copied out of the
   // buffer again only when that does not fit it.
-  if (!whole || whole->size() != buffer.line_to_byte(buffer.len_lines())) whole = text();
+  if (!whole || whole->size() != buffer.line_to_byte(buffer.len_lines())) whole.emplace(text());
+  const hl::SplitText pieces = whole->pieces();
   hl::RedoneRows redone;
   // The settling thread reads the text from a copy of the buffer, which shares its rope.
   const hl::SettleHooks hooks{.text = [snapshot = buffer] { return snapshot.text(); }, .wake = settle_wake};
-  std::shared_ptr<const hl::Lines> rows = hl::Highlighter{language}.highlight_shared(*whole, tree_owner, &redone, &hooks);
+  std::shared_ptr<const hl::Lines> rows = hl::Highlighter{language}.highlight_shared(pieces, tree_owner, &redone, &hooks);
   // The parser's rows are the buffer's lines unless a break other than LF or CR LF occurs.
   Cuts cuts;
   if (buffer.rows_are_lines()) {
@@ -353,9 +355,9 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
     std::optional<std::vector<std::size_t>> moved =
         carried ? cuts_moved_along(buffer, carried_cuts, edits, rows->size(), carried->size()) : std::nullopt;
     cuts.lines = moved ? std::move(*moved) : buffer.lines_ending_besides_lf();
-    const bool kept = carried && carry_changes(*whole, buffer, *rows, cuts, carried_cuts, edits, redone, *carried);
+    const bool kept = carried && carry_changes(pieces, buffer, *rows, cuts, carried_cuts, edits, redone, *carried);
     if (!carried) carried = std::make_shared<hl::Lines>();
-    if (!kept) carry_all(*whole, buffer, *rows, cuts, *carried);
+    if (!kept) carry_all(pieces, buffer, *rows, cuts, *carried);
     rows = carried;
   }
   highlight_cache = HighlightCache{.spans = std::move(rows),

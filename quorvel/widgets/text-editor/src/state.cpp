@@ -80,12 +80,8 @@ void EditorState::record_parser_edit(const EditDelta& delta) {
   const std::size_t start_byte = buffer.char_to_byte(at);
   const std::size_t row = buffer.char_to_row(at);
   pending_edits.push_back(compute_input_edit(start_byte, row, start_byte - buffer.row_to_byte(row), delta));
-  if (std::optional<std::string>& kept = highlight_cache->text) {
-    if (start_byte + delta.removed.size() <= kept->size())
-      kept->replace(start_byte, delta.removed.size(), delta.inserted);
-    else
-      kept.reset();
-  }
+  if (std::optional<quorvel_widget_text_editor_core::highlight::GapText>& kept = highlight_cache->text)
+    if (!kept->replace(start_byte, delta.removed.size(), delta.inserted)) kept.reset();
 }
 
 void EditorState::commit_single(EditDelta delta) {

@@ -806,7 +806,8 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
     }
     // Right after the keys: the library's incremental parse, node for node, and its rows as the
     // spans colour the lines.
-    if (!hl::has_cached_tree(s.tree_owner, sample.language)) reference.restart();
+    if (!hl::has_cached_tree(s.tree_owner, sample.language) && !hl::parse_gave_up(s.tree_owner, sample.language))
+      reference.restart();
     // A highlight with no edit since the last one takes a settled parse once it is done, which
     // may be now. The settled tree may look like the incremental one node for node and still
     // lead the next incremental parse elsewhere (what the parser kept of its states differs), so

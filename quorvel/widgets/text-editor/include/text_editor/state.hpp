@@ -20,6 +20,7 @@
 #include <text_editor_core/find.hpp>
 #include <text_editor_core/highlight/language.hpp>
 #include <text_editor_core/highlight/span.hpp>
+#include <text_editor_core/highlight/split_text.hpp>
 #include <text_editor_core/highlight/tree_cache.hpp>
 #include <text_editor_core/plegado.hpp>
 #include <text_editor_core/undo.hpp>
@@ -99,8 +100,9 @@ struct HighlightCache {
   std::vector<std::size_t> cut_lines{};
   // The text the spans were computed for, with every change told to the parser since made to it
   // in place: the next highlight reads it instead of copying the whole text out of the buffer.
-  // Nothing once a change was not told (the text set anew).
-  std::optional<std::string> text{};
+  // Its gap stays at the last change, so a key moves no more of it than lies between it and the
+  // one before. Nothing once a change was not told (the text set anew).
+  std::optional<quorvel_widget_text_editor_core::highlight::GapText> text{};
 };
 
 // Moves a cursor off guard lines: forwards for a direction >= 0, backwards otherwise, then the

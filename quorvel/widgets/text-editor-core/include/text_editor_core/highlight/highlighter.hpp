@@ -10,6 +10,7 @@
 
 #include "text_editor_core/highlight/language.hpp"
 #include "text_editor_core/highlight/span.hpp"
+#include "text_editor_core/highlight/split_text.hpp"
 #include "text_editor_core/highlight/tree_cache.hpp"
 
 #include <memory>
@@ -73,21 +74,22 @@ struct Highlighter {
   // in place, row by row as the text changed; while they are held, that highlight works on a
   // copy, so what a caller holds never changes.
   // `redone`, when given, learns which rows were worked out again; `hooks`, when given, what the
-  // fresh parse that settles an incremental one reads and wakes (see tree_cache.hpp).
-  [[nodiscard]] std::shared_ptr<const Lines> highlight_shared(std::string_view text, const TreeOwner& owner,
+  // fresh parse that settles an incremental one reads and wakes (see tree_cache.hpp). The text
+  // may come in two pieces, as an editor's gap buffer holds it (split_text.hpp).
+  [[nodiscard]] std::shared_ptr<const Lines> highlight_shared(const SplitText& text, const TreeOwner& owner,
                                                               RedoneRows* redone = nullptr,
                                                               const SettleHooks* hooks = nullptr) const;
 
   // The tree-sitter engine: `owner` null parses afresh without keeping the tree, and the lines
   // are the caller's alone.
-  [[nodiscard]] static std::shared_ptr<Lines> highlight_treesitter(Language language, std::string_view text,
+  [[nodiscard]] static std::shared_ptr<Lines> highlight_treesitter(Language language, const SplitText& text,
                                                                    NodeClassifier classify,
                                                                    const TreeOwner* owner,
                                                                    RedoneRows* redone = nullptr,
                                                                    const SettleHooks* hooks = nullptr);
 
  private:
-  [[nodiscard]] std::shared_ptr<Lines> dispatch(std::string_view text, const TreeOwner* owner,
+  [[nodiscard]] std::shared_ptr<Lines> dispatch(const SplitText& text, const TreeOwner* owner,
                                                 RedoneRows* redone = nullptr,
                                                 const SettleHooks* hooks = nullptr) const;
   // The languages without a grammar, each through its lexer.
@@ -100,6 +102,8 @@ struct Highlighter {
 // of a walk of the whole tree where the edits wrote and the library reports a change of syntax;
 // every other row keeps what it had, moved along by the edits, as a key's highlight does: where
 // the library does not report a change, the rows show it once a fresh parse settles them.
+// Once a parse gives up, its lines are plain until `restart`, as an editor's are until a fresh
+// parse settles them.
 class IncrementalParse {
  public:
   explicit IncrementalParse(Language language);

@@ -5,7 +5,8 @@
 // differ from a fresh parse of the text), a fresh parse settles it on a thread of its own once
 // the text has stood still for a while (`SETTLE_PAUSE`): it takes the incremental tree's place at the
 // first highlight after it is done, provided no edit came in between (an edit cancels it, and
-// the parse after the edit asks for a new one).
+// the parse after the edit asks for a new one). A text the parser gives up on shows plain; its
+// keys parse nothing, and leave a fresh parse of it to the settling thread likewise.
 //
 // Each thread has its own parser per language and its own trees, created on first use and
 // dropped with the thread; nothing here is shared between threads or needs a lock. A tree is
@@ -117,6 +118,10 @@ void invalidate_tree_cache(Language language);
 
 // Whether the owner has a kept tree of `language` on this thread.
 [[nodiscard]] bool has_cached_tree(const TreeOwner& owner, Language language);
+// Whether the parser gave up on the owner's text of `language` on this thread (too deep, or its
+// watch ended the parse): the text shows plain, the keys parse nothing, and after each a fresh
+// parse of the text on the settling thread tries again, taken once done as a settled parse is.
+[[nodiscard]] bool parse_gave_up(const TreeOwner& owner, Language language);
 
 // Whether a fresh parse was asked for the owner's kept tree of `language` on this thread and is
 // not yet taken; whether it is done, and its tree waits for the next highlight.
