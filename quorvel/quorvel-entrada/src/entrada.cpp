@@ -20,6 +20,9 @@ template <class... F>
 struct Visitor : F... {
   using F::operator()...;
 };
+// Spelled out for compilers that deduce no aggregate's arguments (clang 14).
+template <class... F>
+Visitor(F...) -> Visitor<F...>;
 
 }  // namespace
 

@@ -326,6 +326,13 @@ class ParserKeys {
   ParserKeys(const ParserKeys&) = delete;
   ParserKeys& operator=(const ParserKeys&) = delete;
 
+  // The tree of a fresh parse of the text in place of the incremental one, as an editor's
+  // settling gives it.
+  void refresh() {
+    ts_tree_delete(tree_);
+    tree_ = ts_parser_parse_string(parser_, nullptr, text_.data(), static_cast<std::uint32_t>(text_.size()));
+  }
+
   void key() {
     const auto start = static_cast<std::uint32_t>(at_);
     TSInputEdit e{.start_byte = start, .old_end_byte = start, .new_end_byte = start,
@@ -741,12 +748,14 @@ void BM_ParserAloneKeystrokeNearError(benchmark::State& state, int shape, int ne
 // one after the other, or their repetitions, see different ones). The editor's settling starts
 // once the text has stood still for twice the time between its last two parses (here a pair of
 // keys), at most SETTLE_PAUSE: where a parser key ends well within that, it never runs beside
-// either key. Where keys take longer it would run beside the parser's, and letting it finish
-// first would leave the parser's key after a fresh parse of the whole text, on caches it emptied:
-// rows where more than a quarter of the parser's keys take nine tenths of SETTLE_PAUSE or more
-// are skipped, and the separate rows above, whose keys follow one another, are the ones to
-// compare (their repetitions last seconds there). `late` counts the parser's keys that took that
-// long in the rows kept. The row's time is the editor's a key; the counters
+// either key. Where keys take longer (two keys of the parser first, untimed, take nine tenths of
+// SETTLE_PAUSE each or more), it would run beside the parser's: there each round is the parser's
+// key, then the editor's, then a wait, untimed, until the settling thread is idle, so that
+// neither key runs beside it, and each comes after work on data other than its own (the
+// parser's after the settling's fresh parse, the editor's after the parser's key); `waited`
+// says so. Elsewhere, rows where more than a quarter of the parser's keys take that long all
+// the same are skipped, and the separate rows above are the ones to compare; `late` counts the
+// parser's keys that did in the rows kept. The row's time is the editor's a key; the counters
 // give both a key and `ratio`, the editor's time over the parser's.
 void BM_AlternatingKeystrokeNearError(benchmark::State& state, int shape, int near) {
   namespace hl = quorvel_widget_text_editor_core::highlight;
@@ -756,7 +765,32 @@ void BM_AlternatingKeystrokeNearError(benchmark::State& state, int shape, int ne
   double editor_seconds = 0;
   double parser_seconds = 0;
   std::int64_t late = 0;
+  const auto probe = std::chrono::steady_clock::now();
+  parser.key();
+  parser.key();  // the text as it was
+  const bool wait = (std::chrono::steady_clock::now() - probe) * 10 >= hl::SETTLE_PAUSE * 9 * 2;
   for (auto _ : state) {
+    if (wait) {
+      const auto start = std::chrono::steady_clock::now();
+      parser.key();
+      const auto between = std::chrono::steady_clock::now();
+      editor.key();
+      const auto end = std::chrono::steady_clock::now();
+      parser_seconds += std::chrono::duration<double>(between - start).count();
+      editor_seconds += std::chrono::duration<double>(end - between).count();
+      state.SetIterationTime(std::chrono::duration<double>(end - between).count());
+      // As a window woken by the settling: the settled spans taken, and what they replace freed.
+      // The parser's next key, too, starts from a fresh parse of its text: the library's
+      // incremental parse costs more against some fresh trees than against the incremental
+      // ones of the keys before (a 1 MB Python dict: 150 ms a key against 92), and both keys are to
+      // start from the same.
+      if (!editor.settle() || !hl::wait_for_settling_idle(std::chrono::minutes(10))) {
+        state.SkipWithError("the settling thread was not idle within 10 minutes");
+        return;
+      }
+      parser.refresh();
+      continue;
+    }
     const auto start = std::chrono::steady_clock::now();
     editor.key();
     const auto between = std::chrono::steady_clock::now();
@@ -768,7 +802,7 @@ void BM_AlternatingKeystrokeNearError(benchmark::State& state, int shape, int ne
     state.SetIterationTime(std::chrono::duration<double>(between - start).count());
   }
   const auto keys = static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
-  if (static_cast<double>(late) * 4 > keys) {
+  if (!wait && static_cast<double>(late) * 4 > keys) {
     state.SkipWithError("keys this slow would run beside the editor's settling: compare the separate rows");
     return;
   }
@@ -776,6 +810,7 @@ void BM_AlternatingKeystrokeNearError(benchmark::State& state, int shape, int ne
   state.counters["parser_ms"] = parser_seconds * 1e3 / keys;
   state.counters["ratio"] = parser_seconds > 0 ? editor_seconds / parser_seconds : 0;
   state.counters["late"] = static_cast<double>(late);
+  state.counters["waited"] = wait ? 1 : 0;
   state.counters["bytes"] = static_cast<double>(place.text.size());
 }
 
