@@ -285,6 +285,26 @@ TEST(SettledSpans, AKeyShowsTheIncrementalParseAndTheIdleEditorIsWokenForTheFres
   EXPECT_EQ(wakes.count, 1);
 }
 
+// A typo in front of thousands of items makes the parser give up on the text, which shows plain:
+// the key that mends it parses nothing either, and the idle editor is woken once the settling
+// thread has parsed the mended text, whose next frame shows it coloured.
+TEST(SettledSpans, TheIdleEditorIsWokenOnceATextTheParserGaveUpOnParses) {
+  std::string items;
+  for (int i = 0; i < 9'000; ++i) items += "struct S { a: u8, b: Vec<u8> }\n";
+  EditorState s = editor("f" + items, caret(0, 1));
+  Wakes wakes;
+  s.settle_wake = wakes.callback();
+  EXPECT_TRUE(s.highlighted_spans(Language::Rust) == hl::plain_lines(s.text()));
+  ASSERT_TRUE(hl::parse_gave_up(s.tree_owner, Language::Rust));
+  ASSERT_EQ(s.apply_key(named(NamedKey::Backspace)), KeyOutcome::Changed);
+  ASSERT_EQ(s.text(), items);
+  EXPECT_TRUE(s.highlighted_spans(Language::Rust) == hl::plain_lines(s.text()));
+  ASSERT_TRUE(wakes.wait_for(1));
+  EXPECT_TRUE(s.highlighted_spans(Language::Rust) == fresh(s.text(), Language::Rust));
+  EXPECT_FALSE(hl::parse_gave_up(s.tree_owner, Language::Rust));
+  EXPECT_TRUE(hl::kept_tree_is_fresh_parse(s.tree_owner, Language::Rust, s.text()));
+}
+
 // A settled parse is taken only for the text it read: a key after it is done drops it, and the
 // key's spans are the incremental parse against the tree the editor had, not against the settled
 // one; that key's own settling follows.

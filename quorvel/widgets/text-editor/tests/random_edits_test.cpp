@@ -20,6 +20,7 @@
 
 #include <text_editor_core/chars.hpp>
 #include <text_editor_core/highlight/highlighter.hpp>
+#include <text_editor_core/highlight/lines.hpp>
 
 #include <rope/utf8.hpp>
 #include <unicode/line_break.hpp>
@@ -1182,6 +1183,25 @@ std::vector<std::string> continuing_words(Language language) {
   if (language == Language::Python) return {"yield ", "else:", "if x:", "elif ", "return ", "try:", "except "};
   if (language == Language::Rust) return {"else ", "if x ", "match ", "return ", "loop ", "=> "};
   return {"else ", "if (x) ", "return "};
+}
+
+// A text the parser gives up on: a typo in front of thousands of items, which its recovery leaves
+// on its stack. Its keys show it plain, as the model does once its parse gives up, until one
+// mends the typo (the caret starts there) and the settling parses the text; from then on they
+// are the library's incremental parse again, until one breaks it once more.
+TEST(RandomEdits, KeysInATextTheParserGivesUpOnAgreeWithTheirModels) {
+  const std::vector<Sample> all = samples();
+  const auto rust = std::find_if(all.begin(), all.end(), [](const Sample& s) { return s.language == Language::Rust; });
+  ASSERT_NE(rust, all.end());
+  Sample sample{.language = Language::Rust, .text = "f", .snippets = rust->snippets};
+  for (int i = 0; i < 1'500; ++i) sample.text += "struct S { a: u8, b: Vec<u8> }\n";
+  sample.snippets.push_back("f");
+  ASSERT_TRUE(hl::Highlighter{Language::Rust}.highlight(sample.text) == hl::plain_lines(sample.text))
+      << "the parser now reads the text: make it longer";
+  const std::size_t total = std::max<std::size_t>(edits_per_language() / 8, 60);
+  std::size_t done = 0;
+  for (std::uint64_t seed = first_seed(); done < total; ++seed, done += 60)
+    if (!run(sample, Breaks::Lf, seed * 7919 + 9'000'011, 60)) break;
 }
 
 // Samples whose items all stand inside one top-level item: methods in one Python class and
