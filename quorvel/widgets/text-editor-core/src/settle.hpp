@@ -12,7 +12,6 @@
 #include "text_editor_core/highlight/language.hpp"
 #include "row_memo.hpp"
 #include "text_editor_core/highlight/span.hpp"
-#include "text_editor_core/highlight/tree_cache.hpp"
 #include "ts_ptr.hpp"
 
 #include <tree_sitter/api.h>

@@ -348,6 +348,23 @@ Kept& new_entry(const TreeOwner& owner, Language language) {
   return c.trees.back();
 }
 
+// The fresh parse the settling thread finished, with its rows, in place of the kept tree (or of
+// none, where the parser had given up); nothing while none waits to be taken.
+std::optional<Parsed> take_settled(Kept& kept) {
+  if (!kept.settling.ready()) return std::nullopt;
+  std::optional<settle::Result> settled = kept.settling.take();
+  if (!settled) return std::nullopt;
+  // A tree of a long text takes as long to free as to build.
+  if (kept.tree) settle::discard(settle::Result{.fresh = std::move(kept.tree), .spans = std::move(kept.spans)});
+  kept.tree = std::move(settled->fresh);
+  kept.spans = std::move(settled->spans);
+  kept.rows = std::move(settled->memos);
+  kept.row_starts = RowStarts(std::move(settled->starts));
+  kept.rows_valid = true;
+  kept.gave_up = false;
+  return Parsed{.tree = kept.tree.get(), .incremental = true, .settled = true};
+}
+
 Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& text, const SettleHooks* hooks) {
   TSParser* parser = pooled_parser(language);
   if (!parser || text.size() >= TEXT_END) {
@@ -369,29 +386,19 @@ Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& te
     kept->parsed_at = now;
     return std::clamp<std::chrono::steady_clock::duration>(2 * gap, SETTLE_PAUSE_LEAST, SETTLE_PAUSE);
   };
-  const auto source = [&]() -> std::function<std::string()> {
-    if (hooks && hooks->text) return hooks->text;
-    return [copy = std::string(text.whole())] { return copy; };
+  // A fresh parse of the text asked of the settling thread, to start after `wait`.
+  const auto ask_settling = [&](std::chrono::steady_clock::duration wait) {
+    std::function<std::string()> source = hooks && hooks->text ? hooks->text
+                                                              : [copy = std::string(text.whole())] { return copy; };
+    kept->settling = settle::start(language, std::move(source), owner.id(), hooks ? hooks->wake : nullptr, wait);
   };
   if (kept && kept->gave_up && kept->text_bytes == text.size()) {
     // The parser gave up on this text: a key shows it plain at once, and a fresh parse of the
     // text after it is left to the settling thread, which is taken once done.
     kept->last_use = ++c.clock;
-    if (kept->touched.empty()) {
-      if (kept->settling.ready())
-        if (std::optional<settle::Result> settled = kept->settling.take()) {
-          kept->tree = std::move(settled->fresh);
-          kept->spans = std::move(settled->spans);
-          kept->rows = std::move(settled->memos);
-          kept->row_starts = RowStarts(std::move(settled->starts));
-          kept->rows_valid = true;
-          kept->gave_up = false;
-          return Parsed{.tree = kept->tree.get(), .incremental = true, .settled = true};
-        }
-      return {};
-    }
+    if (kept->touched.empty()) return take_settled(*kept).value_or(Parsed{});
     kept->touched.clear();
-    kept->settling = settle::start(language, source(), owner.id(), hooks ? hooks->wake : nullptr, pause());
+    ask_settling(pause());
     return {};
   }
   // A parse the parser gave up on: the text is plain until one of it succeeds. The entry stays,
@@ -408,7 +415,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& te
     kept->gave_up = true;
     kept->last_use = ++c.clock;
     kept->settling.cancel();
-    if (retry) kept->settling = settle::start(language, source(), owner.id(), hooks ? hooks->wake : nullptr, pause());
+    if (retry) ask_settling(pause());
     return {};
   };
   const TSTree* old = kept && kept->text_bytes == text.size() ? kept->tree.get() : nullptr;
@@ -416,17 +423,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& te
     // Nothing was told since the last parse: the kept tree is that parse's of this very text,
     // unless a fresh parse of it has settled meanwhile.
     kept->last_use = ++c.clock;
-    if (kept->settling.ready())
-      if (std::optional<settle::Result> settled = kept->settling.take()) {
-        settle::discard(settle::Result{.fresh = std::move(kept->tree), .spans = std::move(kept->spans)});
-        kept->tree = std::move(settled->fresh);
-        kept->spans = std::move(settled->spans);
-        kept->rows = std::move(settled->memos);
-        kept->row_starts = RowStarts(std::move(settled->starts));
-        kept->rows_valid = true;
-        return Parsed{.tree = kept->tree.get(), .incremental = true, .settled = true};
-      }
-    return Parsed{.tree = old, .incremental = true};
+    return take_settled(*kept).value_or(Parsed{.tree = old, .incremental = true});
   }
   // No text the parser would not survive reaches it: every parse is watched (parse_depth.hpp),
   // and a text parsed afresh is scanned first, which costs what its parse does.
@@ -464,8 +461,7 @@ Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& te
   // Keys that come as fast as the last two cancel a settling that waits twice their gap.
   const auto wait = pause();  // read after every parse, so that it measures the gap between two
   // A parse from scratch is exact; an incremental one around an error is settled afresh.
-  if (out.incremental && (had_error || ts_node_has_error(ts_tree_root_node(kept->tree.get()))))
-    kept->settling = settle::start(language, source(), owner.id(), hooks ? hooks->wake : nullptr, wait);
+  if (out.incremental && (had_error || ts_node_has_error(ts_tree_root_node(kept->tree.get())))) ask_settling(wait);
   out.tree = kept->tree.get();
   return out;
 }

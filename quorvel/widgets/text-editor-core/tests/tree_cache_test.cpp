@@ -6,6 +6,7 @@
 #include "grammars.hpp"
 #include "syntax_tree.hpp"
 
+#include "depth_shapes.hpp"
 #include "parser_edits.hpp"
 
 #include <gtest/gtest.h>
@@ -580,8 +581,7 @@ TEST(TreeCache, TheSettlingThreadIsIdleOnceTheFreshParseAskedForIsDone) {
 TEST(TreeCache, KeysInATextTheParserGaveUpOnLeaveTheirParseToTheSettling) {
   const TreeOwner owner;
   const Highlighter rust{Language::Rust};
-  std::string text;
-  for (int i = 0; i < 9'000; ++i) text += "struct S { a: u8, b: Vec<u8> }\n";
+  std::string text = depth_shapes::repeated("", "struct S { a: u8, b: Vec<u8> }\n", 9'000);
   EXPECT_TRUE(*rust.highlight_shared(text, owner) == rust.highlight(text));
   const auto key = [&](std::size_t at, std::size_t removed, const std::string& inserted) {
     const InputEdit e = replace(text, at, removed, inserted);

@@ -317,7 +317,7 @@ class ParserKeys {
     column_ = static_cast<std::uint32_t>(line_start == std::string::npos || at_ == 0 ? at_ : at_ - line_start - 1);
     parser_ = ts_parser_new();
     ts_parser_set_language(parser_, place.language == Language::Python ? tree_sitter_python() : tree_sitter_rust());
-    tree_ = ts_parser_parse_string(parser_, nullptr, text_.data(), static_cast<std::uint32_t>(text_.size()));
+    refresh();
   }
   ~ParserKeys() {
     ts_tree_delete(tree_);
@@ -326,10 +326,10 @@ class ParserKeys {
   ParserKeys(const ParserKeys&) = delete;
   ParserKeys& operator=(const ParserKeys&) = delete;
 
-  // The tree of a fresh parse of the text in place of the incremental one, as an editor's
-  // settling gives it.
+  // The tree of a fresh parse of the text in place of the incremental one (or of none), as an
+  // editor's settling gives it.
   void refresh() {
-    ts_tree_delete(tree_);
+    if (tree_) ts_tree_delete(tree_);
     tree_ = ts_parser_parse_string(parser_, nullptr, text_.data(), static_cast<std::uint32_t>(text_.size()));
   }
 
@@ -765,20 +765,24 @@ void BM_AlternatingKeystrokeNearError(benchmark::State& state, int shape, int ne
   double editor_seconds = 0;
   double parser_seconds = 0;
   std::int64_t late = 0;
-  const auto probe = std::chrono::steady_clock::now();
-  parser.key();
-  parser.key();  // the text as it was
-  const bool wait = (std::chrono::steady_clock::now() - probe) * 10 >= hl::SETTLE_PAUSE * 9 * 2;
+  // The seconds `f` takes.
+  const auto timed = [](auto&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double probe = timed([&] {
+    parser.key();
+    parser.key();  // the text as it was
+  });
+  const bool wait = probe * 10 >= std::chrono::duration<double>(hl::SETTLE_PAUSE).count() * 9 * 2;
   for (auto _ : state) {
     if (wait) {
-      const auto start = std::chrono::steady_clock::now();
-      parser.key();
-      const auto between = std::chrono::steady_clock::now();
-      editor.key();
-      const auto end = std::chrono::steady_clock::now();
-      parser_seconds += std::chrono::duration<double>(between - start).count();
-      editor_seconds += std::chrono::duration<double>(end - between).count();
-      state.SetIterationTime(std::chrono::duration<double>(end - between).count());
+      const double p = timed([&] { parser.key(); });
+      const double e = timed([&] { editor.key(); });
+      parser_seconds += p;
+      editor_seconds += e;
+      state.SetIterationTime(e);
       // As a window woken by the settling: the settled spans taken, and what they replace freed.
       // The parser's next key, too, starts from a fresh parse of its text: the library's
       // incremental parse costs more against some fresh trees than against the incremental
@@ -791,15 +795,12 @@ void BM_AlternatingKeystrokeNearError(benchmark::State& state, int shape, int ne
       parser.refresh();
       continue;
     }
-    const auto start = std::chrono::steady_clock::now();
-    editor.key();
-    const auto between = std::chrono::steady_clock::now();
-    parser.key();
-    const auto end = std::chrono::steady_clock::now();
-    if ((end - between) * 10 >= hl::SETTLE_PAUSE * 9) ++late;
-    editor_seconds += std::chrono::duration<double>(between - start).count();
-    parser_seconds += std::chrono::duration<double>(end - between).count();
-    state.SetIterationTime(std::chrono::duration<double>(between - start).count());
+    const double e = timed([&] { editor.key(); });
+    const double p = timed([&] { parser.key(); });
+    if (p * 10 >= std::chrono::duration<double>(hl::SETTLE_PAUSE).count() * 9) ++late;
+    editor_seconds += e;
+    parser_seconds += p;
+    state.SetIterationTime(e);
   }
   const auto keys = static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
   if (!wait && static_cast<double>(late) * 4 > keys) {
