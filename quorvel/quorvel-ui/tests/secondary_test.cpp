@@ -120,7 +120,7 @@ class Secondary : public ::testing::Test {
   // The window system's records at the end of the loop, before the runtime closed its windows.
   std::vector<window::ScriptedBackend::WindowRecord> windows;
 
- private:
+ protected:
   test_support::TempDir settings_;
   std::unique_ptr<window::ScriptedBackend> owned_ { std::make_unique<window::ScriptedBackend>() };
   window::ScriptedBackend* backend_ { owned_.get() };
@@ -218,6 +218,35 @@ TEST_F(Secondary, KeysReachOnKeyWithItsOwnModifiersAndOtherInputIsIgnored) {
   // First frame, the frame after the key's message, the frame after the resize.
   EXPECT_EQ(s.presents, 3);
   EXPECT_TRUE(windows[SECOND].destroyed);
+}
+
+// Destroyed by another program, a secondary window closes as its own close request closes it,
+// and the main window goes on with its messages.
+TEST_F(Secondary, AWindowDestroyedFromOutsideClosesAsItsCloseRequestDoes) {
+  for (const window::WindowEvent& end : { window::WindowEvent { window::CloseRequested {} },
+                                          window::WindowEvent { window::Destroyed {} } }) {
+    SCOPED_TRACE(end.index());
+    journal() = {};
+    log = std::make_shared<fake::PresenterLog>();
+    owned_ = std::make_unique<window::ScriptedBackend>();
+    backend_ = owned_.get();
+    script().pass();
+    open(7);
+    to_second(end);
+    script().pass();
+    script().event(window::KeyboardInput { .logical_key = window::CharacterKey { "a" }, .text = "a" });
+    script().pass();
+    bool main_window = false;
+    run([&](auto& rt) {
+      EXPECT_EQ(rt.secondaries().size(), 0u);
+      main_window = rt.state().has_value();
+    });
+    EXPECT_TRUE(main_window);
+    EXPECT_TRUE(windows[SECOND].destroyed);
+    EXPECT_TRUE(log->secondaries.at(0)->destroyed);
+    EXPECT_FALSE(windows[0].destroyed);
+    EXPECT_EQ(journal().got, (std::vector<std::string> { "key" }));  // the main window's key after it
+  }
 }
 
 TEST_F(Secondary, ClicksPositionedClicksAndPointerMovesOnItsOwnLastFrame) {
