@@ -290,7 +290,7 @@ class SdlBackend final : public Backend {
           continue;
         }
       } else if (contains(gone_, error.resource)) {
-        continue;  // a window of ours that is gone already: said when it went
+        continue;  // a window known to be gone: said when it went
       }
       RefusalOutcome outcome = RefusalOutcome::RequestDropped;
       if (contains(requesters_, error.resource)) {
@@ -298,6 +298,9 @@ class SdlBackend final : public Backend {
       } else if (contains(drag_sources_, error.resource)) {
         outcome = RefusalOutcome::DragEnded;
       }
+      // One answer is several requests (the property, then the word that it is there): the
+      // first refusal says the window is gone, and the operation's outcome once.
+      if (names_a_gone_window(error, error.resource)) remember(gone_, error.resource);
       out.push_back(Refusal { outcome, std::move(error.request), std::move(error.error), std::move(error.text) });
     }
   }

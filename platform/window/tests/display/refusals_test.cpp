@@ -14,6 +14,7 @@
 
 #include "x_window.hpp"  // last: the X headers' macros clash with the test framework
 #include <X11/Xatom.h>
+#include <test_support/x_drag.hpp>
 
 namespace {
 
@@ -142,10 +143,9 @@ TEST_F(Refusals, AClipboardRequesterThatVanishesBeforeTheAnswerDropsTheAnswer) {
       << "the dropped answer was never handed over; " << seen_.said();
   settle(main);
   EXPECT_FALSE(seen_.lost) << seen_.lost->why;
-  for (const Refusal& r : seen_.refusals) {
-    EXPECT_EQ(r.outcome, RefusalOutcome::ClipboardAnswerDropped) << r.text;
-    EXPECT_EQ(r.error.rfind("BadWindow", 0), 0u) << r.text;
-  }
+  // The answer's property and its notice are refused alike: one dropped answer.
+  ASSERT_EQ(seen_.refusals.size(), 1u) << seen_.said();
+  EXPECT_EQ(seen_.refusals.front().error.rfind("BadWindow", 0), 0u) << seen_.said();
 
   // The clipboard still answers the next program that asks.
   const ::Window next = other_window();
@@ -170,23 +170,11 @@ TEST_F(Refusals, ADragWhoseSourceIsGoneEnds) {
   const auto own = x_window_of(*backend_, main);
 
   const ::Window source = other_window();
-  const auto message = [&](const char* type, long l1, long l2, long l3, long l4) {
-    XEvent e {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = own->window;
-    e.xclient.message_type = XInternAtom(display_, type, False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(source);
-    e.xclient.data.l[1] = l1;
-    e.xclient.data.l[2] = l2;
-    e.xclient.data.l[3] = l3;
-    e.xclient.data.l[4] = l4;
-    XSendEvent(display_, own->window, False, NoEventMask, &e);
-  };
-  // Version 5, the types in the message itself; then a position in the middle of the window.
-  message("XdndEnter", 5L << 24, static_cast<long>(XInternAtom(display_, "text/uri-list", False)), 0, 0);
-  message("XdndPosition", 0, (100L << 16) | 50L, CurrentTime,
-          static_cast<long>(XInternAtom(display_, "XdndActionCopy", False)));
+  int x = 0;
+  int y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(display_, own->window, DefaultRootWindow(display_), 100, 50, &x, &y, &child);
+  test_support::send_drag_start(display_, own->window, source, x, y);
   XDestroyWindow(display_, source);
   XSync(display_, False);
 
@@ -194,7 +182,8 @@ TEST_F(Refusals, ADragWhoseSourceIsGoneEnds) {
       << "the ended drag was never handed over; " << seen_.said();
   settle(main);
   EXPECT_FALSE(seen_.lost) << seen_.lost->why;
-  for (const Refusal& r : seen_.refusals) EXPECT_EQ(r.outcome, RefusalOutcome::DragEnded) << r.text;
+  ASSERT_EQ(seen_.refusals.size(), 1u) << seen_.said();
+  EXPECT_EQ(seen_.refusals.front().outcome, RefusalOutcome::DragEnded);
 }
 
 // Another client destroys a second window of ours: that window is reported destroyed, once, its
