@@ -602,7 +602,8 @@ TEST(SecondaryAndMain, ThePointerScriptsGiveTheSameMessagesInBothWindowKinds) {
 // kinds: the window system clamps its last motion to the edge pixel, then says the pointer
 // left. The node gets its leave and nothing is lit; an update while the pointer is out (a
 // timer's tick) that puts another node under its last position neither enters nor lights it;
-// a motion, or the word that the pointer is back, works hover out again.
+// a motion, or the word that the pointer is back, works hover out again. Beyond the edges,
+// where a held button carries the pointer, it is over nothing.
 TEST(SecondaryAndMain, ThePointerLeavingAcrossAnEdgeGivesTheSameMessagesInBothWindowKinds) {
   constexpr float W = static_cast<float>(quorvel_ui::MAIN_WINDOW_WIDTH);
   constexpr float H = static_cast<float>(quorvel_ui::MAIN_WINDOW_HEIGHT);
@@ -627,6 +628,8 @@ TEST(SecondaryAndMain, ThePointerLeavingAcrossAnEdgeGivesTheSameMessagesInBothWi
   auto moved = [](double x, double y) { return Step { window::WindowEvent { window::CursorMoved { x, y } } }; };
   const Step leaves { window::WindowEvent { window::CursorLeft {} } };
   const Step enters { window::WindowEvent { window::CursorEntered {} } };
+  const Step press { window::WindowEvent { window::MouseInput { LEFT, ElementState::Pressed } } };
+  const Step release { window::WindowEvent { window::MouseInput { LEFT, ElementState::Released } } };
   using Messages = std::vector<std::string>;
   struct Case {
     const char* name;
@@ -644,6 +647,13 @@ TEST(SecondaryAndMain, ThePointerLeavingAcrossAnEdgeGivesTheSameMessagesInBothWi
     { "out across the bottom, a tick, back without a motion",
       { moved(540, H - 20), moved(540, H - 1), leaves, Tick {}, enters },
       { "enter bottom old", "leave bottom old", "tick", "enter bottom new" }, "enter bottom new" },
+    // A held button carries the pointer beyond the edge, where the system goes on reporting it,
+    // and lets go there: the clamped crossing the system reports then enters nothing.
+    { "held out past the right edge and let go there",
+      { moved(W - 20, 380), press, moved(W + 200, 380), release, moved(W - 1, 380), leaves },
+      { "enter right old", "leave right old" }, std::nullopt },
+    { "held out past the bottom edge and carried back", { moved(540, H - 20), press, moved(540, H + 90), moved(540, H - 10) },
+      { "enter bottom old", "leave bottom old", "enter bottom old" }, "enter bottom old" },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

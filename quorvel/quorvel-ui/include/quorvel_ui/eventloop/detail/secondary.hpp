@@ -368,6 +368,7 @@ class SecondaryWindows {
     void redraw_later() { loop_.request_redraw(window_); }
     void repaint() { redraw(); }
     window::Instant now() { return loop_.now(); }
+    window::PhysicalSize size() { return loop_.backend().inner_size(window_); }
 
     // Every wheel step waits for the window's next frame, aimed at the chain its painted frame
     // shows under the pointer: a message of the window's input draws the window at once, so a
