@@ -4,11 +4,11 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <brimtal_vozudaz_core/historial.hpp>
+#include <std_streams/std_streams.hpp>
 #include <thread_hints/thread_hints.hpp>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <utility>
 
 namespace brimtal_vozudaz_quorvel {
@@ -22,10 +22,7 @@ class Score final : public GuardadoEnFondo::Destino {
   GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes, const GuardadoEnFondo::Plazo&) override {
     auto escrito = escribir_score(salida_, bytes, reclamo_);
     if (!escrito) return {.ruta = salida_, .fallo = escrito.error().message(), .aviso = std::nullopt};
-    if (escrito->aviso) {
-      std::fprintf(stderr, "%s\n", escrito->aviso->c_str());
-      std::fflush(stderr);
-    }
+    if (escrito->aviso) (void)std_streams::standard_error().line(*escrito->aviso);
     salida_ = std::move(escrito->ruta);
     reclamo_ = std::move(escrito->reclamo);
     return {.ruta = salida_, .fallo = std::nullopt, .aviso = std::nullopt};
@@ -55,8 +52,7 @@ class HistorialEnDisco final : public GuardadoEnFondo::Destino {
     while (true) {
       auto hecho = brimtal_vozudaz_core::Historial::anotar_en(ruta_, *cambios);
       if (hecho.apartado) {
-        std::fprintf(stderr, "%s\n", linea_historial_apartado(ruta_, *hecho.apartado).c_str());
-        std::fflush(stderr);
+        (void)std_streams::standard_error().line(linea_historial_apartado(ruta_, *hecho.apartado));
         aviso = estado_historial_apartado(*hecho.apartado);
       }
       if (hecho.escrito) return {.ruta = ruta_, .fallo = std::nullopt, .aviso = std::move(aviso)};
