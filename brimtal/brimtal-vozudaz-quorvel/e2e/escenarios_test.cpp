@@ -941,4 +941,60 @@ TEST(Escenario, SeedFieldStartsAnotherWorld) {
   EXPECT_TRUE(salio_bien(j.p.terminar()));
 }
 
+// Another program's window is gone before the game's answer to it: a program that asked for the
+// seed the player copied (Ctrl+A, Ctrl+C), or the source of a drag over the window. The game is
+// held still meanwhile, as a busy or stopped (Ctrl+Z) game is, so that it answers a window that
+// is gone. The answer is dropped, or the drag ends, standard error says so once, and the game
+// goes on: a move after it is saved and q ends with status 0.
+TEST(Escenario, AnotherProgramsWindowGoneBeforeTheGamesAnswerEndsNothing) {
+  SIN_ENTORNO_SALTAR();
+  struct Caso {
+    const char* que;
+    bool copiar;  // the seed copied first
+    std::function<void(Partida&)> desaparecer;
+    const char* resultado;
+  };
+  const Caso casos[] = {
+      {"a clipboard requester gone before the answer", true, [](Partida& p) { p.pedir_portapapeles_y_desaparecer(); },
+       "the clipboard answer is dropped"},
+      {"a drag whose source is gone", false, [](Partida& p) { p.arrastrar_y_desaparecer(); }, "the drag ends"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    Doble j;
+    ASSERT_TRUE(j.abrir());
+    Partida& p = j.p;
+    if (c.copiar) {
+      // The seed field's text selected and copied, then the field left for the board.
+      const auto m = j.montar();
+      const auto campos = m.find_role(quorvel_compositor::Role::TextInput);
+      ASSERT_FALSE(campos.empty()) << "the first screen has no seed field";
+      const auto r = *m.rect(campos.front());
+      p.click(static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h / 2));
+      p.teclas({"ctrl+a", "ctrl+c", "Escape"});
+      ASSERT_TRUE(Partida::esperar([&] { return p.portapapeles_con_dueno(); }, 20s))
+          << "the copy never took the clipboard; the program's last lines:\n" << p.ultimas_lineas_de_error();
+    }
+    const auto archivo = p.carpeta() / "s.obj";
+    p.tecla("space");
+    ASSERT_TRUE(Partida::esperar([&] { return read_bytes(archivo) == esperado({4}); }, 20s))
+        << "the first move was not saved; the program's last lines:\n" << p.ultimas_lineas_de_error();
+    p.detener();
+    c.desaparecer(p);
+    p.seguir();
+    p.tecla("space");
+    EXPECT_TRUE(Partida::esperar([&] { return read_bytes(archivo) == esperado({4, 4}); }, 20s))
+        << "the move after it was not saved; the program's last lines:\n" << p.ultimas_lineas_de_error();
+    p.tecla("q");
+    const auto f = p.terminar();
+    EXPECT_TRUE(salio_bien(f));
+    EXPECT_EQ(read_bytes(archivo), esperado({4, 4}));
+    EXPECT_EQ(f.err.find("se perdió el display"), std::string::npos) << f.err;
+    std::size_t dichas = 0;
+    for (std::size_t at = f.err.find("rechazó"); at != std::string::npos; at = f.err.find("rechazó", at + 1)) ++dichas;
+    EXPECT_EQ(dichas, 1u) << f.err;
+    EXPECT_NE(f.err.find(std::string("; ") + c.resultado + ", sigo\n"), std::string::npos) << f.err;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <test_support/x_drag.hpp>
 
 #include <fmt/format.h>
 
@@ -347,6 +348,43 @@ void Partida::destruir_ventana() {
   Display* d = abrir_pantalla();
   if (!d) return;
   XDestroyWindow(d, static_cast<Window>(ventana_));
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+bool Partida::portapapeles_con_dueno() const {
+  Display* d = abrir_pantalla();
+  if (!d) return false;
+  const bool con_dueno = XGetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False)) != 0;
+  XCloseDisplay(d);
+  return con_dueno;
+}
+
+void Partida::pedir_portapapeles_y_desaparecer() {
+  Display* d = abrir_pantalla();
+  if (!d) return;
+  const Window pide = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, "UTF8_STRING", False),
+                    XInternAtom(d, "RESPUESTA", False), pide, CurrentTime);
+  XDestroyWindow(d, pide);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+void Partida::arrastrar_y_desaparecer() {
+  Display* d = abrir_pantalla();
+  if (!d) return;
+  const Window fuente = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XWindowAttributes a{};
+  Window hijo = 0;
+  int x = 0;
+  int y = 0;
+  if (XGetWindowAttributes(d, static_cast<Window>(ventana_), &a) != 0) {
+    XTranslateCoordinates(d, static_cast<Window>(ventana_), DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y,
+                          &hijo);
+  }
+  test_support::send_drag_start(d, static_cast<Window>(ventana_), fuente, x, y);
+  XDestroyWindow(d, fuente);
   XSync(d, False);
   XCloseDisplay(d);
 }

@@ -149,6 +149,14 @@ class Partida {
   // Destroys the window from a connection of the test's own, as a tool that kills windows may,
   // and returns once the server has done it.
   void destruir_ventana();
+  // Whether some program holds the clipboard (CLIPBOARD): after a copy, the game.
+  [[nodiscard]] bool portapapeles_con_dueno() const;
+  // Another program asks for the clipboard as text and destroys its window at once, before any
+  // answer can reach it; returns once the server has done both.
+  void pedir_portapapeles_y_desaparecer();
+  // Another program drags something over the middle of the window (the drag's first message
+  // and a position) and destroys its window at once; returns once the server has done it all.
+  void arrastrar_y_desaparecer();
   // Resizes the window and waits until its pixels have the new size; false on timeout.
   [[nodiscard]] bool redimensionar(int ancho, int alto, std::chrono::milliseconds limite = 20s);
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -22,16 +23,6 @@ Display* x_display(SDL_Window* window) {
     return nullptr;
   }
   return info.info.x11.display;
-}
-
-// The window's own X window, or 0.
-Window x_window(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return 0;
-  }
-  return info.info.x11.window;
 }
 
 // Xlib calls the I/O error handler first, then the exit handler, which ends the process unless it
@@ -65,9 +56,9 @@ int on_protocol_error(Display* display, XErrorEvent* error) {
   }
   char text[256] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
-  errors->record(ProtocolError { error->error_code, error->resourceid,
-                                 fmt::format("{} in request {} on 0x{:x}", text, request_name(display, *error),
-                                             error->resourceid) });
+  std::string request = request_name(display, *error);
+  std::string whole = fmt::format("{} in request {} on 0x{:x}", text, request, error->resourceid);
+  errors->record(ProtocolError { error->error_code, error->resourceid, text, std::move(request), std::move(whole) });
   return 0;
 }
 
@@ -112,19 +103,29 @@ void report_connection_loss(SDL_Window* window, std::atomic<bool>& lost) {
   XSetIOErrorExitHandler(display, &on_connection_lost, &lost);
 }
 
-std::optional<ProtocolError> ProtocolErrors::first() const {
+unsigned long x_window_of(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return 0;
+  }
+  return info.info.x11.window;
+}
+
+std::vector<ProtocolError> ProtocolErrors::take() {
   const std::lock_guard lock(mutex_);
-  return first_;
+  any_.store(false);
+  return std::exchange(waiting_, {});
 }
 
 void ProtocolErrors::record(ProtocolError error) {
   const std::lock_guard lock(mutex_);
-  if (first_) return;
-  first_ = std::move(error);
+  if (waiting_.size() >= MOST_WAITING) return;
+  waiting_.push_back(std::move(error));
   any_.store(true);
 }
 
-const ProtocolErrors* report_protocol_errors(SDL_Window* window) {
+ProtocolErrors* report_protocol_errors(SDL_Window* window) {
   Display* display = x_display(window);
   if (display == nullptr) return nullptr;
   static ProtocolErrors errors;
@@ -140,9 +141,50 @@ const ProtocolErrors* report_protocol_errors(SDL_Window* window) {
   return &errors;
 }
 
-bool window_gone(const ProtocolError& error, SDL_Window* window) {
-  const Window own = x_window(window);
-  return own != 0 && error.resource == own && (error.code == BadWindow || error.code == BadDrawable);
+void settle_protocol_errors() {
+  if (Display* display = g_watched.load()) XSync(display, False);
+}
+
+bool names_a_gone_window(const ProtocolError& error, unsigned long x_window) {
+  return x_window != 0 && error.resource == x_window && (error.code == BadWindow || error.code == BadDrawable);
+}
+
+namespace {
+
+// The drag messages that carry their source's window, interned once on the connection they
+// come on (the messages come on the library's one connection).
+struct DragAtoms {
+  Display* display { nullptr };
+  std::array<Atom, 4> names {};  // XdndEnter, XdndPosition, XdndLeave, XdndDrop
+};
+
+bool is_drag_message(const XClientMessageEvent& message) {
+  static DragAtoms atoms;  // main thread only: the library's events are taken there
+  if (atoms.display != message.display) {
+    atoms.display = message.display;
+    const char* names[] = { "XdndEnter", "XdndPosition", "XdndLeave", "XdndDrop" };
+    for (std::size_t i = 0; i < atoms.names.size(); ++i) atoms.names[i] = XInternAtom(message.display, names[i], False);
+  }
+  return std::find(atoms.names.begin(), atoms.names.end(), message.message_type) != atoms.names.end();
+}
+
+}  // namespace
+
+std::optional<WindowNamed> window_named_by(const void* event) {
+  const auto* message = static_cast<const SDL_SysWMmsg*>(event);
+  if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return std::nullopt;
+  const XEvent& x = message->msg.x11.event;
+  switch (x.type) {
+    case SelectionRequest: return WindowNamed { WindowRole::ClipboardRequester, x.xselectionrequest.requestor };
+    case DestroyNotify: return WindowNamed { WindowRole::Destroyed, x.xdestroywindow.window };
+    case ClientMessage:
+      // Every drag message names its source in its first word.
+      if (x.xclient.format == 32 && is_drag_message(x.xclient)) {
+        return WindowNamed { WindowRole::DragSource, static_cast<unsigned long>(x.xclient.data.l[0]) };
+      }
+      return std::nullopt;
+    default: return std::nullopt;
+  }
 }
 
 void grow_send_buffer(int socket, std::int64_t bytes) {

@@ -4,6 +4,15 @@
 
 namespace window {
 
+std::string_view outcome_text(RefusalOutcome outcome) {
+  switch (outcome) {
+    case RefusalOutcome::ClipboardAnswerDropped: return "the clipboard answer is dropped";
+    case RefusalOutcome::DragEnded: return "the drag ends";
+    case RefusalOutcome::RequestDropped: return "the request is dropped";
+  }
+  return "the request is dropped";
+}
+
 EventLoop::EventLoop(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
 
 void EventLoop::request_redraw(WindowId id) {
@@ -36,9 +45,13 @@ tl::expected<void, std::string> EventLoop::run(Handler& handler) {
       if (exit_) break;
       if (const auto* lost = std::get_if<DisplayLost>(&event)) {
         // Nothing after it can reach the display: the handler's word is the loop's last.
-        handler.display_lost(*this, lost->why);
+        handler.display_lost(*this, *lost);
         exit_ = true;
         break;
+      }
+      if (const auto* refusal = std::get_if<Refusal>(&event)) {
+        handler.refused(*this, *refusal);
+        continue;
       }
       if (std::holds_alternative<Resumed>(event)) {
         handler.resumed(*this);

@@ -134,6 +134,8 @@ tl::expected<void, std::string> ScriptedBackend::wait(std::optional<Instant> dea
     }
     if (auto* lost = std::get_if<DisplayLost>(&step)) {
       out.emplace_back(std::move(*lost));
+    } else if (auto* refusal = std::get_if<Refusal>(&step)) {
+      out.emplace_back(std::move(*refusal));
     } else if (std::holds_alternative<Resumed>(step)) {
       out.emplace_back(Resumed {});
     } else if (std::holds_alternative<Suspended>(step)) {

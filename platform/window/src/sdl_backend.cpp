@@ -4,6 +4,7 @@
 #include "sdl_keys.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <SDL_vulkan.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <fmt/format.h>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace window {
 namespace {
@@ -93,14 +95,17 @@ class SdlBackend final : public Backend {
 
   explicit SdlBackend(std::shared_ptr<Wake> wake) : wake_(std::move(wake)) {}
   ~SdlBackend() override {
-    // On a broken connection the library's window calls may never return, and after a refusal
-    // the library, on its way out, gives the refusals back to Xlib's default handler, which ends
-    // the process at the next one: what the process held of the display goes with the process.
-    if (lost_ || refused()) return;
+    // On a broken connection the library's window calls may never return, and once the main
+    // window is gone what the process held of the display goes with the process.
+    if (lost_ || main_gone_) return;
     for (auto& [id, window] : windows_) SDL_DestroyWindow(window);
     for (SDL_Cursor* c : cursors_) {
       if (c != nullptr) SDL_FreeCursor(c);
     }
+    // The library, on its way out, gives the refusals back to Xlib's default handler, which
+    // ends the process at the first one it reads: those of the requests just sent (on a window
+    // another client destroyed) are read here first.
+    settle_protocol_errors();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
@@ -124,13 +129,18 @@ class SdlBackend final : public Backend {
     }
     WindowId id = SDL_GetWindowID(w);
     windows_[id] = w;
+    if (main_ == 0) main_ = id;
     return id;
   }
   void destroy_window(WindowId id) override {
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
+    // The server's refusals of requests sent on it before it went are no news.
+    remember(gone_, x_window_of(it->second));
     SDL_DestroyWindow(it->second);
     windows_.erase(it);
+    destroyed_.erase(id);
+    if (id == main_) main_ = 0;
   }
   void set_visible(WindowId id, bool visible) override {
     if (SDL_Window* w = find(id)) visible ? SDL_ShowWindow(w) : SDL_HideWindow(w);
@@ -198,13 +208,18 @@ class SdlBackend final : public Backend {
   Instant now() const override { return std::chrono::steady_clock::now(); }
 
   tl::expected<void, std::string> wait(std::optional<Instant> deadline, bool poll, std::vector<LoopEvent>& out) override {
-    // Broken or refused during the last pass (a frame's calls) or during this wait: nothing else
-    // follows.
+    // Broken, or the main window gone, during the last pass (a frame's calls) or during this
+    // wait: nothing else follows.
     const auto lost = [&] {
-      if (!lost_ && !refused()) return false;
+      take_refusals(out);
+      if (!lost_ && !main_gone_) return false;
       out.clear();
-      out.push_back(DisplayLost { lost_ ? std::string("the connection to the X server broke (the server ended or cut it)")
-                                        : refusal() });
+      if (lost_) {
+        out.push_back(DisplayLost { DisplayLostCause::ConnectionBroke,
+                                    "the connection to the X server broke (the server ended or cut it)" });
+      } else {
+        out.push_back(DisplayLost { DisplayLostCause::MainWindowDestroyed, main_why_ });
+      }
       return true;
     };
     if (lost()) return {};
@@ -216,7 +231,7 @@ class SdlBackend final : public Backend {
       if (auto waited = wait_for_something(deadline); !waited) return waited;
       have = SDL_PollEvent(&event) == 1;
     }
-    while (have && !lost_ && !refused()) {
+    while (have && !lost_ && !main_gone_) {
       translate(event, out);
       have = SDL_PollEvent(&event) == 1;
     }
@@ -263,18 +278,78 @@ class SdlBackend final : public Backend {
     return {};
   }
 
-  // Why the display is lost after the X server refused a request: a window destroyed by another
-  // client, or any other refusal, at which Xlib by itself would have ended the process.
-  std::string refusal() const {
-    const std::optional<ProtocolError> error = refused_ != nullptr ? refused_->first() : std::nullopt;
-    if (!error) return {};
-    for (const auto& entry : windows_) {
-      if (window_gone(*error, entry.second)) return fmt::format("another X client destroyed the window: {}", error->text);
+  // What the X server refused since the last look, each as the outcome of the operation that
+  // made it. The library's answers to other programs name their windows, which the events they
+  // answer named before (see `note`): every event is translated before this runs.
+  void take_refusals(std::vector<LoopEvent>& out) {
+    if (refused_ == nullptr || !refused_->any()) return;
+    for (ProtocolError& error : refused_->take()) {
+      if (const auto own = own_window(error.resource)) {
+        if (names_a_gone_window(error, error.resource)) {
+          window_gone(*own, fmt::format("another X client destroyed the window: {}", error.text), out);
+          continue;
+        }
+      } else if (contains(gone_, error.resource)) {
+        continue;  // a window known to be gone: said when it went
+      }
+      RefusalOutcome outcome = RefusalOutcome::RequestDropped;
+      if (contains(requesters_, error.resource)) {
+        outcome = RefusalOutcome::ClipboardAnswerDropped;
+      } else if (contains(drag_sources_, error.resource)) {
+        outcome = RefusalOutcome::DragEnded;
+      }
+      // One answer is several requests (the property, then the word that it is there): the
+      // first refusal says the window is gone, and the operation's outcome once.
+      if (names_a_gone_window(error, error.resource)) remember(gone_, error.resource);
+      out.push_back(Refusal { outcome, std::move(error.request), std::move(error.error), std::move(error.text) });
     }
-    return fmt::format("the X server refused a request: {}", error->text);
   }
 
-  [[nodiscard]] bool refused() const { return refused_ != nullptr && refused_->any(); }
+  // The window of ours beneath that X window, if any.
+  std::optional<WindowId> own_window(unsigned long x) const {
+    if (x == 0) return std::nullopt;
+    for (const auto& [id, window] : windows_) {
+      if (x_window_of(window) == x) return id;
+    }
+    return std::nullopt;
+  }
+
+  // A window of ours is gone from the server: the main window ends the run, any other is closed
+  // as its own close request would close it, by whoever owns it, once.
+  void window_gone(WindowId id, std::string why, std::vector<LoopEvent>& out) {
+    if (id == main_) {
+      if (!main_gone_) main_why_ = std::move(why);
+      main_gone_ = true;
+      return;
+    }
+    if (!destroyed_.insert(id).second) return;
+    remember(gone_, x_window_of(find(id)));
+    out.push_back(WindowEventFor { id, Destroyed {} });
+  }
+
+  // What an event of the window system says of the windows the library's answer will name.
+  void note(const SDL_SysWMmsg* message, std::vector<LoopEvent>& out) {
+    const std::optional<WindowNamed> named = window_named_by(message);
+    if (!named) return;
+    switch (named->role) {
+      case WindowRole::ClipboardRequester: return remember(requesters_, named->window);
+      case WindowRole::DragSource: return remember(drag_sources_, named->window);
+      case WindowRole::Destroyed:
+        if (const auto own = own_window(named->window)) window_gone(*own, "another X client destroyed the window", out);
+        return;
+    }
+  }
+
+  // The last few windows of a kind: enough for the answers still in flight.
+  static constexpr std::size_t REMEMBERED = 32;
+  static void remember(std::vector<unsigned long>& windows, unsigned long x) {
+    if (x == 0 || contains(windows, x)) return;
+    if (windows.size() == REMEMBERED) windows.erase(windows.begin());
+    windows.push_back(x);
+  }
+  static bool contains(const std::vector<unsigned long>& windows, unsigned long x) {
+    return std::find(windows.begin(), windows.end(), x) != windows.end();
+  }
 
   SDL_Window* find(WindowId id) const {
     auto it = windows_.find(id);
@@ -282,7 +357,7 @@ class SdlBackend final : public Backend {
   }
 
   void push(std::vector<LoopEvent>& out, Uint32 window, WindowEvent e) {
-    if (windows_.count(window) == 0) return;  // a window already destroyed
+    if (windows_.count(window) == 0 || destroyed_.count(window) != 0) return;  // a window already destroyed
     out.push_back(WindowEventFor { window, std::move(e) });
   }
 
@@ -374,6 +449,7 @@ class SdlBackend final : public Backend {
         }
         return;
       }
+      case SDL_SYSWMEVENT: return note(e.syswm.msg, out);
       case SDL_DROPFILE: {
         std::string path = e.drop.file != nullptr ? e.drop.file : "";
         SDL_free(e.drop.file);
@@ -414,8 +490,17 @@ class SdlBackend final : public Backend {
   int connection_ { -1 };  // the display connection's socket, once a window exists
   std::atomic<bool> lost_ { false };  // set by Xlib when the connection breaks (see display_connection.hpp)
   // What the X server refused on the connection, once a window exists (see display_connection.hpp).
-  const ProtocolErrors* refused_ { nullptr };
+  ProtocolErrors* refused_ { nullptr };
   std::map<WindowId, SDL_Window*> windows_ {};
+  WindowId main_ { 0 };  // the first window made and not destroyed: the application's main window
+  bool main_gone_ { false };  // another client destroyed it
+  std::string main_why_ {};
+  std::set<WindowId> destroyed_ {};  // other windows of ours that another client destroyed
+  // X windows of ours that are gone, and other programs' windows that the library's answers
+  // name: those that asked for the clipboard, and the sources of drags over our windows.
+  std::vector<unsigned long> gone_ {};
+  std::vector<unsigned long> requesters_ {};
+  std::vector<unsigned long> drag_sources_ {};
   std::vector<LoopEvent> pending_ {};
   std::array<SDL_Cursor*, CURSOR_ICON_COUNT> cursors_ {};
   std::array<bool, CURSOR_ICON_COUNT> loaded_ {};
@@ -459,6 +544,9 @@ tl::expected<std::unique_ptr<Backend>, std::string> create_sdl_backend() {
   }
   // Text input stays on for the whole run: key presses carry their text through it.
   SDL_StartTextInput();
+  // The window system's own events, for the windows they name that the library's answers to
+  // them will name too (see `SdlBackend::note`).
+  (void)SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   return std::unique_ptr<Backend>(std::make_unique<SdlBackend>(std::make_shared<SdlBackend::Wake>(wake)));
 }
 

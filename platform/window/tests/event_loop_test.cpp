@@ -31,7 +31,12 @@ struct Recorder : Handler {
     log.push_back("idle");
     if (on_idle) on_idle(loop);
   }
-  void display_lost(EventLoop&, const std::string& why) override { log.push_back("lost: " + why); }
+  void display_lost(EventLoop&, const DisplayLost& lost) override {
+    log.push_back("lost " + std::to_string(static_cast<int>(lost.cause)) + ": " + lost.why);
+  }
+  void refused(EventLoop&, const Refusal& refusal) override {
+    log.push_back("refused: " + refusal.request + ", " + std::string(outcome_text(refusal.outcome)));
+  }
 };
 
 TEST(EventLoop, RedrawRequestsCoalescePerWindowAndAreServedAfterTheEvents) {
@@ -71,12 +76,33 @@ TEST(EventLoop, ALostDisplayIsTheHandlersLastCall) {
   auto backend = std::make_unique<ScriptedBackend>();
   ScriptedBackend& script = *backend;
   (void)script.create_window({});
-  script.event(Focused { true }).lose_display("cut").event(Focused { false }).pass().event(Focused { false });
+  script.event(Focused { true })
+      .lose_display(DisplayLostCause::MainWindowDestroyed, "cut")
+      .event(Focused { false })
+      .pass()
+      .event(Focused { false });
   EventLoop loop(std::move(backend));
   Recorder r;
   r.on_event = [&](EventLoop& l, const WindowEvent&) { l.request_redraw(*script.window_id(0)); };
   ASSERT_TRUE(loop.run(r));
-  EXPECT_EQ(r.log, (std::vector<std::string> { "resumed", "event3", "lost: cut" }));
+  EXPECT_EQ(r.log, (std::vector<std::string> { "resumed", "event3", "lost 1: cut" }));
+}
+
+// A refusal is handed over in its place among the events, and the loop goes on.
+TEST(EventLoop, ARefusalIsHandedOverAndTheLoopGoesOn) {
+  auto backend = std::make_unique<ScriptedBackend>();
+  ScriptedBackend& script = *backend;
+  (void)script.create_window({});
+  script.event(Focused { true })
+      .refuse({ .outcome = RefusalOutcome::ClipboardAnswerDropped, .request = "X_ChangeProperty", .error = {}, .text = {} })
+      .event(Focused { false })
+      .pass()
+      .event(Focused { true });
+  EventLoop loop(std::move(backend));
+  Recorder r;
+  ASSERT_TRUE(loop.run(r));
+  EXPECT_EQ(r.log, (std::vector<std::string> { "resumed", "event3", "refused: X_ChangeProperty, the clipboard answer is dropped",
+                                               "event3", "idle", "event3", "idle" }));
 }
 
 // Only the redraw the window system asked for counts as an exposure, once; those the program

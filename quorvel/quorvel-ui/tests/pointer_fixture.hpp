@@ -142,6 +142,15 @@ class Pointer : public ::testing::Test {
     quorvel_ui::run_on<App>(std::move(platform), [&look](auto& rt, window::EventLoop&) { look(rt); });
   }
   std::function<void(quorvel_ui::Runtime<PointerApp>&)> inspect;
+  // Once the run is over, `lit` holds the enter message of the node the last painted frame
+  // lights, or none.
+  void look_at_what_is_lit(std::optional<std::string>& lit) {
+    inspect = [&lit](quorvel_ui::Runtime<PointerApp>& rt) {
+      const auto* painted = rt.state()->core.frame.painted();
+      ASSERT_NE(painted, nullptr);
+      if (painted->hovered) lit = painted->mounted.nodes[*painted->hovered].rare().on_pointer_enter->what;
+    };
+  }
 
  private:
   test_support::TempDir settings_;

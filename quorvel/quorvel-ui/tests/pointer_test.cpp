@@ -393,11 +393,7 @@ TEST_P(PointerLeavingTheWindow, LeavesTheNodeAtTheEdgeAndLightsNothingUntilItCom
     script().pass();
   }
   std::optional<std::string> lit;
-  inspect = [&](auto& rt) {
-    const auto* painted = rt.state()->core.frame.painted();
-    ASSERT_NE(painted, nullptr);
-    if (painted->hovered) lit = painted->mounted.nodes[*painted->hovered].rare().on_pointer_enter->what;
-  };
+  look_at_what_is_lit(lit);
   run();
   Strings want;
   for (const std::string& w : exit.want) want.push_back(on_edge(w, edge));
@@ -409,6 +405,71 @@ INSTANTIATE_TEST_SUITE_P(Edges, PointerLeavingTheWindow,
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
+
+// With a button held the window system goes on reporting the pointer beyond the window's edges,
+// where nothing of the window is under it: a node that runs past an edge is left there and not
+// lit, the clamped crossing point the system reports when the button is let go enters nothing,
+// and a motion back over the window works hover out again. The pressed node is in the middle;
+// another is flush with the right edge; a third runs past the bottom edge.
+enum class Held : std::uint8_t { At, Press, Release, Leaves, Enters };
+struct HeldStep {
+  Held what;
+  double x { 0 }, y { 0 };  // where the pointer moves, for At
+};
+struct HeldOut {
+  const char* name;
+  std::vector<HeldStep> steps;  // each in a pass of its own
+  Strings want;
+  std::optional<std::string> lit;  // the enter message of the node the last frame lights
+};
+void PrintTo(const HeldOut& c, std::ostream* os) { *os << c.name; }
+View<PMsg> held_out_nodes() {
+  return root({ hover_box(400, 300, 200, 100, "enter middle", "leave middle"),
+                hover_box(WIDE - 40, 100, 40, HIGH - 200, "enter edge", "leave edge"),
+                hover_box(100, HIGH - 60, 200, 400, "enter past", "leave past") });
+}
+HeldStep at(double x, double y) { return { Held::At, x, y }; }
+const HeldStep PRESS { Held::Press };
+const HeldStep RELEASE { Held::Release };
+const HeldStep LEAVES { Held::Leaves };
+const HeldStep ENTERS { Held::Enters };
+const HeldOut HELD_OUT[] = {
+  { "ANodeRunningPastTheEdgeIsLeftBeyondIt", { at(150, HIGH - 30), PRESS, at(150, HIGH + 100), at(160, HIGH + 200) },
+    Strings { "enter past", "leave past" }, std::nullopt },
+  { "ReleasedBeyondItStaysOffTheNode", { at(150, HIGH - 30), PRESS, at(150, HIGH + 100), RELEASE, LEAVES },
+    Strings { "enter past", "leave past" }, std::nullopt },
+  { "AJumpOutPastAnEdgeNodeEntersNothingAtTheClampedCrossing",
+    { at(500, 350), PRESS, at(WIDE + 200, 380), RELEASE, at(WIDE - 1, 380), LEAVES },
+    Strings { "enter middle", "leave middle" }, std::nullopt },
+  { "CarriedBackOverTheWindowItHoversAgain",
+    { at(500, 350), PRESS, at(WIDE + 200, 380), at(WIDE - 1, 380), at(WIDE - 20, 380) },
+    Strings { "enter middle", "leave middle", "enter edge" }, "enter edge" },
+  { "EnteringAfterTheClampedCrossingHoversThere",
+    { at(500, 350), PRESS, at(WIDE + 200, 380), RELEASE, at(WIDE - 1, 380), LEAVES, ENTERS, at(WIDE - 10, 380) },
+    Strings { "enter middle", "leave middle", "enter edge" }, "enter edge" },
+};
+class PointerHeldOutOfTheWindow : public Pointer, public ::testing::WithParamInterface<HeldOut> {};
+TEST_P(PointerHeldOutOfTheWindow, LightsNothingBeyondTheWindow) {
+  const HeldOut& c = GetParam();
+  journal().view = [](int) { return held_out_nodes(); };
+  for (const HeldStep& step : c.steps) {
+    switch (step.what) {
+      case Held::At: move(step.x, step.y); break;
+      case Held::Press: press(); break;
+      case Held::Release: release(); break;
+      case Held::Leaves: script().event(window::CursorLeft {}); break;
+      case Held::Enters: script().event(window::CursorEntered {}); break;
+    }
+    script().pass();
+  }
+  std::optional<std::string> lit;
+  look_at_what_is_lit(lit);
+  run();
+  EXPECT_EQ(journal().got, c.want);
+  EXPECT_EQ(lit, c.lit);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, PointerHeldOutOfTheWindow, ::testing::ValuesIn(HELD_OUT),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A message type without `==` (as many applications' are) gets the same rule.
 struct BareMsg {

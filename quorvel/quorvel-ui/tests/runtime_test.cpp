@@ -136,7 +136,7 @@ TEST_F(RuntimeTest, EveryEndOfTheRunGivesTheApplicationItsLastWord) {
     switch (way) {
       case Way::Close: owned->event(window::CloseRequested {}); break;
       case Way::Quit: owned->event(fake::arrow("Escape")); break;
-      case Way::LostDisplay: owned->lose_display("cut"); break;
+      case Way::LostDisplay: owned->lose_display(window::DisplayLostCause::MainWindowDestroyed, "cut"); break;
     }
     // Nothing after the end reaches the application.
     owned->pass().event(fake::arrow("ArrowUp")).pass().event(window::CloseRequested {}).pass();
@@ -159,7 +159,7 @@ TEST_F(RuntimeTest, EveryEndOfTheRunGivesTheApplicationItsLastWord) {
 // be taken down on a broken connection.
 TEST_F(RuntimeTest, ALostDisplayEndsTheProcessWithoutALastWord) {
   auto owned = std::make_unique<window::ScriptedBackend>();
-  owned->pass().lose_display("cut").pass();
+  owned->pass().lose_display(window::DisplayLostCause::ConnectionBroke, "cut").pass();
   std::vector<int> ended;
   quorvel_ui::Platform platform = ending_into(ended, std::move(owned), log);
   testing::internal::CaptureStderr();
@@ -167,6 +167,41 @@ TEST_F(RuntimeTest, ALostDisplayEndsTheProcessWithoutALastWord) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(ended, std::vector<int> { 1 });
   EXPECT_NE(err.find("quorvel-ui · se perdió el display: cut; termino"), std::string::npos) << err;
+}
+
+// A refusal of the window system on another program's window ends nothing: the application goes
+// on taking keys, and each kind of refusal is said once, however often it comes.
+TEST_F(RuntimeTest, RefusalsEndNothingAndEachKindIsSaidOnce) {
+  const auto refusal = [](window::RefusalOutcome outcome, std::string request, std::string error) {
+    std::string text = error + " in request " + request + " on 0x600002";
+    return window::Refusal { outcome, std::move(request), std::move(error), std::move(text) };
+  };
+  const window::Refusal answer =
+      refusal(window::RefusalOutcome::ClipboardAnswerDropped, "X_ChangeProperty", "BadWindow (invalid Window parameter)");
+  const window::Refusal drag =
+      refusal(window::RefusalOutcome::DragEnded, "X_SendEvent", "BadWindow (invalid Window parameter)");
+  journal().key_to_msg = [](const quorvel_entrada::KeyEvent&) { return Msg { Msg::Kind::Key, "k" }; };
+  script().pass().event(fake::arrow("ArrowUp")).refuse(answer).refuse(answer).pass().refuse(drag).refuse(answer);
+  script().event(fake::arrow("ArrowUp")).pass().refuse(drag).event(window::CloseRequested {});
+  testing::internal::CaptureStderr();
+  run([](fake::Runtime& rt) { EXPECT_TRUE(rt.state().has_value()); });
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(journal().updates, 2) << "the keys after the refusals did not reach the application";
+  const auto count = [&](const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("quorvel-ui · el sistema de ventanas rechazó X_ChangeProperty: BadWindow (invalid Window parameter) in "
+                  "request X_ChangeProperty on 0x600002; the clipboard answer is dropped, sigo\n"),
+            1u)
+      << err;
+  EXPECT_EQ(count("quorvel-ui · el sistema de ventanas rechazó X_SendEvent: BadWindow (invalid Window parameter) in "
+                  "request X_SendEvent on 0x600002; the drag ends, sigo\n"),
+            1u)
+      << err;
+  EXPECT_EQ(count("rechazó"), 2u) << err;
+  EXPECT_EQ(err.find("se perdió el display"), std::string::npos) << err;
 }
 
 TEST_F(RuntimeTest, MessagesOfOnePassGiveOneFrameAndUnchangedRedrawsAreRetained) {

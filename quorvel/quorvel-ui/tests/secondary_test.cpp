@@ -120,7 +120,7 @@ class Secondary : public ::testing::Test {
   // The window system's records at the end of the loop, before the runtime closed its windows.
   std::vector<window::ScriptedBackend::WindowRecord> windows;
 
- private:
+ protected:
   test_support::TempDir settings_;
   std::unique_ptr<window::ScriptedBackend> owned_ { std::make_unique<window::ScriptedBackend>() };
   window::ScriptedBackend* backend_ { owned_.get() };
@@ -218,6 +218,35 @@ TEST_F(Secondary, KeysReachOnKeyWithItsOwnModifiersAndOtherInputIsIgnored) {
   // First frame, the frame after the key's message, the frame after the resize.
   EXPECT_EQ(s.presents, 3);
   EXPECT_TRUE(windows[SECOND].destroyed);
+}
+
+// Destroyed by another program, a secondary window closes as its own close request closes it,
+// and the main window goes on with its messages.
+TEST_F(Secondary, AWindowDestroyedFromOutsideClosesAsItsCloseRequestDoes) {
+  for (const window::WindowEvent& end : { window::WindowEvent { window::CloseRequested {} },
+                                          window::WindowEvent { window::Destroyed {} } }) {
+    SCOPED_TRACE(end.index());
+    journal() = {};
+    log = std::make_shared<fake::PresenterLog>();
+    owned_ = std::make_unique<window::ScriptedBackend>();
+    backend_ = owned_.get();
+    script().pass();
+    open(7);
+    to_second(end);
+    script().pass();
+    script().event(window::KeyboardInput { .logical_key = window::CharacterKey { "a" }, .text = "a" });
+    script().pass();
+    bool main_window = false;
+    run([&](auto& rt) {
+      EXPECT_EQ(rt.secondaries().size(), 0u);
+      main_window = rt.state().has_value();
+    });
+    EXPECT_TRUE(main_window);
+    EXPECT_TRUE(windows[SECOND].destroyed);
+    EXPECT_TRUE(log->secondaries.at(0)->destroyed);
+    EXPECT_FALSE(windows[0].destroyed);
+    EXPECT_EQ(journal().got, (std::vector<std::string> { "key" }));  // the main window's key after it
+  }
 }
 
 TEST_F(Secondary, ClicksPositionedClicksAndPointerMovesOnItsOwnLastFrame) {
@@ -573,7 +602,8 @@ TEST(SecondaryAndMain, ThePointerScriptsGiveTheSameMessagesInBothWindowKinds) {
 // kinds: the window system clamps its last motion to the edge pixel, then says the pointer
 // left. The node gets its leave and nothing is lit; an update while the pointer is out (a
 // timer's tick) that puts another node under its last position neither enters nor lights it;
-// a motion, or the word that the pointer is back, works hover out again.
+// a motion, or the word that the pointer is back, works hover out again. Beyond the edges,
+// where a held button carries the pointer, it is over nothing.
 TEST(SecondaryAndMain, ThePointerLeavingAcrossAnEdgeGivesTheSameMessagesInBothWindowKinds) {
   constexpr float W = static_cast<float>(quorvel_ui::MAIN_WINDOW_WIDTH);
   constexpr float H = static_cast<float>(quorvel_ui::MAIN_WINDOW_HEIGHT);
@@ -598,6 +628,8 @@ TEST(SecondaryAndMain, ThePointerLeavingAcrossAnEdgeGivesTheSameMessagesInBothWi
   auto moved = [](double x, double y) { return Step { window::WindowEvent { window::CursorMoved { x, y } } }; };
   const Step leaves { window::WindowEvent { window::CursorLeft {} } };
   const Step enters { window::WindowEvent { window::CursorEntered {} } };
+  const Step press { window::WindowEvent { window::MouseInput { LEFT, ElementState::Pressed } } };
+  const Step release { window::WindowEvent { window::MouseInput { LEFT, ElementState::Released } } };
   using Messages = std::vector<std::string>;
   struct Case {
     const char* name;
@@ -615,6 +647,13 @@ TEST(SecondaryAndMain, ThePointerLeavingAcrossAnEdgeGivesTheSameMessagesInBothWi
     { "out across the bottom, a tick, back without a motion",
       { moved(540, H - 20), moved(540, H - 1), leaves, Tick {}, enters },
       { "enter bottom old", "leave bottom old", "tick", "enter bottom new" }, "enter bottom new" },
+    // A held button carries the pointer beyond the edge, where the system goes on reporting it,
+    // and lets go there: the clamped crossing the system reports then enters nothing.
+    { "held out past the right edge and let go there",
+      { moved(W - 20, 380), press, moved(W + 200, 380), release, moved(W - 1, 380), leaves },
+      { "enter right old", "leave right old" }, std::nullopt },
+    { "held out past the bottom edge and carried back", { moved(540, H - 20), press, moved(540, H + 90), moved(540, H - 10) },
+      { "enter bottom old", "leave bottom old", "enter bottom old" }, "enter bottom old" },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

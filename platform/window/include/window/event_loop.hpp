@@ -57,18 +57,43 @@ struct ScreenPosition {
 // What a backend hands the loop.
 struct Resumed {};
 struct Suspended {};
-// The display is lost: the connection to it broke (its server ended, or it was cut), or its
-// server refused a request, as it does every request on a window that another client destroyed.
-// No window can be relied on to be shown, drawn or destroyed any more, and none of the
-// backend's windows will see another event.
-struct DisplayLost {
-  std::string why;
+// Why the display is lost.
+enum class DisplayLostCause : std::uint8_t {
+  ConnectionBroke,      // the connection to it broke: its server ended, or it was cut
+  MainWindowDestroyed,  // another client destroyed the application's main window
 };
+// The display is lost: no window can be relied on to be shown, drawn or destroyed any more, and
+// none of the backend's windows will see another event. Only these two causes end a run; any
+// other refusal of the window system is a `Refusal` and the application goes on.
+struct DisplayLost {
+  DisplayLostCause cause { DisplayLostCause::ConnectionBroke };
+  std::string why;  // the cause in words, with the window system's own text where it gave one
+};
+// What became of an operation of the backend's that the window system refused because the
+// other program's window it names is gone (or never was one). The operation is given up; the
+// application and its windows go on.
+enum class RefusalOutcome : std::uint8_t {
+  ClipboardAnswerDropped,  // the answer to a program that asked for our clipboard and went away
+  DragEnded,               // a drag from another program whose source window is gone
+  RequestDropped,          // any other request the window system refused
+};
+struct Refusal {
+  RefusalOutcome outcome { RefusalOutcome::RequestDropped };
+  // The refused request's name ("X_ChangeProperty") and the error's: what makes two refusals
+  // the same kind, so that the first of a kind can be said and its repeats not.
+  std::string request;
+  std::string error;
+  // The whole refusal in words: "BadWindow (invalid Window parameter) in request X_SendEvent on
+  // 0x600002".
+  std::string text;
+};
+// The name of an outcome: "the clipboard answer is dropped".
+[[nodiscard]] std::string_view outcome_text(RefusalOutcome outcome);
 struct WindowEventFor {
   WindowId window { 0 };
   WindowEvent event;
 };
-using LoopEvent = std::variant<Resumed, Suspended, WindowEventFor, DisplayLost>;
+using LoopEvent = std::variant<Resumed, Suspended, WindowEventFor, DisplayLost, Refusal>;
 
 class Backend {
  public:
@@ -131,9 +156,15 @@ class Handler {
   // The display is gone (see `DisplayLost`): the last call the loop makes before it ends. A
   // handler must not touch its windows any more, nor let them be destroyed as they normally are
   // (on a broken connection that may never return): it ends the process itself.
-  virtual void display_lost(EventLoop& loop, const std::string& why) {
+  virtual void display_lost(EventLoop& loop, const DisplayLost& lost) {
     (void)loop;
-    (void)why;
+    (void)lost;
+  }
+  // The window system refused an operation on another program's window (see `Refusal`); the
+  // loop goes on.
+  virtual void refused(EventLoop& loop, const Refusal& refusal) {
+    (void)loop;
+    (void)refusal;
   }
   virtual void about_to_wait(EventLoop& loop) = 0;
 };

@@ -40,7 +40,7 @@ class ScriptedBackend final : public Backend {
   struct Fail {
     std::string error;  // the wait fails with this text, as the library's would
   };
-  using Step = std::variant<Event, Resumed, Suspended, Advance, Pass, Call, Fail, DisplayLost>;
+  using Step = std::variant<Event, Resumed, Suspended, Advance, Pass, Call, Fail, DisplayLost, Refusal>;
 
   struct WindowRecord {
     WindowAttributes attributes;
@@ -65,8 +65,12 @@ class ScriptedBackend final : public Backend {
   ScriptedBackend& pass() { return then(Pass {}); }
   ScriptedBackend& call(std::function<void()> f) { return then(Call { std::move(f) }); }
   ScriptedBackend& fail(std::string error) { return then(Fail { std::move(error) }); }
-  // The display's connection breaks: delivered after the events before it.
-  ScriptedBackend& lose_display(std::string why) { return then(DisplayLost { std::move(why) }); }
+  // The display is lost: delivered after the events before it.
+  ScriptedBackend& lose_display(DisplayLostCause cause, std::string why) {
+    return then(DisplayLost { cause, std::move(why) });
+  }
+  // The window system refused an operation on another program's window.
+  ScriptedBackend& refuse(Refusal refusal) { return then(std::move(refusal)); }
   // Moves the clock from a `call` step: time that passes while the loop is busy drawing
   // frames back to back, which an `Advance` (taken only when the loop would wait) never covers.
   void elapse(std::chrono::nanoseconds by) { now_ += by; }

@@ -68,10 +68,10 @@ bool has_lost(const std::vector<LoopEvent>& events) {
   return events.size() == 1 && std::holds_alternative<window::DisplayLost>(events.front());
 }
 
-// Why the display was lost, when the events say it was.
-std::optional<std::string> why_lost(const std::vector<LoopEvent>& events) {
+// How the display was lost, when the events say it was.
+std::optional<window::DisplayLost> how_lost(const std::vector<LoopEvent>& events) {
   if (!has_lost(events)) return std::nullopt;
-  return std::get<window::DisplayLost>(events.front()).why;
+  return std::get<window::DisplayLost>(events.front());
 }
 
 // The real layer with one window, whose first events the window system gave are taken.
@@ -122,14 +122,15 @@ TEST(ConnectionLoss, ADisplayServerThatGoesAwayIsAValue) {
     }
   });
   const auto until = std::chrono::steady_clock::now() + 30s;
-  bool lost = false;
+  std::optional<window::DisplayLost> lost;
   std::vector<LoopEvent> out;
   while (!lost && std::chrono::steady_clock::now() < until) {
     out.clear();
     ASSERT_TRUE(w.backend->wait(std::chrono::steady_clock::now() + 100ms, false, out));
-    lost = has_lost(out);
+    lost = how_lost(out);
   }
-  EXPECT_TRUE(lost) << "the wait never said the display was lost";
+  ASSERT_TRUE(lost) << "the wait never said the display was lost";
+  EXPECT_EQ(lost->cause, window::DisplayLostCause::ConnectionBroke) << lost->why;
   out.clear();
   ASSERT_TRUE(w.backend->wait(std::nullopt, true, out));
   EXPECT_TRUE(has_lost(out)) << "a later wait forgot the loss";
@@ -137,9 +138,9 @@ TEST(ConnectionLoss, ADisplayServerThatGoesAwayIsAValue) {
   ticking.join();
 }
 
-// Another client destroys the window, as a user's window killer may: the server refuses the
-// next request on it (Xlib's own handler would end the process there), and the wait hands over
-// one `DisplayLost` that says so, and nothing else.
+// Another client destroys the main window, as a user's window killer may: the server tells, and
+// refuses the next request on it (Xlib's own handler would end the process there), and the wait
+// hands over one `DisplayLost` that says so, and nothing else.
 TEST(ConnectionLoss, AWindowThatAnotherClientDestroysIsAValue) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display server";
   OneWindow w;
@@ -153,16 +154,17 @@ TEST(ConnectionLoss, AWindowThatAnotherClientDestroysIsAValue) {
   XCloseDisplay(other);
   // The program goes on using the window, as every frame does.
   const auto until = std::chrono::steady_clock::now() + 30s;
-  std::optional<std::string> why;
+  std::optional<window::DisplayLost> lost;
   std::vector<LoopEvent> out;
-  for (bool text = true; !why && std::chrono::steady_clock::now() < until; text = !text) {
+  for (bool text = true; !lost && std::chrono::steady_clock::now() < until; text = !text) {
     w.backend->set_cursor(w.id, text ? window::CursorIcon::Text : window::CursorIcon::Default);
     out.clear();
     ASSERT_TRUE(w.backend->wait(std::chrono::steady_clock::now() + 100ms, false, out));
-    why = why_lost(out);
+    lost = how_lost(out);
   }
-  ASSERT_TRUE(why) << "the wait never said the window was lost";
-  EXPECT_EQ(why->rfind("another X client destroyed the window: BadWindow", 0), 0u) << *why;
+  ASSERT_TRUE(lost) << "the wait never said the window was lost";
+  EXPECT_EQ(lost->cause, window::DisplayLostCause::MainWindowDestroyed) << lost->why;
+  EXPECT_EQ(lost->why.rfind("another X client destroyed the window", 0), 0u) << lost->why;
   out.clear();
   ASSERT_TRUE(w.backend->wait(std::nullopt, true, out));
   EXPECT_TRUE(has_lost(out)) << "a later wait forgot the loss";

@@ -1,6 +1,6 @@
 // A secondary window in a real window on the test display with the software GPU: it opens
 // when asked, shows its own view (read back from the display), and closes when the application
-// asks or when the user closes it.
+// asks, when the user closes it, or when another client destroys it.
 #include "../test_app.hpp"
 
 #include "quorvel_ui/run.hpp"
@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -78,11 +79,24 @@ bool green_at(Display* d, ::Window w, int x, int y) {
   return r <= 3 && g >= 252 && b <= 3;
 }
 
-enum class Closing { ByTheApplication, ByTheUser };
+// Errors on the user's own connection are ignored (a window that goes while it is looked at
+// answers BadWindow); those of the runtime's connection keep the runtime's handler.
+std::atomic<Display*> g_user_display { nullptr };
+XErrorHandler g_before_user = nullptr;
+int ignore_the_users_errors(Display* d, XErrorEvent* e) {
+  if (d == g_user_display.load()) return 0;
+  return g_before_user != nullptr ? g_before_user(d, e) : 0;
+}
 
-// Opens the window, waits for its green view on the display, closes it one way and waits for
-// it to go; the main window must still be running afterwards.
-void open_show_and_close(Closing closing) {
+// How the run left the windows.
+struct LeftOpen {
+  std::size_t secondaries { 99 };
+  bool main_window { false };
+};
+
+// Runs the application, which opens the secondary window at its start, while `user` acts on
+// the display from a thread and connection of its own; the run ends once `user` returns.
+LeftOpen run_with_a_secondary_window(const std::function<void(Display*)>& user) {
   test_support::TempDir settings;
   ::setenv("XDG_CONFIG_HOME", settings.path.c_str(), 1);
   test_app::journal() = {};
@@ -91,52 +105,62 @@ void open_show_and_close(Closing closing) {
     g_sender = h.sender();
     (void)g_sender->send(quorvel_ui::user_event::OpenWindow { WINDOW_ID, TITLE, 240, 160 });
   };
+  std::thread acting([&] {
+    if (Display* d = XOpenDisplay(nullptr)) {
+      g_user_display = d;
+      g_before_user = XSetErrorHandler(&ignore_the_users_errors);
+      user(d);
+      XCloseDisplay(d);
+    }
+    post(quorvel_ui::user_event::Quit {});
+  });
+  LeftOpen left;
+  quorvel_ui::run_on<AppWithWindow>(quorvel_ui::real_platform(), [&](auto& rt, window::EventLoop&) {
+    left.secondaries = rt.secondaries().size();
+    left.main_window = rt.state().has_value();
+  });
+  acting.join();
+  std::lock_guard lock(g_mutex);
+  g_sender.reset();
+  return left;
+}
 
-  std::atomic<bool> shown { false };
+// The window with this title once it shows the secondary view; none after 60 s.
+std::optional<::Window> shown(Display* d, const char* title) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (auto w = find_window(d, title); w && green_at(d, *w, 120, 80)) return w;
+    std::this_thread::sleep_for(50ms);
+  }
+  return std::nullopt;
+}
+
+enum class Closing { ByTheApplication, ByTheUser };
+
+// Opens the window, waits for its green view on the display, closes it one way and waits for
+// it to go; the main window must still be running afterwards.
+void open_show_and_close(Closing closing) {
+  std::atomic<bool> was_shown { false };
   std::atomic<bool> closed { false };
-  std::thread user([&] {
-    // A window closed while it is being looked at answers BadWindow: ignored, not fatal.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    Display* d = XOpenDisplay(nullptr);
-    if (d == nullptr) {
-      post(quorvel_ui::user_event::Quit {});
-      return;
-    }
-    auto deadline = std::chrono::steady_clock::now() + 60s;
-    std::optional<::Window> w;
-    while (std::chrono::steady_clock::now() < deadline && !shown) {
-      w = find_window(d, TITLE);
-      if (w && green_at(d, *w, 120, 80)) shown = true;
-      std::this_thread::sleep_for(50ms);
-    }
+  const LeftOpen left = run_with_a_secondary_window([&](Display* d) {
+    const std::optional<::Window> w = shown(d, TITLE);
+    was_shown = w.has_value();
     if (closing == Closing::ByTheApplication || !w) {
       post(quorvel_ui::user_event::CloseWindow { WINDOW_ID });
     } else {
       request_close(d, *w);
     }
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline && !closed) {
       XSync(d, False);
       if (!find_window(d, TITLE)) closed = true;
       std::this_thread::sleep_for(50ms);
     }
-    XCloseDisplay(d);
-    post(quorvel_ui::user_event::Quit {});
   });
-  std::size_t left_open = 99;
-  bool main_window = false;
-  quorvel_ui::run_on<AppWithWindow>(quorvel_ui::real_platform(), [&](auto& rt, window::EventLoop&) {
-    left_open = rt.secondaries().size();
-    main_window = rt.state().has_value();
-  });
-  user.join();
-  {
-    std::lock_guard lock(g_mutex);
-    g_sender.reset();
-  }
-  EXPECT_TRUE(shown);
+  EXPECT_TRUE(was_shown);
   EXPECT_TRUE(closed);
-  EXPECT_EQ(left_open, 0u);
-  EXPECT_TRUE(main_window);  // closing the secondary window leaves the main one running
+  EXPECT_EQ(left.secondaries, 0u);
+  EXPECT_TRUE(left.main_window);  // closing the secondary window leaves the main one running
 }
 
 TEST(SecondaryWindow, OpensShowsItsOwnViewAndClosesWhenTheApplicationAsks) {
@@ -147,6 +171,37 @@ TEST(SecondaryWindow, OpensShowsItsOwnViewAndClosesWhenTheApplicationAsks) {
 TEST(SecondaryWindow, ClosesWhenTheUserClosesIt) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display server";
   open_show_and_close(Closing::ByTheUser);
+}
+
+// Another client destroys the secondary window: the runtime closes it as its close request
+// would, so the same id opens a new window (an open one would only be focused), and the
+// application goes on with its main window.
+TEST(SecondaryWindow, ClosesWhenAnotherClientDestroysItAndTheApplicationGoesOn) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display server";
+  constexpr const char* AGAIN = "prueba secundaria otra vez";
+  std::atomic<bool> destroyed { false };
+  std::atomic<bool> reopened { false };
+  const LeftOpen left = run_with_a_secondary_window([&](Display* d) {
+    const std::optional<::Window> w = shown(d, TITLE);
+    if (!w) return;
+    XDestroyWindow(d, *w);
+    XSync(d, False);
+    destroyed = true;
+    // Asked again until the runtime has closed its record of the destroyed window.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!reopened && std::chrono::steady_clock::now() < deadline) {
+      post(quorvel_ui::user_event::OpenWindow { WINDOW_ID, AGAIN, 240, 160 });
+      const auto looked = std::chrono::steady_clock::now() + 2s;
+      while (!reopened && std::chrono::steady_clock::now() < looked) {
+        if (auto again = find_window(d, AGAIN); again && green_at(d, *again, 120, 80)) reopened = true;
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+  });
+  EXPECT_TRUE(destroyed) << "the secondary window was never shown";
+  EXPECT_TRUE(reopened) << "the destroyed window's id never opened a new window";
+  EXPECT_EQ(left.secondaries, 1u);  // the new one
+  EXPECT_TRUE(left.main_window);
 }
 
 }  // namespace

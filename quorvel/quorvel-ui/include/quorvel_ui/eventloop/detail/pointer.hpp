@@ -71,6 +71,7 @@ concept PointerWindow = requires(W w, typename W::Msg m, const RenderCache<typen
   w.redraw_later();                       // draws again once the events at hand are handled
   w.repaint();                            // draws again from the model
   { w.now() } -> std::same_as<window::Instant>;
+  { w.size() } -> std::same_as<window::PhysicalSize>;  // the window's inner size, in its pixels
   // The main window's extras.
   { w.press_gestures(true) } -> std::same_as<std::optional<PressGestures>>;  // none: the press ends there
   w.release_gestures();   // before the waiting click is taken
@@ -296,7 +297,7 @@ void drag_move(W& w) {
   DragState<Msg>& dd = *core.drag;
   std::optional<std::size_t> target;
   std::optional<Msg> spring_msg;
-  if (RenderCache<Msg>* current = core.frame.current()) {
+  if (RenderCache<Msg>* current = core.frame.current(); current != nullptr && !core.pointer_beyond) {
     target = hit::hit_test_drop(current->mounted.list(), current->layout, static_cast<float>(core.cursor_x),
                                 static_cast<float>(core.cursor_y));
     if (target != current->drop_target) {
@@ -393,6 +394,23 @@ void hover_at_frame(W& w) {
   hover_step(w, *shown, at);
 }
 
+// Whether (x, y) lies within a window of that size; anywhere, while its size is not known.
+inline bool inside(window::PhysicalSize size, double x, double y) {
+  if (size.width == 0 || size.height == 0) return true;
+  return x >= 0 && y >= 0 && x < static_cast<double>(size.width) && y < static_cast<double>(size.height);
+}
+// Whether (x, y) is a pixel of the window's outermost row or column.
+inline bool on_edge(window::PhysicalSize size, double x, double y) {
+  return x < 1 || y < 1 || x >= static_cast<double>(size.width) - 1 || y >= static_cast<double>(size.height) - 1;
+}
+// Whether the pointer is over the window after a motion to (x, y). A motion from beyond the
+// edges onto an edge pixel is the window system's clamp of where the pointer crossed (it does
+// so once the held button that carried it out is let go), not the pointer back: the motion
+// after it, or the system's word that it entered, tells.
+inline bool over_window(window::PhysicalSize size, double x, double y, bool was_beyond) {
+  return inside(size, x, y) && !(was_beyond && on_edge(size, x, y));
+}
+
 // Pointer moved: cancel presses that moved too far, drive the drag or the hover, then the
 // pointer-move handler under the pointer.
 template <PointerWindow W>
@@ -400,7 +418,7 @@ void handle_cursor_moved(W& w, double x, double y) {
   using Msg = typename W::Msg;
   namespace hit = quorvel_compositor::render::hit;
   WindowCore<Msg>& core = w.core();
-  core.move_pointer(x, y);
+  core.move_pointer(x, y, over_window(w.size(), x, y, core.pointer_beyond));
   w.pointer_moved();
   const float px = static_cast<float>(x);
   const float py = static_cast<float>(y);
@@ -409,7 +427,8 @@ void handle_cursor_moved(W& w, double x, double y) {
   } else if (RenderCache<Msg>* current = core.frame.current()) {
     hover_step(w, *current, core.pointer());
   }
-  if (!w.alive() || !core.frame.current()) return;
+  // Beyond the window's edges the pointer is over none of its nodes.
+  if (!w.alive() || !core.frame.current() || core.pointer_beyond) return;
   HitTree<Msg> tree = hit_tree(*core.frame.current());
   if (auto i = hit::hit_test_pointer_move(tree.mounted.list(), tree.layout, px, py)) {
     if (auto r = rect_of(tree, *i)) {
@@ -712,6 +731,7 @@ class MainPointer {
     redraw();
   }
   window::Instant now() { return loop_.now(); }
+  window::PhysicalSize size() { return loop_.backend().inner_size(st_.window.id()); }
 
   // The click diagnostic, then what a press does before its click: a screen-anchored press
   // ends here; focus, selection, double tap, long press and ripple.

@@ -22,7 +22,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <source_location>
+#include <vector>
 
 namespace quorvel_ui {
 
@@ -156,9 +158,22 @@ class Runtime final : public window::Handler {
 
   // The display is gone: the run ends there, and so does the process, whatever the application
   // says (its windows cannot be destroyed on a broken connection).
-  void display_lost(window::EventLoop& loop, const std::string& why) override {
-    quorvel_hal::aviso::escribir("quorvel-ui · se perdió el display: {}; termino", why);
+  void display_lost(window::EventLoop& loop, const window::DisplayLost& lost) override {
+    quorvel_hal::aviso::escribir("quorvel-ui · se perdió el display: {}; termino", lost.why);
     finish(loop, Ending::DisplayLost);
+  }
+
+  // The window system refused an operation on another program's window: the operation is given
+  // up and the run goes on. The first refusal of a kind is said; its repeats (a requester that
+  // asks again and again) are not.
+  void refused(window::EventLoop&, const window::Refusal& refusal) override {
+    const auto same = [&](const window::Refusal& said) {
+      return said.outcome == refusal.outcome && said.request == refusal.request && said.error == refusal.error;
+    };
+    if (std::find_if(said_refusals_.begin(), said_refusals_.end(), same) != said_refusals_.end()) return;
+    said_refusals_.push_back(refusal);
+    quorvel_hal::aviso::escribir("quorvel-ui · el sistema de ventanas rechazó {}: {}; {}, sigo", refusal.request,
+                                 refusal.text, window::outcome_text(refusal.outcome));
   }
 
   void about_to_wait(window::EventLoop& loop) override {
@@ -561,6 +576,8 @@ class Runtime final : public window::Handler {
   a11y::AdapterFactory adapters_;
   std::function<void(int)> end_;
   bool finished_ { false };
+  // The kinds of refusal said so far (see `refused`).
+  std::vector<window::Refusal> said_refusals_ {};
 };
 
 }  // namespace quorvel_ui

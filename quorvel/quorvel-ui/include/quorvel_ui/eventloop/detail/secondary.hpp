@@ -170,7 +170,8 @@ class SecondaryWindows {
           if constexpr (std::is_same_v<E, window::Resized>) {
             sec.surface->resize(e.width, e.height);
             render_secondary(index, loop, ctx);
-          } else if constexpr (std::is_same_v<E, window::CloseRequested>) {
+          } else if constexpr (std::is_same_v<E, window::CloseRequested> || std::is_same_v<E, window::Destroyed>) {
+            // Destroyed by another program, it closes as its own close request closes it.
             close_at(index);
           } else if constexpr (std::is_same_v<E, window::KeyboardInput>) {
             if (auto msg = A::on_key(model(ctx), key_event_from(e, sec.core.modifiers))) {
@@ -367,6 +368,7 @@ class SecondaryWindows {
     void redraw_later() { loop_.request_redraw(window_); }
     void repaint() { redraw(); }
     window::Instant now() { return loop_.now(); }
+    window::PhysicalSize size() { return loop_.backend().inner_size(window_); }
 
     // Every wheel step waits for the window's next frame, aimed at the chain its painted frame
     // shows under the pointer: a message of the window's input draws the window at once, so a

@@ -229,14 +229,18 @@ struct WindowCore {
   KeptFrame<Msg> frame {};
   bool pointer_seen { false };  // a pointer move has come: the position is one the pointer had
   bool pointer_out { false };   // the pointer has left the window since, and not come back
+  // The last motion lies beyond the window's edges: a held button carries the pointer there,
+  // and the window system goes on reporting it, with no word that it left.
+  bool pointer_beyond { false };
 
-  // The pointer moved to (x, y): a waiting press it has carried past the click slop no longer
-  // clicks.
-  void move_pointer(double x, double y) {
+  // The pointer moved to (x, y), `inside` the window or not: a waiting press it has carried past
+  // the click slop no longer clicks.
+  void move_pointer(double x, double y, bool inside) {
     cursor_x = x;
     cursor_y = y;
     pointer_seen = true;
     pointer_out = false;
+    pointer_beyond = !inside;
     for (std::optional<PendingClick<Msg>>* waiting : { &pending_click, &pending_right_click }) {
       if (*waiting && std::hypot(x - (*waiting)->x, y - (*waiting)->y) > CLICK_SLOP) waiting->reset();
     }
@@ -244,9 +248,10 @@ struct WindowCore {
 
   // The pointer as the frame sequence takes it; none before the first move, so no frame
   // lights, and no frame enters, a node the pointer was never over, and none while it is out of
-  // the window, where the last position is the edge it crossed, not where it is.
+  // the window, where the last position is the edge it crossed, not where it is, or where a held
+  // button carried it, over no node of the window's even where one runs past the edge.
   [[nodiscard]] std::optional<std::pair<float, float>> pointer() const {
-    if (!pointer_seen || pointer_out) return std::nullopt;
+    if (!pointer_seen || pointer_out || pointer_beyond) return std::nullopt;
     return std::pair { static_cast<float>(cursor_x), static_cast<float>(cursor_y) };
   }
 };
