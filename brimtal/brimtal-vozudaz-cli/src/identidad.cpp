@@ -9,6 +9,7 @@
 
 #include <sodium.h>
 #include <sodium_start/sodium_start.hpp>
+#include <std_streams/std_streams.hpp>
 
 #include <algorithm>
 #include <array>
@@ -31,11 +32,7 @@ std::optional<std::string> variable(const char* name) {
   return std::string(v);
 }
 
-void linea(const std::string& text) {
-  std::string l = text + "\n";
-  std::fputs(l.c_str(), stderr);
-  std::fflush(stderr);
-}
+void linea(const std::string& text) { (void)std_streams::standard_error().line(text); }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 

@@ -815,6 +815,65 @@ TEST(Escenario, QuitIntoAFullPipeNobodyReadsEndsWithStatusOneAndSaysTheReportWen
   EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({}));
 }
 
+// The game started with standard streams it cannot use, as launchers start it: closed (`2>&-`)
+// or a pipe nobody reads, full. None of them holds it up: the window shows, a move is saved and
+// q ends the game within its bound, with status 0, or 1 where the quit report could not be said.
+// No descriptor the game opens itself (its display connection, its files) takes the number of a
+// closed stream: those are /dev/null while it runs, so none of the game's text reaches the
+// display connection, which goes on working.
+TEST(Escenario, StandardStreamsClosedOrFullHoldNothingUp) {
+  SIN_ENTORNO_SALTAR();
+  using e2e::Flujo;
+  enum class Como : std::uint8_t { DelArnes, Cerrado, Lleno };
+  struct Caso {
+    const char* que;
+    Como entrada, salida, error;
+    int status;
+  };
+  const Caso casos[] = {
+      {"standard output closed", Como::DelArnes, Como::Cerrado, Como::DelArnes, 0},
+      {"standard error closed", Como::DelArnes, Como::DelArnes, Como::Cerrado, 0},
+      {"all three closed", Como::Cerrado, Como::Cerrado, Como::Cerrado, 0},
+      {"standard error a full pipe nobody reads", Como::DelArnes, Como::DelArnes, Como::Lleno, 0},
+      {"standard output and error full pipes nobody reads", Como::DelArnes, Como::Lleno, Como::Lleno, 1},
+  };
+  const std::string informe = "pisos ganados 0   puntaje 0\nscore firmado en s.obj · 1 jugadas · 147 bytes\n"
+                              "verificalo con: brimtal-vozudaz-verify s.obj\n";
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    std::optional<test_support::FullPipe> salida_llena, error_lleno;
+    const auto flujo = [](Como como, std::optional<test_support::FullPipe>& lleno) {
+      if (como == Como::Cerrado) return Flujo::cerrado();
+      if (como == Como::DelArnes) return Flujo{};
+      lleno.emplace();
+      return Flujo::en(lleno->write_end());
+    };
+    e2e::Flujos flujos;
+    flujos.entrada = c.entrada == Como::Cerrado ? Flujo::cerrado() : Flujo{};
+    flujos.salida = flujo(c.salida, salida_llena);
+    flujos.error = flujo(c.error, error_lleno);
+    Partida p(ARGS, ID, {}, -1, flujos);
+    ASSERT_TRUE(p.esperar_ventana()) << "the window never appeared; the program's last lines:\n"
+                                     << p.ultimas_lineas_de_error();
+    const Como como[] = {c.entrada, c.salida, c.error};
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (como[fd] == Como::Cerrado) EXPECT_EQ(p.descriptor(fd), "/dev/null") << "descriptor " << fd;
+    }
+    p.tecla("space");
+    ASSERT_TRUE(Partida::esperar([&] { return read_bytes(p.carpeta() / "s.obj") == esperado({4}); }, 20s))
+        << "the move was not saved; the program's last lines:\n" << p.ultimas_lineas_de_error();
+    p.tecla("q");
+    const auto f = p.terminar();
+    EXPECT_EQ(f.status, c.status) << (f.status == -2 ? "the game was still running and was killed\n" : "") << f.err;
+    EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({4}));
+    if (c.salida == Como::DelArnes) EXPECT_EQ(f.out, informe);
+    // A stream that took nothing got nothing, not even half a line.
+    if (salida_llena) EXPECT_EQ(salida_llena->drain(), "");
+    if (error_lleno) EXPECT_EQ(error_lleno->drain(), "");
+    if (c.error == Como::DelArnes) EXPECT_EQ(lineas_del_juego(f.err), std::vector<std::string>{}) << f.err;
+  }
+}
+
 // Clicks the middle of the first screen's seed field, selects what it holds and types 42 and
 // Enter. When `ocupado` the game is held still from before a change of focus until after the
 // click, so that it reads both in one batch, as a busy game does.

@@ -173,7 +173,8 @@ PantallaPropia::~PantallaPropia() {
 }
 
 Partida::Partida(std::vector<std::string> args, std::optional<std::string> brimtal_id,
-                 const std::function<void(const std::filesystem::path&)>& preparar, int fd_salida) {
+                 const std::function<void(const std::filesystem::path&)>& preparar, int fd_salida, Flujos flujos) {
+  if (flujos.salida.como == Flujo::Como::Descriptor) fd_salida = flujos.salida.fd;
   std::filesystem::create_directories(dir_.path / "home");
   if (preparar) preparar(dir_.path);
   std::vector<std::string> env;
@@ -211,14 +212,21 @@ Partida::Partida(std::vector<std::string> args, std::optional<std::string> brimt
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != padre) ::_exit(127);
     const int out =
         fd_salida >= 0 ? fd_salida : ::open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = ::open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = flujos.error.como == Flujo::Como::Descriptor
+                        ? flujos.error.fd
+                        : ::open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0 ||
         ::chdir(carpeta.c_str()) != 0) {
       ::_exit(127);
     }
+    if (flujos.entrada.como == Flujo::Como::Descriptor && ::dup2(flujos.entrada.fd, STDIN_FILENO) < 0) ::_exit(127);
     // Nothing else of the test program's: a pipe the game kept open would keep whoever reads
     // its other end waiting.
     ::close_range(3, ~0U, 0);
+    // The streams the game is started without, as `2>&-` starts it.
+    if (flujos.entrada.como == Flujo::Como::Cerrado) ::close(STDIN_FILENO);
+    if (flujos.salida.como == Flujo::Como::Cerrado) ::close(STDOUT_FILENO);
+    if (flujos.error.como == Flujo::Como::Cerrado) ::close(STDERR_FILENO);
     // The game starts as from a terminal, whatever the test runner ignores or blocks (a runner
     // started under nohup ignores SIGHUP, and an ignored signal stays ignored across exec).
     struct sigaction por_defecto {};
@@ -504,6 +512,13 @@ std::string Partida::ultimas_lineas_de_error(std::size_t lineas) const {
     desde = salto;
   }
   return err.substr(desde + 1);
+}
+
+std::string Partida::descriptor(int fd) const {
+  if (pid_ <= 0) return {};
+  std::error_code ec;
+  const auto destino = std::filesystem::read_symlink(fmt::format("/proc/{}/fd/{}", pid_, fd), ec);
+  return ec ? std::string() : destino.string();
 }
 
 Final Partida::terminar(std::chrono::milliseconds limite) {

@@ -93,6 +93,21 @@ class PantallaPropia {
   std::string anterior_;  // DISPLAY before
 };
 
+// One standard stream of a game: by default the harness's own (standard input the test
+// program's, output and error the files "stdout" and "stderr" of the game's folder), else closed
+// or a descriptor of the test.
+struct Flujo {
+  enum class Como : std::uint8_t { DelArnes, Cerrado, Descriptor };
+  Como como{Como::DelArnes};
+  int fd{-1};  // with `Descriptor`
+
+  [[nodiscard]] static Flujo cerrado() { return {.como = Como::Cerrado, .fd = -1}; }
+  [[nodiscard]] static Flujo en(int fd) { return {.como = Como::Descriptor, .fd = fd}; }
+};
+struct Flujos {
+  Flujo entrada, salida, error;
+};
+
 class Partida {
  public:
   // Starts the game with `args` in a fresh working folder (HOME and XDG_DATA_HOME inside it)
@@ -100,8 +115,11 @@ class Partida {
   // needs in the folder. Its standard output is the file "stdout" of the folder, or the
   // descriptor `fd_salida` when one is given (the file then stays empty). The game lives no
   // longer than the calling thread.
+  // `flujos` gives the game other standard streams (a descriptor there stands before
+  // `fd_salida`).
   explicit Partida(std::vector<std::string> args, std::optional<std::string> brimtal_id = std::nullopt,
-                   const std::function<void(const std::filesystem::path&)>& preparar = {}, int fd_salida = -1);
+                   const std::function<void(const std::filesystem::path&)>& preparar = {}, int fd_salida = -1,
+                   Flujos flujos = {});
   ~Partida();
   Partida(const Partida&) = delete;
   Partida& operator=(const Partida&) = delete;
@@ -164,6 +182,9 @@ class Partida {
   [[nodiscard]] std::uint64_t ventana() const { return ventana_; }
   // The game's process id; -1 when it could not be started.
   [[nodiscard]] int pid() const { return pid_; }
+  // What the game's descriptor `fd` is now, as the system names it ("/dev/null",
+  // "socket:[…]"); empty when it is closed or cannot be read.
+  [[nodiscard]] std::string descriptor(int fd) const;
 
  private:
   test_support::TempDir dir_;

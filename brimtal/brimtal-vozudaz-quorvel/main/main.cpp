@@ -6,8 +6,12 @@
 #include "brimtal_vozudaz_quorvel/juego.hpp"
 
 #include <quorvel_ui/run.hpp>
+#include <std_streams/std_streams.hpp>
 
 int main() {
+  // First of all: a standard stream the game was started without (`2>&-`) must not become the
+  // number of the display connection or of a file, which its lines would then be written into.
+  std_streams::ensure_open();
   quorvel_ui::run<brimtal_vozudaz_quorvel::Juego>();
   return 0;
 }

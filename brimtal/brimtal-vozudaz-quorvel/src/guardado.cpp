@@ -4,28 +4,49 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <brimtal_vozudaz_core/historial.hpp>
+#include <std_streams/std_streams.hpp>
 #include <thread_hints/thread_hints.hpp>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <utility>
 
 namespace brimtal_vozudaz_quorvel {
 
 namespace {
 
+// How long a write waits for another copy of the game that holds its file at most.
+constexpr std::chrono::seconds ESPERA_AL_OTRO{5};
+
+// Makes `intento` again while its outcome says that another copy of the game is in the middle of
+// a write of the file (`otro_escribe`): that copy holds it only for a moment, so the write waits
+// for it rather than fail, but not for ever (a stopped copy keeps its hold), nor past the
+// writer's deadline, where it is made a last time. Returns the last outcome.
+template <typename Intento, typename OtroEscribe>
+auto esperando_al_otro(const GuardadoEnFondo::Plazo& plazo, Intento intento, OtroEscribe otro_escribe) {
+  using Reloj = std::chrono::steady_clock;
+  const auto limite = Reloj::now() + ESPERA_AL_OTRO;
+  auto pausa = std::chrono::milliseconds(1);
+  while (true) {
+    auto hecho = intento();
+    const auto hasta = std::min(limite, plazo.hasta());
+    const auto ahora = Reloj::now();
+    if (!otro_escribe(hecho) || ahora >= hasta) return hecho;
+    std::this_thread::sleep_for(std::min<Reloj::duration>(pausa, hasta - ahora));
+    pausa = std::min(pausa * 2, std::chrono::milliseconds(50));
+  }
+}
+
 class Score final : public GuardadoEnFondo::Destino {
  public:
   explicit Score(std::filesystem::path salida) : salida_(std::move(salida)) {}
 
-  GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes, const GuardadoEnFondo::Plazo&) override {
-    auto escrito = escribir_score(salida_, bytes, reclamo_);
+  GuardadoEnFondo::Escrito escribir(std::span<const std::uint8_t> bytes, const GuardadoEnFondo::Plazo& plazo) override {
+    auto escrito = esperando_al_otro(
+        plazo, [&] { return escribir_score(salida_, bytes, reclamo_); },
+        [](const auto& hecho) { return !hecho && hecho.error() == std::errc::resource_unavailable_try_again; });
     if (!escrito) return {.ruta = salida_, .fallo = escrito.error().message(), .aviso = std::nullopt};
-    if (escrito->aviso) {
-      std::fprintf(stderr, "%s\n", escrito->aviso->c_str());
-      std::fflush(stderr);
-    }
+    if (escrito->aviso) (void)std_streams::standard_error().line(*escrito->aviso);
     salida_ = std::move(escrito->ruta);
     reclamo_ = std::move(escrito->reclamo);
     return {.ruta = salida_, .fallo = std::nullopt, .aviso = std::nullopt};
@@ -46,27 +67,22 @@ class HistorialEnDisco final : public GuardadoEnFondo::Destino {
     if (!cambios) {
       return {.ruta = ruta_, .fallo = std::make_error_code(std::errc::invalid_argument).message(), .aviso = std::nullopt};
     }
-    // Another copy writes the file only for a moment: wait for it rather than fail, but not
-    // for ever (a stopped copy keeps its hold), nor past the writer's deadline.
-    using namespace std::chrono_literals;
-    const auto limite = std::chrono::steady_clock::now() + 5s;
-    auto pausa = 1ms;
     std::optional<std::string> aviso;
-    while (true) {
-      auto hecho = brimtal_vozudaz_core::Historial::anotar_en(ruta_, *cambios);
-      if (hecho.apartado) {
-        std::fprintf(stderr, "%s\n", linea_historial_apartado(ruta_, *hecho.apartado).c_str());
-        std::fflush(stderr);
-        aviso = estado_historial_apartado(*hecho.apartado);
-      }
-      if (hecho.escrito) return {.ruta = ruta_, .fallo = std::nullopt, .aviso = std::move(aviso)};
-      if (hecho.escrito.error() != std::errc::resource_unavailable_try_again ||
-          std::chrono::steady_clock::now() >= std::min(limite, plazo.hasta())) {
-        return {.ruta = ruta_, .fallo = hecho.escrito.error().message(), .aviso = std::move(aviso)};
-      }
-      std::this_thread::sleep_for(pausa);
-      pausa = std::min(pausa * 2, std::chrono::milliseconds(50));
-    }
+    const auto hecho = esperando_al_otro(
+        plazo,
+        [&] {
+          auto intento = brimtal_vozudaz_core::Historial::anotar_en(ruta_, *cambios);
+          if (intento.apartado) {
+            (void)std_streams::standard_error().line(linea_historial_apartado(ruta_, *intento.apartado));
+            aviso = estado_historial_apartado(*intento.apartado);
+          }
+          return intento;
+        },
+        [](const auto& intento) {
+          return !intento.escrito && intento.escrito.error() == std::errc::resource_unavailable_try_again;
+        });
+    if (hecho.escrito) return {.ruta = ruta_, .fallo = std::nullopt, .aviso = std::move(aviso)};
+    return {.ruta = ruta_, .fallo = hecho.escrito.error().message(), .aviso = std::move(aviso)};
   }
   std::filesystem::path ruta() const override { return ruta_; }
 

@@ -7,6 +7,8 @@
 
 #include <brimtal_vozudaz_cli/identidad.hpp>
 
+#include <std_streams/std_streams.hpp>
+
 #include <cstdio>
 
 namespace brimtal_vozudaz_quorvel {
@@ -16,12 +18,11 @@ Modelo Juego::init(quorvel_ui::Handle<Msg>& handle) {
   const auto args = argumentos_del_proceso();
   auto jugador = brimtal_vozudaz_cli::identidad_con_origen();
   if (!jugador) {
-    std::fputs("no pude resolver una identidad: pasa BRIMTAL_ID con 64 hex\n", stderr);
+    (void)std_streams::standard_error().line("no pude resolver una identidad: pasa BRIMTAL_ID con 64 hex");
     quorvel_ui::end_process(2);
   }
   if (const auto porque = score_inservible(args)) {
-    std::fprintf(stderr, "%s\n", porque->c_str());
-    std::fflush(stderr);
+    (void)std_streams::standard_error().line(*porque);
     quorvel_ui::end_process(2);
   }
   quitar_restos(archivos_de_estado(lugares_de(args)));

@@ -6,11 +6,11 @@
 #include <brimtal_vozudaz_core/splitmix.hpp>
 #include <format/codec.hpp>
 #include <quorvel_clipboard/system_clipboard.hpp>
+#include <std_streams/std_streams.hpp>
 
 #include <fmt/format.h>
 #include <sodium.h>
 
-#include <cstdio>
 
 namespace brimtal_vozudaz_quorvel {
 
@@ -44,15 +44,14 @@ Modelo Modelo::con_sesion(Sesion sesion, std::uint32_t fecha, const Seed& identi
   m.historial = std::move(abierto.historial);
   // The player learns at once why the list is empty, and where the old file went.
   if (abierto.apartado) {
-    std::fprintf(stderr, "%s\n", linea_historial_apartado(m.ruta_historial, *abierto.apartado).c_str());
+    (void)std_streams::standard_error().line(linea_historial_apartado(m.ruta_historial, *abierto.apartado));
     m.estado = estado_historial_apartado(*abierto.apartado);
   } else if (abierto.sin_apartar) {
     const std::string porque = abierto.sin_apartar->message();
-    std::fprintf(stderr, "brimtal: el historial %s no se pudo leer ni guardar aparte (%s); no se reemplaza\n",
-                 m.ruta_historial.c_str(), porque.c_str());
+    (void)std_streams::standard_error().line(fmt::format(
+        "brimtal: el historial {} no se pudo leer ni guardar aparte ({}); no se reemplaza", m.ruta_historial.string(), porque));
     m.estado = fmt::format("no pude guardar aparte el historial ilegible: {}", porque);
   }
-  std::fflush(stderr);
   return m;
 }
 
@@ -135,8 +134,7 @@ namespace {
 void historial_no_anotado(Modelo& m, const std::filesystem::path& ruta, const std::string& porque, Decir decir) {
   m.estado = fmt::format("no pude anotar el historial: {}", porque);
   if (decir == Decir::No) return;
-  std::fprintf(stderr, "%s\n", sin_escribir(Escritor::Historial, ruta, porque).c_str());
-  std::fflush(stderr);
+  (void)std_streams::standard_error().line(sin_escribir(Escritor::Historial, ruta, porque));
 }
 
 }  // namespace

@@ -6,13 +6,12 @@
 #include <edit_menu/actions.hpp>
 
 #include <fmt/format.h>
+#include <std_streams/std_streams.hpp>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -310,11 +309,14 @@ std::string texto_del_error(int numero) { return std::error_code(numero, std::ge
 
 // Writes `texto` on `f` without waiting past `hasta`: a standard stream may be a pipe that
 // nobody reads, full, or a stopped terminal, on which a plain write waits for ever. Past
-// `hasta` it is still tried once, without waiting. The text goes straight to the stream's
+// `hasta` what it takes at once is still written. The text goes straight to the stream's
 // descriptor, around its buffer, which holds nothing here: what the program prints on its
-// standard streams is flushed at once. Returns why not all of it went; none when it did.
+// standard streams is flushed at once. The program's standard error goes through its one line
+// writer, so that a line it dropped before is counted there. Returns why not all of it went;
+// none when it did.
 std::optional<std::string> decir_a_tiempo(std::FILE* f, std::string_view texto,
                                           std::chrono::steady_clock::time_point hasta) {
+  if (texto.empty()) return std::nullopt;
   const int fd = ::fileno(f);
   if (fd < 0) {
     // A stream of the program's own memory, which never waits.
@@ -323,26 +325,15 @@ std::optional<std::string> decir_a_tiempo(std::FILE* f, std::string_view texto,
     }
     return std::nullopt;
   }
-  while (!texto.empty()) {
-    const auto ahora = std::chrono::steady_clock::now();
-    const auto queda = ahora < hasta ? std::chrono::ceil<std::chrono::milliseconds>(hasta - ahora).count() : 0;
-    pollfd listo{.fd = fd, .events = POLLOUT, .revents = 0};
-    const int n = ::poll(&listo, 1, static_cast<int>(std::min<long long>(queda, INT_MAX)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return texto_del_error(errno);
-    if (n == 0) return std::string(SIN_TERMINAR);
-    // No more than the system takes in one piece once the stream can take anything: a pipe
-    // with room for a piece takes it whole, without waiting for a reader.
-    const ssize_t escrito = ::write(fd, texto.data(), std::min<std::size_t>(texto.size(), PIPE_BUF));
-    if (escrito >= 0) {
-      texto.remove_prefix(static_cast<std::size_t>(escrito));
-    } else if (errno == EAGAIN && std::chrono::steady_clock::now() >= hasta) {
-      return std::string(SIN_TERMINAR);
-    } else if (errno != EINTR && errno != EAGAIN) {
-      return texto_del_error(errno);
-    }
+  if (fd == STDERR_FILENO && texto.ends_with('\n')) {
+    texto.remove_suffix(1);
+    if (std_streams::standard_error().line(texto, hasta) == std_streams::LineWriter::Said::Written) return std::nullopt;
+    return std::string(SIN_TERMINAR);
   }
-  return std::nullopt;
+  const auto escrito = std_streams::write_within(fd, texto, hasta);
+  if (escrito) return std::nullopt;
+  if (escrito.error().kind == std_streams::Unwritten::Kind::NotTaken) return std::string(SIN_TERMINAR);
+  return texto_del_error(escrito.error().error);
 }
 
 }  // namespace

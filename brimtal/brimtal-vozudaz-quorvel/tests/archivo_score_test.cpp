@@ -165,8 +165,8 @@ TEST_F(ArchivoScore, UndoKeepsWritingTheSameFile) {
   EXPECT_FALSE(fs::exists("s.2.obj"));
 }
 
-// A save whose temporary another writer holds fails at once and says so; the file keeps the last
-// record and the next move writes the whole record again.
+// A save whose temporary another writer holds for longer than a save waits for it fails and says
+// so; the file keeps the last record and the next move writes the whole record again.
 TEST_F(ArchivoScore, AHeldTemporaryIsAFailedSaveAndTheNextMoveTriesAgain) {
   Modelo m = jugar(nuevo(), 1);
   const int fd = ::open(atomic_file::temporary_for("s.obj").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);

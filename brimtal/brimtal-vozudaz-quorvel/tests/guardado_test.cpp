@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,6 +253,15 @@ TEST_F(Guardado, StandardStreamsThatTakeNothingHoldNoEndOfTheRunPastItsBound) {
     std::fclose(out);
     EXPECT_EQ(jugadas_en("s.obj"), 0);
   }
+}
+
+// The day's match with one move, saved to "s.obj", in a folder without any other score file.
+Modelo con_una_jugada_en_s_obj() {
+  for (const auto& e : fs::directory_iterator(".")) {
+    if (e.path().extension() == ".obj") fs::remove(e.path());
+  }
+  Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
+  return apoyo::enviar(std::move(m), msg::Jugar{4});
 }
 
 // A destination whose every write fails, as a file on a broken disk does.
@@ -519,11 +529,7 @@ TEST_F(Guardado, EveryWorldsLastWriteLandsAfterTheQuit) {
 TEST_F(Guardado, AWorldLeftWithAFailedSaveIsTriedAgainAndNamedAtQuit) {
   for (const bool suelta : {true, false}) {
     SCOPED_TRACE(suelta ? "the other writer lets go before the quit" : "the other writer still holds it");
-    for (const auto& e : fs::directory_iterator(".")) {
-      if (e.path().extension() == ".obj") fs::remove(e.path());
-    }
-    Modelo m = Modelo::nuevo(FECHA, apoyo::jugador(), "s.obj");
-    m = apoyo::enviar(std::move(m), msg::Jugar{4});
+    Modelo m = con_una_jugada_en_s_obj();
     ASSERT_EQ(jugadas_en("s.obj"), 1);
     apoyo::OtroEscritor otro("s.obj");
     ASSERT_TRUE(otro.listo());
@@ -546,6 +552,64 @@ TEST_F(Guardado, AWorldLeftWithAFailedSaveIsTriedAgainAndNamedAtQuit) {
       EXPECT_EQ(informe.err, "brimtal: no pude escribir el score en s.obj: " +
                                  std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n");
       EXPECT_EQ(jugadas_en("s.obj"), 1);
+    }
+  }
+}
+
+// Another copy of the game in the middle of a write of the score file the match owns when the
+// player quits: the end of the run waits for it, within its bound, as it waits for the history.
+// Let go while the end waits (once the end has met it), the record lands and the status is 0;
+// held past the bound, the file is named unwritten, status 1, and not before the bound.
+TEST_F(Guardado, TheLastSaveWaitsForAnotherCopysWriteOfTheScoreWithinTheEndsBound) {
+  for (const bool suelta : {true, false}) {
+    SCOPED_TRACE(suelta ? "the other copy lets go while the end waits" : "the other copy holds on");
+    Modelo m = con_una_jugada_en_s_obj();
+    ASSERT_EQ(jugadas_en("s.obj"), 1);
+    apoyo::OtroEscritor otro("s.obj");
+    ASSERT_TRUE(otro.listo());
+    // Every try of the game opens the other copy's temporary.
+    const int intentos = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(intentos, 0);
+    ASSERT_GE(::inotify_add_watch(intentos, atomic_file::temporary_for("s.obj").c_str(), IN_OPEN), 0);
+    const auto vaciar = [&] {
+      alignas(inotify_event) char buf[4096];
+      bool alguno = false;
+      while (::read(intentos, buf, sizeof buf) > 0) alguno = true;
+      return alguno;
+    };
+    m = sin_esperar(std::move(m), msg::Jugar{4});
+    m = sin_esperar(std::move(m), msg::Salir{});
+    (void)vaciar();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const auto antes = std::chrono::steady_clock::now();
+    auto fin = std::async(std::launch::async, [&] { return al_terminar(m, out, err); });
+    if (suelta) {
+      // Polled: the end of the run gives no word of its tries.
+      const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      bool intento = false;
+      while (!(intento = vaciar()) && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      otro.soltar();
+      ASSERT_TRUE(intento) << "the end of the run never tried the file";
+    }
+    ASSERT_EQ(fin.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const int status = fin.get();
+    const auto tardo = std::chrono::steady_clock::now() - antes;
+    const std::string dicho = leer(err);
+    std::fclose(out);
+    ::close(intentos);
+    if (suelta) {
+      EXPECT_EQ(status, 0) << dicho;
+      EXPECT_EQ(dicho, "");
+      EXPECT_EQ(jugadas_en("s.obj"), 2);
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(dicho, "brimtal: no pude escribir el score en s.obj: " +
+                           std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n");
+      EXPECT_EQ(jugadas_en("s.obj"), 1);
+      EXPECT_GE(tardo, ESPERA_AL_TERMINAR) << "the end gave the other copy up before its bound";
     }
   }
 }

@@ -1,8 +1,9 @@
 #include "fatal/fatal.hpp"
 
+#include <std_streams/std_streams.hpp>
+
 #include <atomic>
-#include <cerrno>
-#include <string>
+#include <chrono>
 #include <unistd.h>
 
 namespace fatal {
@@ -10,17 +11,8 @@ namespace {
 
 std::atomic<Hook> g_hook{nullptr};
 
-void write_all(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
+// A report that standard error does not take by then is left unsaid: the process must end.
+constexpr std::chrono::seconds REPORT_WAIT{1};
 
 }  // namespace
 
@@ -30,9 +22,7 @@ void fail(std::string_view text) noexcept {
   if (Hook h = g_hook.load()) {
     h(text);
   } else {
-    std::string line(text);
-    line += '\n';
-    write_all(STDERR_FILENO, line.data(), line.size());
+    (void)std_streams::standard_error().line(text, std_streams::Clock::now() + REPORT_WAIT);
   }
   // _exit: other threads may hold locks that atexit handlers would need.
   ::_exit(EXIT_STATUS);

@@ -1,6 +1,7 @@
 #include "fatal/fatal.hpp"
 
 #include <gtest/gtest.h>
+#include <test_support/full_pipe.hpp>
 
 #include <string>
 #include <thread>
@@ -31,6 +32,18 @@ TEST(FatalDeathTest, HookRunsAndAReturningHookStillEnds) {
         fatal::fail("x");
       },
       testing::ExitedWithCode(101), "hooked: x");
+}
+
+// Standard error a pipe nobody reads, full: the report is left unsaid and the process still
+// ends, with the same status.
+TEST(FatalDeathTest, AFullStandardErrorDoesNotKeepTheProcessFromEnding) {
+  EXPECT_EXIT(
+      {
+        test_support::FullPipe full;
+        ::dup2(full.write_end(), 2);
+        fatal::fail("nobody reads this");
+      },
+      testing::ExitedWithCode(101), "");
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 #include "capture.hpp"
 #include "quorvel_hal/aviso.hpp"
 
+#include <std_streams/std_streams.hpp>
+#include <test_support/full_pipe.hpp>
+
+#include <future>
+
 namespace aviso = quorvel_hal::aviso;
 
 namespace {
@@ -79,14 +84,35 @@ TEST(Aviso, OtherWriteFailuresLeaveTheFlagClear) {
     aviso::escribir("no cabe");  // ENOSPC
     aviso::escribir("tampoco");
     if (aviso::enmudecido()) return 11;
-    // The next call tries again and gets through.
+    // The next call tries again and gets through, after the count of the two it lost.
     int good[2];
     if (pipe(good) != 0) return 12;
     dup2(good[1], 2);
     aviso::escribir("ahora si");
-    char buffer[16] = {};
+    char buffer[256] = {};
     const ssize_t n = read(good[0], buffer, sizeof buffer);
-    return n == 9 && std::string(buffer, 9) == "ahora si\n" ? 0 : 13;
+    const std::string expected = std_streams::LineWriter::notice(2) + "\nahora si\n";
+    return n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == expected ? 0 : 13;
+  });
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+}
+
+// Standard error a pipe nobody reads, full: a line costs no wait, and the lines lost are
+// counted and said before the first line it takes once it is read again.
+TEST(Aviso, AFullStandardErrorCostsTheLineNotAWait) {
+  auto status = hal_test::in_child([] {
+    test_support::FullPipe full;
+    dup2(full.write_end(), 2);
+    auto lines = std::async(std::launch::async, [] {
+      aviso::escribir("quorvel-ui: uno");
+      aviso::escribir("quorvel-ui: dos");
+    });
+    if (lines.wait_for(std::chrono::seconds(60)) != std::future_status::ready) _exit(20);
+    if (aviso::enmudecido()) return 21;
+    if (!full.drain().empty()) return 22;
+    aviso::escribir("quorvel-ui: tres");
+    return full.drain() == std_streams::LineWriter::notice(2) + "\nquorvel-ui: tres\n" ? 0 : 23;
   });
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);

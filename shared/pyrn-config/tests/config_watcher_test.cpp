@@ -32,17 +32,47 @@ class Watcher : public testing::ConfigDirTest {
   }
 
   void TearDown() override {
+    if (hold_) hold_->release();
     stop();
     ConfigDirTest::TearDown();
   }
 
+  // Holds the first callback until `release`, keeping the debounce thread from looking at the
+  // changes made meanwhile.
+  struct Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered{false};
+    bool released{false};
+
+    void enter() {
+      std::unique_lock lock(mutex);
+      if (entered) return;
+      entered = true;
+      changed.notify_all();
+      changed.wait_for(lock, 60s, [&] { return released; });
+    }
+    bool wait_entered() {
+      std::unique_lock lock(mutex);
+      return changed.wait_for(lock, 60s, [&] { return entered; });
+    }
+    void release() {
+      std::lock_guard lock(mutex);
+      released = true;
+      changed.notify_all();
+    }
+  };
+
   void start() {
     auto token = std::make_shared<int>(0);
     alive_ = token;
-    auto watcher = ConfigWatcher::spawn([calls = calls_, token](PyrnConfig c) {
-      std::lock_guard lock(calls->mutex);
-      calls->configs.push_back(std::move(c));
-      calls->arrived.notify_all();
+    auto watcher = ConfigWatcher::spawn([calls = calls_, hold = hold_, token](PyrnConfig c) {
+      {
+        std::lock_guard lock(calls->mutex);
+        calls->configs.push_back(std::move(c));
+        calls->arrived.notify_all();
+      }
+      if (hold) hold->enter();
     });
     ASSERT_TRUE(watcher) << watcher.error().text();
     ASSERT_TRUE(watcher->has_thread());
@@ -70,6 +100,7 @@ class Watcher : public testing::ConfigDirTest {
   }
 
   std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();
+  std::shared_ptr<Hold> hold_;  // none: no callback is held
   std::optional<ConfigWatcher> watcher_;
   std::weak_ptr<int> alive_;
 };
@@ -83,16 +114,24 @@ TEST_F(Watcher, OneSaveGivesOneCallback) {
   EXPECT_FALSE(calls[0].theme_drift);
 }
 
+// Eight saves of both files made while the debounce thread is held in the callback of the save
+// before them: however slowly the machine makes them, all of them are waiting when it looks
+// again, so they are one burst to it, and it calls back once for them with what the files hold
+// after the last.
 TEST_F(Watcher, ABurstOfSavesGivesOneCallback) {
+  hold_ = std::make_shared<Hold>();
   start();
+  write("config.json", R"({"theme_drift": false, "lang": "antes"})");
+  ASSERT_TRUE(hold_->wait_entered()) << "the save before the burst never called back";
   for (int i = 1; i <= 8; ++i) {
     write(i % 2 == 0 ? "config.json" : "context.json",
           R"({"theme_drift": false, "lang": "v)" + std::to_string(i) + "\"}");
-    std::this_thread::sleep_for(20ms);
   }
-  const auto calls = settle(1);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].lang, "v7");  // the context file's last value overrides the user file's
+  hold_->release();
+  const auto calls = settle(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].lang, "antes");
+  EXPECT_EQ(calls[1].lang, "v7");  // the context file's last value overrides the user file's
 }
 
 TEST_F(Watcher, OtherFilesOfTheFolderAreNotWatched) {

@@ -186,7 +186,9 @@ inline constexpr std::string_view SIN_TERMINAR = "la escritura no termino a tiem
 
 // The match's signed score file, asked for at `salida`: from its first write on the destination
 // owns the file, the path it goes to (which the first write may move to a numbered name, saying
-// why on standard error) and the hold on it (see archivo_score.hpp).
+// why on standard error) and the hold on it (see archivo_score.hpp). A write that meets another
+// copy of the game in the middle of a write of the file it owns waits for it as the history's
+// does (below).
 [[nodiscard]] std::unique_ptr<GuardadoEnFondo::Destino> destino_de_score(std::filesystem::path salida);
 
 // The history file at `ruta`, its folder created owner-only. Its contents are batches of changes

@@ -1,10 +1,13 @@
 // The toolkit's one diagnostic writer.
 //
 // `escribir` renders its template and writes the text plus one line feed to standard error as
-// a single line: one write under a process-wide lock, so lines of different threads never
-// interleave. Once a write fails with a broken pipe the writer stays silent for the rest of
-// the run; any other failure is dropped and the next call tries again. Callers put their own
-// component prefix ("quorvel-hal: ") at the start of the text. Safe from any thread.
+// a single line, through the program's one standard-error writer (`std_streams`): lines of
+// different threads never interleave, and none waits for the stream. A line standard error does
+// not take at once (a full pipe nobody reads) is dropped and counted, and the count is said
+// before the next line it takes; any other failure is dropped likewise and the next call tries
+// again. Once a write fails with a broken pipe the writer stays silent for the rest of the run.
+// Callers put their own component prefix ("quorvel-hal: ") at the start of the text. Safe from
+// any thread.
 #pragma once
 
 #include <fmt/format.h>

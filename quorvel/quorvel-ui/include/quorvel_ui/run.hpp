@@ -22,6 +22,7 @@
 #include <close_signals/close_signals.hpp>
 #include <first_frame/first_frame.hpp>
 #include <quorvel_hal/aviso.hpp>
+#include <std_streams/std_streams.hpp>
 #include <window/event_loop.hpp>
 
 #include <functional>
@@ -51,6 +52,9 @@ struct Platform {
 // loop ended and before they are destroyed (for tests).
 template <App A>
 void run_on(Platform platform, const std::function<void(Runtime<A>&, window::EventLoop&)>& inspect = {}) {
+  // Before anything opens a descriptor (the display connection, the settings watcher, files):
+  // none of them may take the number of a closed standard stream, and then its lines.
+  std_streams::ensure_open();
   timing_hito("run:entrada");
   // Background work that waits for the first frame (the next floor, generated ahead) holds
   // back until it is shown, or until the run ends without one.
