@@ -84,6 +84,7 @@ constexpr int SCROLLER = 50;     // 50 and 51: the two scrollers
 constexpr int PLAIN_TAP = 70;    // 70 + p: the rows of the list without keys
 constexpr std::uint64_t FIELD = 200;  // the focus keys of the fields, 201 to 203
 constexpr std::uint64_t EXIT_STREAM = 0x65786974u;  // the exits' generator: the seed, told apart
+constexpr std::uint64_t HELD_STREAM = 0x68656c64u;  // the held button's excursions' generator
 
 struct DMsg {
   int tap { 0 };         // the clicked node's id
@@ -529,6 +530,7 @@ struct Tally {
   std::uint64_t tabs { 0 };
   std::uint64_t second_frames { 0 };
   std::uint64_t resizes { 0 };
+  std::uint64_t held_out { 0 };
 };
 
 // What a press that waits for its release expects: where it was, and the id buffer it hits,
@@ -556,11 +558,13 @@ struct TabPress {
 
 class Sequence {
  public:
-  // With `exits` the pointer also leaves the window and comes back, drawn from a generator of
-  // their own, so the other draws are those of a sequence without them.
-  Sequence(std::uint64_t seed, int steps, Tally& tally, bool exits)
+  // With `exits` the pointer also leaves the window and comes back, and with `held` a held
+  // button also carries it beyond the window's edges, each drawn from a generator of their own,
+  // so the other draws are those of a sequence without them.
+  Sequence(std::uint64_t seed, int steps, Tally& tally, bool exits, bool held = false)
       : seed_(seed), steps_(steps), rng_(seed),
-        exit_rng_(exits ? std::optional<std::mt19937_64>(seed ^ EXIT_STREAM) : std::nullopt), tally_(tally) {}
+        exit_rng_(exits ? std::optional<std::mt19937_64>(seed ^ EXIT_STREAM) : std::nullopt),
+        held_rng_(held ? std::optional<std::mt19937_64>(seed ^ HELD_STREAM) : std::nullopt), tally_(tally) {}
 
   void play() {
     delivered().clear();
@@ -850,11 +854,27 @@ class Sequence {
     if (window != 0) return;
     moved_ = true;
     out_ = false;
+    beyond_ = beyond_after(x, y);
   }
-  // Where the main window's pointer is as this sequence moved it: none before its first move
-  // and while it is out of the window.
+  // Whether a motion to (x, y) leaves the pointer beyond the window: beyond it as it is now, or
+  // from beyond onto its outermost pixels, where the window system puts the crossing of a
+  // pointer a held button carried out.
+  bool beyond_after(float x, float y) const {
+    const float w = float(size().width);
+    const float h = float(size().height);
+    const bool within = x >= 0 && y >= 0 && x < w && y < h;
+    const bool edge = x < 1 || y < 1 || x >= w - 1 || y >= h - 1;
+    return !within || (beyond_ && edge);
+  }
+  // The hover target a motion to (x, y) rests on: none beyond the window.
+  std::optional<int> resting_on(const State& st, float x, float y) const {
+    if (beyond_after(x, y)) return 0;
+    return target_under(*st.model, x, y);
+  }
+  // Where the main window's pointer is as this sequence moved it: none before its first move,
+  // while it is out of the window and while its last motion lies beyond it.
   std::optional<std::pair<float, float>> pointer(const State& st) const {
-    if (!moved_ || out_) return std::nullopt;
+    if (!moved_ || out_ || beyond_) return std::nullopt;
     return std::pair { float(st.core.cursor_x), float(st.core.cursor_y) };
   }
   void button(window::ElementState s, std::size_t window = 0) {
@@ -912,6 +932,7 @@ class Sequence {
   void plan(State& st) {
     // A press waiting for its release is released first (where it is, or after a drag).
     if (st.core.pending_click || (st.selection && st.selection->dragging)) {
+      if (held_rng_ && plan_held_out()) return;
       if (chance(0.3)) move(coord(float(size().width)), coord(float(size().height)));
       button(window::ElementState::Released);
       return;
@@ -926,7 +947,7 @@ class Sequence {
       const float x = float(st.core.cursor_x) + coord(3) - 1.5f;
       const float y = float(st.core.cursor_y) + coord(3) - 1.5f;
       if (on_frame_shown(st)) {
-        if (auto target = target_under(*st.model, x, y)) resting_ = Resting { x, y, *target, entered_ };
+        if (auto target = resting_on(st, x, y)) resting_ = Resting { x, y, *target, entered_ };
       }
       return move(x, y);
     }
@@ -1007,7 +1028,7 @@ class Sequence {
       const float x = b.x + coord(b.w + 2) - 1;
       const float y = b.y + coord(b.h + 2) - 1;
       if (on_frame_shown(st)) {
-        if (auto target = target_under(*st.model, x, y)) resting_ = Resting { x, y, *target, entered_ };
+        if (auto target = resting_on(st, x, y)) resting_ = Resting { x, y, *target, entered_ };
       }
       move(x, y);
     } else if (what == 13) {
@@ -1062,6 +1083,37 @@ class Sequence {
     }
     if (how != 0) {
       move(std::uniform_real_distribution<float>(1, w - 1)(rng), std::uniform_real_distribution<float>(1, h - 1)(rng));
+    }
+    return true;
+  }
+
+  // A held button carries the pointer beyond an edge, where the window system goes on
+  // reporting it, then lets go: there, after which the system reports the crossing clamped to
+  // the edge and that the pointer left, or back over the window.
+  bool plan_held_out() {
+    std::mt19937_64& rng = *held_rng_;
+    auto chance_of = [&rng](double p) { return std::bernoulli_distribution(p)(rng); };
+    if (!chance_of(0.4)) return false;
+    ++tally_.held_out;
+    const float w = float(size().width);
+    const float h = float(size().height);
+    const float far = std::uniform_real_distribution<float>(0, 80)(rng);
+    const float along_x = std::uniform_real_distribution<float>(1, w - 1)(rng);
+    const float along_y = std::uniform_real_distribution<float>(1, h - 1)(rng);
+    const int side = std::uniform_int_distribution<int>(0, 3)(rng);
+    const std::array<std::pair<float, float>, 4> beyond { std::pair { -far - 0.5f, along_y }, std::pair { w + far, along_y },
+                                                          std::pair { along_x, -far - 0.5f }, std::pair { along_x, h + far } };
+    const std::array<std::pair<float, float>, 4> crossing { std::pair { 0.0f, along_y }, std::pair { w - 1, along_y },
+                                                            std::pair { along_x, 0.0f }, std::pair { along_x, h - 1 } };
+    move(beyond[std::size_t(side)].first, beyond[std::size_t(side)].second);
+    if (chance_of(0.3)) move(beyond[std::size_t(side)].first * 1.5f, beyond[std::size_t(side)].second * 1.5f);
+    const int how = std::uniform_int_distribution<int>(0, 2)(rng);
+    if (how == 2) move(std::uniform_real_distribution<float>(1, w - 1)(rng), std::uniform_real_distribution<float>(1, h - 1)(rng));
+    button(window::ElementState::Released);
+    if (how == 0) {
+      move(crossing[std::size_t(side)].first, crossing[std::size_t(side)].second);
+      script_->event(window::CursorLeft {});
+      out_ = true;
     }
     return true;
   }
@@ -1136,6 +1188,7 @@ class Sequence {
   int steps_;
   std::mt19937_64 rng_;
   std::optional<std::mt19937_64> exit_rng_;  // the pointer's exits, when the sequence plays them
+  std::optional<std::mt19937_64> held_rng_;  // the held button's excursions, when it plays them
   Tally& tally_;
   window::ScriptedBackend* script_ { nullptr };
   Runtime* runtime_ { nullptr };
@@ -1150,16 +1203,17 @@ class Sequence {
   bool rest_next_ { false };
   bool moved_ { false };  // the main window's pointer has moved
   bool out_ { false };    // and has left the window since
+  bool beyond_ { false };  // its last motion lies beyond the window's edges
   int entered_ { 0 };  // the hover target entered last and not left since (`entered_by`)
   std::string failure_ {};
 };
 
 // Plays the sequences of `seeds` until one fails; with `exits` the pointer leaves the window
-// and comes back among the rest.
-Tally play_seeds(const std::vector<std::uint64_t>& seeds, bool exits) {
+// and comes back among the rest, and with `held` a held button carries it beyond the edges.
+Tally play_seeds(const std::vector<std::uint64_t>& seeds, bool exits, bool held = false) {
   Tally tally;
   for (std::uint64_t seed : seeds) {
-    Sequence s(seed, 16, tally, exits);
+    Sequence s(seed, 16, tally, exits, held);
     s.play();
     EXPECT_EQ(s.failure(), "");
     if (!s.failure().empty()) break;
@@ -1173,12 +1227,12 @@ TEST(FrameDifferential, FramesHitsAndSelectionsAgreeWithTheirSecondWay) {
   const std::uint64_t first = env_number("FRAME_DIFF_SEED", 1);
   std::vector<std::uint64_t> seeds(env_number("FRAME_DIFF_LONG_RUN", 300));
   std::iota(seeds.begin(), seeds.end(), first);
-  const Tally tally = play_seeds(seeds, true);
+  const Tally tally = play_seeds(seeds, true, true);
   std::printf("[frame differential] %llu sequences, %llu steps, %llu frames, %llu hits (%llu before a frame), %llu "
-              "selections, %llu hovers (%llu at a frame), %llu exits, %llu wheel steps, %llu actions, %llu tabs, %llu secondary frames, %llu resizes\n",
+              "selections, %llu hovers (%llu at a frame), %llu exits, %llu held out, %llu wheel steps, %llu actions, %llu tabs, %llu secondary frames, %llu resizes\n",
               (unsigned long long)tally.sequences, (unsigned long long)tally.steps, (unsigned long long)tally.frames,
               (unsigned long long)tally.hits, (unsigned long long)tally.hits_between, (unsigned long long)tally.selections,
-              (unsigned long long)tally.hovers, (unsigned long long)tally.frame_hovers, (unsigned long long)tally.exits, (unsigned long long)tally.wheels, (unsigned long long)tally.actions,
+              (unsigned long long)tally.hovers, (unsigned long long)tally.frame_hovers, (unsigned long long)tally.exits, (unsigned long long)tally.held_out, (unsigned long long)tally.wheels, (unsigned long long)tally.actions,
               (unsigned long long)tally.tabs,
               (unsigned long long)tally.second_frames, (unsigned long long)tally.resizes);
 }
