@@ -175,6 +175,32 @@ TEST(LineWriter, AStreamNobodyReadsAnyMoreMutesItForGood) {
   }
 }
 
+// A line longer than the room left, which the stream takes only in part: the next line it takes
+// starts on a line of its own, after the count, so that no line is glued to the cut one.
+TEST(LineWriter, ALineCutShortIsEndedBeforeTheNextOne) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+  LineWriter out(ends[1]);
+  const std::string big(1 << 20, 'x');
+  EXPECT_EQ(returns([&] { return out.line(big); }), LineWriter::Said::Dropped);
+  const auto drain = [&] {
+    std::string read;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) read.append(buffer, static_cast<std::size_t>(n));
+    return read;
+  };
+  const std::string cut = drain();
+  EXPECT_GT(cut.size(), 0u);
+  EXPECT_EQ(cut, std::string(cut.size(), 'x'));
+  EXPECT_EQ(out.line("siguiente"), LineWriter::Said::Written);
+  std::string expected = "\n";
+  expected += LineWriter::notice(1) + "\nsiguiente\n";
+  EXPECT_EQ(drain(), expected);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
 // Lines of many threads into a stream that takes everything come out whole, none lost, none
 // mixed with another.
 TEST(LineWriter, LinesOfManyThreadsComeOutWhole) {
