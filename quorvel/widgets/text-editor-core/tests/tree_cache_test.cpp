@@ -573,37 +573,61 @@ TEST(TreeCache, TheSettlingThreadIsIdleOnceTheFreshParseAskedForIsDone) {
   EXPECT_TRUE(parse_kept(owner, Language::Rust, text, &hooks).settled);
 }
 
-// A typo at the start of many items makes the parser give up on the text (its recovery leaves
-// every item on its stack): the key shows it plain and parses nothing more, and neither does the
-// key that mends it; each leaves a fresh parse to the settling thread, and once the mended text
-// is parsed there, it is coloured as a fresh highlight colours it and the keys after it are
-// incremental parses again.
-TEST(TreeCache, KeysInATextTheParserGaveUpOnLeaveTheirParseToTheSettling) {
-  const TreeOwner owner;
+// Sets the parse limits for a scope, and puts the ones before back after it.
+class LimitsFor {
+ public:
+  explicit LimitsFor(ParseLimits limits) : before_(parse_limits()) { set_parse_limits(limits); }
+  LimitsFor(const LimitsFor&) = delete;
+  LimitsFor& operator=(const LimitsFor&) = delete;
+  ~LimitsFor() { set_parse_limits(before_); }
+
+ private:
+  ParseLimits before_;
+};
+
+// A parse that gives up (here a bound of no time at all) leaves the text its last colours, plain
+// only where it never had any, and a settling that gives up too is no longer pending; the next
+// key asks again, and once a parse succeeds the text is coloured as a fresh highlight colours it
+// and the keys after it are incremental parses again.
+TEST(TreeCache, ATextAParseGaveUpOnKeepsItsColoursAndTheNextPauseAsksAgain) {
   const Highlighter rust{Language::Rust};
-  std::string text = depth_shapes::repeated("", "struct S { a: u8, b: Vec<u8> }\n", 9'000);
-  EXPECT_TRUE(*rust.highlight_shared(text, owner) == rust.highlight(text));
-  const auto key = [&](std::size_t at, std::size_t removed, const std::string& inserted) {
+  std::string text = depth_shapes::repeated("", "struct S { a: u8, b: Vec<u8> }\n", 2'000);
+  const auto key = [&](const TreeOwner& owner, std::size_t at, std::size_t removed, const std::string& inserted) {
     const InputEdit e = replace(text, at, removed, inserted);
     apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
     return *rust.highlight_shared(text, owner);
   };
-  const Lines typo = key(0, 0, "f");
-  EXPECT_TRUE(typo == plain_lines(text));
-  EXPECT_TRUE(parse_gave_up(owner, Language::Rust));
-  EXPECT_FALSE(has_cached_tree(owner, Language::Rust));
-  ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
-  EXPECT_TRUE(*rust.highlight_shared(text, owner) == plain_lines(text));  // the fresh parse gave up too
-  const Lines mended = key(0, 1, "");
-  EXPECT_TRUE(mended == plain_lines(text));
-  EXPECT_FALSE(has_cached_tree(owner, Language::Rust));
+  {
+    const TreeOwner never_coloured;
+    const LimitsFor none(ParseLimits{.key_budget = KEY_PARSE_BUDGET, .give_up = std::chrono::nanoseconds(0)});
+    EXPECT_TRUE(*rust.highlight_shared(text, never_coloured) == plain_lines(text));
+    EXPECT_TRUE(parse_gave_up(never_coloured, Language::Rust));
+    EXPECT_FALSE(settle_pending(never_coloured, Language::Rust));
+  }
+  const TreeOwner owner;
+  const Lines before = *rust.highlight_shared(text, owner);
+  ASSERT_TRUE(before == rust.highlight(text));
+  {
+    const LimitsFor none(ParseLimits{.key_budget = KEY_PARSE_BUDGET, .give_up = std::chrono::nanoseconds(0)});
+    const Lines typo = key(owner, 0, 0, "f");
+    EXPECT_TRUE(parse_gave_up(owner, Language::Rust));
+    ASSERT_EQ(typo.size(), before.size());
+    EXPECT_TRUE(std::equal(typo.begin() + 1, typo.end(), before.begin() + 1));  // the rows the key did not write
+    EXPECT_NE(typo[0], plain_lines(text)[0]);
+    ASSERT_TRUE(settle_pending(owner, Language::Rust));  // the key asks a fresh parse of the settling
+    ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
+    EXPECT_FALSE(settle_pending(owner, Language::Rust));  // it gave up too
+    EXPECT_TRUE(*rust.highlight_shared(text, owner) == typo);
+  }
+  const Lines mended = key(owner, 0, 1, "");
+  EXPECT_TRUE(std::equal(mended.begin() + 1, mended.end(), before.begin() + 1));
+  EXPECT_TRUE(settle_pending(owner, Language::Rust));  // asked again
   ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
   EXPECT_TRUE(*rust.highlight_shared(text, owner) == rust.highlight(text));
   EXPECT_FALSE(parse_gave_up(owner, Language::Rust));
   EXPECT_TRUE(kept_tree_is_fresh_parse(owner, Language::Rust, text));
-  const Lines typed = key(12, 0, "x");
+  const Lines typed = key(owner, 12, 0, "x");
   EXPECT_TRUE(typed == rust.highlight(text));
-  EXPECT_TRUE(has_cached_tree(owner, Language::Rust));
   EXPECT_FALSE(settle_pending(owner, Language::Rust));  // an incremental parse with no error in sight
 }
 
