@@ -384,7 +384,11 @@ constexpr unsigned char PART = 2;
 // only edits within it touched is marked for a stretch. Only rows that what the edits wrote
 // reaches can be touched (the kept rows moved along with the edits), so only those are looked
 // at. False when the kept rows do not fit the text, to highlight every row.
-bool rows_to_redo(const Kept* kept, const Parsed& parsed, const TextRows& lines, std::vector<unsigned char>& marks,
+// Rows that only a change of syntax reaches and that lie off the caller's screen are owed
+// (`Kept::owed`), not coloured: they keep their last colours until a highlight colours them,
+// at once once they come on screen, and `OWED_ROWS_PER_HIGHLIGHT` of the others on each
+// highlight that parses nothing.
+bool rows_to_redo(Kept* kept, const Parsed& parsed, const TextRows& lines, std::vector<unsigned char>& marks,
                   std::vector<std::size_t>& wanted) {
   const std::size_t n = lines.size();
   if (!kept || !parsed.incremental || !kept->rows_valid || kept->rows.size() != n) return false;
@@ -392,6 +396,14 @@ bool rows_to_redo(const Kept* kept, const Parsed& parsed, const TextRows& lines,
     if (!marks[row]) wanted.push_back(row);
     marks[row] = m;
   };
+  // The rows on the caller's screen, with a margin: all of them without a screen.
+  std::size_t screen_from = 0;
+  std::size_t screen_to = n;
+  if (parsed.on_screen) {
+    screen_from = parsed.on_screen->first - std::min(parsed.on_screen->first, ON_SCREEN_MARGIN);
+    screen_to = std::min(n, parsed.on_screen->first + parsed.on_screen->count + ON_SCREEN_MARGIN);
+  }
+  const auto on_screen = [&](std::size_t row) { return row >= screen_from && row < screen_to; };
   for (const Touched& t : parsed.written) {
     const std::size_t last = lines.row_of(t.end);
     for (std::size_t row = lines.row_of(t.start); row <= last; ++row) {
@@ -402,10 +414,42 @@ bool rows_to_redo(const Kept* kept, const Parsed& parsed, const TextRows& lines,
         mark(row, PART);
     }
   }
-  for (const TSRange& r : parsed.changed)
-    for (std::size_t row = r.start_point.row; row <= r.end_point.row && row < n; ++row)
+  std::vector<std::size_t> owed;
+  for (const TSRange& r : parsed.changed) {
+    const std::size_t last = std::min<std::size_t>(r.end_point.row, n - 1);
+    for (std::size_t row = r.start_point.row; row <= last; ++row) {
+      if (!marks[row] && !on_screen(row)) {
+        // Off screen, a stretch at a time: the rows of a change over the whole text.
+        const std::size_t to = std::min(last + 1, row < screen_from ? screen_from : n);
+        for (; row < to; ++row)
+          if (!marks[row]) owed.push_back(row);
+        --row;
+        continue;
+      }
       // A range without bytes stands for whole rows.
       if (marks[row] != PART || r.end_byte <= r.start_byte) mark(row, WHOLE);
+    }
+  }
+  std::vector<std::size_t>& kept_owed = kept->owed;
+  if (!owed.empty()) {
+    std::sort(owed.begin(), owed.end());
+    std::vector<std::size_t> both;
+    both.reserve(kept_owed.size() + owed.size());
+    std::set_union(kept_owed.begin(), kept_owed.end(), owed.begin(), owed.end(), std::back_inserter(both));
+    kept_owed = std::move(both);
+  }
+  // The owed rows on screen now, and a share of the rest when this highlight parsed nothing.
+  std::size_t share = parsed.changed.empty() && parsed.written.empty() ? OWED_ROWS_PER_HIGHLIGHT : 0;
+  std::erase_if(kept_owed, [&](std::size_t row) {
+    if (row >= n) return true;
+    if (marks[row]) return true;  // coloured anyway
+    if (on_screen(row) || share > 0) {
+      if (!on_screen(row)) --share;
+      mark(row, WHOLE);
+      return true;
+    }
+    return false;
+  });
   std::sort(wanted.begin(), wanted.end());
   return true;
 }
@@ -645,7 +689,10 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, cons
     fresh = parse_bounded(parser, nullptr, text).tree;
     parsed.tree = fresh.get();
   }
-  return highlight_parsed(language, text, classify, owner, redone, parsed);
+  std::shared_ptr<Lines> lines = highlight_parsed(language, text, classify, owner, redone, parsed);
+  // Rows owed wait for the next highlight: an idle caller is asked for it.
+  if (owner && hooks && hooks->wake && rows_owed(*owner, language) > 0) hooks->wake();
+  return lines;
 }
 
 namespace {
@@ -672,7 +719,10 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
   // wrote, which is read; without them, every row's start is.
   if (!kept || !parsed.incremental || !kept->rows_valid || rows.size() != memos.size() ||
       starts.size() != memos.size() || !read_written_rows(text, starts, parsed.written)) {
-    if (kept) kept->rows_valid = false;
+    if (kept) {
+      kept->rows_valid = false;
+      kept->owed.clear();
+    }
     starts = RowStarts(row_starts_of(text));
   }
   const TextRows lines(text, starts);

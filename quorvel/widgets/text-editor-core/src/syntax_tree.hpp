@@ -171,6 +171,8 @@ struct Parsed {
   // Whether the parse halted and was handed off, or gave up: the tree is the kept one told the
   // edits, off which only the rows the edits wrote are coloured.
   bool provisional{false};
+  // The rows the caller shows, when it said (see SettleHooks).
+  std::optional<RowWindow> on_screen{};
 };
 
 

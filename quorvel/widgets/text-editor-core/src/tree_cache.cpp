@@ -136,6 +136,7 @@ bool point_at(const RowStarts& starts, const TextPoint& p, std::size_t byte) {
 
 // Drops the highlighter's rows of the kept text, to be highlighted afresh.
 void forget_rows(Kept& kept) {
+  kept.owed.clear();
   kept.rows.clear();
   kept.spans.reset();
   kept.row_starts.clear();
@@ -150,6 +151,10 @@ void shift_rows(Kept& kept, const InputEdit& e) {
   const std::size_t first = e.start_point.row;
   const std::size_t old_last = e.old_end_point.row;
   const std::size_t new_last = e.new_end_point.row;
+  // The owed rows the edit wrote are coloured with it; those after it move along.
+  std::erase_if(kept.owed, [&](std::size_t row) { return row >= first && row <= old_last; });
+  for (std::size_t& row : kept.owed)
+    if (row > old_last) row = row - old_last + new_last;
   std::vector<std::vector<Span>>& spans = own_spans(kept);
   RowStarts& starts = kept.row_starts;
   if (first > old_last || first > new_last || old_last >= kept.rows.size() || spans.size() != kept.rows.size() ||
@@ -436,7 +441,21 @@ bool take_finished(Kept& kept) {
   return true;
 }
 
+namespace {
+
+Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& text, const SettleHooks* hooks);
+
+}  // namespace
+
 Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& text, const SettleHooks* hooks) {
+  Parsed out = parse_for(owner, language, text, hooks);
+  if (hooks) out.on_screen = hooks->on_screen;
+  return out;
+}
+
+namespace {
+
+Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& text, const SettleHooks* hooks) {
   TSParser* parser = pooled_parser(language);
   if (!parser || text.size() >= TEXT_END) {
     drop_kept(owner.id(), language);
@@ -580,6 +599,8 @@ Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& te
   out.tree = kept->tree.get();
   return out;
 }
+
+}  // namespace
 
 void apply_pending_edits(const TreeOwner& owner, Language language,
                          std::span<const InputEdit> edits) {

@@ -873,3 +873,42 @@ TEST(TreeCache, AnOwnerGoneOrAssignedOverDropsItsTreesAndSettlingsAtOnce) {
   ASSERT_TRUE(wait_for_settling_idle(std::chrono::minutes(2)));
   EXPECT_EQ(woken.load(), 0);
 }
+
+// A key whose change reaches every row (a comment opened at the top that a `*/` at the end
+// closes) colours at once only the rows on the caller's screen, with their margin; the others
+// keep their last colours and are owed, coloured a share at a time on the highlights after it
+// (the caller woken for each), those scrolled onto the screen first. Once none is owed the
+// spans are a fresh highlight's.
+TEST(TreeCache, RowsAChangeReachesOffScreenAreColouredAfterTheKey) {
+  std::string text = ordinary_texts::rust_module(400'000) + "// */\n";
+  const Highlighter rust{Language::Rust};
+  const TreeOwner owner;
+  std::atomic<int> woken{0};
+  SettleHooks hooks{.text = {}, .wake = [&] { ++woken; }, .budget = std::chrono::hours(1),
+                    .on_screen = RowWindow{.first = 0, .count = 40}};
+  const Lines before = *rust.highlight_shared(text, owner, nullptr, &hooks);
+  const InputEdit e = replace(text, 0, 0, "/*");
+  apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+  const Lines fresh = rust.highlight(text);
+  const Lines keyed = *rust.highlight_shared(text, owner, nullptr, &hooks);
+  ASSERT_EQ(keyed.size(), fresh.size());
+  const std::size_t screen_end = 40 + ON_SCREEN_MARGIN;
+  EXPECT_TRUE(std::equal(keyed.begin(), keyed.begin() + screen_end, fresh.begin()));
+  EXPECT_TRUE(std::equal(keyed.begin() + screen_end, keyed.end() - 2, before.begin() + screen_end));
+  EXPECT_EQ(rows_owed(owner, Language::Rust), keyed.size() - screen_end - 1);  // all but the closing row
+  EXPECT_GT(woken.load(), 0);
+  // Scrolled far down: the rows there are coloured on the next highlight.
+  const std::size_t far = keyed.size() / 2;
+  hooks.on_screen = RowWindow{.first = far, .count = 40};
+  const Lines scrolled = *rust.highlight_shared(text, owner, nullptr, &hooks);
+  EXPECT_TRUE(std::equal(scrolled.begin() + far, scrolled.begin() + far + 40, fresh.begin() + far));
+  std::size_t highlights = 0;
+  while (rows_owed(owner, Language::Rust) > 0 && highlights < keyed.size()) {
+    const std::size_t owed = rows_owed(owner, Language::Rust);
+    (void)rust.highlight_shared(text, owner, nullptr, &hooks);
+    ASSERT_LT(rows_owed(owner, Language::Rust), owed);
+    ++highlights;
+  }
+  EXPECT_GT(highlights, 1u);  // a share at a time
+  EXPECT_TRUE(*rust.highlight_shared(text, owner, nullptr, &hooks) == fresh);
+}

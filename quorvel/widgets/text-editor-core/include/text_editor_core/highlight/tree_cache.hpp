@@ -135,14 +135,18 @@ inline constexpr std::size_t MAX_KEPT_TREES = 32;
 //
 // `budget`, when given, bounds the parse of a highlight on the caller's thread (see the top);
 // `on_screen`, the rows the caller shows: of the rows that what the parse changed reaches, only
-// those within `ON_SCREEN_MARGIN` of them are coloured at once, the rest on the highlights after
-// it, a share within the budget each (the caller is woken for them). Without it every row is
+// those within `ON_SCREEN_MARGIN` of them are coloured at once; the rest keep their last colours
+// and are coloured on the highlights after it, those on screen then at once and
+// `OWED_ROWS_PER_HIGHLIGHT` of the others on each that parses nothing. While rows are owed,
+// `wake` is called after each highlight, on the caller's thread. Without it every row is
 // coloured at once.
 struct RowWindow {
   std::size_t first{0};
   std::size_t count{0};
 };
 inline constexpr std::size_t ON_SCREEN_MARGIN = 100;
+// How many owed rows off screen a highlight that parses nothing colours.
+inline constexpr std::size_t OWED_ROWS_PER_HIGHLIGHT = 2'000;
 
 struct SettleHooks {
   std::function<std::string()> text{};
