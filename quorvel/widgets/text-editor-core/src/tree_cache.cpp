@@ -669,6 +669,11 @@ std::size_t rows_owed(const TreeOwner& owner, Language language) {
 
 std::size_t kept_tree_count() { return caches().trees.size(); }
 
+unsigned settlings_wasted(const TreeOwner& owner, Language language) {
+  const Kept* kept = find_kept(owner.id(), language);
+  return kept ? kept->wasted : 0;
+}
+
 bool settle_ready(const TreeOwner& owner, Language language) {
   const Kept* kept = find_kept(owner.id(), language);
   return kept && (kept->settling.ready() || kept->finishing.ready() || kept->finishing.failed());

@@ -912,3 +912,46 @@ TEST(TreeCache, RowsAChangeReachesOffScreenAreColouredAfterTheKey) {
   EXPECT_GT(highlights, 1u);  // a share at a time
   EXPECT_TRUE(*rust.highlight_shared(text, owner, nullptr, &hooks) == fresh);
 }
+
+// A settling that the next key cancels once it has started was work thrown away, and the pause
+// before the next one grows; once one finishes and is taken, the pause is the short one again.
+TEST(TreeCache, SettlingsCancelledOnceStartedLengthenThePauseUntilOneFinishes) {
+  std::string text = "fn broken( {\n" + ordinary_texts::rust_module(20'000);
+  const TreeOwner owner;
+  ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false;
+  bool release = false;
+  const SettleHooks held{.text = [&] {
+                           std::unique_lock lock(mutex);
+                           started = true;
+                           changed.notify_all();
+                           changed.wait(lock, [&] { return release; });
+                           return text;
+                         },
+                         .wake = {}};
+  const auto key = [&](const SettleHooks* hooks) {
+    const InputEdit e = replace(text, 3, 0, "x");
+    apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+    ASSERT_NE(parse_kept(owner, Language::Rust, text, hooks).tree, nullptr);
+  };
+  key(&held);
+  ASSERT_TRUE(settle_pending(owner, Language::Rust));
+  EXPECT_EQ(settlings_wasted(owner, Language::Rust), 0u);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return started; }));
+  }
+  key(nullptr);  // cancels the settling under way
+  EXPECT_EQ(settlings_wasted(owner, Language::Rust), 1u);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(settle_pending(owner, Language::Rust));
+  ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
+  EXPECT_TRUE(parse_kept(owner, Language::Rust, text).settled);
+  EXPECT_EQ(settlings_wasted(owner, Language::Rust), 0u);
+}

@@ -188,6 +188,9 @@ bool wait_for_settle(const TreeOwner& owner, Language language, std::chrono::mil
 [[nodiscard]] bool parse_handed_off(const TreeOwner& owner, Language language);
 // How many of the owner's rows of `language` on this thread wait to be coloured again.
 [[nodiscard]] std::size_t rows_owed(const TreeOwner& owner, Language language);
+// How many of the owner's settlings of `language` on this thread keys cancelled after they had
+// started, since one last finished: the pause before the next is doubled as many times.
+[[nodiscard]] unsigned settlings_wasted(const TreeOwner& owner, Language language);
 // How many trees, with their rows, this thread keeps for any owner.
 [[nodiscard]] std::size_t kept_tree_count();
 // Waits until no fresh parse of any owner is queued or under way and nothing a settling left
