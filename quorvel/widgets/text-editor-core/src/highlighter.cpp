@@ -251,31 +251,14 @@ constexpr std::uint32_t SKIP_FROM_CHILDREN = 16;
 // Moves the cursor from `node`, where it stands, down to one of its children: one at or before
 // the first that ends past `byte`, passing over the children before it in one move instead of
 // stepping through each (a keystroke deep in a long file, or in one big class or `impl`, wants
-// a row or two after thousands of items), or else its first child. In this parser version the
-// cursor's move to a byte stops one child early at a comment that ends exactly there, which does
-// no harm, and inside some nodes it lands on no child or the wrong one (a Python string's content
-// holding escapes). So the move is made on a copy of the cursor and counts only when the copy
-// stands on the child of the index it reports, no later than the child that halving over the
-// children finds. False when `node` has no children.
+// a row or two after thousands of items), or else its first child (see cursor_to_child_for_byte).
+// False when `node` has no children.
 bool enter_children(TSTreeCursor& cursor, TSNode node, std::size_t byte) {
   const std::uint32_t count = ts_node_child_count(node);
   if (count >= SKIP_FROM_CHILDREN && byte > ts_node_start_byte(node) && byte <= std::numeric_limits<std::uint32_t>::max()) {
     const auto at = static_cast<std::uint32_t>(byte);
     const std::uint32_t want = first_child_ending_after(node, at);
-    if (want > 0 && want < count) {
-      TSTreeCursor moved = ts_tree_cursor_copy(&cursor);
-      const std::int64_t landed = ts_tree_cursor_goto_first_child_for_byte(&moved, at);
-      if (landed >= 0 && landed <= static_cast<std::int64_t>(want)) {
-        const TSNode child = ts_node_child(node, static_cast<std::uint32_t>(landed));
-        const TSNode here = ts_tree_cursor_current_node(&moved);
-        if (ts_node_eq(here, child) && ts_node_start_byte(here) == ts_node_start_byte(child)) {
-          ts_tree_cursor_delete(&cursor);
-          cursor = moved;
-          return true;
-        }
-      }
-      ts_tree_cursor_delete(&moved);
-    }
+    if (want > 0 && want < count && cursor_to_child_for_byte(cursor, node, at, want)) return true;
   }
   return ts_tree_cursor_goto_first_child(&cursor);
 }

@@ -308,13 +308,31 @@ std::uint32_t first_child_ending_after(TSNode root, std::uint32_t byte) {
   return low;
 }
 
+std::optional<std::uint32_t> cursor_to_child_for_byte(TSTreeCursor& cursor, TSNode node, std::uint32_t byte,
+                                                      std::uint32_t want) {
+  TSTreeCursor moved = ts_tree_cursor_copy(&cursor);
+  const std::int64_t landed = ts_tree_cursor_goto_first_child_for_byte(&moved, byte);
+  if (landed >= 0 && landed <= static_cast<std::int64_t>(want)) {
+    const TSNode child = ts_node_child(node, static_cast<std::uint32_t>(landed));
+    const TSNode here = ts_tree_cursor_current_node(&moved);
+    if (ts_node_eq(here, child) && ts_node_start_byte(here) == ts_node_start_byte(child)) {
+      ts_tree_cursor_delete(&cursor);
+      cursor = moved;
+      return static_cast<std::uint32_t>(landed);
+    }
+  }
+  ts_tree_cursor_delete(&moved);
+  return std::nullopt;
+}
+
 std::vector<TSNode> path_to(TSNode root, std::uint32_t start, std::uint32_t end) {
   const auto holds = [&](TSNode n) { return ts_node_start_byte(n) <= start && ts_node_end_byte(n) >= end; };
   std::vector<TSNode> path{root};
   // A cursor steps down through the hidden nodes that hold a long list of children in one pass
   // per level, where looking children up by index walks those nodes again for every lookup. Its
-  // move to a byte stops early at a child that ends there and, inside some nodes, lands on no
-  // child or a later one; a level where it does is found by halving instead.
+  // move to a byte goes wrong as cursor_to_child_for_byte says; here the child it lands on is
+  // checked to hold the bytes, which costs no lookup by index, and a level where it does not is
+  // found by halving instead.
   TSTreeCursor cursor = ts_tree_cursor_new(root);
   for (;;) {
     const TSNode node = path.back();
