@@ -97,8 +97,10 @@ Kept* find_kept(std::uint64_t owner, Language language) {
 }
 
 void drop_kept(std::uint64_t owner, Language language) {
-  std::erase_if(caches().trees, [&](const Kept& k) {
-    return k.owner == owner && k.language == language;
+  std::erase_if(caches().trees, [&](Kept& k) {
+    if (k.owner != owner || k.language != language) return false;
+    release(std::move(k.tree), std::move(k.spans));
+    return true;
   });
 }
 
@@ -538,6 +540,11 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
     return last_colours();
   };
   bool taken = false;
+  if (kept && kept->text_bytes != text.size()) {
+    // Not the text the kept tree, or the parse being finished, describes: parsed afresh below.
+    kept->finishing.cancel();
+    kept->since.clear();
+  }
   if (kept && (kept->finishing.pending() || kept->finishing.failed())) {
     if (kept->finishing.failed()) {
       kept->finishing = settle::Ticket{};
