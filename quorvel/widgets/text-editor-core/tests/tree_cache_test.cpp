@@ -773,6 +773,7 @@ TEST(TreeCache, TheTablesTextsOpenColouredAndTheirKeyIsFinishedOffTheKey) {
                            opened.begin() + static_cast<std::ptrdiff_t>(row + 1)));
     EXPECT_NE(keyed, plain_lines(t.text));
     EXPECT_TRUE(settled_lines(h, owner, t.text, no_budget) == h.highlight(t.text));
+    EXPECT_FALSE(parse_gave_up(owner, t.language));
   }
 }
 

@@ -61,6 +61,7 @@ inline constexpr std::chrono::milliseconds SETTLE_PAUSE_MOST{400};
 inline constexpr std::chrono::milliseconds KEY_PARSE_BUDGET{4};
 // The processor time of its own thread, from its start, past which a parse gives up. Ordinary
 // code parses at about a microsecond a byte: far past any text an editor holds.
+// (Ten times that in a build with the address sanitizer, which runs code that much slower.)
 inline constexpr std::chrono::seconds PARSE_GIVE_UP{20};
 // The memory a parse may take besides, and that much a byte of its text, past which it gives up
 // likewise: the library's recovery from errors in some crafted texts of tens of kilobytes takes
