@@ -134,6 +134,17 @@ struct Kept {
   std::vector<Touched> touched{};
   // The fresh parse asked for after the last incremental one, when that may differ from it.
   settle::Ticket settling{};
+  // The last parse, halted at its budget, being done again on the settling thread; the edits
+  // told since it read its text, for its tree once taken. Edits leave it running.
+  settle::Ticket finishing{};
+  std::vector<InputEdit> since{};
+  // Whether that parse is one from scratch, exact once done.
+  bool finishing_fresh{false};
+  // The rows that what a parse changed reaches but that lay off the caller's screen: they keep
+  // their last colours until coloured again, ascending.
+  std::vector<std::size_t> owed{};
+  // Settlings cancelled after they had started since one last finished (see SETTLE_PAUSE_MOST).
+  unsigned wasted{0};
   // When the last parse of edits ended, for the pause before the next fresh parse; none yet.
   std::optional<std::chrono::steady_clock::time_point> parsed_at{};
   // Whether the parser gave up on the text (no tree): the keys leave their parse to the settling.
@@ -154,6 +165,14 @@ struct Parsed {
   // Whether the tree is a settled fresh parse that took the incremental one's place, with its
   // rows: every row counts as highlighted again.
   bool settled{false};
+  // Whether a parse finished on the settling thread was taken first, with its rows: every row
+  // counts as highlighted again, besides those the parse after it changed.
+  bool taken{false};
+  // Whether the parse halted and was handed off, or gave up: the tree is the kept one told the
+  // edits, off which only the rows the edits wrote are coloured.
+  bool provisional{false};
+  // The rows the caller shows, when it said (see SettleHooks).
+  std::optional<RowWindow> on_screen{};
 };
 
 
@@ -188,6 +207,15 @@ inline bool is_whole(std::string_view kind) {
 // found by halving: the children come in order, and each lookup by index descends the hidden
 // nodes that hold them.
 [[nodiscard]] std::uint32_t first_child_ending_after(TSNode root, std::uint32_t byte);
+
+// Moves `cursor`, which stands on `node`, down to the child of `node` that the library's move to
+// `byte` lands on, where that is a child no later than child `want` (the first that ends past
+// `byte`, found by halving): its index. The library's move stops early at a comment that ends
+// right at the byte, which does no harm, and inside some nodes lands on no child or a later one
+// (around the escapes of a string, 3 of 1,000 moves over strings, brackets and comments): then
+// nothing, the cursor where it was.
+[[nodiscard]] std::optional<std::uint32_t> cursor_to_child_for_byte(TSTreeCursor& cursor, TSNode node,
+                                                                   std::uint32_t byte, std::uint32_t want);
 
 // The nodes from the root down to the innermost one that holds the bytes [start, end), root
 // first. One cursor walks down, never climbing back from a node to its parent, which this

@@ -210,10 +210,16 @@ class EditorState {
   void set_diagnostics(std::vector<Diagnostic> list);
   // One span list per line of the buffer (empty for plain text), cached per revision and
   // language; queued parser edits are handed to the parser first. Valid until the next call.
-  // A key costs the parser's incremental parse; where its tree holds an error, a fresh parse of
-  // the text runs on the settling thread, and the first call after it is done (with no edit in
-  // between) gives the spans of that fresh parse, colouring again only the rows where the two
-  // trees differ. `settle_wake` is called on the settling thread when that is so.
+  // A key costs the parser's incremental parse, at most `KEY_PARSE_BUDGET` of it: past that the
+  // parse is finished on the settling thread while the lines keep their last colours, moved
+  // along by the edits, and the first call after it is done takes its tree and every row
+  // coloured there, told the edits made since. Where the tree holds an error, a fresh parse of
+  // the text runs on the settling thread once the text stands still, and the first call after it
+  // is done (with no edit in between) gives the spans of that fresh parse: every row coloured
+  // there. `settle_wake` is called on the settling thread when either waits. Rows a change
+  // reaches far from the caret (`ROWS_ON_SCREEN`) keep their last colours on the key and are
+  // coloured on the calls after it; while any are left, `settle_wake` is called on the caller's
+  // thread after each call, so that an idle window asks again.
   [[nodiscard]] const std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>& highlighted_spans(
       quorvel_widget_text_editor_core::highlight::Language language) const;
   // Replaces every match in one undoable edit; the number of replacements.
@@ -306,6 +312,10 @@ class EditorState {
   KeyOutcome add_cursor_vertically(bool below);
 
   void drop_syntax_trees();
+  // The parser's rows around the primary caret that a screen may show, for the highlighter to
+  // colour at once: `ROWS_ON_SCREEN` before and after it.
+  static constexpr std::size_t ROWS_ON_SCREEN = 150;
+  [[nodiscard]] quorvel_widget_text_editor_core::highlight::RowWindow rows_around_caret() const;
   // Moves the folds' header starts (`fold_starts`) through a change of the text.
   void follow_folds(const EditDelta& delta);
   // After the last change of a key: puts `plegados` on the lines the header starts reached,
