@@ -1,5 +1,5 @@
 // Writes the seed corpora of the parse-depth fuzzers: the texts the scan once read otherwise than
-// the grammar (depth_shapes.hpp), units of ordinary code, and what the fuzzers found. Run by hand when those change:
+// the grammar (depth_shapes.hpp), units of ordinary code, runs of open brackets, and what the fuzzers found. Run by hand when those change:
 // text-editor-core-fuzz-seeds quorvel/widgets/text-editor-core/fuzz/corpus
 #include "depth_shapes.hpp"
 
@@ -14,9 +14,10 @@ using depth_shapes::Language;
 
 std::string_view fuzzer_of(Language language) { return language == Language::Rust ? "parse-depth-rust" : "parse-depth-python"; }
 
-// The fuzzer's input for a prefix and a unit, with no context of its own.
-std::string input(std::string_view prefix, std::string_view unit) {
-  std::string out = {'\0', static_cast<char>(prefix.size() & 0xFF), static_cast<char>(prefix.size() >> 8)};
+// The fuzzer's input for a prefix and a unit; `choice` its first byte (no context of its own,
+// the generous bound, unless told).
+std::string input(std::string_view prefix, std::string_view unit, char choice = '\0') {
+  std::string out = {choice, static_cast<char>(prefix.size() & 0xFF), static_cast<char>(prefix.size() >> 8)};
   return out.append(prefix).append(unit);
 }
 
@@ -53,6 +54,27 @@ constexpr Ordinary ORDINARY[] = {
     {Language::Python, "blocks", "class C:\n", "    def m(self):\n        return [x for x in self if x]\n"},
 };
 
+// Runs of one open bracket, in a context that takes them; `choice` picks the bound (its bits 4 to
+// 6) and 10^6 brackets in place of 10^5 (its top bit).
+struct Brackets {
+  Language language;
+  const char* name;
+  const char* prefix;
+  const char* bracket;
+  char choice;
+};
+
+constexpr Brackets BRACKETS[] = {
+    {Language::Rust, "parentheses-whole", "fn a() { ", "(", '\x00'},
+    {Language::Rust, "many-parentheses-halted", "fn a() { ", "(", '\x90'},
+    {Language::Rust, "braces-halted", "fn a() ", "{", '\x30'},
+    {Language::Rust, "many-brackets-whole", "fn a() { ", "[", '\x80'},
+    {Language::Python, "parentheses-whole", "x = ", "(", '\x00'},
+    {Language::Python, "many-parentheses-halted", "x = ", "(", '\xA0'},
+    {Language::Python, "braces-halted", "x = ", "{", '\x40'},
+    {Language::Python, "many-brackets-whole", "x = ", "[", '\x80'},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +82,8 @@ int main(int argc, char** argv) {
   for (const depth_shapes::Shape& shape : depth_shapes::shapes())
     s.put(fuzzer_of(shape.language), shape.name, input(shape.prefix, shape.unit));
   for (const Ordinary& o : ORDINARY) s.put(fuzzer_of(o.language), o.name, input(o.prefix, o.unit));
+  for (const Brackets& b : BRACKETS)
+    s.put(fuzzer_of(b.language), std::string("brackets-") + b.name, input(b.prefix, b.bracket, b.choice));
   for (const Found& f : FOUND) s.put(fuzzer_of(f.language), f.name, std::string(f.input));
   return 0;
 }
