@@ -41,30 +41,17 @@ const TSLanguage* python_grammar() {
 
 constexpr std::string_view RUST_STRINGS[] = {"char_literal", "string_literal", "raw_string_literal",
                                              "byte_string_literal"};
-constexpr std::string_view RUST_LINE_COMMENTS[] = {"line_comment"};
-constexpr std::string_view RUST_DELIMITED[] = {"block_comment", "string_literal", "raw_string_literal"};
 constexpr std::string_view PYTHON_STRINGS[] = {"string", "string_content"};
-constexpr std::string_view PYTHON_LINE_COMMENTS[] = {"comment"};
 
 const GrammarRecord RECORDS[] = {
-    {.language = Language::Rust, .grammar = &tree_sitter_rust, .classify = &rust_kind, .string_nodes = RUST_STRINGS,
-     .line_comments = RUST_LINE_COMMENTS, .line_comment_marker = 3, .delimited = RUST_DELIMITED, .delimiter = 3},
-    {.language = Language::Python, .grammar = &python_grammar, .classify = &python_kind, .string_nodes = PYTHON_STRINGS,
-     .line_comments = PYTHON_LINE_COMMENTS, .line_comment_marker = 3, .delimited = {}, .delimiter = 0},
+    {.language = Language::Rust, .grammar = &tree_sitter_rust, .classify = &rust_kind, .string_nodes = RUST_STRINGS},
+    {.language = Language::Python, .grammar = &python_grammar, .classify = &python_kind, .string_nodes = PYTHON_STRINGS},
 };
 
 }  // namespace
 
 bool GrammarRecord::is_string_node(std::string_view kind) const {
   return std::find(string_nodes.begin(), string_nodes.end(), kind) != string_nodes.end();
-}
-
-bool GrammarRecord::is_line_comment(std::string_view kind) const {
-  return std::find(line_comments.begin(), line_comments.end(), kind) != line_comments.end();
-}
-
-bool GrammarRecord::is_delimited(std::string_view kind) const {
-  return std::find(delimited.begin(), delimited.end(), kind) != delimited.end();
 }
 
 const GrammarRecord* grammar_record(Language language) noexcept {

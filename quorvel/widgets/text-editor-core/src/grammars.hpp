@@ -10,7 +10,6 @@
 
 #include <span>
 #include <string_view>
-#include <cstddef>
 
 namespace quorvel_widget_text_editor_core::highlight {
 
@@ -23,18 +22,8 @@ struct GrammarRecord {
   // a Python escape) is string text. They are walked leaf by leaf, since a string may hold
   // interpolated code, and what no leaf covers takes the string's colour afterwards.
   std::span<const std::string_view> string_nodes;
-  // The comments that run to the end of their line, and the most bytes their marker takes:
-  // what an edit removes after the marker leaves the text's depth as it was.
-  std::span<const std::string_view> line_comments;
-  std::size_t line_comment_marker{0};
-  // The comments and strings between whose delimiters (at most `delimiter` bytes on each side)
-  // one removed byte only matters next to a character that the text after the edit shows.
-  std::span<const std::string_view> delimited;
-  std::size_t delimiter{0};
 
   [[nodiscard]] bool is_string_node(std::string_view kind) const;
-  [[nodiscard]] bool is_line_comment(std::string_view kind) const;
-  [[nodiscard]] bool is_delimited(std::string_view kind) const;
 };
 
 // The record of `language`, or null for a language without a grammar.

@@ -5,8 +5,8 @@
 #include "text_editor_core/sintaxis/formats.hpp"
 #include "text_editor_core/sintaxis/lexico.hpp"
 
+#include "bounded_parse.hpp"
 #include "grammars.hpp"
-#include "parse_depth.hpp"
 #include "settle.hpp"
 #include "syntax_tree.hpp"
 
@@ -641,9 +641,8 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, cons
   if (owner) {
     parsed = parse_kept(*owner, language, text, hooks);
   } else if (TSParser* parser = pooled_parser(language);
-             parser && text.size() <= std::numeric_limits<std::uint32_t>::max() &&
-             !too_deep_to_parse(text.whole(), language)) {
-    fresh.reset(parse_within_depth(parser, nullptr, text));
+             parser && text.size() < std::numeric_limits<std::uint32_t>::max()) {
+    fresh = parse_bounded(parser, nullptr, text).tree;
     parsed.tree = fresh.get();
   }
   return highlight_parsed(language, text, classify, owner, redone, parsed);
@@ -703,7 +702,8 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
     }
   }
   const RowSet redo(std::move(marks), std::move(wanted), all, std::move(parts), limit);
-  if (redone) *redone = redo.as_redone();
+  // Rows taken from a parse finished on the settling thread are all new to the caller.
+  if (redone) *redone = parsed.taken ? RedoneRows{} : redo.as_redone();
   redo.each([&](std::size_t i) { rows[i].clear(); });
   // 4-5. The leaves on those rows.
   ColumnCounter columns(lines, redo);
@@ -806,9 +806,7 @@ void IncrementalParse::edit(std::span<const InputEdit> edits) {
 
 Lines IncrementalParse::parse(std::string_view text) {
   const GrammarRecord* grammar = grammar_record(state_->language);
-  // As the tree cache does: a fresh parse is scanned first, and every parse is watched.
-  if (!grammar || !state_->parser || text.size() >= std::numeric_limits<std::uint32_t>::max() ||
-      (!state_->tree && !state_->gave_up && too_deep_to_parse(text, state_->language))) {
+  if (!grammar || !state_->parser || text.size() >= std::numeric_limits<std::uint32_t>::max()) {
     state_->tree.reset();
     state_->rows.clear();
     state_->gave_up = true;
@@ -823,7 +821,7 @@ Lines IncrementalParse::parse(std::string_view text) {
   // Once a parse gave up, the text is plain until a fresh parse settles it (restart).
   if (state_->gave_up) return plain_lines(text);
   state_->told = false;
-  TreePtr next(parse_within_depth(state_->parser.get(), state_->tree.get(), text));
+  TreePtr next = parse_bounded(state_->parser.get(), state_->tree.get(), text).tree;
   if (!next) {
     state_->tree.reset();
     state_->rows.clear();

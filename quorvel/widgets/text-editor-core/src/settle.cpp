@@ -2,8 +2,8 @@
 
 #include "syntax_tree.hpp"
 
+#include "bounded_parse.hpp"
 #include "grammars.hpp"
-#include "parse_depth.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -23,6 +23,8 @@ struct Job {
   std::function<std::string()> source;
   std::uint64_t owner{0};
   std::function<void()> wake;
+  // The tree the parse is made against, or none for a fresh one; let go once parsed.
+  TreePtr old;
   // Set once the job is cancelled: the parse reads no more of the text.
   std::atomic<bool> stop{false};
   std::atomic<State> state{State::Queued};
@@ -207,15 +209,13 @@ class Settler {
 
   static bool run(Job& job, TSParser* parser, Result& out) {
     const std::string text = job.source();
-    if (text.size() >= std::numeric_limits<std::uint32_t>::max() || too_deep_to_parse(text, job.language))
-      return false;
-    // A cancelled job's parse is handed no more of the text, so that it ends at once as at the
-    // text's end (the parser's own cancellation can free a token it does not hold and crash).
-    TSTree* fresh = parse_within_depth(parser, nullptr, text, std::nullopt, &job.stop);
-    if (!fresh) return false;
-    out.fresh.reset(fresh);
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
+    BoundedParse parsed = parse_bounded(parser, job.old.get(), text, ParseBounds{.stop = &job.stop});
+    job.old.reset();
+    if (!parsed.tree) return false;
+    out.fresh = std::move(parsed.tree);
     if (job.stop.load(std::memory_order_relaxed)) return false;
-    highlight_whole(job.language, text, fresh, out);
+    highlight_whole(job.language, text, out.fresh.get(), out);
     return out.spans != nullptr;
   }
 
@@ -342,6 +342,20 @@ Ticket& Ticket::operator=(Ticket&& other) noexcept {
 
 bool Ticket::ready() const noexcept { return job_ && job_->state.load(std::memory_order_acquire) == State::Done; }
 
+bool Ticket::pending() const noexcept {
+  if (!job_) return false;
+  const State s = job_->state.load(std::memory_order_acquire);
+  return s != State::Failed && s != State::Cancelled;
+}
+
+bool Ticket::started() const noexcept {
+  if (!job_) return false;
+  const State s = job_->state.load(std::memory_order_acquire);
+  return s == State::Running || s == State::Done;
+}
+
+bool Ticket::failed() const noexcept { return job_ && job_->state.load(std::memory_order_acquire) == State::Failed; }
+
 std::optional<Result> Ticket::take() {
   if (!job_) return std::nullopt;
   std::optional<Result> out = Settler::get().take(*job_);
@@ -361,8 +375,9 @@ void Ticket::cancel() noexcept {
 }
 
 Ticket start(Language language, std::function<std::string()> source, std::uint64_t owner,
-             std::function<void()> wake, std::chrono::steady_clock::duration pause) {
+             std::function<void()> wake, std::chrono::steady_clock::duration pause, TreePtr old) {
   auto job = std::make_shared<Job>();
+  job->old = std::move(old);
   job->due = Clock::now() + pause;
   job->language = language;
   job->source = std::move(source);

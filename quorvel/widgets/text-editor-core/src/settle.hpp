@@ -1,12 +1,13 @@
-// Fresh parses that run on a thread of their own, so that a key never waits for one.
+// Parses that run on a thread of their own, so that a key never waits for one.
 //
-// The tree cache asks for one after an incremental parse that may not be what a fresh parse of
-// the text gives (see tree_cache.cpp). Once the text has stood still for the pause the caller
-// gives, the settling thread reads it from the caller's snapshot, parses it from
-// scratch with a parser of its own and highlights every row of it, so that the fresh tree and
-// its rows take the incremental ones' place at the cost of a move. A job that is cancelled (a
-// newer edit, the tree dropped, its owner gone) never starts, or stops as soon as the parser
-// next looks at its flag, and its wake-up is never called after `cancel` returns.
+// The tree cache asks for a fresh parse after an incremental parse that may not be what a fresh
+// parse of the text gives, and for a key's parse that halted at its budget to be done again
+// against a copy of the tree it started from (see tree_cache.cpp). Once the text has stood still
+// for the pause the caller gives, the settling thread reads it from the caller's snapshot,
+// parses it with a parser of its own and highlights every row of it, so that the tree and its
+// rows take the kept ones' place at the cost of a move. A job that is cancelled (a newer edit,
+// the tree dropped, its owner gone) never starts, or stops as soon as the parser next calls
+// back, and its wake-up is never called after `cancel` returns.
 #pragma once
 
 #include "text_editor_core/highlight/language.hpp"
@@ -53,7 +54,12 @@ class Ticket {
   Ticket& operator=(const Ticket&) = delete;
   ~Ticket() { cancel(); }
 
-  [[nodiscard]] bool pending() const noexcept { return job_ != nullptr; }
+  // Whether the job is queued, running or done and not taken: not once it gave up.
+  [[nodiscard]] bool pending() const noexcept;
+  // Whether the job has started (running, or done and not taken).
+  [[nodiscard]] bool started() const noexcept;
+  // Whether the job gave up (a parse past its bound, no grammar); the ticket stays until taken.
+  [[nodiscard]] bool failed() const noexcept;
   // Whether the fresh parse is done and waits to be taken.
   [[nodiscard]] bool ready() const noexcept;
   // The job's result once ready, leaving the ticket empty; nothing before that, or when the
@@ -67,11 +73,13 @@ class Ticket {
   std::shared_ptr<Job> job_;
 };
 
-// Asks for a fresh parse and highlight of the text `source` gives (called once, on the settling
-// thread), to start once `pause` has passed. `wake` is called on the settling thread once the
-// result is ready, unless the job was cancelled first.
+// Asks for a parse and highlight of the text `source` gives (called once, on the settling
+// thread), to start once `pause` has passed: against `old` (a tree of the thread's own, told the
+// edits up to that text) when given, else fresh. `wake` is called on the settling thread once
+// the result is ready, unless the job was cancelled first.
 [[nodiscard]] Ticket start(Language language, std::function<std::string()> source, std::uint64_t owner,
-                           std::function<void()> wake, std::chrono::steady_clock::duration pause);
+                           std::function<void()> wake, std::chrono::steady_clock::duration pause,
+                           TreePtr old = {});
 
 // Cancels every job of the owner: an owner that goes away is woken for none of them.
 void cancel_owner(std::uint64_t owner) noexcept;

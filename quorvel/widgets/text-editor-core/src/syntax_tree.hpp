@@ -134,6 +134,17 @@ struct Kept {
   std::vector<Touched> touched{};
   // The fresh parse asked for after the last incremental one, when that may differ from it.
   settle::Ticket settling{};
+  // The last parse, halted at its budget, being done again on the settling thread; the edits
+  // told since it read its text, for its tree once taken. Edits leave it running.
+  settle::Ticket finishing{};
+  std::vector<InputEdit> since{};
+  // Whether that parse is one from scratch, exact once done.
+  bool finishing_fresh{false};
+  // The rows that what a parse changed reaches but that lay off the caller's screen: they keep
+  // their last colours until coloured again, ascending.
+  std::vector<std::size_t> owed{};
+  // Settlings cancelled after they had started since one last finished (see SETTLE_PAUSE_MOST).
+  unsigned wasted{0};
   // When the last parse of edits ended, for the pause before the next fresh parse; none yet.
   std::optional<std::chrono::steady_clock::time_point> parsed_at{};
   // Whether the parser gave up on the text (no tree): the keys leave their parse to the settling.
@@ -154,6 +165,12 @@ struct Parsed {
   // Whether the tree is a settled fresh parse that took the incremental one's place, with its
   // rows: every row counts as highlighted again.
   bool settled{false};
+  // Whether a parse finished on the settling thread was taken first, with its rows: every row
+  // counts as highlighted again, besides those the parse after it changed.
+  bool taken{false};
+  // Whether the parse halted and was handed off, or gave up: the tree is the kept one told the
+  // edits, off which only the rows the edits wrote are coloured.
+  bool provisional{false};
 };
 
 

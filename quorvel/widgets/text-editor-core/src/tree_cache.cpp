@@ -8,29 +8,38 @@
 // it, and a node taken over whole keeps the reading an older text gave it. So after such a
 // parse a fresh parse of the whole text is asked of the settling thread (settle.hpp), with a
 // parser of its own, and the key goes on without it. It starts once the text has stood still
-// for twice the time between the last two parses (within SETTLE_PAUSE_LEAST and SETTLE_PAUSE),
-// so keys that come as fast never run beside it; the next edit cancels it, whether it has
-// started or not. Once it is done it waits for the next parse of the very text it read (no
-// edit told since); that parse takes the fresh tree in place of the incremental one, and
-// reports where the two differ as changed, so the highlighter colours those rows again. The caller's wake-up asks for that parse, so a
-// window that stays idle after the last key shows the settled colours too.
+// for twice the time between the last two parses (within SETTLE_PAUSE_LEAST and SETTLE_PAUSE,
+// doubled for each one the keys cancelled after it had started, up to SETTLE_PAUSE_MOST), so
+// keys that come as fast never run beside it; the next edit cancels it, whether it has started
+// or not. Once it is done it waits for the next parse of the very text it read (no edit told
+// since); that parse takes the fresh tree, with every row the settling thread coloured off it,
+// in place of the incremental tree and its rows, and reports every row as coloured again. The
+// caller's wake-up asks for that parse, so a window that stays idle after the last key shows
+// the settled colours too.
 //
-// What it costs a key: the incremental parse, the rows it changed, a copy of the tree's root
-// (shared nodes) and a snapshot of the text handed to the settling thread. What settles: the
-// kept tree is a fresh parse's once the text has stood still for that pause, one fresh parse
-// and the comparison of the two trees, the last two on the settling thread.
+// A parse given a budget (a key's, an editor's opening) halts past it, and the same parse is
+// done again on the settling thread against a copy of the tree it started from, at once; edits
+// made meanwhile leave it running and are kept. The rows keep their last colours meanwhile, and
+// those the edits wrote are coloured off the kept tree told the edits. Once it is done, the next
+// parse takes its tree and rows as a settled parse's, tells them the edits kept, and parses
+// those within its budget as a key does.
+//
+// What it costs a key: the incremental parse (at most its budget), the rows it changed, a copy
+// of the tree's root (shared nodes) and a snapshot of the text handed to the settling thread.
+// What settles: the kept tree is a fresh parse's once the text has stood still for that pause,
+// one fresh parse and the colouring of every row, both on the settling thread.
 // A parse with nothing told since the last one gives the kept tree as it is (or the settled
 // one): parsed again, the parser would read every error anew with no edit to put it to.
 //
-// Where the parser gives up on a text (parse_depth.hpp: too deep, or its watch ended the parse)
-// the text is plain, and the entry stays without a tree: the keys after it parse nothing (a
-// fresh parse would cost the whole text on each, and likely give up again), and each asks the
-// settling thread for a fresh parse after the same pause, which is taken as a settled one is
-// once it is done. A key whose incremental parse gives up leaves its fresh parse there too.
+// Where a parse gives up (past PARSE_GIVE_UP of its thread's processor time) the text keeps its
+// last colours (plain only where it never had any) and the kept tree stays, told the edits: the
+// keys after it parse nothing (a parse would likely give up again), and each asks the settling
+// thread for a fresh parse after the same pause, which is taken as a settled one is once it is
+// done. A key whose incremental parse gives up leaves its fresh parse there too.
 #include "syntax_tree.hpp"
 
+#include "bounded_parse.hpp"
 #include "grammars.hpp"
-#include "parse_depth.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -56,9 +65,27 @@ struct ThreadCaches {
   std::uint64_t clock{0};
 };
 
+// Whether this thread's caches are gone (its thread_local objects destroyed at its end, before
+// an owner of static storage goes).
+thread_local bool caches_gone = false;
+
+struct ThreadCachesHolder {
+  ThreadCaches caches;
+  ~ThreadCachesHolder() { caches_gone = true; }
+};
+
 ThreadCaches& caches() {
-  thread_local ThreadCaches c;
-  return c;
+  thread_local ThreadCachesHolder c;
+  return c.caches;
+}
+
+// This thread's caches while they stand, else null.
+ThreadCaches* live_caches() { return caches_gone ? nullptr : &caches(); }
+
+// Hands a tree and its rows to the settling thread to free: a tree of a long text takes as long
+// to free as to build.
+void release(TreePtr tree, std::shared_ptr<std::vector<std::vector<Span>>> spans) {
+  if (tree || spans) settle::discard(settle::Result{.fresh = std::move(tree), .spans = std::move(spans)});
 }
 
 Kept* find_kept(std::uint64_t owner, Language language) {
@@ -217,11 +244,31 @@ struct OwnerChanges {
   }
 };
 
+namespace {
+
+// Drops every tree an identity keeps on this thread, its rows and its settlings, and cancels its
+// settlings on other threads' trees: nothing of it is woken after this.
+void let_go(std::uint64_t id) noexcept {
+  settle::cancel_owner(id);
+  if (ThreadCaches* c = live_caches()) {
+    for (Kept& k : c->trees)
+      if (k.owner == id) {
+        k.settling.cancel();
+        k.finishing.cancel();
+        release(std::move(k.tree), std::move(k.spans));
+      }
+    std::erase_if(c->trees, [&](const Kept& k) { return k.owner == id; });
+  }
+}
+
+}  // namespace
+
 TreeOwner::TreeOwner() noexcept : id_(fresh_owner_id()) {}
 TreeOwner::TreeOwner(const TreeOwner&) noexcept : id_(fresh_owner_id()) {}
-TreeOwner::~TreeOwner() { settle::cancel_owner(id_); }
+TreeOwner::~TreeOwner() { let_go(id_); }
 TreeOwner& TreeOwner::operator=(const TreeOwner& other) noexcept {
   if (this != &other) {
+    let_go(id_);
     id_ = fresh_owner_id();
     OwnerChanges::clear(*this);
   }
@@ -234,6 +281,7 @@ TreeOwner::TreeOwner(TreeOwner&& other) noexcept : id_(other.id_) {
 }
 TreeOwner& TreeOwner::operator=(TreeOwner&& other) noexcept {
   if (this != &other) {
+    let_go(id_);
     id_ = other.id_;
     OwnerChanges::take(*this, other);
     other.id_ = fresh_owner_id();
@@ -348,21 +396,44 @@ Kept& new_entry(const TreeOwner& owner, Language language) {
   return c.trees.back();
 }
 
+// Puts a tree the settling thread finished, with its rows, in place of the kept tree (or of
+// none); its job is taken.
+void take_result(Kept& kept, settle::Result&& result) {
+  release(std::move(kept.tree), std::move(kept.spans));
+  kept.tree = std::move(result.fresh);
+  kept.spans = std::move(result.spans);
+  kept.rows = std::move(result.memos);
+  kept.row_starts = RowStarts(std::move(result.starts));
+  kept.rows_valid = true;
+  kept.owed.clear();
+  kept.gave_up = false;
+}
+
 // The fresh parse the settling thread finished, with its rows, in place of the kept tree (or of
 // none, where the parser had given up); nothing while none waits to be taken.
 std::optional<Parsed> take_settled(Kept& kept) {
   if (!kept.settling.ready()) return std::nullopt;
   std::optional<settle::Result> settled = kept.settling.take();
   if (!settled) return std::nullopt;
-  // A tree of a long text takes as long to free as to build.
-  if (kept.tree) settle::discard(settle::Result{.fresh = std::move(kept.tree), .spans = std::move(kept.spans)});
-  kept.tree = std::move(settled->fresh);
-  kept.spans = std::move(settled->spans);
-  kept.rows = std::move(settled->memos);
-  kept.row_starts = RowStarts(std::move(settled->starts));
-  kept.rows_valid = true;
-  kept.gave_up = false;
+  take_result(kept, std::move(*settled));
+  kept.wasted = 0;
   return Parsed{.tree = kept.tree.get(), .incremental = true, .settled = true};
+}
+
+// The parse finished on the settling thread, with its rows, in place of the kept tree, told the
+// edits made since it read its text: those count as told since its parse. False while it runs.
+bool take_finished(Kept& kept) {
+  if (!kept.finishing.ready()) return false;
+  std::optional<settle::Result> finished = kept.finishing.take();
+  if (!finished) return false;
+  take_result(kept, std::move(*finished));
+  kept.touched.clear();
+  for (const InputEdit& e : kept.since) {
+    tell_tree(kept.tree.get(), &kept, e);
+    carry_touched(kept.touched, e);
+  }
+  kept.since.clear();
+  return true;
 }
 
 Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& text, const SettleHooks* hooks) {
@@ -379,78 +450,122 @@ Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& te
     kept = nullptr;
   }
   // How long the text must stand still before the settling thread parses it afresh: twice the
-  // time between this parse and the last (see SETTLE_PAUSE).
+  // time between this parse and the last (see SETTLE_PAUSE), longer after settlings thrown away.
   const auto pause = [&] {
     const auto now = std::chrono::steady_clock::now();
     const std::chrono::steady_clock::duration gap = kept->parsed_at ? now - *kept->parsed_at : SETTLE_PAUSE;
     kept->parsed_at = now;
-    return std::clamp<std::chrono::steady_clock::duration>(2 * gap, SETTLE_PAUSE_LEAST, SETTLE_PAUSE);
+    const std::chrono::steady_clock::duration base =
+        std::clamp<std::chrono::steady_clock::duration>(2 * gap, SETTLE_PAUSE_LEAST, SETTLE_PAUSE);
+    return std::min<std::chrono::steady_clock::duration>(base * (1u << std::min(kept->wasted, 8u)), SETTLE_PAUSE_MOST);
   };
+  const auto source = [&]() -> std::function<std::string()> {
+    if (hooks && hooks->text) return hooks->text;
+    return [copy = std::string(text.whole())] { return copy; };
+  };
+  const auto wake = [&]() -> std::function<void()> { return hooks ? hooks->wake : nullptr; };
   // A fresh parse of the text asked of the settling thread, to start after `wait`.
   const auto ask_settling = [&](std::chrono::steady_clock::duration wait) {
-    std::function<std::string()> source = hooks && hooks->text ? hooks->text
-                                                              : [copy = std::string(text.whole())] { return copy; };
-    kept->settling = settle::start(language, std::move(source), owner.id(), hooks ? hooks->wake : nullptr, wait);
+    kept->settling = settle::start(language, source(), owner.id(), wake(), wait);
   };
-  if (kept && kept->gave_up && kept->text_bytes == text.size()) {
-    // The parser gave up on this text: a key shows it plain at once, and a fresh parse of the
-    // text after it is left to the settling thread, which is taken once done.
+  // The text as it was last coloured, the edits told since moved into it: the rows they wrote
+  // are coloured off the kept tree told the same edits, where there is one.
+  const auto last_colours = [&]() -> Parsed {
     kept->last_use = ++c.clock;
-    if (kept->touched.empty()) return take_settled(*kept).value_or(Parsed{});
+    if (!kept->tree) {
+      kept->touched.clear();
+      return {};
+    }
+    Parsed out{.tree = kept->tree.get(), .incremental = true, .provisional = true};
+    out.written = std::move(kept->touched);
     kept->touched.clear();
-    ask_settling(pause());
-    return {};
-  }
-  // A parse the parser gave up on: the text is plain until one of it succeeds. The entry stays,
-  // told of the edits, so that the keys after this one leave their parse to the settling thread;
-  // `retry`, that the settling is asked for one now (the text is not the one the fresh parse on
-  // the key gave up on).
+    return out;
+  };
+  // The parse on this thread halted at its budget: it is done again on the settling thread
+  // against a copy of the tree it started from, and taken once done.
+  const auto hand_off = [&](const TSTree* from) {
+    kept->settling.cancel();
+    kept->since.clear();
+    kept->finishing_fresh = from == nullptr;
+    kept->finishing = settle::start(language, source(), owner.id(), wake(), std::chrono::steady_clock::duration::zero(),
+                                    TreePtr(from ? ts_tree_copy(from) : nullptr));
+    return last_colours();
+  };
+  // The parser gave up on the text: it keeps its last colours, and the keys after this one leave
+  // their parse to the settling thread; `retry`, that the settling is asked for one now (the
+  // text is not the one the fresh parse on the key gave up on).
   const auto give_up = [&](bool retry) -> Parsed {
-    if (!kept) kept = &new_entry(owner, language);
-    // A tree of a long text takes as long to free as to build.
-    if (kept->tree) settle::discard(settle::Result{.fresh = std::move(kept->tree), .spans = std::move(kept->spans)});
-    forget_rows(*kept);
-    kept->touched.clear();
-    kept->text_bytes = text.size();
     kept->gave_up = true;
-    kept->last_use = ++c.clock;
     kept->settling.cancel();
     if (retry) ask_settling(pause());
-    return {};
+    return last_colours();
   };
+  bool taken = false;
+  if (kept && (kept->finishing.pending() || kept->finishing.failed())) {
+    if (kept->finishing.failed()) {
+      kept->finishing = settle::Ticket{};
+      kept->since.clear();
+      kept->gave_up = true;
+    } else if (!take_finished(*kept)) {
+      return last_colours();
+    } else {
+      taken = true;
+    }
+  }
+  if (kept && kept->gave_up && kept->text_bytes == text.size()) {
+    // The parser gave up on this text: a key keeps its last colours, and a fresh parse of the
+    // text after it is left to the settling thread, which is taken once done.
+    if (std::optional<Parsed> settled = take_settled(*kept)) return *settled;
+    if (kept->settling.failed()) kept->settling = settle::Ticket{};
+    if (!kept->touched.empty()) ask_settling(pause());
+    return last_colours();
+  }
   const TSTree* old = kept && kept->text_bytes == text.size() ? kept->tree.get() : nullptr;
   if (old && kept->touched.empty()) {
     // Nothing was told since the last parse: the kept tree is that parse's of this very text,
     // unless a fresh parse of it has settled meanwhile.
     kept->last_use = ++c.clock;
+    if (taken) {
+      if (!kept->finishing_fresh && ts_node_has_error(ts_tree_root_node(old))) ask_settling(pause());
+      return Parsed{.tree = old, .incremental = true, .settled = true};
+    }
     return take_settled(*kept).value_or(Parsed{.tree = old, .incremental = true});
   }
-  // No text the parser would not survive reaches it: every parse is watched (parse_depth.hpp),
-  // and a text parsed afresh is scanned first, which costs what its parse does.
-  if (!old && too_deep_to_parse(text.whole(), language)) return give_up(false);
+  ParseBounds bounds;
+  if (hooks && hooks->budget) bounds.halt_at = std::chrono::steady_clock::now() + *hooks->budget;
   Parsed out;
+  out.taken = taken;
   TreePtr tree;
   bool had_error = false;
   if (old) {
     had_error = ts_node_has_error(ts_tree_root_node(old));
-    tree.reset(parse_within_depth(parser, old, text));
-    if (tree) {
-      out.incremental = true;
-      std::uint32_t count = 0;
-      TSRange* ranges = ts_tree_get_changed_ranges(old, tree.get(), &count);
-      out.changed.assign(ranges, ranges + count);
-      free(ranges);
+    BoundedParse parsed = parse_bounded(parser, old, text, bounds);
+    if (parsed.end == ParseEnd::Halted) return hand_off(old);
+    // Where the key's parse gave up, a fresh one would cost the whole text on the key, and likely
+    // give up too.
+    if (!parsed.tree) return give_up(true);
+    tree = std::move(parsed.tree);
+    out.incremental = true;
+    std::uint32_t count = 0;
+    TSRange* ranges = ts_tree_get_changed_ranges(old, tree.get(), &count);
+    out.changed.assign(ranges, ranges + count);
+    free(ranges);
+  } else {
+    if (kept) {
+      // The kept rows were of another text.
+      release(std::move(kept->tree), std::move(kept->spans));
+      forget_rows(*kept);
+      kept->owed.clear();
+      kept->touched.clear();
+    } else {
+      kept = &new_entry(owner, language);
     }
+    kept->text_bytes = text.size();
+    BoundedParse parsed = parse_bounded(parser, nullptr, text, bounds);
+    if (parsed.end == ParseEnd::Halted) return hand_off(nullptr);
+    if (!parsed.tree) return give_up(false);
+    tree = std::move(parsed.tree);
   }
-  // Where the key's parse gave up, a fresh one would cost the whole text on the key, and likely
-  // give up too.
-  if (old && !tree) return give_up(true);
-  if (!tree) {
-    tree.reset(parse_within_depth(parser, nullptr, text));
-    if (!tree) return give_up(false);
-  }
-  if (!out.incremental && kept) forget_rows(*kept);
-  if (!kept) kept = &new_entry(owner, language);
   kept->gave_up = false;
   kept->tree = std::move(tree);
   if (out.incremental) out.written = std::move(kept->touched);
@@ -479,8 +594,12 @@ void apply_pending_edits(const TreeOwner& owner, Language language,
     return;
   }
   kept->changes = before + 1;
-  // A fresh parse under way read the text before these edits.
+  // A fresh parse under way read the text before these edits; one that had started was work
+  // thrown away, and the pause before the next grows.
+  if (kept->settling.started()) ++kept->wasted;
   kept->settling.cancel();
+  // A parse being finished on the settling thread goes on: its tree is told these once taken.
+  if (kept->finishing.pending()) kept->since.insert(kept->since.end(), edits.begin(), edits.end());
   for (const InputEdit& e : edits) {
     if (!fits(e, kept->text_bytes)) {
       // An edit that cannot belong to the kept text: the tree no longer describes anything.
@@ -514,17 +633,29 @@ bool parse_gave_up(const TreeOwner& owner, Language language) {
 
 bool settle_pending(const TreeOwner& owner, Language language) {
   const Kept* kept = find_kept(owner.id(), language);
-  return kept && kept->settling.pending();
+  return kept && (kept->settling.pending() || kept->finishing.pending());
 }
+
+bool parse_handed_off(const TreeOwner& owner, Language language) {
+  const Kept* kept = find_kept(owner.id(), language);
+  return kept && kept->finishing.pending();
+}
+
+std::size_t rows_owed(const TreeOwner& owner, Language language) {
+  const Kept* kept = find_kept(owner.id(), language);
+  return kept ? kept->owed.size() : 0;
+}
+
+std::size_t kept_tree_count() { return caches().trees.size(); }
 
 bool settle_ready(const TreeOwner& owner, Language language) {
   const Kept* kept = find_kept(owner.id(), language);
-  return kept && kept->settling.ready();
+  return kept && (kept->settling.ready() || kept->finishing.ready() || kept->finishing.failed());
 }
 
 bool wait_for_settle(const TreeOwner& owner, Language language, std::chrono::milliseconds timeout) {
   const Kept* kept = find_kept(owner.id(), language);
-  return !kept || kept->settling.wait(timeout);
+  return !kept || (kept->finishing.wait(timeout) && kept->settling.wait(timeout));
 }
 
 bool wait_for_settling_idle(std::chrono::milliseconds timeout) { return settle::wait_idle(timeout); }
@@ -537,8 +668,8 @@ bool kept_tree_is_fresh_parse(const TreeOwner& owner, Language language, std::st
 bool tree_is_fresh_parse(const TSTree* tree, Language language, std::string_view text) {
   ParserPtr parser = make_ts_parser(language);
   if (!tree || !parser || text.size() >= TEXT_END) return false;
-  const TreePtr fresh(parse_within_depth(parser.get(), nullptr, text));
-  return fresh && settle::differences(tree, fresh.get()).empty();
+  const BoundedParse fresh = parse_bounded(parser.get(), nullptr, text);
+  return fresh.tree && settle::differences(tree, fresh.tree.get()).empty();
 }
 
 }  // namespace quorvel_widget_text_editor_core::highlight

@@ -1,6 +1,6 @@
 #include "text_editor_core/highlight/split_text.hpp"
 
-#include "parse_depth.hpp"
+#include "bounded_parse.hpp"
 #include "settle.hpp"
 #include "syntax_tree.hpp"
 
@@ -74,12 +74,12 @@ TEST(SplitText, AParseOfThePiecesIsAParseOfTheWholeText) {
       "fn main() {\n    let s = \"é€😀\"; // ü\n    let café = s.len();\n    let 中文 = 1;\n    let 𝔸 = 2;\n}\n";
   TSParser* parser = pooled_parser(Language::Rust);
   ASSERT_NE(parser, nullptr);
-  const TreePtr expected(parse_within_depth(parser, nullptr, whole));
+  const TreePtr expected = parse_bounded(parser, nullptr, whole).tree;
   ASSERT_NE(expected, nullptr);
   for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
     SCOPED_TRACE(cut);
     const std::string_view all(whole);
-    const TreePtr tree(parse_within_depth(parser, nullptr, SplitText(all.substr(0, cut), all.substr(cut))));
+    const TreePtr tree = parse_bounded(parser, nullptr, SplitText(all.substr(0, cut), all.substr(cut))).tree;
     ASSERT_NE(tree, nullptr);
     EXPECT_TRUE(settle::differences(tree.get(), expected.get()).empty());
     EXPECT_EQ(ts_node_end_byte(ts_tree_root_node(tree.get())), ts_node_end_byte(ts_tree_root_node(expected.get())));

@@ -7,6 +7,7 @@
 #include "syntax_tree.hpp"
 
 #include "depth_shapes.hpp"
+#include "ordinary_texts.hpp"
 #include "parser_edits.hpp"
 
 #include <gtest/gtest.h>
@@ -573,37 +574,61 @@ TEST(TreeCache, TheSettlingThreadIsIdleOnceTheFreshParseAskedForIsDone) {
   EXPECT_TRUE(parse_kept(owner, Language::Rust, text, &hooks).settled);
 }
 
-// A typo at the start of many items makes the parser give up on the text (its recovery leaves
-// every item on its stack): the key shows it plain and parses nothing more, and neither does the
-// key that mends it; each leaves a fresh parse to the settling thread, and once the mended text
-// is parsed there, it is coloured as a fresh highlight colours it and the keys after it are
-// incremental parses again.
-TEST(TreeCache, KeysInATextTheParserGaveUpOnLeaveTheirParseToTheSettling) {
-  const TreeOwner owner;
+// Sets the parse limits for a scope, and puts the ones before back after it.
+class LimitsFor {
+ public:
+  explicit LimitsFor(ParseLimits limits) : before_(parse_limits()) { set_parse_limits(limits); }
+  LimitsFor(const LimitsFor&) = delete;
+  LimitsFor& operator=(const LimitsFor&) = delete;
+  ~LimitsFor() { set_parse_limits(before_); }
+
+ private:
+  ParseLimits before_;
+};
+
+// A parse that gives up (here a bound of no time at all) leaves the text its last colours, plain
+// only where it never had any, and a settling that gives up too is no longer pending; the next
+// key asks again, and once a parse succeeds the text is coloured as a fresh highlight colours it
+// and the keys after it are incremental parses again.
+TEST(TreeCache, ATextAParseGaveUpOnKeepsItsColoursAndTheNextPauseAsksAgain) {
   const Highlighter rust{Language::Rust};
-  std::string text = depth_shapes::repeated("", "struct S { a: u8, b: Vec<u8> }\n", 9'000);
-  EXPECT_TRUE(*rust.highlight_shared(text, owner) == rust.highlight(text));
-  const auto key = [&](std::size_t at, std::size_t removed, const std::string& inserted) {
+  std::string text = depth_shapes::repeated("", "struct S { a: u8, b: Vec<u8> }\n", 2'000);
+  const auto key = [&](const TreeOwner& owner, std::size_t at, std::size_t removed, const std::string& inserted) {
     const InputEdit e = replace(text, at, removed, inserted);
     apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
     return *rust.highlight_shared(text, owner);
   };
-  const Lines typo = key(0, 0, "f");
-  EXPECT_TRUE(typo == plain_lines(text));
-  EXPECT_TRUE(parse_gave_up(owner, Language::Rust));
-  EXPECT_FALSE(has_cached_tree(owner, Language::Rust));
-  ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
-  EXPECT_TRUE(*rust.highlight_shared(text, owner) == plain_lines(text));  // the fresh parse gave up too
-  const Lines mended = key(0, 1, "");
-  EXPECT_TRUE(mended == plain_lines(text));
-  EXPECT_FALSE(has_cached_tree(owner, Language::Rust));
+  {
+    const TreeOwner never_coloured;
+    const LimitsFor none(ParseLimits{.key_budget = KEY_PARSE_BUDGET, .give_up = std::chrono::nanoseconds(0)});
+    EXPECT_TRUE(*rust.highlight_shared(text, never_coloured) == plain_lines(text));
+    EXPECT_TRUE(parse_gave_up(never_coloured, Language::Rust));
+    EXPECT_FALSE(settle_pending(never_coloured, Language::Rust));
+  }
+  const TreeOwner owner;
+  const Lines before = *rust.highlight_shared(text, owner);
+  ASSERT_TRUE(before == rust.highlight(text));
+  {
+    const LimitsFor none(ParseLimits{.key_budget = KEY_PARSE_BUDGET, .give_up = std::chrono::nanoseconds(0)});
+    const Lines typo = key(owner, 0, 0, "f");
+    EXPECT_TRUE(parse_gave_up(owner, Language::Rust));
+    ASSERT_EQ(typo.size(), before.size());
+    EXPECT_TRUE(std::equal(typo.begin() + 1, typo.end(), before.begin() + 1));  // the rows the key did not write
+    EXPECT_NE(typo[0], plain_lines(text)[0]);
+    ASSERT_TRUE(settle_pending(owner, Language::Rust));  // the key asks a fresh parse of the settling
+    ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
+    EXPECT_FALSE(settle_pending(owner, Language::Rust));  // it gave up too
+    EXPECT_TRUE(*rust.highlight_shared(text, owner) == typo);
+  }
+  const Lines mended = key(owner, 0, 1, "");
+  EXPECT_TRUE(std::equal(mended.begin() + 1, mended.end(), before.begin() + 1));
+  EXPECT_TRUE(settle_pending(owner, Language::Rust));  // asked again
   ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
   EXPECT_TRUE(*rust.highlight_shared(text, owner) == rust.highlight(text));
   EXPECT_FALSE(parse_gave_up(owner, Language::Rust));
   EXPECT_TRUE(kept_tree_is_fresh_parse(owner, Language::Rust, text));
-  const Lines typed = key(12, 0, "x");
+  const Lines typed = key(owner, 12, 0, "x");
   EXPECT_TRUE(typed == rust.highlight(text));
-  EXPECT_TRUE(has_cached_tree(owner, Language::Rust));
   EXPECT_FALSE(settle_pending(owner, Language::Rust));  // an incremental parse with no error in sight
 }
 
@@ -701,3 +726,150 @@ TEST(TreeCache, ThePathToAnyByteIsTheOneAWalkOverEveryChildFinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The owner's spans once nothing is pending any more: a parse finished off the key taken, and
+// the fresh parse it may ask for after it.
+Lines settled_lines(const Highlighter& h, const TreeOwner& owner, const std::string& text, const SettleHooks& hooks) {
+  Lines lines = *h.highlight_shared(text, owner, nullptr, &hooks);
+  for (int round = 0; round < 3 && settle_pending(owner, h.language); ++round) {
+    EXPECT_TRUE(wait_for_settle(owner, h.language, std::chrono::minutes(2)));
+    lines = *h.highlight_shared(text, owner, nullptr, &hooks);
+  }
+  EXPECT_FALSE(settle_pending(owner, h.language));
+  return lines;
+}
+
+}  // namespace
+
+// The ordinary and crafted texts open coloured: parsed within the give-up bound, the fresh
+// highlight is not plain, and an owner's opening with no budget at all hands its parse off and
+// takes it. Their key with no budget halts on the key and is finished off it: the lines keep
+// their colours meanwhile (the row the key wrote coloured off the kept tree), and once taken
+// and settled they are a fresh highlight's.
+TEST(TreeCache, TheTablesTextsOpenColouredAndTheirKeyIsFinishedOffTheKey) {
+  for (const auto make : ordinary_texts::makers(ordinary_texts::Sizes::Everyday)) {
+    ordinary_texts::Text t = make();
+    SCOPED_TRACE(t.name);
+    const Highlighter h{t.language};
+    const Lines fresh = h.highlight(t.text);
+    ASSERT_NE(fresh, plain_lines(t.text));
+    const TreeOwner owner;
+    const SettleHooks no_budget{.text = {}, .wake = {}, .budget = std::chrono::nanoseconds(0)};
+    // A text the library reads in fewer steps than it calls back after is parsed on the spot.
+    const Lines first = *h.highlight_shared(t.text, owner, nullptr, &no_budget);
+    EXPECT_TRUE(first == (parse_handed_off(owner, t.language) ? plain_lines(t.text) : fresh));
+    const Lines opened = settled_lines(h, owner, t.text, no_budget);
+    EXPECT_TRUE(opened == fresh);
+    EXPECT_FALSE(parse_gave_up(owner, t.language));
+    const InputEdit e = replace(t.text, t.key_at, 0, t.key);
+    apply_pending_edits(owner, t.language, std::span(&e, 1));
+    const Lines keyed = *h.highlight_shared(t.text, owner, nullptr, &no_budget);
+    ASSERT_EQ(keyed.size(), opened.size());  // the keys add no line
+    const std::size_t row = e.start_point.row;
+    EXPECT_TRUE(std::equal(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(row), opened.begin()));
+    EXPECT_TRUE(std::equal(keyed.begin() + static_cast<std::ptrdiff_t>(row + 1), keyed.end(),
+                           opened.begin() + static_cast<std::ptrdiff_t>(row + 1)));
+    EXPECT_NE(keyed, plain_lines(t.text));
+    EXPECT_TRUE(settled_lines(h, owner, t.text, no_budget) == h.highlight(t.text));
+  }
+}
+
+// Keys while a parse handed off runs are kept for its tree: once it is taken, told them and
+// parsed, the spans are what the library's incremental parse of the same keys gives, and once
+// settled a fresh highlight's.
+TEST(TreeCache, KeysWhileAParseIsFinishedOffTheKeyReachItsTree) {
+  std::string text = ordinary_texts::rust_module(40'000);
+  const Highlighter rust{Language::Rust};
+  const TreeOwner owner;
+  ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  // The first snapshot waits until the keys after it are told.
+  std::string first_text;
+  const SettleHooks held{.text = [&] {
+                           std::unique_lock lock(mutex);
+                           changed.wait(lock, [&] { return release; });
+                           return first_text;
+                         },
+                         .wake = {},
+                         .budget = std::chrono::nanoseconds(0)};
+  const std::size_t at = text.find("fn ", text.size() / 2);
+  InputEdit e = replace(text, at, 0, "x");
+  first_text = text;
+  apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+  (void)rust.highlight_shared(text, owner, nullptr, &held);
+  ASSERT_TRUE(parse_handed_off(owner, Language::Rust));
+  for (const char* key : {"y", "z"}) {
+    e = replace(text, at + 1, 0, key);
+    apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+    const SettleHooks copy_hooks{.text = {}, .wake = {}, .budget = std::chrono::nanoseconds(0)};
+    (void)rust.highlight_shared(text, owner, nullptr, &copy_hooks);
+    EXPECT_TRUE(parse_handed_off(owner, Language::Rust));  // the same one, still running
+  }
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
+  const SettleHooks ample{.text = {}, .wake = {}, .budget = std::chrono::hours(1)};
+  (void)rust.highlight_shared(text, owner, nullptr, &ample);
+  EXPECT_FALSE(parse_handed_off(owner, Language::Rust));
+  EXPECT_TRUE(settled_lines(rust, owner, text, ample) == rust.highlight(text));
+  EXPECT_TRUE(kept_tree_is_fresh_parse(owner, Language::Rust, text));
+}
+
+// An owner destroyed, or assigned over by a copy or a move, drops its trees and rows on this
+// thread at once and cancels its settlings, whose wake-up never runs after that.
+TEST(TreeCache, AnOwnerGoneOrAssignedOverDropsItsTreesAndSettlingsAtOnce) {
+  const std::string text = "fn a( {\n" + ordinary_texts::rust_module(20'000);
+  std::atomic<int> woken{0};
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  // A settling that waits in its snapshot until the owner is gone: its wake-up would come after.
+  const auto held = [&] {
+    return SettleHooks{.text = [&] {
+                         std::unique_lock lock(mutex);
+                         changed.wait(lock, [&] { return release; });
+                         return text;
+                       },
+                       .wake = [&] { ++woken; },
+                       .budget = std::chrono::nanoseconds(0)};
+  };
+  const auto open = [&](const TreeOwner& owner) {
+    const SettleHooks hooks = held();
+    (void)Highlighter{Language::Rust}.highlight_shared(text, owner, nullptr, &hooks);
+    EXPECT_TRUE(settle_pending(owner, Language::Rust));
+  };
+  const std::size_t before = kept_tree_count();
+  enum class Way { Destroyed, CopiedOver, MovedOver };
+  for (const Way way : {Way::Destroyed, Way::CopiedOver, Way::MovedOver}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    {
+      TreeOwner owner;
+      open(owner);
+      ASSERT_EQ(kept_tree_count(), before + 1);
+      if (way == Way::CopiedOver) {
+        const TreeOwner other;
+        owner = other;
+        EXPECT_EQ(kept_tree_count(), before);
+      } else if (way == Way::MovedOver) {
+        TreeOwner other;
+        owner = std::move(other);
+        EXPECT_EQ(kept_tree_count(), before);
+      }
+    }
+    EXPECT_EQ(kept_tree_count(), before);
+  }
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(wait_for_settling_idle(std::chrono::minutes(2)));
+  EXPECT_EQ(woken.load(), 0);
+}

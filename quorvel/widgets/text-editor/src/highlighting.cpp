@@ -345,7 +345,9 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
   const hl::SplitText pieces = whole->pieces();
   hl::RedoneRows redone;
   // The settling thread reads the text from a copy of the buffer, which shares its rope.
-  const hl::SettleHooks hooks{.text = [snapshot = buffer] { return snapshot.text(); }, .wake = settle_wake};
+  const hl::SettleHooks hooks{.text = [snapshot = buffer] { return snapshot.text(); },
+                              .wake = settle_wake,
+                              .budget = hl::parse_limits().key_budget};
   std::shared_ptr<const hl::Lines> rows = hl::Highlighter{language}.highlight_shared(pieces, tree_owner, &redone, &hooks);
   // The parser's rows are the buffer's lines unless a break other than LF or CR LF occurs.
   Cuts cuts;

@@ -44,7 +44,7 @@ void expect_cover_lines(const hl::Lines& lines, const EditorState& s) {
 // The spans of a new editor holding the text, its kept tree dropped again.
 hl::Lines fresh(const std::string& text, Language language) {
   EditorState f = editor(text);
-  hl::Lines lines = f.highlighted_spans(language);
+  hl::Lines lines = settled_spans(f, language);
   hl::invalidate_tree_cache(f.tree_owner, language);
   return lines;
 }
@@ -285,23 +285,31 @@ TEST(SettledSpans, AKeyShowsTheIncrementalParseAndTheIdleEditorIsWokenForTheFres
   EXPECT_EQ(wakes.count, 1);
 }
 
-// A typo in front of thousands of items makes the parser give up on the text, which shows plain:
-// the key that mends it parses nothing either, and the idle editor is woken once the settling
-// thread has parsed the mended text, whose next frame shows it coloured.
-TEST(SettledSpans, TheIdleEditorIsWokenOnceATextTheParserGaveUpOnParses) {
+// With no budget at all, opening a text and every key hand their parse to the settling thread:
+// the text opens plain (it never had colours), the key keeps the last colours but on the row it
+// wrote, and the idle editor is woken each time the parse is done, whose next frame shows the
+// fresh spans.
+TEST(SettledSpans, TheIdleEditorIsWokenOnceAParsePastItsBudgetIsDone) {
+  const BudgetFor none(std::chrono::nanoseconds(0));
   std::string items;
-  for (int i = 0; i < 9'000; ++i) items += "struct S { a: u8, b: Vec<u8> }\n";
-  EditorState s = editor("f" + items, caret(0, 1));
+  for (int i = 0; i < 2'000; ++i) items += "struct S { a: u8, b: Vec<u8> }\n";
+  EditorState s = editor(items, caret(0, 0));
   Wakes wakes;
   s.settle_wake = wakes.callback();
   EXPECT_TRUE(s.highlighted_spans(Language::Rust) == hl::plain_lines(s.text()));
-  ASSERT_TRUE(hl::parse_gave_up(s.tree_owner, Language::Rust));
-  ASSERT_EQ(s.apply_key(named(NamedKey::Backspace)), KeyOutcome::Changed);
-  ASSERT_EQ(s.text(), items);
-  EXPECT_TRUE(s.highlighted_spans(Language::Rust) == hl::plain_lines(s.text()));
+  ASSERT_TRUE(hl::parse_handed_off(s.tree_owner, Language::Rust));
   ASSERT_TRUE(wakes.wait_for(1));
-  EXPECT_TRUE(s.highlighted_spans(Language::Rust) == fresh(s.text(), Language::Rust));
-  EXPECT_FALSE(hl::parse_gave_up(s.tree_owner, Language::Rust));
+  const hl::Lines opened = s.highlighted_spans(Language::Rust);
+  EXPECT_TRUE(opened == hl::Highlighter{Language::Rust}.highlight(s.text()));
+  EXPECT_FALSE(hl::settle_pending(s.tree_owner, Language::Rust));
+  ASSERT_EQ(s.apply_key(typed("f")), KeyOutcome::Changed);
+  const hl::Lines typed_f = s.highlighted_spans(Language::Rust);
+  ASSERT_TRUE(hl::parse_handed_off(s.tree_owner, Language::Rust));
+  ASSERT_EQ(typed_f.size(), opened.size());
+  EXPECT_TRUE(std::equal(typed_f.begin() + 1, typed_f.end(), opened.begin() + 1));
+  EXPECT_NE(typed_f[0], hl::plain_lines(s.text())[0]);
+  ASSERT_TRUE(wakes.wait_for(2));
+  EXPECT_EQ(settled_spans(s, Language::Rust), fresh(s.text(), Language::Rust));
   EXPECT_TRUE(hl::kept_tree_is_fresh_parse(s.tree_owner, Language::Rust, s.text()));
 }
 

@@ -74,7 +74,7 @@ std::string encode(const std::u32string& s) {
 hl::Lines fresh_spans(const std::string& text, Language language) {
   EditorState fresh;
   fresh.set_text(text);
-  hl::Lines lines = fresh.highlighted_spans(language);
+  hl::Lines lines = settled_spans(fresh, language);
   hl::invalidate_tree_cache(fresh.tree_owner, language);
   return lines;
 }
@@ -563,8 +563,27 @@ std::vector<Sample> samples() {
 // checked: a long run says how many it played.
 std::size_t keys_played = 0;
 std::size_t keys_settled = 0;
+std::size_t keys_handed_off = 0;
 
-bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t count, std::size_t frame = 1) {
+// The key's budget in a run: none to speak of (every parse ends on the key, as on a quick
+// machine), or none at all (every parse past the first steps of the library halts and is
+// finished on the settling thread).
+enum class Budget { Ample, Spent };
+
+// The spans of a highlight once its parse is taken: a parse handed off to the settling thread
+// is waited for and taken by the highlight after it. False when it did not finish in time.
+bool highlight_taken(const EditorState& s, Language language, bool& handed_off) {
+  (void)s.highlighted_spans(language);
+  handed_off = hl::parse_handed_off(s.tree_owner, language);
+  if (!handed_off) return true;
+  if (!hl::wait_for_settle(s.tree_owner, language, std::chrono::seconds(120))) return false;
+  (void)s.highlighted_spans(language);
+  return !hl::parse_handed_off(s.tree_owner, language);
+}
+
+bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t count, std::size_t frame = 1,
+         Budget budget = Budget::Ample) {
+  const BudgetFor budget_for(budget == Budget::Spent ? std::chrono::nanoseconds(0) : std::chrono::hours(1));
   std::mt19937_64 rng(seed);
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   EditorOptions options;
@@ -584,7 +603,11 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
   hl::IncrementalParse reference(sample.language);
   std::mt19937_64 settling(seed ^ 0x5e77'1e5e77'1eULL);
   (void)reference.parse(s.text());
-  (void)s.highlighted_spans(sample.language);
+  bool handed_off = false;
+  if (!highlight_taken(s, sample.language, handed_off)) {
+    ADD_FAILURE() << where << ": the opening parse was not finished within two minutes";
+    return false;
+  }
 
   // Pasted text brings breaks of the run's kind, now and then an LF beside them, and typed
   // text none but U+2028 in the runs that have it.
@@ -826,6 +849,10 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
     const bool may_settle = s.pending_edits.empty() && hl::settle_pending(s.tree_owner, sample.language);
     reference.edit(s.pending_edits);
     const hl::Lines rows = reference.parse(text);
+    // A key past its budget shows its last colours until its parse, finished off the key, is
+    // taken; from then on it is the library's incremental parse as any other key's.
+    if (!highlight_taken(s, sample.language, handed_off)) return fail("a parse handed off not finished in two minutes");
+    if (handed_off) ++keys_handed_off;
     const hl::Lines& spans = s.highlighted_spans(sample.language);
     if (may_settle && !hl::settle_pending(s.tree_owner, sample.language)) {
       if (spans != fresh_spans(text, sample.language)) return fail("spans differ from the settled ones");
@@ -880,7 +907,8 @@ TEST(RandomEdits, IncrementalHighlightFoldsAndTextAgreeWithTheirModels) {
       }
     }
   }
-  std::printf("random edits: %zu keys so far, %zu of them followed by a settled parse\n", keys_played, keys_settled);
+  std::printf("random edits: %zu keys so far, %zu of them followed by a settled parse, %zu handed off\n", keys_played,
+              keys_settled, keys_handed_off);
 }
 
 }  // namespace
@@ -1195,23 +1223,17 @@ std::vector<std::string> continuing_words(Language language) {
   return {"else ", "if (x) ", "return "};
 }
 
-// A text the parser gives up on: a typo in front of thousands of items, which its recovery leaves
-// on its stack. Its keys show it plain, as the model does once its parse gives up, until one
-// mends the typo (the caret starts there) and the settling parses the text; from then on they
-// are the library's incremental parse again, until one breaks it once more.
-TEST(RandomEdits, KeysInATextTheParserGivesUpOnAgreeWithTheirModels) {
-  const std::vector<Sample> all = samples();
-  const auto rust = std::find_if(all.begin(), all.end(), [](const Sample& s) { return s.language == Language::Rust; });
-  ASSERT_NE(rust, all.end());
-  Sample sample{.language = Language::Rust, .text = "f", .snippets = rust->snippets};
-  for (int i = 0; i < 1'500; ++i) sample.text += "struct S { a: u8, b: Vec<u8> }\n";
-  sample.snippets.push_back("f");
-  ASSERT_TRUE(hl::Highlighter{Language::Rust}.highlight(sample.text) == hl::plain_lines(sample.text))
-      << "the parser now reads the text: make it longer";
-  const std::size_t total = std::max<std::size_t>(edits_per_language() / 8, 60);
-  std::size_t done = 0;
-  for (std::uint64_t seed = first_seed(); done < total; ++seed, done += 60)
-    if (!run(sample, Breaks::Lf, seed * 7919 + 9'000'011, 60)) break;
+// Keys with no budget at all: every parse past the library's first steps halts on the key and
+// is finished on the settling thread. Once taken, each is the library's incremental parse, and
+// once settled a fresh one, as with keys whose parse ends on the key.
+TEST(RandomEdits, KeysPastTheirBudgetAgreeWithTheirModelsOnceTaken) {
+  const std::size_t total = std::max<std::size_t>(edits_per_language() / 4, 60);
+  for (const Sample& sample : samples()) {
+    std::size_t done = 0;
+    for (std::uint64_t seed = first_seed(); done < total; ++seed, done += 60)
+      if (!run(sample, Breaks::Lf, seed * 7919 + 9'000'011, 60, 1, Budget::Spent)) break;
+  }
+  std::printf("random edits: %zu keys so far, %zu of them handed off\n", keys_played, keys_handed_off);
 }
 
 // Samples whose items all stand inside one top-level item: methods in one Python class and

@@ -56,15 +56,36 @@ inline EditorState editor(std::string_view text, Cursor c = {}, EditorOptions o 
 
 inline EditorOptions single_line() { return EditorOptions{.single_line = true}; }
 
-// The spans once the fresh parse that settles an incremental one has been taken: what a window
-// shows once the keys stop. The wait is long only for a loaded machine.
+// The spans once the parse finished off the key and the fresh parse that settles an incremental
+// one have been taken: what a window shows once the keys stop. The wait is long only for a loaded machine.
 inline const std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>& settled_spans(
     const EditorState& s, quorvel_widget_text_editor_core::highlight::Language language) {
+  namespace hl = quorvel_widget_text_editor_core::highlight;
   (void)s.highlighted_spans(language);
-  EXPECT_TRUE(quorvel_widget_text_editor_core::highlight::wait_for_settle(s.tree_owner, language,
-                                                                          std::chrono::seconds(120)));
+  // A parse finished off the key is taken first, and may ask for a fresh parse after it.
+  for (int round = 0; round < 3 && hl::settle_pending(s.tree_owner, language); ++round) {
+    EXPECT_TRUE(hl::wait_for_settle(s.tree_owner, language, std::chrono::seconds(120)));
+    (void)s.highlighted_spans(language);
+  }
+  EXPECT_FALSE(hl::settle_pending(s.tree_owner, language));
   return s.highlighted_spans(language);
 }
+
+// Sets the key's budget for a scope, and puts the limits before back after it.
+class BudgetFor {
+ public:
+  explicit BudgetFor(std::chrono::nanoseconds budget) : before_(quorvel_widget_text_editor_core::highlight::parse_limits()) {
+    quorvel_widget_text_editor_core::highlight::ParseLimits limits = before_;
+    limits.key_budget = budget;
+    quorvel_widget_text_editor_core::highlight::set_parse_limits(limits);
+  }
+  BudgetFor(const BudgetFor&) = delete;
+  BudgetFor& operator=(const BudgetFor&) = delete;
+  ~BudgetFor() { quorvel_widget_text_editor_core::highlight::set_parse_limits(before_); }
+
+ private:
+  quorvel_widget_text_editor_core::highlight::ParseLimits before_;
+};
 
 }  // namespace quorvel_widget_text_editor::state::testing
 

@@ -210,10 +210,13 @@ class EditorState {
   void set_diagnostics(std::vector<Diagnostic> list);
   // One span list per line of the buffer (empty for plain text), cached per revision and
   // language; queued parser edits are handed to the parser first. Valid until the next call.
-  // A key costs the parser's incremental parse; where its tree holds an error, a fresh parse of
-  // the text runs on the settling thread, and the first call after it is done (with no edit in
-  // between) gives the spans of that fresh parse, colouring again only the rows where the two
-  // trees differ. `settle_wake` is called on the settling thread when that is so.
+  // A key costs the parser's incremental parse, at most `KEY_PARSE_BUDGET` of it: past that the
+  // parse is finished on the settling thread while the lines keep their last colours, moved
+  // along by the edits, and the first call after it is done takes its tree and every row
+  // coloured there, told the edits made since. Where the tree holds an error, a fresh parse of
+  // the text runs on the settling thread once the text stands still, and the first call after it
+  // is done (with no edit in between) gives the spans of that fresh parse: every row coloured
+  // there. `settle_wake` is called on the settling thread when either waits.
   [[nodiscard]] const std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>& highlighted_spans(
       quorvel_widget_text_editor_core::highlight::Language language) const;
   // Replaces every match in one undoable edit; the number of replacements.

@@ -112,7 +112,7 @@ class IncrementalParse {
   IncrementalParse& operator=(IncrementalParse&&) noexcept;
 
   void edit(std::span<const InputEdit> edits);
-  // Plain lines for a text too deep for the parser, as the highlighter gives them.
+  // Plain lines for a text the parser gave up on, as the highlighter gives them.
   [[nodiscard]] Lines parse(std::string_view text);
   void restart();
   // Whether the owner's kept tree on this thread is this one's last, node for node; true when

@@ -1,12 +1,17 @@
 // The syntax trees kept for incremental parsing of Rust and Python, and the edits that keep a
 // kept tree in step with its text.
 //
-// A key costs the parser's incremental parse. Where that tree holds an error (where it can
-// differ from a fresh parse of the text), a fresh parse settles it on a thread of its own once
-// the text has stood still for a while (`SETTLE_PAUSE`): it takes the incremental tree's place at the
-// first highlight after it is done, provided no edit came in between (an edit cancels it, and
-// the parse after the edit asks for a new one). A text the parser gives up on shows plain; its
-// keys parse nothing, and leave a fresh parse of it to the settling thread likewise.
+// A key costs the parser's incremental parse, within the caller's budget where it gives one
+// (`SettleHooks::budget`; an editor gives `KEY_PARSE_BUDGET`). A parse past its budget halts and
+// is done again on the settling thread against a copy of the tree it started from; meanwhile the
+// rows keep their last colours, moved along by the edits, and the finished tree, with the rows
+// coloured off it there, is taken at the first highlight once it is done, told the edits made
+// since. Where the tree holds an error (where it can differ from a fresh parse of the text), a
+// fresh parse settles it on the settling thread once the text has stood still for a while
+// (`SETTLE_PAUSE`): it takes the incremental tree's place at the first highlight after it is
+// done, provided no edit came in between (an edit cancels it, and the parse after the edit asks
+// for a new one). A parse that runs past `PARSE_GIVE_UP` of its thread's processor time gives up:
+// the text keeps its last colours, and the next pause asks the settling thread again.
 //
 // Each thread has its own parser per language and its own trees, created on first use and
 // dropped with the thread; nothing here is shared between threads or needs a lock. A tree is
@@ -14,7 +19,9 @@
 // language never parse against each other's tree. At most `MAX_KEPT_TREES` trees stay on a
 // thread; the least recently used goes first, and its editor then parses afresh. An editor
 // highlighted on several threads has a tree on each; the owner counts what it was told, so a
-// thread's tree that missed edits told on another thread is dropped, not parsed against.
+// thread's tree that missed edits told on another thread is dropped, not parsed against. An
+// owner destroyed or assigned over drops its trees on the thread that does it and cancels its
+// settlings there and then.
 //
 // The owner of a tree must hand every edit of its text to `apply_pending_edits` before the next
 // parse, and call `invalidate_tree_cache` when it replaces the whole text.
@@ -28,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <span>
 #include <string_view>
@@ -43,6 +51,32 @@ namespace quorvel_widget_text_editor_core::highlight {
 // the settling thread from waking between quick keys.
 inline constexpr std::chrono::milliseconds SETTLE_PAUSE{50};
 inline constexpr std::chrono::milliseconds SETTLE_PAUSE_LEAST{10};
+// A settling that the next key cancels once it has started was work thrown away: each such one
+// doubles the pause before the next, up to `SETTLE_PAUSE_MOST`, so that keys at a typist's pace
+// soon come faster than it; one that finishes brings the pause back.
+inline constexpr std::chrono::milliseconds SETTLE_PAUSE_MOST{400};
+
+// The real time a key's parse may hold the thread it runs on; past it the parse halts and is
+// finished on the settling thread.
+inline constexpr std::chrono::milliseconds KEY_PARSE_BUDGET{4};
+// The processor time of its own thread, from its start, past which a parse gives up. Ordinary
+// code parses at about a microsecond a byte: far past any text an editor holds.
+inline constexpr std::chrono::seconds PARSE_GIVE_UP{20};
+// The memory a parse may take besides, and that much a byte of its text, past which it gives up
+// likewise: the library's recovery from errors in some crafted texts of tens of kilobytes takes
+// memory that grows with the square of their length, gigabytes within seconds. The trees of
+// ordinary code take 40 to 120 bytes a byte.
+inline constexpr std::size_t PARSE_GIVE_UP_HEAP = std::size_t{1} << 30;
+inline constexpr std::size_t PARSE_GIVE_UP_HEAP_PER_BYTE = 512;
+
+// The budget and the give-up bound in force on every thread: `KEY_PARSE_BUDGET` and
+// `PARSE_GIVE_UP` unless set otherwise (tests set others, to halt or give up on small texts).
+struct ParseLimits {
+  std::chrono::nanoseconds key_budget{KEY_PARSE_BUDGET};
+  std::chrono::nanoseconds give_up{PARSE_GIVE_UP};
+};
+[[nodiscard]] ParseLimits parse_limits() noexcept;
+void set_parse_limits(ParseLimits limits) noexcept;
 
 // A point of the text in the parser's terms: a row (LF-separated) and a byte column.
 struct TextPoint {
@@ -98,9 +132,23 @@ inline constexpr std::size_t MAX_KEPT_TREES = 32;
 // editor's buffer costs nothing), and what to call there once settled spans wait for the next
 // highlight (it must not block: post a message, ask for a frame). Without a snapshot, the text
 // is copied.
+//
+// `budget`, when given, bounds the parse of a highlight on the caller's thread (see the top);
+// `on_screen`, the rows the caller shows: of the rows that what the parse changed reaches, only
+// those within `ON_SCREEN_MARGIN` of them are coloured at once, the rest on the highlights after
+// it, a share within the budget each (the caller is woken for them). Without it every row is
+// coloured at once.
+struct RowWindow {
+  std::size_t first{0};
+  std::size_t count{0};
+};
+inline constexpr std::size_t ON_SCREEN_MARGIN = 100;
+
 struct SettleHooks {
   std::function<std::string()> text{};
   std::function<void()> wake{};
+  std::optional<std::chrono::nanoseconds> budget{};
+  std::optional<RowWindow> on_screen{};
 };
 
 // Applies the edits, in order, to the owner's kept tree of `language`; nothing when the list is
@@ -118,18 +166,26 @@ void invalidate_tree_cache(Language language);
 
 // Whether the owner has a kept tree of `language` on this thread.
 [[nodiscard]] bool has_cached_tree(const TreeOwner& owner, Language language);
-// Whether the parser gave up on the owner's text of `language` on this thread (too deep, or its
-// watch ended the parse): the text shows plain, the keys parse nothing, and after each a fresh
-// parse of the text on the settling thread tries again, taken once done as a settled parse is.
+// Whether the parser gave up on the owner's text of `language` on this thread (past
+// `PARSE_GIVE_UP`): the text keeps its last colours, the keys parse nothing, and after each a
+// fresh parse of the text on the settling thread tries again, taken once done as a settled parse is.
 [[nodiscard]] bool parse_gave_up(const TreeOwner& owner, Language language);
 
 // Whether a fresh parse was asked for the owner's kept tree of `language` on this thread and is
-// not yet taken; whether it is done, and its tree waits for the next highlight.
+// neither taken nor given up; whether it is done, and its tree waits for the next highlight. A
+// key's parse being finished on the settling thread counts as one.
 [[nodiscard]] bool settle_pending(const TreeOwner& owner, Language language);
 [[nodiscard]] bool settle_ready(const TreeOwner& owner, Language language);
 // Waits until the fresh parse asked for is done or given up, at most `timeout`; true when none
 // is under way any more.
 bool wait_for_settle(const TreeOwner& owner, Language language, std::chrono::milliseconds timeout);
+// Whether the owner's last parse of `language` on this thread halted at its budget and is being
+// finished on the settling thread, not yet taken.
+[[nodiscard]] bool parse_handed_off(const TreeOwner& owner, Language language);
+// How many of the owner's rows of `language` on this thread wait to be coloured again.
+[[nodiscard]] std::size_t rows_owed(const TreeOwner& owner, Language language);
+// How many trees, with their rows, this thread keeps for any owner.
+[[nodiscard]] std::size_t kept_tree_count();
 // Waits until no fresh parse of any owner is queued or under way and nothing a settling left
 // waits to be freed, at most `timeout`; true when so. For benches that time other work beside
 // an editor's keys.

@@ -1,0 +1,115 @@
+#include "bounded_parse.hpp"
+
+#include "text_editor_core/highlight/tree_cache.hpp"
+
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace quorvel_widget_text_editor_core::highlight {
+namespace {
+
+std::atomic<std::int64_t> key_budget_ns{std::chrono::nanoseconds(KEY_PARSE_BUDGET).count()};
+std::atomic<std::int64_t> give_up_ns{std::chrono::nanoseconds(PARSE_GIVE_UP).count()};
+
+std::chrono::nanoseconds thread_time() noexcept {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// The library calls back every hundred or so steps of its parse, some microseconds apart; the
+// thread's time is a call into the kernel, so it is read on every this many calls only, and the
+// heap's use, which walks the allocator's lists, more seldom still.
+constexpr unsigned THREAD_TIME_EVERY = 16;
+constexpr unsigned HEAP_EVERY = 256;
+
+// The bytes the allocator has handed out and not had back, in the whole process.
+std::size_t heap_in_use() noexcept {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+struct Progress {
+  ParseBounds bounds;
+  std::chrono::nanoseconds started;
+  std::chrono::nanoseconds give_up;
+  std::size_t heap_at_start;
+  std::size_t heap_allowed;
+  unsigned calls{0};
+  ParseEnd end{ParseEnd::Done};
+};
+
+bool halt(TSParseState* state) {
+  auto& p = *static_cast<Progress*>(state->payload);
+  if (p.bounds.stop && p.bounds.stop->load(std::memory_order_relaxed)) {
+    p.end = ParseEnd::Stopped;
+  } else if (p.bounds.halt_at && std::chrono::steady_clock::now() >= *p.bounds.halt_at) {
+    p.end = ParseEnd::Halted;
+  } else if (++p.calls % THREAD_TIME_EVERY == 0 && thread_time() - p.started > p.give_up) {
+    p.end = ParseEnd::GaveUp;
+  } else if (p.calls % HEAP_EVERY == 0 && heap_in_use() > p.heap_at_start + p.heap_allowed) {
+    p.end = ParseEnd::GaveUp;
+  }
+  return p.end != ParseEnd::Done;
+}
+
+struct TextRead {
+  const SplitText& text;
+  // The few bytes on both sides of the text's gap, handed as one piece where fewer than a
+  // character's four are left before it, so that no character is handed in two pieces.
+  std::array<char, 4> across{};
+};
+
+const char* read_text(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* read) {
+  auto& r = *static_cast<TextRead*>(payload);
+  const std::size_t at = std::min<std::size_t>(byte, r.text.size());
+  std::string_view piece = r.text.piece_at(at);
+  if (piece.size() < r.across.size() && at + piece.size() < r.text.size()) {
+    const std::size_t n = std::min(r.across.size(), r.text.size() - at);
+    for (std::size_t i = 0; i < n; ++i) r.across[i] = r.text[at + i];
+    piece = std::string_view(r.across.data(), n);
+  }
+  *read = static_cast<std::uint32_t>(piece.size());
+  return piece.data();
+}
+
+}  // namespace
+
+ParseLimits parse_limits() noexcept {
+  return ParseLimits{.key_budget = std::chrono::nanoseconds(key_budget_ns.load(std::memory_order_relaxed)),
+                     .give_up = std::chrono::nanoseconds(give_up_ns.load(std::memory_order_relaxed))};
+}
+
+void set_parse_limits(ParseLimits limits) noexcept {
+  key_budget_ns.store(limits.key_budget.count(), std::memory_order_relaxed);
+  give_up_ns.store(limits.give_up.count(), std::memory_order_relaxed);
+}
+
+BoundedParse parse_bounded(TSParser* parser, const TSTree* old, const SplitText& text, ParseBounds bounds) {
+  Progress progress{.bounds = bounds,
+                    .started = thread_time(),
+                    .give_up = parse_limits().give_up,
+                    .heap_at_start = heap_in_use(),
+                    .heap_allowed = PARSE_GIVE_UP_HEAP + PARSE_GIVE_UP_HEAP_PER_BYTE * text.size()};
+  TextRead r{text};
+  const TSInput input{.payload = &r, .read = &read_text, .encoding = TSInputEncodingUTF8, .decode = nullptr};
+  // A parse left halted would be resumed by the next one whatever text it is given.
+  ts_parser_reset(parser);
+  BoundedParse out;
+  out.tree.reset(ts_parser_parse_with_options(parser, old, input,
+                                              TSParseOptions{.payload = &progress, .progress_callback = &halt}));
+  out.end = out.tree ? ParseEnd::Done : progress.end;
+  if (!out.tree) {
+    ts_parser_reset(parser);
+    // No tree for a reason of the library's own (no language set): as good as given up.
+    if (out.end == ParseEnd::Done) out.end = ParseEnd::GaveUp;
+  }
+  return out;
+}
+
+}  // namespace quorvel_widget_text_editor_core::highlight

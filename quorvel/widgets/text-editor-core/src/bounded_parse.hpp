@@ -1,0 +1,47 @@
+// Parses bounded by the parser library's progress callback: a key's parse that halts at the end
+// of its budget, a settling's that stops once it is cancelled, and every parse that gives up past
+// a generous bound of the thread's own processor time.
+#pragma once
+
+#include "text_editor_core/highlight/split_text.hpp"
+
+#include "ts_ptr.hpp"
+
+#include <tree_sitter/api.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+
+namespace quorvel_widget_text_editor_core::highlight {
+
+// How a bounded parse ended. Any end but `Done` leaves no tree, and the parser ready for a parse
+// from the start (what it had done is dropped: the parse is done again elsewhere).
+enum class ParseEnd : unsigned char {
+  Done,
+  // Past `halt_at`: the caller's budget was spent.
+  Halted,
+  // The stop flag was set.
+  Stopped,
+  // Past the give-up bound (`parse_limits().give_up`) of the thread's processor time.
+  GaveUp,
+};
+
+struct ParseBounds {
+  // When the parse halts, if it has not ended by then; none for no budget.
+  std::optional<std::chrono::steady_clock::time_point> halt_at{};
+  // A flag another thread sets to stop the parse, or none.
+  const std::atomic<bool>* stop{nullptr};
+};
+
+struct BoundedParse {
+  TreePtr tree{};
+  ParseEnd end{ParseEnd::Done};
+};
+
+// `parser`'s parse of `text` against `old` (already told the edits since, or null), ended early
+// as `bounds` and the give-up bound say.
+[[nodiscard]] BoundedParse parse_bounded(TSParser* parser, const TSTree* old, const SplitText& text,
+                                         ParseBounds bounds = {});
+
+}  // namespace quorvel_widget_text_editor_core::highlight
