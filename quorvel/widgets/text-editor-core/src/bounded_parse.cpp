@@ -13,8 +13,16 @@
 namespace quorvel_widget_text_editor_core::highlight {
 namespace {
 
+// Code built with the address sanitizer runs some ten times slower: a parse that ordinary code
+// ends within the bound there must end within it here too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::int64_t SLOWDOWN = 10;
+#else
+constexpr std::int64_t SLOWDOWN = 1;
+#endif
+
 std::atomic<std::int64_t> key_budget_ns{std::chrono::nanoseconds(KEY_PARSE_BUDGET).count()};
-std::atomic<std::int64_t> give_up_ns{std::chrono::nanoseconds(PARSE_GIVE_UP).count()};
+std::atomic<std::int64_t> give_up_ns{std::chrono::nanoseconds(PARSE_GIVE_UP).count() * SLOWDOWN};
 
 std::chrono::nanoseconds thread_time() noexcept {
   timespec t{};

@@ -251,31 +251,14 @@ constexpr std::uint32_t SKIP_FROM_CHILDREN = 16;
 // Moves the cursor from `node`, where it stands, down to one of its children: one at or before
 // the first that ends past `byte`, passing over the children before it in one move instead of
 // stepping through each (a keystroke deep in a long file, or in one big class or `impl`, wants
-// a row or two after thousands of items), or else its first child. In this parser version the
-// cursor's move to a byte stops one child early at a comment that ends exactly there, which does
-// no harm, and inside some nodes it lands on no child or the wrong one (a Python string's content
-// holding escapes). So the move is made on a copy of the cursor and counts only when the copy
-// stands on the child of the index it reports, no later than the child that halving over the
-// children finds. False when `node` has no children.
+// a row or two after thousands of items), or else its first child (see cursor_to_child_for_byte).
+// False when `node` has no children.
 bool enter_children(TSTreeCursor& cursor, TSNode node, std::size_t byte) {
   const std::uint32_t count = ts_node_child_count(node);
   if (count >= SKIP_FROM_CHILDREN && byte > ts_node_start_byte(node) && byte <= std::numeric_limits<std::uint32_t>::max()) {
     const auto at = static_cast<std::uint32_t>(byte);
     const std::uint32_t want = first_child_ending_after(node, at);
-    if (want > 0 && want < count) {
-      TSTreeCursor moved = ts_tree_cursor_copy(&cursor);
-      const std::int64_t landed = ts_tree_cursor_goto_first_child_for_byte(&moved, at);
-      if (landed >= 0 && landed <= static_cast<std::int64_t>(want)) {
-        const TSNode child = ts_node_child(node, static_cast<std::uint32_t>(landed));
-        const TSNode here = ts_tree_cursor_current_node(&moved);
-        if (ts_node_eq(here, child) && ts_node_start_byte(here) == ts_node_start_byte(child)) {
-          ts_tree_cursor_delete(&cursor);
-          cursor = moved;
-          return true;
-        }
-      }
-      ts_tree_cursor_delete(&moved);
-    }
+    if (want > 0 && want < count && cursor_to_child_for_byte(cursor, node, at, want)) return true;
   }
   return ts_tree_cursor_goto_first_child(&cursor);
 }
@@ -384,7 +367,11 @@ constexpr unsigned char PART = 2;
 // only edits within it touched is marked for a stretch. Only rows that what the edits wrote
 // reaches can be touched (the kept rows moved along with the edits), so only those are looked
 // at. False when the kept rows do not fit the text, to highlight every row.
-bool rows_to_redo(const Kept* kept, const Parsed& parsed, const TextRows& lines, std::vector<unsigned char>& marks,
+// Rows that only a change of syntax reaches and that lie off the caller's screen are owed
+// (`Kept::owed`), not coloured: they keep their last colours until a highlight colours them,
+// at once once they come on screen, and `OWED_ROWS_PER_HIGHLIGHT` of the others on each
+// highlight that parses nothing.
+bool rows_to_redo(Kept* kept, const Parsed& parsed, const TextRows& lines, std::vector<unsigned char>& marks,
                   std::vector<std::size_t>& wanted) {
   const std::size_t n = lines.size();
   if (!kept || !parsed.incremental || !kept->rows_valid || kept->rows.size() != n) return false;
@@ -392,6 +379,14 @@ bool rows_to_redo(const Kept* kept, const Parsed& parsed, const TextRows& lines,
     if (!marks[row]) wanted.push_back(row);
     marks[row] = m;
   };
+  // The rows on the caller's screen, with a margin: all of them without a screen.
+  std::size_t screen_from = 0;
+  std::size_t screen_to = n;
+  if (parsed.on_screen) {
+    screen_from = parsed.on_screen->first - std::min(parsed.on_screen->first, ON_SCREEN_MARGIN);
+    screen_to = std::min(n, parsed.on_screen->first + parsed.on_screen->count + ON_SCREEN_MARGIN);
+  }
+  const auto on_screen = [&](std::size_t row) { return row >= screen_from && row < screen_to; };
   for (const Touched& t : parsed.written) {
     const std::size_t last = lines.row_of(t.end);
     for (std::size_t row = lines.row_of(t.start); row <= last; ++row) {
@@ -402,10 +397,42 @@ bool rows_to_redo(const Kept* kept, const Parsed& parsed, const TextRows& lines,
         mark(row, PART);
     }
   }
-  for (const TSRange& r : parsed.changed)
-    for (std::size_t row = r.start_point.row; row <= r.end_point.row && row < n; ++row)
+  std::vector<std::size_t> owed;
+  for (const TSRange& r : parsed.changed) {
+    const std::size_t last = std::min<std::size_t>(r.end_point.row, n - 1);
+    for (std::size_t row = r.start_point.row; row <= last; ++row) {
+      if (!marks[row] && !on_screen(row)) {
+        // Off screen, a stretch at a time: the rows of a change over the whole text.
+        const std::size_t to = std::min(last + 1, row < screen_from ? screen_from : n);
+        for (; row < to; ++row)
+          if (!marks[row]) owed.push_back(row);
+        --row;
+        continue;
+      }
       // A range without bytes stands for whole rows.
       if (marks[row] != PART || r.end_byte <= r.start_byte) mark(row, WHOLE);
+    }
+  }
+  std::vector<std::size_t>& kept_owed = kept->owed;
+  if (!owed.empty()) {
+    std::sort(owed.begin(), owed.end());
+    std::vector<std::size_t> both;
+    both.reserve(kept_owed.size() + owed.size());
+    std::set_union(kept_owed.begin(), kept_owed.end(), owed.begin(), owed.end(), std::back_inserter(both));
+    kept_owed = std::move(both);
+  }
+  // The owed rows on screen now, and a share of the rest when this highlight parsed nothing.
+  std::size_t share = parsed.changed.empty() && parsed.written.empty() ? OWED_ROWS_PER_HIGHLIGHT : 0;
+  std::erase_if(kept_owed, [&](std::size_t row) {
+    if (row >= n) return true;
+    if (marks[row]) return true;  // coloured anyway
+    if (on_screen(row) || share > 0) {
+      if (!on_screen(row)) --share;
+      mark(row, WHOLE);
+      return true;
+    }
+    return false;
+  });
   std::sort(wanted.begin(), wanted.end());
   return true;
 }
@@ -645,7 +672,10 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, cons
     fresh = parse_bounded(parser, nullptr, text).tree;
     parsed.tree = fresh.get();
   }
-  return highlight_parsed(language, text, classify, owner, redone, parsed);
+  std::shared_ptr<Lines> lines = highlight_parsed(language, text, classify, owner, redone, parsed);
+  // Rows owed wait for the next highlight: an idle caller is asked for it.
+  if (owner && hooks && hooks->wake && rows_owed(*owner, language) > 0) hooks->wake();
+  return lines;
 }
 
 namespace {
@@ -672,7 +702,10 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
   // wrote, which is read; without them, every row's start is.
   if (!kept || !parsed.incremental || !kept->rows_valid || rows.size() != memos.size() ||
       starts.size() != memos.size() || !read_written_rows(text, starts, parsed.written)) {
-    if (kept) kept->rows_valid = false;
+    if (kept) {
+      kept->rows_valid = false;
+      kept->owed.clear();
+    }
     starts = RowStarts(row_starts_of(text));
   }
   const TextRows lines(text, starts);

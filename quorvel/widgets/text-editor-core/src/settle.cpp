@@ -5,6 +5,8 @@
 #include "bounded_parse.hpp"
 #include "grammars.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -169,7 +171,12 @@ class Settler {
           std::vector<Result> gone = std::move(discarded_);
           discarded_.clear();
           lock.unlock();
-          continue;  // `gone` is freed here, off the lock
+          gone.clear();
+          // A tree of a long text is hundreds of megabytes in pieces that the allocator keeps
+          // for its arenas once freed: they go back to the system, so that a kept tree replaced
+          // by a settled one costs the memory of one.
+          malloc_trim(0);
+          continue;
         }
         take_cancelled(dropped);
         if (queue_.empty()) {

@@ -171,6 +171,8 @@ struct Parsed {
   // Whether the parse halted and was handed off, or gave up: the tree is the kept one told the
   // edits, off which only the rows the edits wrote are coloured.
   bool provisional{false};
+  // The rows the caller shows, when it said (see SettleHooks).
+  std::optional<RowWindow> on_screen{};
 };
 
 
@@ -205,6 +207,15 @@ inline bool is_whole(std::string_view kind) {
 // found by halving: the children come in order, and each lookup by index descends the hidden
 // nodes that hold them.
 [[nodiscard]] std::uint32_t first_child_ending_after(TSNode root, std::uint32_t byte);
+
+// Moves `cursor`, which stands on `node`, down to the child of `node` that the library's move to
+// `byte` lands on, where that is a child no later than child `want` (the first that ends past
+// `byte`, found by halving): its index. The library's move stops early at a comment that ends
+// right at the byte, which does no harm, and inside some nodes lands on no child or a later one
+// (around the escapes of a string, 3 of 1,000 moves over strings, brackets and comments): then
+// nothing, the cursor where it was.
+[[nodiscard]] std::optional<std::uint32_t> cursor_to_child_for_byte(TSTreeCursor& cursor, TSNode node,
+                                                                   std::uint32_t byte, std::uint32_t want);
 
 // The nodes from the root down to the innermost one that holds the bytes [start, end), root
 // first. One cursor walks down, never climbing back from a node to its parent, which this

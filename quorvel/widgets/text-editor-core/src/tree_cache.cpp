@@ -97,8 +97,10 @@ Kept* find_kept(std::uint64_t owner, Language language) {
 }
 
 void drop_kept(std::uint64_t owner, Language language) {
-  std::erase_if(caches().trees, [&](const Kept& k) {
-    return k.owner == owner && k.language == language;
+  std::erase_if(caches().trees, [&](Kept& k) {
+    if (k.owner != owner || k.language != language) return false;
+    release(std::move(k.tree), std::move(k.spans));
+    return true;
   });
 }
 
@@ -136,6 +138,7 @@ bool point_at(const RowStarts& starts, const TextPoint& p, std::size_t byte) {
 
 // Drops the highlighter's rows of the kept text, to be highlighted afresh.
 void forget_rows(Kept& kept) {
+  kept.owed.clear();
   kept.rows.clear();
   kept.spans.reset();
   kept.row_starts.clear();
@@ -150,6 +153,10 @@ void shift_rows(Kept& kept, const InputEdit& e) {
   const std::size_t first = e.start_point.row;
   const std::size_t old_last = e.old_end_point.row;
   const std::size_t new_last = e.new_end_point.row;
+  // The owed rows the edit wrote are coloured with it; those after it move along.
+  std::erase_if(kept.owed, [&](std::size_t row) { return row >= first && row <= old_last; });
+  for (std::size_t& row : kept.owed)
+    if (row > old_last) row = row - old_last + new_last;
   std::vector<std::vector<Span>>& spans = own_spans(kept);
   RowStarts& starts = kept.row_starts;
   if (first > old_last || first > new_last || old_last >= kept.rows.size() || spans.size() != kept.rows.size() ||
@@ -303,13 +310,31 @@ std::uint32_t first_child_ending_after(TSNode root, std::uint32_t byte) {
   return low;
 }
 
+std::optional<std::uint32_t> cursor_to_child_for_byte(TSTreeCursor& cursor, TSNode node, std::uint32_t byte,
+                                                      std::uint32_t want) {
+  TSTreeCursor moved = ts_tree_cursor_copy(&cursor);
+  const std::int64_t landed = ts_tree_cursor_goto_first_child_for_byte(&moved, byte);
+  if (landed >= 0 && landed <= static_cast<std::int64_t>(want)) {
+    const TSNode child = ts_node_child(node, static_cast<std::uint32_t>(landed));
+    const TSNode here = ts_tree_cursor_current_node(&moved);
+    if (ts_node_eq(here, child) && ts_node_start_byte(here) == ts_node_start_byte(child)) {
+      ts_tree_cursor_delete(&cursor);
+      cursor = moved;
+      return static_cast<std::uint32_t>(landed);
+    }
+  }
+  ts_tree_cursor_delete(&moved);
+  return std::nullopt;
+}
+
 std::vector<TSNode> path_to(TSNode root, std::uint32_t start, std::uint32_t end) {
   const auto holds = [&](TSNode n) { return ts_node_start_byte(n) <= start && ts_node_end_byte(n) >= end; };
   std::vector<TSNode> path{root};
   // A cursor steps down through the hidden nodes that hold a long list of children in one pass
   // per level, where looking children up by index walks those nodes again for every lookup. Its
-  // move to a byte stops early at a child that ends there and, inside some nodes, lands on no
-  // child or a later one; a level where it does is found by halving instead.
+  // move to a byte goes wrong as cursor_to_child_for_byte says; here the child it lands on is
+  // checked to hold the bytes, which costs no lookup by index, and a level where it does not is
+  // found by halving instead.
   TSTreeCursor cursor = ts_tree_cursor_new(root);
   for (;;) {
     const TSNode node = path.back();
@@ -436,7 +461,21 @@ bool take_finished(Kept& kept) {
   return true;
 }
 
+namespace {
+
+Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& text, const SettleHooks* hooks);
+
+}  // namespace
+
 Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& text, const SettleHooks* hooks) {
+  Parsed out = parse_for(owner, language, text, hooks);
+  if (hooks) out.on_screen = hooks->on_screen;
+  return out;
+}
+
+namespace {
+
+Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& text, const SettleHooks* hooks) {
   TSParser* parser = pooled_parser(language);
   if (!parser || text.size() >= TEXT_END) {
     drop_kept(owner.id(), language);
@@ -501,6 +540,11 @@ Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& te
     return last_colours();
   };
   bool taken = false;
+  if (kept && kept->text_bytes != text.size()) {
+    // Not the text the kept tree, or the parse being finished, describes: parsed afresh below.
+    kept->finishing.cancel();
+    kept->since.clear();
+  }
   if (kept && (kept->finishing.pending() || kept->finishing.failed())) {
     if (kept->finishing.failed()) {
       kept->finishing = settle::Ticket{};
@@ -581,6 +625,8 @@ Parsed parse_kept(const TreeOwner& owner, Language language, const SplitText& te
   return out;
 }
 
+}  // namespace
+
 void apply_pending_edits(const TreeOwner& owner, Language language,
                          std::span<const InputEdit> edits) {
   if (edits.empty()) return;
@@ -647,6 +693,11 @@ std::size_t rows_owed(const TreeOwner& owner, Language language) {
 }
 
 std::size_t kept_tree_count() { return caches().trees.size(); }
+
+unsigned settlings_wasted(const TreeOwner& owner, Language language) {
+  const Kept* kept = find_kept(owner.id(), language);
+  return kept ? kept->wasted : 0;
+}
 
 bool settle_ready(const TreeOwner& owner, Language language) {
   const Kept* kept = find_kept(owner.id(), language);

@@ -773,6 +773,7 @@ TEST(TreeCache, TheTablesTextsOpenColouredAndTheirKeyIsFinishedOffTheKey) {
                            opened.begin() + static_cast<std::ptrdiff_t>(row + 1)));
     EXPECT_NE(keyed, plain_lines(t.text));
     EXPECT_TRUE(settled_lines(h, owner, t.text, no_budget) == h.highlight(t.text));
+    EXPECT_FALSE(parse_gave_up(owner, t.language));
   }
 }
 
@@ -872,4 +873,86 @@ TEST(TreeCache, AnOwnerGoneOrAssignedOverDropsItsTreesAndSettlingsAtOnce) {
   }
   ASSERT_TRUE(wait_for_settling_idle(std::chrono::minutes(2)));
   EXPECT_EQ(woken.load(), 0);
+}
+
+// A key whose change reaches every row (a comment opened at the top that a `*/` at the end
+// closes) colours at once only the rows on the caller's screen, with their margin; the others
+// keep their last colours and are owed, coloured a share at a time on the highlights after it
+// (the caller woken for each), those scrolled onto the screen first. Once none is owed the
+// spans are a fresh highlight's.
+TEST(TreeCache, RowsAChangeReachesOffScreenAreColouredAfterTheKey) {
+  std::string text = ordinary_texts::rust_module(400'000) + "// */\n";
+  const Highlighter rust{Language::Rust};
+  const TreeOwner owner;
+  std::atomic<int> woken{0};
+  SettleHooks hooks{.text = {}, .wake = [&] { ++woken; }, .budget = std::chrono::hours(1),
+                    .on_screen = RowWindow{.first = 0, .count = 40}};
+  const Lines before = *rust.highlight_shared(text, owner, nullptr, &hooks);
+  const InputEdit e = replace(text, 0, 0, "/*");
+  apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+  const Lines fresh = rust.highlight(text);
+  const Lines keyed = *rust.highlight_shared(text, owner, nullptr, &hooks);
+  ASSERT_EQ(keyed.size(), fresh.size());
+  const std::size_t screen_end = 40 + ON_SCREEN_MARGIN;
+  EXPECT_TRUE(std::equal(keyed.begin(), keyed.begin() + screen_end, fresh.begin()));
+  EXPECT_TRUE(std::equal(keyed.begin() + screen_end, keyed.end() - 2, before.begin() + screen_end));
+  EXPECT_EQ(rows_owed(owner, Language::Rust), keyed.size() - screen_end - 1);  // all but the closing row
+  EXPECT_GT(woken.load(), 0);
+  // Scrolled far down: the rows there are coloured on the next highlight.
+  const std::size_t far = keyed.size() / 2;
+  hooks.on_screen = RowWindow{.first = far, .count = 40};
+  const Lines scrolled = *rust.highlight_shared(text, owner, nullptr, &hooks);
+  EXPECT_TRUE(std::equal(scrolled.begin() + far, scrolled.begin() + far + 40, fresh.begin() + far));
+  std::size_t highlights = 0;
+  while (rows_owed(owner, Language::Rust) > 0 && highlights < keyed.size()) {
+    const std::size_t owed = rows_owed(owner, Language::Rust);
+    (void)rust.highlight_shared(text, owner, nullptr, &hooks);
+    ASSERT_LT(rows_owed(owner, Language::Rust), owed);
+    ++highlights;
+  }
+  EXPECT_GT(highlights, 1u);  // a share at a time
+  EXPECT_TRUE(*rust.highlight_shared(text, owner, nullptr, &hooks) == fresh);
+}
+
+// A settling that the next key cancels once it has started was work thrown away, and the pause
+// before the next one grows; once one finishes and is taken, the pause is the short one again.
+TEST(TreeCache, SettlingsCancelledOnceStartedLengthenThePauseUntilOneFinishes) {
+  std::string text = "fn broken( {\n" + ordinary_texts::rust_module(20'000);
+  const TreeOwner owner;
+  ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false;
+  bool release = false;
+  const SettleHooks held{.text = [&] {
+                           std::unique_lock lock(mutex);
+                           started = true;
+                           changed.notify_all();
+                           changed.wait(lock, [&] { return release; });
+                           return text;
+                         },
+                         .wake = {}};
+  const auto key = [&](const SettleHooks* hooks) {
+    const InputEdit e = replace(text, 3, 0, "x");
+    apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+    ASSERT_NE(parse_kept(owner, Language::Rust, text, hooks).tree, nullptr);
+  };
+  key(&held);
+  ASSERT_TRUE(settle_pending(owner, Language::Rust));
+  EXPECT_EQ(settlings_wasted(owner, Language::Rust), 0u);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return started; }));
+  }
+  key(nullptr);  // cancels the settling under way
+  EXPECT_EQ(settlings_wasted(owner, Language::Rust), 1u);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(settle_pending(owner, Language::Rust));
+  ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
+  EXPECT_TRUE(parse_kept(owner, Language::Rust, text).settled);
+  EXPECT_EQ(settlings_wasted(owner, Language::Rust), 0u);
 }

@@ -312,11 +312,20 @@ bool carry_changes(const hl::SplitText& text, const Buffer& buffer, const hl::Li
 
 }  // namespace
 
+// The parser's rows a screen may show around the caret, where the keys come: the rows past them
+// reached by a change are coloured after the key. The caret's line is the parser's row or past it
+// (breaks other than LF part rows into more lines).
+hl::RowWindow EditorState::rows_around_caret() const {
+  const std::size_t row = buffer.char_to_row(buffer.pos_to_offset(cursor.caret.line, 0));
+  return hl::RowWindow{.first = row - std::min(row, ROWS_ON_SCREEN), .count = 2 * ROWS_ON_SCREEN};
+}
+
 const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
   static const hl::Lines NONE;
   if (language == hl::Language::Text) return NONE;
   if (highlight_cache && highlight_cache->spans && highlight_cache->revision == revision &&
-      highlight_cache->language == language && !hl::settle_ready(tree_owner, language))
+      highlight_cache->language == language && !hl::settle_ready(tree_owner, language) &&
+      hl::rows_owed(tree_owner, language) == 0)
     return *highlight_cache->spans;
   // Let go of the last spans first: held by the kept rows alone, they are updated in place, and
   // lines carried over from them are filled again in place, only where they changed when they
@@ -347,7 +356,8 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
   // The settling thread reads the text from a copy of the buffer, which shares its rope.
   const hl::SettleHooks hooks{.text = [snapshot = buffer] { return snapshot.text(); },
                               .wake = settle_wake,
-                              .budget = hl::parse_limits().key_budget};
+                              .budget = hl::parse_limits().key_budget,
+                              .on_screen = rows_around_caret()};
   std::shared_ptr<const hl::Lines> rows = hl::Highlighter{language}.highlight_shared(pieces, tree_owner, &redone, &hooks);
   // The parser's rows are the buffer's lines unless a break other than LF or CR LF occurs.
   Cuts cuts;

@@ -397,3 +397,46 @@ TEST(Replace, AllAndNext) {
 }
 
 }  // namespace
+
+namespace {
+
+// An editor destroyed, or assigned over, drops its trees and rows and cancels its settlings at
+// once: the thread keeps no tree of it, and its wake-up never runs after that.
+TEST(SettledSpans, AnEditorGoneOrAssignedOverDropsItsTreesAndSettlingsAtOnce) {
+  const BudgetFor ample(std::chrono::hours(1));
+  std::string text = "fn broken( {\n";
+  for (int i = 0; i < 3'000; ++i) text += "fn f" + std::to_string(i) + "() { let s = \"a\"; }\n";
+  const std::size_t before = hl::kept_tree_count();
+  // Set once the editor is gone: a wake-up that sees it came too late.
+  std::atomic<bool> gone{false};
+  std::atomic<int> late{0};
+  const auto with_settling = [&] {
+    gone = false;
+    EditorState s = editor(text, caret(1, 3));
+    s.settle_wake = [&] {
+      if (gone) ++late;
+    };
+    (void)settled_spans(s, Language::Rust);
+    // A key whose fresh parse waits its pause; the editor goes before it is done.
+    EXPECT_EQ(s.apply_key(typed("x")), KeyOutcome::Changed);
+    (void)s.highlighted_spans(Language::Rust);
+    EXPECT_TRUE(hl::settle_pending(s.tree_owner, Language::Rust));
+    EXPECT_EQ(hl::kept_tree_count(), before + 1);
+    return s;
+  };
+  { EditorState destroyed = with_settling(); }
+  gone = true;
+  EXPECT_EQ(hl::kept_tree_count(), before);
+  EditorState assigned = with_settling();
+  assigned = EditorState{};
+  gone = true;
+  EXPECT_EQ(hl::kept_tree_count(), before);
+  EditorState moved_over = with_settling();
+  moved_over = editor("fn a() {}\n");
+  gone = true;
+  EXPECT_EQ(hl::kept_tree_count(), before);
+  ASSERT_TRUE(hl::wait_for_settling_idle(std::chrono::minutes(2)));
+  EXPECT_EQ(late.load(), 0);
+}
+
+}  // namespace

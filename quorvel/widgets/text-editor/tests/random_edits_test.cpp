@@ -572,13 +572,18 @@ enum class Budget { Ample, Spent };
 
 // The spans of a highlight once its parse is taken: a parse handed off to the settling thread
 // is waited for and taken by the highlight after it. False when it did not finish in time.
+// Rows off the screen around the caret that a change reached are coloured on the highlights
+// after it, until none is owed.
 bool highlight_taken(const EditorState& s, Language language, bool& handed_off) {
   (void)s.highlighted_spans(language);
   handed_off = hl::parse_handed_off(s.tree_owner, language);
-  if (!handed_off) return true;
-  if (!hl::wait_for_settle(s.tree_owner, language, std::chrono::seconds(120))) return false;
-  (void)s.highlighted_spans(language);
-  return !hl::parse_handed_off(s.tree_owner, language);
+  if (handed_off) {
+    if (!hl::wait_for_settle(s.tree_owner, language, std::chrono::seconds(120))) return false;
+    (void)s.highlighted_spans(language);
+    if (hl::parse_handed_off(s.tree_owner, language)) return false;
+  }
+  for (int i = 0; i < 1'000 && hl::rows_owed(s.tree_owner, language) > 0; ++i) (void)s.highlighted_spans(language);
+  return hl::rows_owed(s.tree_owner, language) == 0;
 }
 
 bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t count, std::size_t frame = 1,

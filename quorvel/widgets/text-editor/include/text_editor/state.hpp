@@ -216,7 +216,10 @@ class EditorState {
   // coloured there, told the edits made since. Where the tree holds an error, a fresh parse of
   // the text runs on the settling thread once the text stands still, and the first call after it
   // is done (with no edit in between) gives the spans of that fresh parse: every row coloured
-  // there. `settle_wake` is called on the settling thread when either waits.
+  // there. `settle_wake` is called on the settling thread when either waits. Rows a change
+  // reaches far from the caret (`ROWS_ON_SCREEN`) keep their last colours on the key and are
+  // coloured on the calls after it; while any are left, `settle_wake` is called on the caller's
+  // thread after each call, so that an idle window asks again.
   [[nodiscard]] const std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>& highlighted_spans(
       quorvel_widget_text_editor_core::highlight::Language language) const;
   // Replaces every match in one undoable edit; the number of replacements.
@@ -309,6 +312,10 @@ class EditorState {
   KeyOutcome add_cursor_vertically(bool below);
 
   void drop_syntax_trees();
+  // The parser's rows around the primary caret that a screen may show, for the highlighter to
+  // colour at once: `ROWS_ON_SCREEN` before and after it.
+  static constexpr std::size_t ROWS_ON_SCREEN = 150;
+  [[nodiscard]] quorvel_widget_text_editor_core::highlight::RowWindow rows_around_caret() const;
   // Moves the folds' header starts (`fold_starts`) through a change of the text.
   void follow_folds(const EditDelta& delta);
   // After the last change of a key: puts `plegados` on the lines the header starts reached,

@@ -61,6 +61,7 @@ inline constexpr std::chrono::milliseconds SETTLE_PAUSE_MOST{400};
 inline constexpr std::chrono::milliseconds KEY_PARSE_BUDGET{4};
 // The processor time of its own thread, from its start, past which a parse gives up. Ordinary
 // code parses at about a microsecond a byte: far past any text an editor holds.
+// (Ten times that in a build with the address sanitizer, which runs code that much slower.)
 inline constexpr std::chrono::seconds PARSE_GIVE_UP{20};
 // The memory a parse may take besides, and that much a byte of its text, past which it gives up
 // likewise: the library's recovery from errors in some crafted texts of tens of kilobytes takes
@@ -135,14 +136,18 @@ inline constexpr std::size_t MAX_KEPT_TREES = 32;
 //
 // `budget`, when given, bounds the parse of a highlight on the caller's thread (see the top);
 // `on_screen`, the rows the caller shows: of the rows that what the parse changed reaches, only
-// those within `ON_SCREEN_MARGIN` of them are coloured at once, the rest on the highlights after
-// it, a share within the budget each (the caller is woken for them). Without it every row is
+// those within `ON_SCREEN_MARGIN` of them are coloured at once; the rest keep their last colours
+// and are coloured on the highlights after it, those on screen then at once and
+// `OWED_ROWS_PER_HIGHLIGHT` of the others on each that parses nothing. While rows are owed,
+// `wake` is called after each highlight, on the caller's thread. Without it every row is
 // coloured at once.
 struct RowWindow {
   std::size_t first{0};
   std::size_t count{0};
 };
 inline constexpr std::size_t ON_SCREEN_MARGIN = 100;
+// How many owed rows off screen a highlight that parses nothing colours.
+inline constexpr std::size_t OWED_ROWS_PER_HIGHLIGHT = 2'000;
 
 struct SettleHooks {
   std::function<std::string()> text{};
@@ -184,6 +189,9 @@ bool wait_for_settle(const TreeOwner& owner, Language language, std::chrono::mil
 [[nodiscard]] bool parse_handed_off(const TreeOwner& owner, Language language);
 // How many of the owner's rows of `language` on this thread wait to be coloured again.
 [[nodiscard]] std::size_t rows_owed(const TreeOwner& owner, Language language);
+// How many of the owner's settlings of `language` on this thread keys cancelled after they had
+// started, since one last finished: the pause before the next is doubled as many times.
+[[nodiscard]] unsigned settlings_wasted(const TreeOwner& owner, Language language);
 // How many trees, with their rows, this thread keeps for any owner.
 [[nodiscard]] std::size_t kept_tree_count();
 // Waits until no fresh parse of any owner is queued or under way and nothing a settling left
