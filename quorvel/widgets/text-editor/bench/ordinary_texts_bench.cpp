@@ -2,7 +2,8 @@
 // one text and the key typed into it (ordinary_texts.hpp), all measured in one run:
 //   key_ms, key_max_ms     the key's time on the main thread (the key, the spans asked for, the
 //                          rows on screen read), each key typed into a settled text, and the
-//                          most of them; for a text that is opened, the opening;
+//                          most of them; for a text that is opened, the opening; `key_cpu_ms`
+//                          the main thread's processor time for it, apart from the machine's load;
 //   parser_ms              the parser library's own parse of the same key to its finished tree
 //                          (the same edit, an incremental parse and its changed ranges), or of
 //                          the whole text when opened: the peer no editor can beat; stopped
@@ -267,7 +268,9 @@ void BM_OrdinaryText(benchmark::State& state, ot::Text (*make)()) {
 
     // Opening, then the keys on the main thread, each into a settled text.
     const auto opened_at = Clock::now();
+    const double open_cpu_from = thread_cpu_ms();
     editor.open();
+    const double open_cpu_ms = thread_cpu_ms() - open_cpu_from;
     const double open_ms = Millis(Clock::now() - opened_at).count();
     double parse_open_ms = 0;
     std::size_t parser_stopped = 0;
@@ -280,10 +283,13 @@ void BM_OrdinaryText(benchmark::State& state, ot::Text (*make)()) {
     const double coloured = editor.coloured();
     double key_ms = 0;
     double key_max_ms = 0;
+    double key_cpu_ms = 0;
     double parser_ms = 0;
     for (std::size_t k = 0; k < MAIN_KEYS; ++k) {
       const auto from = Clock::now();
+      const double cpu_from = thread_cpu_ms();
       editor.key();
+      key_cpu_ms += (thread_cpu_ms() - cpu_from) / MAIN_KEYS;
       const double ms = Millis(Clock::now() - from).count();
       key_ms += ms / MAIN_KEYS;
       key_max_ms = std::max(key_max_ms, ms);
@@ -319,6 +325,7 @@ void BM_OrdinaryText(benchmark::State& state, ot::Text (*make)()) {
     const bool opened = opened_row(t);
     state.counters["key_ms"] = opened ? open_ms : key_ms;
     state.counters["key_max_ms"] = opened ? open_ms : key_max_ms;
+    state.counters["key_cpu_ms"] = opened ? open_cpu_ms : key_cpu_ms;
     state.counters["parser_ms"] = opened ? parse_open_ms : parser_ms;
     state.counters["coloured"] = coloured;
     state.counters["typist_cpu_ms"] = typist_cpu;
