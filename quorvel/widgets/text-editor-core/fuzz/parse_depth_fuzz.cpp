@@ -77,8 +77,10 @@ const TSLanguage* grammar() { return LANGUAGE == Language::Rust ? tree_sitter_ru
 // between its steps, and one step may lex a token that runs on to the text's end (a Python line
 // joined to the next, tens of thousands of times inside brackets, lexes on through all of them,
 // every step): so the text is handed over in `CHUNK` bytes at a time, and none once the bound
-// has passed. The lexer then reads the end of the text there, the parse ends within a few steps,
-// and its tree, the tree of a text cut short, is thrown away as a halted parse's would be.
+// has passed by `CUT_GRACE`. The lexer then reads the end of the text there, the parse ends
+// within a few steps, and its tree, the tree of a text cut short, is thrown away as a halted
+// parse's would be. The grace leaves the callback the first say: an end of the text met with a
+// million brackets open wraps them all into one error node in a single step.
 struct Bounded {
   std::string_view text;
   Nanos until;
@@ -86,6 +88,7 @@ struct Bounded {
 };
 
 constexpr std::size_t CHUNK = 16 * 1024;
+constexpr Nanos CUT_GRACE = std::chrono::milliseconds(2);
 
 bool past_bound(TSParseState* state) { return thread_time() >= static_cast<const Bounded*>(state->payload)->until; }
 
@@ -93,7 +96,7 @@ const char* read_bounded(void* payload, std::uint32_t byte, TSPoint, std::uint32
   Bounded& b = *static_cast<Bounded*>(payload);
   const std::size_t at = std::min<std::size_t>(byte, b.text.size());
   std::size_t length = std::min(CHUNK, b.text.size() - at);
-  if (length > 0 && thread_time() >= b.until) {
+  if (length > 0 && thread_time() >= b.until + CUT_GRACE) {
     b.cut = true;
     length = 0;
   }

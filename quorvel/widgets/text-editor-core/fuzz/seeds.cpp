@@ -42,6 +42,9 @@ constexpr Found FOUND[] = {
     {Language::Rust, "rust-slow-unit", std::string_view("\0\x09\0fn a() \xB7\0f(r#\"{\"a\": [1]}\"#, b'x', c\"s\"); ", 44)},
     {Language::Python, "python-slow-unit", std::string_view("\0\x02\0{{\\\n", 7)},
     {Language::Rust, "rust-bytes-of-no-character-in-a-string", std::string_view("\0\x10\0fn a() { \"// \\n (\x96\x96\x96", 22)},
+    // A million brackets cut short at the bound: the end of the text wraps them into one error
+    // node in one step of the parser, which went on long past the bound.
+    {Language::Python, "python-million-brackets-cut-late", std::string_view("\x80\x04\0x = [", 8)},
 };
 
 constexpr Ordinary ORDINARY[] = {
@@ -85,5 +88,11 @@ int main(int argc, char** argv) {
   for (const Brackets& b : BRACKETS)
     s.put(fuzzer_of(b.language), std::string("brackets-") + b.name, input(b.prefix, b.bracket, b.choice));
   for (const Found& f : FOUND) s.put(fuzzer_of(f.language), f.name, std::string(f.input));
+  // Brackets after a raw string's hashes with bytes among them, whose parse once halted long
+  // past its bound.
+  s.put(fuzzer_of(Language::Rust), "rust-brackets-after-hashes-halted-late",
+        input("fn a() { r" + std::string(51, '#') + "c" + std::string(12, '#') + std::string("\0\x04\0#!\"\n(", 8) +
+                  std::string(184, '#') + "\"a\"",
+              "("));
   return 0;
 }
