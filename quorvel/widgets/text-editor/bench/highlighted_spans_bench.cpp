@@ -2,6 +2,8 @@
 #include "text_editor/state.hpp"
 #include "text_editor_core/highlight/tree_cache.hpp"
 
+#include "parser_key.hpp"
+
 #include <benchmark/benchmark.h>
 #include <tree_sitter/api.h>
 
@@ -334,26 +336,8 @@ class ParserKeys {
   }
 
   void key() {
-    const auto start = static_cast<std::uint32_t>(at_);
-    TSInputEdit e{.start_byte = start, .old_end_byte = start, .new_end_byte = start,
-                  .start_point = {row_, column_}, .old_end_point = {row_, column_}, .new_end_point = {row_, column_}};
-    if (typed_) {
-      text_.erase(at_, 1);
-      e.old_end_byte += 1;
-      e.old_end_point.column += 1;
-    } else {
-      text_.insert(at_, 1, 'x');
-      e.new_end_byte += 1;
-      e.new_end_point.column += 1;
-    }
+    parser_key::parse_key(parser_, tree_, text_, at_, row_, column_, "x", typed_);
     typed_ = !typed_;
-    ts_tree_edit(tree_, &e);
-    TSTree* next = ts_parser_parse_string(parser_, tree_, text_.data(), static_cast<std::uint32_t>(text_.size()));
-    std::uint32_t count = 0;
-    std::free(ts_tree_get_changed_ranges(tree_, next, &count));
-    ts_tree_delete(tree_);
-    tree_ = next;
-    benchmark::DoNotOptimize(count);
   }
 
  private:

@@ -404,6 +404,15 @@ std::optional<std::string> lines_wrong_against_rows(const EditorState& s, const 
   return std::nullopt;
 }
 
+// The copy of its text that the editor keeps for the parser, changed in place by every key, is
+// the buffer's text: one that drifted would be parsed, and its rows coloured, as another text.
+std::optional<std::string> gap_text_wrong(const EditorState& s, const std::string& text) {
+  if (!s.highlight_cache || !s.highlight_cache->text) return std::nullopt;
+  const hl::SplitText pieces = s.highlight_cache->text->pieces();
+  if (pieces.whole() == text) return std::nullopt;
+  return "the editor's copy of its text for the parser is \"" + show(std::string(pieces.whole())) + '"';
+}
+
 // The parser's rows as the buffer reads them off its rope, against a count over the text:
 // whether they are the lines, the lines that end at a break other than LF or CR LF, and the row
 // and row start of every offset. After a highlight the lines it kept as cut are those too.
@@ -819,6 +828,7 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
                                            s.pending_edits.end());
     if (const std::optional<std::string> wrong = parser_edits_wrong(text_before, text, key_edits))
       return fail(*wrong);
+    if (const std::optional<std::string> wrong = gap_text_wrong(s, text)) return fail(*wrong);
     if (--keys_left > 0) continue;
     keys_left = frame_length();
     if (frame > 1) log += "highlight\n";
