@@ -857,7 +857,9 @@ TEST(Escenario, StandardStreamsClosedOrFullHoldNothingUp) {
                                      << p.ultimas_lineas_de_error();
     const Como como[] = {c.entrada, c.salida, c.error};
     for (int fd = 0; fd <= 2; ++fd) {
-      if (como[fd] == Como::Cerrado) EXPECT_EQ(p.descriptor(fd), "/dev/null") << "descriptor " << fd;
+      if (como[fd] == Como::Cerrado) {
+        EXPECT_EQ(p.descriptor(fd), "/dev/null") << "descriptor " << fd;
+      }
     }
     p.tecla("space");
     ASSERT_TRUE(Partida::esperar([&] { return read_bytes(p.carpeta() / "s.obj") == esperado({4}); }, 20s))
@@ -866,11 +868,19 @@ TEST(Escenario, StandardStreamsClosedOrFullHoldNothingUp) {
     const auto f = p.terminar();
     EXPECT_EQ(f.status, c.status) << (f.status == -2 ? "the game was still running and was killed\n" : "") << f.err;
     EXPECT_EQ(read_bytes(p.carpeta() / "s.obj"), esperado({4}));
-    if (c.salida == Como::DelArnes) EXPECT_EQ(f.out, informe);
+    if (c.salida == Como::DelArnes) {
+      EXPECT_EQ(f.out, informe);
+    }
     // A stream that took nothing got nothing, not even half a line.
-    if (salida_llena) EXPECT_EQ(salida_llena->drain(), "");
-    if (error_lleno) EXPECT_EQ(error_lleno->drain(), "");
-    if (c.error == Como::DelArnes) EXPECT_EQ(lineas_del_juego(f.err), std::vector<std::string>{}) << f.err;
+    if (salida_llena) {
+      EXPECT_EQ(salida_llena->drain(), "");
+    }
+    if (error_lleno) {
+      EXPECT_EQ(error_lleno->drain(), "");
+    }
+    if (c.error == Como::DelArnes) {
+      EXPECT_EQ(lineas_del_juego(f.err), std::vector<std::string>{}) << f.err;
+    }
   }
 }
 
