@@ -50,6 +50,9 @@ struct Progress {
   std::size_t heap_allowed;
   unsigned calls{0};
   ParseEnd end{ParseEnd::Done};
+  // When the text's reading is cut short: a grace past the moment a bound was first seen passed.
+  std::optional<std::chrono::steady_clock::time_point> cut_at{};
+  bool cut{false};
 };
 
 bool halt(TSParseState* state) {
@@ -66,8 +69,41 @@ bool halt(TSParseState* state) {
   return p.end != ParseEnd::Done;
 }
 
+// The library looks at its progress callback only between its steps, and one step may lex a
+// token that runs on to the text's end (a Python line joined to the next, tens of thousands of
+// times inside brackets, lexes on through all of them, every step). So the text is handed over
+// `CHUNK` bytes at a time, and none once a bound has passed by `CUT_GRACE`: the lexer then meets
+// the end of the text there, the parse ends within a few steps, and the tree of a text cut short
+// is not taken. The grace leaves the callback the first say, since an end of the text met with a
+// million brackets open wraps them all into one error node in a single long step.
+constexpr std::size_t CHUNK = 16 * 1024;
+constexpr std::chrono::milliseconds CUT_GRACE{2};
+
+// Whether the reading is to be cut short now; notes why the parse ends once it is.
+bool cut_short(Progress& p) {
+  if (p.cut) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (!p.cut_at) {
+    if (p.bounds.halt_at && now >= *p.bounds.halt_at) {
+      p.cut_at = *p.bounds.halt_at + CUT_GRACE;
+      if (p.end == ParseEnd::Done) p.end = ParseEnd::Halted;
+    } else if (p.bounds.stop && p.bounds.stop->load(std::memory_order_relaxed)) {
+      p.cut_at = now + CUT_GRACE;
+      if (p.end == ParseEnd::Done) p.end = ParseEnd::Stopped;
+    } else if (thread_time() - p.started > p.give_up) {
+      p.cut_at = now + CUT_GRACE;
+      if (p.end == ParseEnd::Done) p.end = ParseEnd::GaveUp;
+    } else {
+      return false;
+    }
+  }
+  p.cut = now >= *p.cut_at;
+  return p.cut;
+}
+
 struct TextRead {
   const SplitText& text;
+  Progress& progress;
   // The few bytes on both sides of the text's gap, handed as one piece where fewer than a
   // character's four are left before it, so that no character is handed in two pieces.
   std::array<char, 4> across{};
@@ -77,10 +113,19 @@ const char* read_text(void* payload, std::uint32_t byte, TSPoint, std::uint32_t*
   auto& r = *static_cast<TextRead*>(payload);
   const std::size_t at = std::min<std::size_t>(byte, r.text.size());
   std::string_view piece = r.text.piece_at(at);
+  if (!piece.empty() && cut_short(r.progress)) {
+    *read = 0;
+    return piece.data();
+  }
   if (piece.size() < r.across.size() && at + piece.size() < r.text.size()) {
     const std::size_t n = std::min(r.across.size(), r.text.size() - at);
     for (std::size_t i = 0; i < n; ++i) r.across[i] = r.text[at + i];
     piece = std::string_view(r.across.data(), n);
+  } else if (piece.size() > CHUNK) {
+    // Ends the chunk at a character's start, so that none is handed in two pieces.
+    std::size_t n = CHUNK;
+    while (n > CHUNK - 4 && (static_cast<unsigned char>(piece[n]) & 0xC0) == 0x80) --n;
+    piece = piece.substr(0, n);
   }
   *read = static_cast<std::uint32_t>(piece.size());
   return piece.data();
@@ -104,13 +149,15 @@ BoundedParse parse_bounded(TSParser* parser, const TSTree* old, const SplitText&
                     .give_up = parse_limits().give_up,
                     .heap_at_start = heap_in_use(),
                     .heap_allowed = PARSE_GIVE_UP_HEAP + PARSE_GIVE_UP_HEAP_PER_BYTE * text.size()};
-  TextRead r{text};
+  TextRead r{text, progress};
   const TSInput input{.payload = &r, .read = &read_text, .encoding = TSInputEncodingUTF8, .decode = nullptr};
   // A parse left halted would be resumed by the next one whatever text it is given.
   ts_parser_reset(parser);
   BoundedParse out;
   out.tree.reset(ts_parser_parse_with_options(parser, old, input,
                                               TSParseOptions{.payload = &progress, .progress_callback = &halt}));
+  // The tree of a text cut short is not the text's.
+  if (progress.cut) out.tree.reset();
   out.end = out.tree ? ParseEnd::Done : progress.end;
   if (!out.tree) {
     ts_parser_reset(parser);

@@ -777,6 +777,25 @@ TEST(TreeCache, TheTablesTextsOpenColouredAndTheirKeyIsFinishedOffTheKey) {
   }
 }
 
+// Python lines joined inside brackets: every step of the library's parse lexes on over all the
+// joined lines after it, so its callback comes seldom. A key with no budget halts all the same,
+// its parse cut short and its tree not taken, and is finished off the key to a fresh parse's
+// colours.
+TEST(TreeCache, AKeyIntoLinesJoinedInsideBracketsHaltsAndIsFinishedOffTheKey) {
+  std::string text = depth_shapes::repeated("{{", "\\\n", 8'000);
+  const Highlighter python{Language::Python};
+  const TreeOwner owner;
+  const SettleHooks no_budget{.text = {}, .wake = {}, .budget = std::chrono::nanoseconds(0)};
+  ASSERT_TRUE(settled_lines(python, owner, text, no_budget) == python.highlight(text));
+  const InputEdit e = replace(text, 2, 0, "x");
+  apply_pending_edits(owner, Language::Python, std::span(&e, 1));
+  (void)python.highlight_shared(text, owner, nullptr, &no_budget);
+  EXPECT_TRUE(parse_handed_off(owner, Language::Python));
+  EXPECT_TRUE(settled_lines(python, owner, text, no_budget) == python.highlight(text));
+  EXPECT_FALSE(parse_gave_up(owner, Language::Python));
+  EXPECT_TRUE(kept_tree_is_fresh_parse(owner, Language::Python, text));
+}
+
 // Keys while a parse handed off runs are kept for its tree: once it is taken, told them and
 // parsed, the spans are what the library's incremental parse of the same keys gives, and once
 // settled a fresh highlight's.
