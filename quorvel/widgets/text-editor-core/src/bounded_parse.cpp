@@ -2,8 +2,9 @@
 
 #include "text_editor_core/highlight/tree_cache.hpp"
 
-#include <malloc.h>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -32,14 +33,30 @@ std::chrono::nanoseconds thread_time() noexcept {
 
 // The library calls back every hundred or so steps of its parse, some microseconds apart; the
 // thread's time is a call into the kernel, so it is read on every this many calls only, and the
-// heap's use, which walks the allocator's lists, more seldom still.
+// process's memory, a read of a file, more seldom still.
 constexpr unsigned THREAD_TIME_EVERY = 16;
 constexpr unsigned HEAP_EVERY = 256;
 
-// The bytes the allocator has handed out and not had back, in the whole process.
+// The process's resident memory in bytes, or 0 where it cannot be read. Not the allocator's own
+// count: that walks every free piece of every arena, milliseconds in the heap of a long text's
+// trees, on every key. Memory the allocator kept from earlier frees is taken again before the
+// resident size grows, so a parse that takes much makes it grow all the same.
 std::size_t heap_in_use() noexcept {
-  const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::array<char, 128> buffer{};
+  const ssize_t n = ::read(fd, buffer.data(), buffer.size() - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  // The second field: the pages resident.
+  const char* const end = buffer.data() + n;
+  const char* at = std::find(static_cast<const char*>(buffer.data()), end, ' ');
+  if (at == end) return 0;
+  std::size_t pages = 0;
+  for (++at; at < end && *at >= '0' && *at <= '9'; ++at)
+    pages = pages * 10 + static_cast<std::size_t>(*at - '0');
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return pages * page;
 }
 
 struct Progress {

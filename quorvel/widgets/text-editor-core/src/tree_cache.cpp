@@ -41,6 +41,8 @@
 #include "bounded_parse.hpp"
 #include "grammars.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -373,6 +375,13 @@ const TSLanguage* grammar_of(Language language) noexcept {
 ParserPtr make_ts_parser(Language language) {
   const TSLanguage* grammar = grammar_of(language);
   if (!grammar) return nullptr;
+  // A long text's trees are millions of small pieces. Freed, the allocator keeps them unmerged on
+  // its fast lists, and its next request of a kilobyte or more merges every one of them first: a
+  // key after a settled tree replaced the kept one paid milliseconds that grow with the text. With
+  // no fast lists each piece is merged as it is freed, wherever that is (the settling thread frees
+  // the big trees); the per-thread caches in front still serve small requests quickly.
+  static const bool no_fast_lists = mallopt(M_MXFAST, 0) != 0;
+  (void)no_fast_lists;
   ParserPtr parser(ts_parser_new());
   if (!parser || !ts_parser_set_language(parser.get(), grammar)) return nullptr;
   return parser;
