@@ -364,6 +364,8 @@ void BM_ResidentAfterSettlings(benchmark::State& state) {
     editor.open();
     if (!editor.settle()) state.SkipWithError("no settling");
     const double first = resident_mb();
+    (void)hl::wait_for_settling_idle(std::chrono::seconds(60));
+    const double first_settled = resident_mb();
     double most = first;
     for (std::size_t k = 0; k < settlings; ++k) {
       editor.key();
@@ -376,8 +378,12 @@ void BM_ResidentAfterSettlings(benchmark::State& state) {
     state.counters["rss_last_mb"] = last;
     state.counters["rss_most_mb"] = most;
     state.counters["rss_ratio"] = last / first;
-    // What the allocator keeps of what was freed, apart from what is still held.
+    // Once the settling thread has freed the trees handed to it and is idle: the settled state.
     (void)hl::wait_for_settling_idle(std::chrono::seconds(60));
+    const double settled = resident_mb();
+    state.counters["rss_settled_mb"] = settled;
+    state.counters["rss_settled_ratio"] = settled / first_settled;
+    // What the allocator keeps of what was freed, apart from what is still held.
     malloc_trim(0);
     state.counters["rss_trimmed_mb"] = resident_mb();
   }
