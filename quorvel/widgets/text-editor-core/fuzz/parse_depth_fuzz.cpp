@@ -63,7 +63,11 @@ constexpr std::array<Nanos, 8> BOUNDS = {
 // How long past its bound a stopped parse may go on before it returns: a few milliseconds in a
 // release build (the longest steps between two looks at the callback grow the parser's arrays of
 // a million entries), several times that under the sanitizers, whose checks slow every step.
-constexpr Nanos STOP_MARGIN = std::chrono::milliseconds(50);
+// Long runs here, beside every other fuzzer, saw 85-360 ms on a million brackets that took
+// 1.4 s in all and returned in time when run again alone: the thread's time then holds the
+// kernel's work on its page faults, which the machine's load stretches. The margin is set above
+// that, so what aborts is a parse that goes on, not a loaded machine.
+constexpr Nanos STOP_MARGIN = std::chrono::milliseconds(500);
 
 Nanos thread_time() {
   timespec t{};
