@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -13,12 +15,22 @@ namespace rope::detail {
 // Walks the whole tree: every node's totals recomputed from its children, AVL balance, no
 // empty or oversized leaf. Returns the height, or -2 on the first fault.
 struct Inspect {
+  // A chunk's totals counted the slow way, byte by byte through the break finder, apart from
+  // the word-at-a-time count the tree keeps.
+  static Summary reference(std::string_view chunk) {
+    Summary s{.bytes = chunk.size(), .chars = utf8::count_chars(chunk), .breaks = breaks_before(chunk, chunk.size())};
+    s.feeds = static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
+    s.starts_lf = !chunk.empty() && chunk.front() == '\n';
+    s.ends_cr = !chunk.empty() && chunk.back() == '\r';
+    return s;
+  }
   static int check(const NodePtr& n) {
     if (!n) return -1;
     if (n->is_leaf()) {
-      Summary s = summarize(n->text);
+      Summary s = reference(n->text);
       bool ok = !n->text.empty() && n->text.size() <= MAX_CHUNK_BYTES && s.bytes == n->sum.bytes &&
-                s.chars == n->sum.chars && s.breaks == n->sum.breaks && s.feeds == n->sum.feeds && n->height == 0;
+                s.chars == n->sum.chars && s.breaks == n->sum.breaks && s.feeds == n->sum.feeds && s.starts_lf == n->sum.starts_lf && s.ends_cr == n->sum.ends_cr &&
+                n->height == 0;
       return ok ? 0 : -2;
     }
     int hl = check(n->left), hr = check(n->right);
@@ -304,6 +316,99 @@ TEST(Rope, MatchesModelUnderRandomEdits) {
     }
   }
   for (const auto& [copy, text] : snapshots) EXPECT_EQ(copy.text(), text);
+}
+
+// The pieces random texts are made of: every kind of break, multi-byte characters, and the lead
+// bytes of the separators in characters that are no breaks.
+const std::vector<std::string> PIECES = {"a",  "b", " ",        "\r",       "\n",       "\r\n",     "\t",
+                                         "\v", "\f", "\u2028", "\u2029",   "\u0085",   "\u00e9",  "\u20ac",
+                                         "\U0001F600", "\u2027", "\u202a", "\u00c2", "\u0100"};
+
+std::string random_text(std::mt19937& rng, std::size_t pieces, bool mostly_ascii) {
+  std::uniform_int_distribution<std::size_t> any(0, PIECES.size() - 1), pct(0, 99);
+  std::string out;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    if (mostly_ascii && pct(rng) < 90) {
+      out += static_cast<char>('a' + pct(rng) % 26);
+    } else {
+      out += PIECES[any(rng)];
+    }
+  }
+  return out;
+}
+
+// The word-at-a-time count against the byte-by-byte one, on every start and length of short
+// texts so that each break, CR LF pair and multi-byte character falls at every place in a word
+// and on both sides of word borders.
+TEST(Rope, ChunkTotalsMatchAByteByByteCount) {
+  std::mt19937 rng(9001);
+  for (int round = 0; round < 300; ++round) {
+    const std::string text = random_text(rng, 40, round % 2 == 0);
+    for (std::size_t from = 0; from < text.size(); ++from) {
+      if (rope::utf8::is_continuation(text[from])) continue;
+      for (std::size_t to = from; to <= text.size(); ++to) {
+        if (to < text.size() && rope::utf8::is_continuation(text[to])) continue;
+        const std::string_view chunk = std::string_view(text).substr(from, to - from);
+        const rope::Summary got = rope::summarize(chunk), want = Inspect::reference(chunk);
+        ASSERT_TRUE(got.bytes == want.bytes && got.chars == want.chars && got.breaks == want.breaks &&
+                    got.feeds == want.feeds && got.starts_lf == want.starts_lf && got.ends_cr == want.ends_cr)
+            << "round " << round << " bytes [" << from << ", " << to << ")";
+      }
+    }
+  }
+}
+
+// A rope built from a whole text at once against the same text appended a piece at a time
+// (which splits and joins leaves) and against the plain model: content, totals and lookups.
+TEST(Rope, BuiltWholeEqualsBuiltByAppends) {
+  std::mt19937 rng(424242);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(rng); };
+  for (int round = 0; round < 60; ++round) {
+    const std::string text = random_text(rng, pick(round % 10 == 0 ? 40000 : 3000), round % 3 != 0);
+    SCOPED_TRACE(round);
+    const Rope whole = make(text);
+    Rope appended;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = std::min(text.size(), at + 1 + pick(700));
+      while (end < text.size() && rope::utf8::is_continuation(text[end])) --end;
+      ASSERT_TRUE(appended.insert(appended.len_chars(), std::string_view(text).substr(at, end - at)).has_value());
+      at = end;
+    }
+    ASSERT_TRUE(Inspect::sound(whole));
+    ASSERT_EQ(whole.text(), text);
+    ASSERT_EQ(appended.text(), text);
+
+    Model m{decode(text)};
+    const std::vector<std::size_t> starts = m.line_starts(), bytes = m.byte_offsets(), feeds = m.feeds();
+    ASSERT_EQ(whole.len_chars(), m.chars.size());
+    ASSERT_EQ(whole.len_bytes(), text.size());
+    ASSERT_EQ(whole.len_lines(), starts.size());
+    ASSERT_EQ(whole.len_feeds(), feeds.size());
+    for (const Rope* r : {&whole, static_cast<const Rope*>(&appended)}) {
+      ASSERT_EQ(r->len_chars(), whole.len_chars());
+      ASSERT_EQ(r->len_breaks(), whole.len_breaks());
+      ASSERT_EQ(r->len_feeds(), whole.len_feeds());
+    }
+    ASSERT_EQ(whole.lines_ending_besides_lf(), m.lines_ending_besides_lf());
+    ASSERT_EQ(appended.lines_ending_besides_lf(), m.lines_ending_besides_lf());
+    for (std::size_t l = 0; l < starts.size(); ++l) {
+      ASSERT_EQ(whole.line_to_char(l), starts[l]) << "line " << l;
+      ASSERT_EQ(whole.line_to_byte(l), bytes[starts[l]]) << "line " << l;
+      ASSERT_EQ(whole.line_span(l).start, appended.line_span(l).start) << "line " << l;
+      ASSERT_EQ(whole.line_span(l).len, appended.line_span(l).len) << "line " << l;
+      ASSERT_EQ(whole.line(l), appended.line(l)) << "line " << l;
+    }
+    for (std::size_t f = 0; f < feeds.size(); ++f) ASSERT_EQ(whole.feed_to_byte(f + 1), bytes[feeds[f] + 1]) << "feed " << f;
+    for (int k = 0; k < 200; ++k) {
+      const std::size_t c = pick(m.chars.size() + 1);
+      const std::size_t line = std::upper_bound(starts.begin(), starts.end(), c) - starts.begin() - 1;
+      ASSERT_EQ(whole.char_to_line(c), std::min(line, starts.size() - 1)) << "offset " << c;
+      ASSERT_EQ(whole.char_to_line(c), appended.char_to_line(c)) << "offset " << c;
+      ASSERT_EQ(whole.char_to_byte(c), std::min(bytes[std::min(c, m.chars.size())], text.size())) << "offset " << c;
+      ASSERT_EQ(whole.char_to_feeds(c), appended.char_to_feeds(c)) << "offset " << c;
+      ASSERT_EQ(whole.char_at(c), appended.char_at(c)) << "offset " << c;
+    }
+  }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ void require(bool in_range) {
 }  // namespace
 
 Nucleo Nucleo::from_str(std::string_view text) {
-  auto r = rope::Rope::from_utf8(rope::utf8::to_valid(text));
+  // The rope checks what it is given, so valid text, the common case, goes in without a copy.
+  auto r = rope::Rope::from_utf8(text);
+  if (!r) r = rope::Rope::from_utf8(rope::utf8::to_valid(text));
   return r ? Nucleo(std::move(*r)) : Nucleo();
 }
 
