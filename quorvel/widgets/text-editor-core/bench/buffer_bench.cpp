@@ -19,6 +19,17 @@ std::string mebibyte_text() {
 // A cheap spread of offsets over the text.
 std::size_t spread(std::size_t i, std::size_t len) { return (i * 2654435761u) % (len + 1); }
 
+// Opening a text: the buffer built from a whole string.
+void BM_BufferFromText(benchmark::State& state) {
+  const std::string text = mebibyte_text();
+  for (auto _ : state) {
+    Buffer b = Buffer::from_str(text);
+    benchmark::DoNotOptimize(b.len_chars());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_BufferFromText)->Unit(benchmark::kMillisecond);
+
 void BM_BufferInsert(benchmark::State& state) {
   Buffer b = Buffer::from_str(mebibyte_text());
   std::size_t i = 0;
