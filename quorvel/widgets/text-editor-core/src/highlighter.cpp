@@ -14,7 +14,9 @@
 #include <unicode/utf8.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -263,14 +265,47 @@ bool enter_children(TSTreeCursor& cursor, TSNode node, std::size_t byte) {
   return ts_tree_cursor_goto_first_child(&cursor);
 }
 
+// How many nodes a walk, or rows a pass over them, takes between two looks at a stop flag: a
+// cancelled walk ends within a few milliseconds, and a relaxed load that seldom costs nothing
+// the walk would notice.
+constexpr std::uint32_t STOP_CHECK_EVERY = 4096;
+
+// The test's probe, called at each look (see `settle::set_stop_probe`).
+std::function<void()>& stop_probe() {
+  static std::function<void()> probe;
+  return probe;
+}
+
+// A walk's look, now and then, at the stop flag of the settling that runs it; without a flag
+// (a highlight on the caller's thread) it never stops.
+class StopCheck {
+ public:
+  explicit StopCheck(const std::atomic<bool>* flag) : flag_(flag) {}
+
+  // True once the flag has been seen set, which stays so.
+  bool operator()() {
+    if (!flag_ || stopped_ || --countdown_ > 0) return stopped_;
+    countdown_ = STOP_CHECK_EVERY;
+    if (const std::function<void()>& probe = stop_probe()) probe();
+    if (flag_->load(std::memory_order_relaxed)) stopped_ = true;
+    return stopped_;
+  }
+  [[nodiscard]] bool stopped() const noexcept { return stopped_; }
+
+ private:
+  const std::atomic<bool>* flag_;
+  std::uint32_t countdown_{STOP_CHECK_EVERY};
+  bool stopped_{false};
+};
+
 // Every leaf on the wanted rows in source order, classified and placed, and the covers of the
 // string nodes met on the way. One cursor walks the tree without recursion, passing over
 // subtrees on no wanted row; `parents` holds the kinds of the nodes above it. Each node is
 // entered at its first child that reaches the next wanted row (see enter_children), and the
-// walk ends once no wanted row is left.
+// walk ends once no wanted row is left, or once `stop` says so (what it placed is then half done).
 void walk_leaves(const TSTree* tree, const SplitText& text, const GrammarRecord& grammar,
                  NodeClassifier classify, ColumnCounter& columns, const TextRows& lines,
-                 const RowSet& wanted, Lines& rows, std::vector<Cover>& covers) {
+                 const RowSet& wanted, Lines& rows, std::vector<Cover>& covers, StopCheck& stop) {
   const std::size_t line_count = lines.size();
   const TSNode root = ts_tree_root_node(tree);
   TSTreeCursor cursor = ts_tree_cursor_new(root);
@@ -289,7 +324,7 @@ void walk_leaves(const TSTree* tree, const SplitText& text, const GrammarRecord&
     const std::size_t start_byte = ts_node_start_byte(node);
     const std::size_t end_byte = ts_node_end_byte(node);
     // Every node still to come starts at or after this one.
-    if (!wanted.first_from(from.row) || start_byte >= wanted.limit()) break;
+    if (!wanted.first_from(from.row) || start_byte >= wanted.limit() || stop()) break;
     if (wanted.reaches(from.row, to.row, start_byte, end_byte)) {
       const std::string_view type = ts_node_type(node);
       if (!is_whole(type) && ts_node_child_count(node) > 0) {
@@ -654,7 +689,8 @@ namespace {
 std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text, NodeClassifier classify,
                                         const TreeOwner* owner, RedoneRows* redone, const Parsed& parsed,
                                         std::vector<RowMemo>* memos_out = nullptr,
-                                        std::vector<std::size_t>* starts_out = nullptr);
+                                        std::vector<std::size_t>* starts_out = nullptr,
+                                        const std::atomic<bool>* stop = nullptr);
 
 }  // namespace
 
@@ -682,7 +718,8 @@ namespace {
 
 std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text, NodeClassifier classify,
                                         const TreeOwner* owner, RedoneRows* redone, const Parsed& parsed,
-                                        std::vector<RowMemo>* memos_out, std::vector<std::size_t>* starts_out) {
+                                        std::vector<RowMemo>* memos_out, std::vector<std::size_t>* starts_out,
+                                        const std::atomic<bool>* stop) {
   const GrammarRecord* grammar = grammar_record(language);
   if (!parsed.tree || !grammar) return std::make_shared<Lines>(plain_lines(text.whole()));
   // A settled parse brings every row highlighted on the settling thread.
@@ -741,13 +778,15 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
   // 4-5. The leaves on those rows.
   ColumnCounter columns(lines, redo);
   std::vector<Cover> covers;
-  walk_leaves(parsed.tree, text, *grammar, classify, columns, lines, redo, rows, covers);
+  StopCheck stopped(stop);
+  walk_leaves(parsed.tree, text, *grammar, classify, columns, lines, redo, rows, covers, stopped);
   std::stable_sort(covers.begin(), covers.end(), [](const Cover& a, const Cover& b) { return a.row < b.row; });
   // 6. Sorted and gap-free, string text outside the leaves coloured as string; a stretch joined
   // to the row's kept spans.
   auto cover = covers.begin();
   std::size_t mended = 0;
   redo.each([&](std::size_t i) {
+    if (stopped()) return;
     while (cover != covers.end() && cover->row < i) ++cover;
     auto cover_end = cover;
     while (cover_end != covers.end() && cover_end->row == i) ++cover_end;
@@ -770,6 +809,9 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
     cover = cover_end;
     memos[i] = RowMemo{.chars = length, .stale = false, .partial = false};
   });
+  // A stopped walk leaves rows half done; only a highlight without an owner is ever stopped, so
+  // nothing kept saw them.
+  if (stopped.stopped()) return nullptr;
   if (!kept) {
     if (memos_out) *memos_out = std::move(own_memos);
     if (starts_out) *starts_out = std::move(own_starts.settled());
@@ -783,13 +825,17 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
 
 namespace settle {
 
-void highlight_whole(Language language, std::string_view text, const TSTree* tree, Result& out) {
+void highlight_whole(Language language, std::string_view text, const TSTree* tree, Result& out,
+                     const std::atomic<bool>* stop) {
   const GrammarRecord* grammar = grammar_record(language);
   if (!grammar) return;
   Parsed parsed;
   parsed.tree = tree;
-  out.spans = highlight_parsed(language, text, grammar->classify, nullptr, nullptr, parsed, &out.memos, &out.starts);
+  out.spans =
+      highlight_parsed(language, text, grammar->classify, nullptr, nullptr, parsed, &out.memos, &out.starts, stop);
 }
+
+void set_stop_probe(std::function<void()> probe) { stop_probe() = std::move(probe); }
 
 }  // namespace settle
 

@@ -222,7 +222,7 @@ class Settler {
     if (!parsed.tree) return false;
     out.fresh = std::move(parsed.tree);
     if (job.stop.load(std::memory_order_relaxed)) return false;
-    highlight_whole(job.language, text, out.fresh.get(), out);
+    highlight_whole(job.language, text, out.fresh.get(), out, &job.stop);
     return out.spans != nullptr;
   }
 

@@ -7,7 +7,7 @@
 // parses it with a parser of its own and highlights every row of it, so that the tree and its
 // rows take the kept ones' place at the cost of a move. A job that is cancelled (a newer edit,
 // the tree dropped, its owner gone) never starts, or stops as soon as the parser next calls
-// back, and its wake-up is never called after `cancel` returns.
+// back or its highlight next looks, and its wake-up is never called after `cancel` returns.
 #pragma once
 
 #include "text_editor_core/highlight/language.hpp"
@@ -40,8 +40,15 @@ struct Result {
   std::vector<std::size_t> starts{};
 };
 
-// Highlights every row of `text` off `tree` into `out`'s rows (highlighter.cpp).
-void highlight_whole(Language language, std::string_view text, const TSTree* tree, Result& out);
+// Highlights every row of `text` off `tree` into `out`'s rows (highlighter.cpp). The walk looks
+// at `stop`, when given, every few thousand nodes and rows, and once it is set gives up: `out`
+// gets no rows.
+void highlight_whole(Language language, std::string_view text, const TSTree* tree, Result& out,
+                     const std::atomic<bool>* stop = nullptr);
+
+// Calls `probe` each time a walk of `highlight_whole` looks at its stop flag, just before it
+// looks; an empty function calls nothing. For tests: set it while the settling thread is idle.
+void set_stop_probe(std::function<void()> probe);
 
 // One fresh parse asked for, held by the tree it settles: dropping the ticket cancels the job.
 class Ticket {

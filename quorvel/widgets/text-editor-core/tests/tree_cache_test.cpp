@@ -4,6 +4,7 @@
 #include "text_editor_core/highlight/tree_cache.hpp"
 
 #include "grammars.hpp"
+#include "settle.hpp"
 #include "syntax_tree.hpp"
 
 #include "depth_shapes.hpp"
@@ -16,8 +17,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -975,3 +978,78 @@ TEST(TreeCache, SettlingsCancelledOnceStartedLengthenThePauseUntilOneFinishes) {
   EXPECT_TRUE(parse_kept(owner, Language::Rust, text).settled);
   EXPECT_EQ(settlings_wasted(owner, Language::Rust), 0u);
 }
+
+namespace {
+
+// A settling left alone looks at its stop flag many times while it colours the text and is woken
+// once done; one cancelled at its first look ends there, unwoken, with no rows coloured after.
+TEST(TreeCache, ASettlingCancelledWhileItColoursTheTextEndsAtItsNextLook) {
+  const std::string text = ordinary_texts::rust_module(400'000);
+  ASSERT_TRUE(settle::wait_idle(std::chrono::minutes(2)));  // no other test's settling meets the probe
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t looks = 0;
+  bool hold = false;
+  bool release = false;
+  settle::set_stop_probe([&] {
+    std::unique_lock lock(mutex);
+    ++looks;
+    changed.notify_all();
+    if (hold) changed.wait(lock, [&] { return release; });
+  });
+  // Whatever fails, the settling thread is let go and the probe taken away.
+  struct Cleanup {
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& release;
+    ~Cleanup() {
+      {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+      }
+      EXPECT_TRUE(settle::wait_idle(std::chrono::minutes(2)));
+      settle::set_stop_probe({});
+    }
+  } cleanup{mutex, changed, release};
+  constexpr std::uint64_t OWNER = 0x5e771eULL;
+
+  std::atomic<bool> woken{false};
+  settle::Ticket whole = settle::start(Language::Rust, [&] { return text; }, OWNER, [&] { woken = true; },
+                                       std::chrono::milliseconds(0));
+  ASSERT_TRUE(whole.wait(std::chrono::minutes(2)));
+  ASSERT_TRUE(whole.ready());
+  EXPECT_TRUE(woken.load());
+  std::size_t full_walk = 0;
+  {
+    std::lock_guard lock(mutex);
+    full_walk = looks;
+    looks = 0;
+    hold = true;
+  }
+  ASSERT_GT(full_walk, 4u);
+  const std::optional<settle::Result> done = whole.take();
+  ASSERT_TRUE(done && done->spans);
+  EXPECT_EQ(done->spans->size(), done->memos.size());
+
+  woken = false;
+  settle::Ticket cancelled = settle::start(Language::Rust, [&] { return text; }, OWNER, [&] { woken = true; },
+                                           std::chrono::milliseconds(0));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return looks > 0; }));
+  }
+  ASSERT_TRUE(cancelled.started());
+  cancelled.cancel();
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(settle::wait_idle(std::chrono::minutes(2)));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(looks, 1u);
+  EXPECT_FALSE(woken.load());
+}
+
+}  // namespace
