@@ -35,13 +35,13 @@ std::chrono::nanoseconds thread_time() noexcept {
 // thread's time is a call into the kernel, so it is read on every this many calls only, and the
 // process's memory, a read of a file, more seldom still.
 constexpr unsigned THREAD_TIME_EVERY = 16;
-constexpr unsigned HEAP_EVERY = 256;
+constexpr unsigned RESIDENT_EVERY = 256;
 
 // The process's resident memory in bytes, or 0 where it cannot be read. Not the allocator's own
 // count: that walks every free piece of every arena, milliseconds in the heap of a long text's
 // trees, on every key. Memory the allocator kept from earlier frees is taken again before the
 // resident size grows, so a parse that takes much makes it grow all the same.
-std::size_t heap_in_use() noexcept {
+std::size_t resident_bytes() noexcept {
   const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   std::array<char, 128> buffer{};
@@ -63,8 +63,8 @@ struct Progress {
   ParseBounds bounds;
   std::chrono::nanoseconds started;
   std::chrono::nanoseconds give_up;
-  std::size_t heap_at_start;
-  std::size_t heap_allowed;
+  std::size_t resident_at_start;
+  std::size_t resident_allowed;
   unsigned calls{0};
   ParseEnd end{ParseEnd::Done};
   // When the text's reading is cut short: a grace past the moment a bound was first seen passed.
@@ -72,15 +72,22 @@ struct Progress {
   bool cut{false};
 };
 
+// The bound that has passed, or `Done` while none has: the stop flag, the halt deadline, and,
+// where `read_time`, the give-up bound of the thread's time.
+ParseEnd bound_passed(const Progress& p, std::chrono::steady_clock::time_point now, bool read_time) {
+  if (p.bounds.stop && p.bounds.stop->load(std::memory_order_relaxed)) return ParseEnd::Stopped;
+  if (p.bounds.halt_at && now >= *p.bounds.halt_at) return ParseEnd::Halted;
+  if (read_time && thread_time() - p.started > p.give_up) return ParseEnd::GaveUp;
+  return ParseEnd::Done;
+}
+
 bool halt(TSParseState* state) {
   auto& p = *static_cast<Progress*>(state->payload);
-  if (p.bounds.stop && p.bounds.stop->load(std::memory_order_relaxed)) {
-    p.end = ParseEnd::Stopped;
-  } else if (p.bounds.halt_at && std::chrono::steady_clock::now() >= *p.bounds.halt_at) {
-    p.end = ParseEnd::Halted;
-  } else if (++p.calls % THREAD_TIME_EVERY == 0 && thread_time() - p.started > p.give_up) {
-    p.end = ParseEnd::GaveUp;
-  } else if (p.calls % HEAP_EVERY == 0 && heap_in_use() > p.heap_at_start + p.heap_allowed) {
+  // An end already noted (by the reading cut short) stands.
+  if (const ParseEnd passed = bound_passed(p, std::chrono::steady_clock::now(), ++p.calls % THREAD_TIME_EVERY == 0);
+      passed != ParseEnd::Done) {
+    p.end = passed;
+  } else if (p.calls % RESIDENT_EVERY == 0 && resident_bytes() > p.resident_at_start + p.resident_allowed) {
     p.end = ParseEnd::GaveUp;
   }
   return p.end != ParseEnd::Done;
@@ -101,18 +108,11 @@ bool cut_short(Progress& p) {
   if (p.cut) return true;
   const auto now = std::chrono::steady_clock::now();
   if (!p.cut_at) {
-    if (p.bounds.halt_at && now >= *p.bounds.halt_at) {
-      p.cut_at = *p.bounds.halt_at + CUT_GRACE;
-      if (p.end == ParseEnd::Done) p.end = ParseEnd::Halted;
-    } else if (p.bounds.stop && p.bounds.stop->load(std::memory_order_relaxed)) {
-      p.cut_at = now + CUT_GRACE;
-      if (p.end == ParseEnd::Done) p.end = ParseEnd::Stopped;
-    } else if (thread_time() - p.started > p.give_up) {
-      p.cut_at = now + CUT_GRACE;
-      if (p.end == ParseEnd::Done) p.end = ParseEnd::GaveUp;
-    } else {
-      return false;
-    }
+    const ParseEnd passed = bound_passed(p, now, true);
+    if (passed == ParseEnd::Done) return false;
+    // A halt's grace runs from its deadline, the others' from when they are first seen.
+    p.cut_at = (passed == ParseEnd::Halted ? *p.bounds.halt_at : now) + CUT_GRACE;
+    if (p.end == ParseEnd::Done) p.end = passed;
   }
   p.cut = now >= *p.cut_at;
   return p.cut;
@@ -164,8 +164,8 @@ BoundedParse parse_bounded(TSParser* parser, const TSTree* old, const SplitText&
   Progress progress{.bounds = bounds,
                     .started = thread_time(),
                     .give_up = parse_limits().give_up,
-                    .heap_at_start = heap_in_use(),
-                    .heap_allowed = PARSE_GIVE_UP_HEAP + PARSE_GIVE_UP_HEAP_PER_BYTE * text.size()};
+                    .resident_at_start = resident_bytes(),
+                    .resident_allowed = PARSE_GIVE_UP_HEAP + PARSE_GIVE_UP_HEAP_PER_BYTE * text.size()};
   TextRead r{text, progress};
   const TSInput input{.payload = &r, .read = &read_text, .encoding = TSInputEncodingUTF8, .decode = nullptr};
   // A parse left halted would be resumed by the next one whatever text it is given.
