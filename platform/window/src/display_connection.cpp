@@ -56,9 +56,7 @@ int on_protocol_error(Display* display, XErrorEvent* error) {
   }
   char text[256] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
-  std::string request = request_name(display, *error);
-  std::string whole = fmt::format("{} in request {} on 0x{:x}", text, request, error->resourceid);
-  errors->record(ProtocolError { error->error_code, error->resourceid, text, std::move(request), std::move(whole) });
+  errors->record(ProtocolError { error->error_code, error->resourceid, text, request_name(display, *error) });
   return 0;
 }
 
@@ -101,6 +99,10 @@ void report_connection_loss(SDL_Window* window, std::atomic<bool>& lost) {
   if (display == nullptr) return;
   (void)XSetIOErrorHandler(&on_io_error);
   XSetIOErrorExitHandler(display, &on_connection_lost, &lost);
+}
+
+std::string ProtocolError::text() const {
+  return fmt::format("{} in request {} on 0x{:x}", error, request, resource);
 }
 
 unsigned long x_window_of(SDL_Window* window) {

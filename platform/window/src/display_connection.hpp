@@ -32,9 +32,10 @@ struct ProtocolError {
   unsigned long resource { 0 };  // the resource the refused request named
   std::string error;             // the error in words: "BadWindow (invalid Window parameter)"
   std::string request;           // the refused request's name: "X_ChangeProperty"
+
   // The error, the request and the resource in words: "BadWindow (invalid Window parameter) in
   // request X_ChangeWindowAttributes on 0x200002".
-  std::string text;
+  [[nodiscard]] std::string text() const;
 };
 
 // The requests the X server refused on one connection (see `report_protocol_errors`), waiting

@@ -286,7 +286,7 @@ class SdlBackend final : public Backend {
     for (ProtocolError& error : refused_->take()) {
       if (const auto own = own_window(error.resource)) {
         if (names_a_gone_window(error, error.resource)) {
-          window_gone(*own, fmt::format("another X client destroyed the window: {}", error.text), out);
+          window_gone(*own, fmt::format("another X client destroyed the window: {}", error.text()), out);
           continue;
         }
       } else if (contains(gone_, error.resource)) {
@@ -301,7 +301,7 @@ class SdlBackend final : public Backend {
       // One answer is several requests (the property, then the word that it is there): the
       // first refusal says the window is gone, and the operation's outcome once.
       if (names_a_gone_window(error, error.resource)) remember(gone_, error.resource);
-      out.push_back(Refusal { outcome, std::move(error.request), std::move(error.error), std::move(error.text) });
+      out.push_back(Refusal { outcome, error.request, error.error, error.text() });
     }
   }
 
