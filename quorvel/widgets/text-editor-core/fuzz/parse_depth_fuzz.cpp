@@ -1,11 +1,11 @@
 // libFuzzer entry over the parser library's deep parses in FUZZ_LANGUAGE: a short unit repeated
 // after a prefix tens of thousands of times (70,000, or 128 KiB), or one open bracket repeated
-// 10^5 or 10^6 times. The text is parsed with nothing in front of the library, bounded only by
-// its progress callback in the thread's processor time, then a key is typed where the units
-// start and the edited tree parsed again, incrementally, under the same bound. An abort of the
-// library is a find; so is a parse stopped by its bound that goes on for more than
-// `STOP_MARGIN` of the thread's time after the bound passed, as a key would hold the main
-// thread that long. Only a parse that ran to its end has a tree for the key's parse to start
+// 10^5 or 10^6 times. The text is parsed with nothing in front of the library, through the
+// editor's own bounded parse (`parse_bounded`) with its give-up bound set to a few milliseconds
+// to a second of the thread's processor time, then a key is typed where the units start and the
+// edited tree parsed again, incrementally, under the same bound. An abort of the library is a
+// find; so is a parse that returns more than `STOP_MARGIN` of the thread's time after its bound
+// passed, as a key would hold the main thread that long. Only a parse that ran to its end has a tree for the key's parse to start
 // from; the first of the bounds lets most parses run to their end.
 //
 // Input: a byte (its low four bits choose a context of the fuzzer's own put first: none, the
@@ -13,8 +13,10 @@
 // in place of 10^5), the prefix's length in two bytes (little-endian), the prefix, the unit (at
 // most 64 bytes; the key is its first byte). A unit of one open bracket is repeated as brackets
 // are.
+#include "bounded_parse.hpp"
 #include "depth_shapes.hpp"
 #include "parser_edits.hpp"
+#include "syntax_tree.hpp"
 
 #include <tree_sitter/api.h>
 
@@ -29,12 +31,10 @@
 #include <string>
 #include <string_view>
 
-extern "C" const TSLanguage* tree_sitter_rust(void);
-extern "C" const TSLanguage* tree_sitter_python(void);
-
 namespace {
 
-using quorvel_widget_text_editor_core::highlight::Language;
+namespace hl = quorvel_widget_text_editor_core::highlight;
+using hl::Language;
 using Nanos = std::chrono::nanoseconds;
 
 constexpr Language LANGUAGE = Language::FUZZ_LANGUAGE;
@@ -75,60 +75,21 @@ Nanos thread_time() {
   return std::chrono::seconds(t.tv_sec) + Nanos(t.tv_nsec);
 }
 
-const TSLanguage* grammar() { return LANGUAGE == Language::Rust ? tree_sitter_rust() : tree_sitter_python(); }
-
-// A parse's bound, and the text it reads. The library looks at its progress callback only
-// between its steps, and one step may lex a token that runs on to the text's end (a Python line
-// joined to the next, tens of thousands of times inside brackets, lexes on through all of them,
-// every step): so the text is handed over in `CHUNK` bytes at a time, and none once the bound
-// has passed by `CUT_GRACE`. The lexer then reads the end of the text there, the parse ends
-// within a few steps, and its tree, the tree of a text cut short, is thrown away as a halted
-// parse's would be. The grace leaves the callback the first say: an end of the text met with a
-// million brackets open wraps them all into one error node in a single step.
-struct Bounded {
-  std::string_view text;
-  Nanos until;
-  bool cut{false};
-};
-
-constexpr std::size_t CHUNK = 16 * 1024;
-constexpr Nanos CUT_GRACE = std::chrono::milliseconds(2);
-
-bool past_bound(TSParseState* state) { return thread_time() >= static_cast<const Bounded*>(state->payload)->until; }
-
-const char* read_bounded(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* read) {
-  Bounded& b = *static_cast<Bounded*>(payload);
-  const std::size_t at = std::min<std::size_t>(byte, b.text.size());
-  std::size_t length = std::min(CHUNK, b.text.size() - at);
-  if (length > 0 && thread_time() >= b.until + CUT_GRACE) {
-    b.cut = true;
-    length = 0;
-  }
-  *read = static_cast<std::uint32_t>(length);
-  return b.text.data() + at;
-}
-
-// Parses `text` against `old` until done or `bound` of this thread's time has passed; a parse
-// stopped by its bound that returned later than `STOP_MARGIN` past it aborts the fuzzer. Null
-// when stopped, halted or cut short, the parser then reset.
-TSTree* parse_bounded(TSParser* parser, const TSTree* old, std::string_view text, Nanos bound) {
-  Bounded b{.text = text, .until = thread_time() + bound};
-  const TSParseOptions options{.payload = &b, .progress_callback = past_bound};
-  const TSInput input{.payload = &b, .read = read_bounded, .encoding = TSInputEncodingUTF8, .decode = nullptr};
-  TSTree* tree = ts_parser_parse_with_options(parser, old, input, options);
-  const Nanos late = thread_time() - b.until;
-  if ((!tree || b.cut) && late > STOP_MARGIN) {
-    std::fprintf(stderr, "a parse stopped %lld us past its bound of %lld us (%s)\n",
+// Parses `text` against `old` as the editor does, until done or `bound` of this thread's time
+// has passed. A parse that returns later than `STOP_MARGIN` past its bound aborts the fuzzer,
+// whether it stopped there or ran on to its end: either way the bound did not hold it. Null
+// when stopped (the parser then reset).
+hl::TreePtr parse_within(TSParser* parser, const TSTree* old, const std::string& text, Nanos bound) {
+  const Nanos until = thread_time() + bound;
+  hl::BoundedParse parsed = hl::parse_bounded(parser, old, text, hl::ParseBounds{.give_up = bound});
+  const Nanos late = thread_time() - until;
+  if (late > STOP_MARGIN) {
+    std::fprintf(stderr, "a parse returned %lld us past its bound of %lld us (%s)\n",
                  static_cast<long long>(late.count() / 1000), static_cast<long long>(bound.count() / 1000),
-                 b.cut ? "its text cut short" : "halted");
+                 parsed.end == hl::ParseEnd::Done ? "ran to its end" : "stopped");
     std::abort();
   }
-  if (!tree || b.cut) {
-    ts_tree_delete(tree);
-    ts_parser_reset(parser);
-    return nullptr;
-  }
-  return tree;
+  return std::move(parsed.tree);
 }
 
 // The edit that writes `key` at byte `at` of `text`, and the text after it.
@@ -144,15 +105,13 @@ TSInputEdit type_key(std::string& text, std::size_t at, char key) {
 }
 
 void parse_and_type(std::string text, std::size_t at, char key, Nanos bound) {
-  TSParser* parser = ts_parser_new();
-  (void)ts_parser_set_language(parser, grammar());
-  if (TSTree* fresh = parse_bounded(parser, nullptr, text, bound)) {
+  const hl::ParserPtr parser = hl::make_ts_parser(LANGUAGE);
+  if (!parser) std::abort();  // the grammar does not load: nothing here would be fuzzed
+  if (hl::TreePtr fresh = parse_within(parser.get(), nullptr, text, bound)) {
     const TSInputEdit e = type_key(text, at, key);
-    ts_tree_edit(fresh, &e);
-    ts_tree_delete(parse_bounded(parser, fresh, text, bound));
-    ts_tree_delete(fresh);
+    ts_tree_edit(fresh.get(), &e);
+    (void)parse_within(parser.get(), fresh.get(), text, bound);
   }
-  ts_parser_delete(parser);
 }
 
 bool is_open_bracket(std::string_view unit) { return unit.size() == 1 && (unit[0] == '(' || unit[0] == '[' || unit[0] == '{'); }

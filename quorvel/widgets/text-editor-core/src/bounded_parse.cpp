@@ -163,7 +163,7 @@ void set_parse_limits(ParseLimits limits) noexcept {
 BoundedParse parse_bounded(TSParser* parser, const TSTree* old, const SplitText& text, ParseBounds bounds) {
   Progress progress{.bounds = bounds,
                     .started = thread_time(),
-                    .give_up = parse_limits().give_up,
+                    .give_up = bounds.give_up.value_or(parse_limits().give_up),
                     .resident_at_start = resident_bytes(),
                     .resident_allowed = PARSE_GIVE_UP_HEAP + PARSE_GIVE_UP_HEAP_PER_BYTE * text.size()};
   TextRead r{text, progress};

@@ -1,6 +1,7 @@
 // Parses bounded by the parser library's progress callback: a key's parse that halts at the end
 // of its budget, a settling's that stops once it is cancelled, and every parse that gives up past
-// a generous bound of the thread's own processor time.
+// a generous bound of the thread's own processor time. The one reading of a text under a bound:
+// the editor's parses and the fuzzers' all go through it.
 #pragma once
 
 #include "text_editor_core/highlight/split_text.hpp"
@@ -23,7 +24,7 @@ enum class ParseEnd : unsigned char {
   Halted,
   // The stop flag was set.
   Stopped,
-  // Past the give-up bound (`parse_limits().give_up`) of the thread's processor time.
+  // Past the give-up bound of the thread's processor time (`ParseBounds::give_up`), or of memory.
   GaveUp,
 };
 
@@ -32,6 +33,10 @@ struct ParseBounds {
   std::optional<std::chrono::steady_clock::time_point> halt_at{};
   // A flag another thread sets to stop the parse, or none.
   const std::atomic<bool>* stop{nullptr};
+  // The thread's processor time, from the parse's start, past which it gives up; none for
+  // `parse_limits().give_up`. Time the thread spends stopped (the process suspended, a page read
+  // from disk) is not counted.
+  std::optional<std::chrono::nanoseconds> give_up{};
 };
 
 struct BoundedParse {
