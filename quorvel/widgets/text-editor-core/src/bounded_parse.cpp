@@ -81,8 +81,16 @@ ParseEnd bound_passed(const Progress& p, std::chrono::steady_clock::time_point n
   return ParseEnd::Done;
 }
 
+// The probe `set_parse_probe` sets.
+std::function<void()>& parse_probe() {
+  static std::function<void()> probe;
+  return probe;
+}
+
 bool halt(TSParseState* state) {
   auto& p = *static_cast<Progress*>(state->payload);
+  if (p.calls == 0)
+    if (const std::function<void()>& probe = parse_probe()) probe();
   // An end already noted (by the reading cut short) stands.
   if (const ParseEnd passed = bound_passed(p, std::chrono::steady_clock::now(), ++p.calls % THREAD_TIME_EVERY == 0);
       passed != ParseEnd::Done) {
@@ -159,6 +167,8 @@ void set_parse_limits(ParseLimits limits) noexcept {
   key_budget_ns.store(limits.key_budget.count(), std::memory_order_relaxed);
   give_up_ns.store(limits.give_up.count(), std::memory_order_relaxed);
 }
+
+void set_parse_probe(std::function<void()> probe) { parse_probe() = std::move(probe); }
 
 BoundedParse parse_bounded(TSParser* parser, const TSTree* old, const SplitText& text, ParseBounds bounds) {
   Progress progress{.bounds = bounds,

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace quorvel_widget_text_editor_core::highlight {
@@ -48,5 +49,11 @@ struct BoundedParse {
 // as `bounds` and the give-up bound say.
 [[nodiscard]] BoundedParse parse_bounded(TSParser* parser, const TSTree* old, const SplitText& text,
                                          ParseBounds bounds = {});
+
+// Calls `probe` once in every parse, on the thread that parses, at the first call back of the
+// library's, before the parse looks at its bounds; an empty function calls nothing. For tests and
+// benches that stop a thread early in a parse, as a suspended process or a slow load does: set it
+// while no parse runs on any thread.
+void set_parse_probe(std::function<void()> probe);
 
 }  // namespace quorvel_widget_text_editor_core::highlight

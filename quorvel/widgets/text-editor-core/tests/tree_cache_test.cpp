@@ -3,6 +3,7 @@
 #include "text_editor_core/highlight/span.hpp"
 #include "text_editor_core/highlight/tree_cache.hpp"
 
+#include "bounded_parse.hpp"
 #include "grammars.hpp"
 #include "settle.hpp"
 #include "syntax_tree.hpp"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <memory>
 #include <optional>
@@ -777,6 +779,105 @@ TEST(TreeCache, TheTablesTextsOpenColouredAndTheirKeyIsFinishedOffTheKey) {
     EXPECT_NE(keyed, plain_lines(t.text));
     EXPECT_TRUE(settled_lines(h, owner, t.text, no_budget) == h.highlight(t.text));
     EXPECT_FALSE(parse_gave_up(owner, t.language));
+  }
+}
+
+namespace {
+
+// Stops a thread for `STALL` early in its first parse while it stands, as a suspended process or
+// a page read from a slow disk would: on the thread that made it, or on any other (the settling
+// thread). Made and dropped while the settling thread is idle, as the probe asks.
+class StallFirstParse {
+ public:
+  static constexpr std::chrono::milliseconds STALL{800};
+  enum class On { ThisThread, OtherThread };
+
+  explicit StallFirstParse(On on) {
+    EXPECT_TRUE(wait_for_settling_idle(std::chrono::minutes(2)));
+    set_parse_probe([this, on, here = std::this_thread::get_id()] {
+      if ((std::this_thread::get_id() == here) != (on == On::ThisThread) || stalled_.exchange(true)) return;
+      std::this_thread::sleep_for(STALL);
+    });
+  }
+  StallFirstParse(const StallFirstParse&) = delete;
+  StallFirstParse& operator=(const StallFirstParse&) = delete;
+  ~StallFirstParse() {
+    EXPECT_TRUE(wait_for_settling_idle(std::chrono::minutes(2)));
+    set_parse_probe({});
+  }
+
+  [[nodiscard]] bool stalled() const { return stalled_.load(); }
+
+ private:
+  std::atomic<bool> stalled_{false};
+};
+
+// A window's wake-ups, counted and waited for as its event loop waits for its next event.
+class Wakes {
+ public:
+  [[nodiscard]] std::function<void()> hook() {
+    return [this] {
+      {
+        const std::lock_guard lock(mutex_);
+        ++count_;
+      }
+      changed_.notify_all();
+    };
+  }
+  // Whether a wake-up came within `timeout`; it is taken.
+  bool wait(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, timeout, [&] { return count_ > 0; })) return false;
+    --count_;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_{0};
+};
+
+}  // namespace
+
+// The process stopped for most of a second early in the parse of a text being opened: on the
+// caller's thread, the parse halts (its budget of real time spent) and is finished on the
+// settling thread, which wakes the window; the one highlight the wake-up asks for shows the text
+// coloured, with no key and nothing left to settle. On the settling thread, the parse goes on
+// once the thread runs again: a stopped thread spends none of its processor time, which alone
+// counts towards giving up, here set below the stop.
+TEST(TreeCache, ATextOpenedWhileTheProcessStopsEarlyInItsParseEndsColouredUnasked) {
+  const ordinary_texts::Text t = ordinary_texts::rust_30k();
+  const Highlighter rust{Language::Rust};
+  const Lines fresh = rust.highlight(t.text);
+  ASSERT_NE(fresh, plain_lines(t.text));
+  for (const auto on : {StallFirstParse::On::ThisThread, StallFirstParse::On::OtherThread}) {
+    SCOPED_TRACE(on == StallFirstParse::On::ThisThread ? "stopped on the caller's thread" : "stopped on the settling thread");
+    const bool here = on == StallFirstParse::On::ThisThread;
+    // Passed during the stop, were it counted; some six times the parse's own processor time in
+    // a sanitized debug build.
+    const LimitsFor limits(ParseLimits{.key_budget = KEY_PARSE_BUDGET, .give_up = StallFirstParse::STALL * 3 / 4});
+    const StallFirstParse stall(on);
+    Wakes wakes;
+    const TreeOwner owner;
+    // Without a stall on this thread the opening is sure to halt only with no budget at all.
+    const SettleHooks hooks{.text = {},
+                            .wake = wakes.hook(),
+                            .budget = here ? std::chrono::nanoseconds(KEY_PARSE_BUDGET) : std::chrono::nanoseconds(0),
+                            .on_screen = RowWindow{.first = 0, .count = 50}};
+    (void)rust.highlight_shared(t.text, owner, nullptr, &hooks);
+    ASSERT_TRUE(parse_handed_off(owner, Language::Rust));
+    if (here) {
+      EXPECT_TRUE(stall.stalled());
+    }
+    ASSERT_TRUE(wakes.wait(std::chrono::minutes(2)));
+    EXPECT_TRUE(stall.stalled());
+    const Lines shown = *rust.highlight_shared(t.text, owner, nullptr, &hooks);
+    EXPECT_TRUE(shown == fresh);
+    EXPECT_FALSE(parse_gave_up(owner, Language::Rust));
+    EXPECT_FALSE(parse_handed_off(owner, Language::Rust));
+    EXPECT_FALSE(settle_pending(owner, Language::Rust));
+    EXPECT_EQ(rows_owed(owner, Language::Rust), 0u);
   }
 }
 

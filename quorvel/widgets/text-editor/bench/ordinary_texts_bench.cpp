@@ -16,10 +16,14 @@
 //                          them ended settled;
 //   settle_ms              from the last of those keys to settled spans.
 // Then resident memory: a 10 MB text settled again and again, and four 1 MB editors opened,
-// settled and destroyed one after another.
+// settled and destroyed one after another. Last, 30 KB of Rust opened while the process stops
+// for 0.8 s early in a parse (`BM_OpenedWhileStopped`): `key_ms` the opening's main-thread time
+// (the stop included where it is on the main thread; `key_cpu_ms` without it), `settle_ms` from
+// the opening to settled spans with no key, frames only when woken, and `coloured` as above.
 #include "text_editor/state.hpp"
 #include "text_editor_core/highlight/tree_cache.hpp"
 
+#include "bounded_parse.hpp"
 #include "depth_shapes.hpp"
 #include "ordinary_texts.hpp"
 #include "parser_key.hpp"
@@ -32,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <chrono>
 #include <cstdint>
@@ -41,6 +46,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" const TSLanguage* tree_sitter_rust(void);
@@ -418,6 +424,71 @@ void BM_ResidentAfterEditorsDestroyed(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ResidentAfterEditorsDestroyed)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 30 KB of Rust opened while the process stops for 0.8 s at the first call back of a parse (a
+// suspend, a page of the program read from a slow disk): the main thread's parse, or the
+// settling thread's that finishes it. Settled with no key: the window shows a frame only when
+// the settling wakes it.
+enum class StoppedIn : std::int64_t { MainThread, SettlingThread };
+
+void BM_OpenedWhileStopped(benchmark::State& state) {
+  constexpr std::size_t OPENS = 5;
+  constexpr auto STOP = std::chrono::milliseconds(800);
+  const auto where = static_cast<StoppedIn>(state.range(0));
+  const ot::Text t = ot::rust_30k();
+  const std::thread::id main_thread = std::this_thread::get_id();
+  std::atomic<bool> stopped{false};
+  (void)hl::wait_for_settling_idle(std::chrono::seconds(60));
+  hl::set_parse_probe([&] {
+    if ((std::this_thread::get_id() == main_thread) != (where == StoppedIn::MainThread) || stopped.exchange(true)) return;
+    std::this_thread::sleep_for(STOP);
+  });
+  for (auto _ : state) {
+    double key_ms = 0;
+    double key_max_ms = 0;
+    double key_cpu_ms = 0;
+    double settle_ms = 0;
+    double settle_max_ms = 0;
+    double coloured = 1;
+    std::size_t stops = 0;
+    for (std::size_t open = 0; open < OPENS; ++open) {
+      Editor editor(t);
+      stopped = false;
+      const auto opened_at = Clock::now();
+      const double cpu_from = thread_cpu_ms();
+      editor.open();
+      key_cpu_ms += (thread_cpu_ms() - cpu_from) / OPENS;
+      const double ms = Millis(Clock::now() - opened_at).count();
+      key_ms += ms / OPENS;
+      key_max_ms = std::max(key_max_ms, ms);
+      const auto until = Clock::now() + SETTLE_AT_MOST;
+      while (!editor.settled() && Clock::now() < until) editor.idle_until(Clock::now() + std::chrono::milliseconds(1));
+      if (!editor.settled()) state.SkipWithError("not settled within five minutes of opening, with no key");
+      const double to_settled = Millis(Clock::now() - opened_at).count();
+      settle_ms += to_settled / OPENS;
+      settle_max_ms = std::max(settle_max_ms, to_settled);
+      coloured = std::min(coloured, editor.coloured());
+      stops += stopped.load();
+      (void)hl::wait_for_settling_idle(std::chrono::seconds(60));
+    }
+    state.counters["key_ms"] = key_ms;
+    state.counters["key_max_ms"] = key_max_ms;
+    state.counters["key_cpu_ms"] = key_cpu_ms;
+    state.counters["settle_ms"] = settle_ms;
+    state.counters["settle_max_ms"] = settle_max_ms;
+    state.counters["coloured"] = coloured;
+    state.counters["stops"] = static_cast<double>(stops);
+    state.counters["bytes"] = static_cast<double>(t.text.size());
+  }
+  (void)hl::wait_for_settling_idle(std::chrono::seconds(60));
+  hl::set_parse_probe({});
+}
+BENCHMARK(BM_OpenedWhileStopped)
+    ->ArgName("stopped_in_settling_thread")
+    ->Arg(static_cast<std::int64_t>(StoppedIn::MainThread))
+    ->Arg(static_cast<std::int64_t>(StoppedIn::SettlingThread))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 const bool registered = (register_rows(), true);
 
