@@ -475,13 +475,7 @@ bool rows_to_redo(Kept* kept, const Parsed& parsed, const TextRows& lines, RowMa
     }
   }
   std::vector<std::size_t>& kept_owed = kept->owed;
-  if (!owed.empty()) {
-    std::sort(owed.begin(), owed.end());
-    std::vector<std::size_t> both;
-    both.reserve(kept_owed.size() + owed.size());
-    std::set_union(kept_owed.begin(), kept_owed.end(), owed.begin(), owed.end(), std::back_inserter(both));
-    kept_owed = std::move(both);
-  }
+  add_rows(kept_owed, std::move(owed));
   // The owed rows on screen now, and a share of the rest when this highlight parsed nothing.
   std::size_t share = parsed.changed.empty() && parsed.written.empty() ? OWED_ROWS_PER_HIGHLIGHT : 0;
   std::erase_if(kept_owed, [&](std::size_t row) {
@@ -798,6 +792,14 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
     }
   }
   const RowSet redo(std::move(marks), std::move(wanted), all, std::move(parts), limit);
+  // Rows coloured off a tree told edits it was not parsed for: coloured again once the parse of
+  // them finished on the settling thread is taken.
+  if (kept && parsed.provisional) {
+    if (all) kept->provisional_whole = true;
+    std::vector<std::size_t> coloured;
+    if (!all) redo.each([&](std::size_t i) { coloured.push_back(i); });
+    add_rows(kept->provisional, std::move(coloured));
+  }
   // Rows taken from a parse finished on the settling thread are all new to the caller.
   if (redone) *redone = parsed.taken ? RedoneRows{} : redo.as_redone();
   redo.each([&](std::size_t i) { rows[i].clear(); });

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -27,6 +28,7 @@ struct Job {
   std::function<void()> wake;
   // The tree the parse is made against, or none for a fresh one; let go once parsed.
   TreePtr old;
+  Rows rows{Rows::Whole};
   // Set once the job is cancelled: the parse reads no more of the text.
   std::atomic<bool> stop{false};
   std::atomic<State> state{State::Queued};
@@ -218,6 +220,15 @@ class Settler {
     const std::string text = job.source();
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
     BoundedParse parsed = parse_bounded(parser, job.old.get(), text, ParseBounds{.stop = &job.stop});
+    if (parsed.tree && job.old && job.rows == Rows::Changed) {
+      std::uint32_t count = 0;
+      TSRange* ranges = ts_tree_get_changed_ranges(job.old.get(), parsed.tree.get(), &count);
+      out.changed.assign(ranges, ranges + count);
+      std::free(ranges);
+      job.old.reset();
+      out.fresh = std::move(parsed.tree);
+      return !job.stop.load(std::memory_order_relaxed);
+    }
     job.old.reset();
     if (!parsed.tree) return false;
     out.fresh = std::move(parsed.tree);
@@ -382,9 +393,10 @@ void Ticket::cancel() noexcept {
 }
 
 Ticket start(Language language, std::function<std::string()> source, std::uint64_t owner,
-             std::function<void()> wake, std::chrono::steady_clock::duration pause, TreePtr old) {
+             std::function<void()> wake, std::chrono::steady_clock::duration pause, TreePtr old, Rows rows) {
   auto job = std::make_shared<Job>();
   job->old = std::move(old);
+  job->rows = rows;
   job->due = Clock::now() + pause;
   job->language = language;
   job->source = std::move(source);
