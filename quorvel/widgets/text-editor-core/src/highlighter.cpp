@@ -770,8 +770,17 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
   std::vector<std::size_t> wanted;
   const bool all = !rows_to_redo(kept, parsed, lines, marks, wanted);
   if (all) marks.mark_all();
-  if (memos.size() != lines.size()) memos.assign(lines.size(), RowMemo{});
-  if (rows.size() != lines.size()) rows.assign(lines.size(), {});
+  // Room for rows to come: a key that adds a row inserts one in place, where a list without room
+  // would be copied whole into new memory (for a long text, megabytes the key faults in).
+  const std::size_t room = lines.size() + lines.size() / 16 + 16;
+  if (memos.size() != lines.size()) {
+    memos.reserve(room);
+    memos.assign(lines.size(), RowMemo{});
+  }
+  if (rows.size() != lines.size()) {
+    rows.reserve(room);
+    rows.assign(lines.size(), {});
+  }
   std::vector<Mend> mends;
   std::vector<std::vector<Span>> kept_spans;  // the rows of `mends`, in order, as they were
   std::vector<RowPart> parts;
