@@ -20,6 +20,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 namespace quorvel_widget_text_editor_core::highlight {
 namespace {
@@ -93,14 +94,43 @@ struct RowPart {
   std::size_t to_col{0};
 };
 
+// Marks of the rows to highlight: none, the whole row, or a stretch of it.
+constexpr unsigned char WHOLE = 1;
+constexpr unsigned char PART = 2;
+
+// A mark per row of a text. A keystroke into a long text marks a row or two of hundreds of
+// thousands: only the marked rows are held (or that every row is marked whole), so that a key
+// costs what it marks, not a mark for every row.
+class RowMarks {
+ public:
+  explicit RowMarks(std::size_t rows) : rows_(rows) {}
+  [[nodiscard]] std::size_t size() const noexcept { return rows_; }
+  [[nodiscard]] unsigned char operator[](std::size_t row) const {
+    if (all_) return row < rows_ ? WHOLE : 0;
+    if (marked_.empty()) return 0;
+    const auto it = marked_.find(row);
+    return it == marked_.end() ? 0 : it->second;
+  }
+  void set(std::size_t row, unsigned char mark) { marked_[row] = mark; }
+  void mark_all() noexcept {
+    all_ = true;
+    marked_.clear();
+  }
+
+ private:
+  std::size_t rows_{0};
+  bool all_{false};
+  std::unordered_map<std::size_t, unsigned char> marked_;
+};
+
 // Which rows to highlight, and of some only a stretch. A keystroke in a long file wants a row
-// or two of tens of thousands: besides a mark per row, the set keeps the wanted rows in order
+// or two of tens of thousands: besides their marks, the set keeps the wanted rows in order
 // (all of them implied when every row is wanted), so that what it costs per key grows with the
 // wanted rows, not with the file.
 class RowSet {
  public:
   // `wanted` lists the rows `marks` marks, ascending; `all`, that it marks every row whole.
-  RowSet(std::vector<unsigned char> marks, std::vector<std::size_t> wanted, bool all, std::vector<RowPart> parts,
+  RowSet(RowMarks marks, std::vector<std::size_t> wanted, bool all, std::vector<RowPart> parts,
          std::size_t limit)
       : marks_(std::move(marks)), parts_(std::move(parts)), limit_(limit), all_(all && parts_.empty()) {
     if (!all_) wanted_ = std::move(wanted);
@@ -156,7 +186,7 @@ class RowSet {
   }
 
  private:
-  std::vector<unsigned char> marks_;
+  RowMarks marks_;
   std::vector<RowPart> parts_;  // ascending by row
   std::vector<std::size_t> wanted_;
   std::size_t limit_{0};
@@ -393,10 +423,6 @@ std::vector<Span> fill_covered(const std::vector<Span>& spans, std::span<const C
   return out;
 }
 
-// Marks of the rows to highlight: none, the whole row, or a stretch of it.
-constexpr unsigned char WHOLE = 1;
-constexpr unsigned char PART = 2;
-
 // The rows to highlight again after an incremental parse, marked in `marks` (one per row) and
 // listed in `wanted`, ascending: rows an edit touched and rows whose syntax changed. A row that
 // only edits within it touched is marked for a stretch. Only rows that what the edits wrote
@@ -406,13 +432,13 @@ constexpr unsigned char PART = 2;
 // (`Kept::owed`), not coloured: they keep their last colours until a highlight colours them,
 // at once once they come on screen, and `OWED_ROWS_PER_HIGHLIGHT` of the others on each
 // highlight that parses nothing.
-bool rows_to_redo(Kept* kept, const Parsed& parsed, const TextRows& lines, std::vector<unsigned char>& marks,
+bool rows_to_redo(Kept* kept, const Parsed& parsed, const TextRows& lines, RowMarks& marks,
                   std::vector<std::size_t>& wanted) {
   const std::size_t n = lines.size();
   if (!kept || !parsed.incremental || !kept->rows_valid || kept->rows.size() != n) return false;
   const auto mark = [&](std::size_t row, unsigned char m) {
     if (!marks[row]) wanted.push_back(row);
-    marks[row] = m;
+    marks.set(row, m);
   };
   // The rows on the caller's screen, with a margin: all of them without a screen.
   std::size_t screen_from = 0;
@@ -449,13 +475,7 @@ bool rows_to_redo(Kept* kept, const Parsed& parsed, const TextRows& lines, std::
     }
   }
   std::vector<std::size_t>& kept_owed = kept->owed;
-  if (!owed.empty()) {
-    std::sort(owed.begin(), owed.end());
-    std::vector<std::size_t> both;
-    both.reserve(kept_owed.size() + owed.size());
-    std::set_union(kept_owed.begin(), kept_owed.end(), owed.begin(), owed.end(), std::back_inserter(both));
-    kept_owed = std::move(both);
-  }
+  add_rows(kept_owed, std::move(owed));
   // The owed rows on screen now, and a share of the rest when this highlight parsed nothing.
   std::size_t share = parsed.changed.empty() && parsed.written.empty() ? OWED_ROWS_PER_HIGHLIGHT : 0;
   std::erase_if(kept_owed, [&](std::size_t row) {
@@ -746,12 +766,21 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
     starts = RowStarts(row_starts_of(text));
   }
   const TextRows lines(text, starts);
-  std::vector<unsigned char> marks(lines.size(), 0);
+  RowMarks marks(lines.size());
   std::vector<std::size_t> wanted;
   const bool all = !rows_to_redo(kept, parsed, lines, marks, wanted);
-  if (all) std::fill(marks.begin(), marks.end(), WHOLE);
-  if (memos.size() != lines.size()) memos.assign(lines.size(), RowMemo{});
-  if (rows.size() != lines.size()) rows.assign(lines.size(), {});
+  if (all) marks.mark_all();
+  // Room for rows to come: a key that adds a row inserts one in place, where a list without room
+  // would be copied whole into new memory (for a long text, megabytes the key faults in).
+  const std::size_t room = lines.size() + lines.size() / 16 + 16;
+  if (memos.size() != lines.size()) {
+    memos.reserve(room);
+    memos.assign(lines.size(), RowMemo{});
+  }
+  if (rows.size() != lines.size()) {
+    rows.reserve(room);
+    rows.assign(lines.size(), {});
+  }
   std::vector<Mend> mends;
   std::vector<std::vector<Span>> kept_spans;  // the rows of `mends`, in order, as they were
   std::vector<RowPart> parts;
@@ -766,12 +795,20 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
           limit = m->part.to;
           continue;
         }
-        marks[i] = WHOLE;  // no seams to join at: the whole row
+        marks.set(i, WHOLE);  // no seams to join at: the whole row
       }
       limit = lines.end(i);
     }
   }
   const RowSet redo(std::move(marks), std::move(wanted), all, std::move(parts), limit);
+  // Rows coloured off a tree told edits it was not parsed for: coloured again once the parse of
+  // them finished on the settling thread is taken.
+  if (kept && parsed.provisional) {
+    if (all) kept->provisional_whole = true;
+    std::vector<std::size_t> coloured;
+    if (!all) redo.each([&](std::size_t i) { coloured.push_back(i); });
+    add_rows(kept->provisional, std::move(coloured));
+  }
   // Rows taken from a parse finished on the settling thread are all new to the caller.
   if (redone) *redone = parsed.taken ? RedoneRows{} : redo.as_redone();
   redo.each([&](std::size_t i) { rows[i].clear(); });

@@ -8,13 +8,16 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace quorvel_widget_text_editor_core::highlight::settle {
 
@@ -27,6 +30,7 @@ struct Job {
   std::function<void()> wake;
   // The tree the parse is made against, or none for a fresh one; let go once parsed.
   TreePtr old;
+  Rows rows{Rows::Whole};
   // Set once the job is cancelled: the parse reads no more of the text.
   std::atomic<bool> stop{false};
   std::atomic<State> state{State::Queued};
@@ -42,6 +46,57 @@ using Clock = std::chrono::steady_clock;
 // Set once the settler is gone at the process's end: owners and tickets destroyed after it (held
 // by objects of static storage) have no job left to cancel.
 std::atomic<bool> settler_gone{false};
+
+// A thread that runs one task at a time for the settling thread, which waits for each. The
+// allocator gives every thread an arena of its own (while it has some to spare, eight a core): a
+// fresh parse builds its tree and colours its rows on one of two lanes in turn, so that the trees
+// of two settlings in a row, both held while the second is taken, never share the arena's pages. Once the older is freed its lane's arena is
+// all but empty and goes back to the system whole; freed among the nodes of the newer, it would
+// leave holes too small to give back (a third of a long text's tree stayed resident).
+class Lane {
+ public:
+  Lane() : thread_([this] { loop(); }) {}
+  Lane(const Lane&) = delete;
+  Lane& operator=(const Lane&) = delete;
+  ~Lane() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  void run(const std::function<void()>& task) {
+    std::unique_lock lock(mutex_);
+    task_ = &task;
+    done_ = false;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return done_; });
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stopping_ || task_ != nullptr; });
+      if (!task_) return;
+      const std::function<void()>* task = std::exchange(task_, nullptr);
+      lock.unlock();
+      (*task)();
+      lock.lock();
+      done_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const std::function<void()>* task_{nullptr};
+  bool done_{false};
+  bool stopping_{false};
+  std::thread thread_;
+};
 
 // The one settling thread and its queue. Every change of a job's state, and every wake-up,
 // happens under `mutex`, so a cancel that returns has seen the last of its job.
@@ -161,6 +216,9 @@ class Settler {
   void loop() {
     // The settling thread's own parsers, one per language, kept while it runs.
     std::unordered_map<Language, ParserPtr> parsers;
+    // The lanes fresh parses take in turn, started on first use.
+    std::array<std::unique_ptr<Lane>, 2> lanes;
+    std::size_t next_lane = 0;
     for (;;) {
       std::shared_ptr<Job> job;
       std::vector<std::shared_ptr<Job>> dropped;
@@ -202,7 +260,15 @@ class Settler {
       ParserPtr& parser = parsers[job->language];
       if (!parser) parser = make_ts_parser(job->language);
       Result result;
-      const bool done = parser && run(*job, parser.get(), result);
+      bool done = false;
+      if (parser && !job->old) {
+        std::unique_ptr<Lane>& lane = lanes[next_lane];
+        next_lane = (next_lane + 1) % lanes.size();
+        if (!lane) lane = std::make_unique<Lane>();
+        lane->run([&] { done = run(*job, parser.get(), result); });
+      } else {
+        done = parser && run(*job, parser.get(), result);
+      }
       std::lock_guard lock(mutex_);
       running_.reset();
       if (job->state.load() == State::Cancelled) continue;
@@ -218,6 +284,15 @@ class Settler {
     const std::string text = job.source();
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
     BoundedParse parsed = parse_bounded(parser, job.old.get(), text, ParseBounds{.stop = &job.stop});
+    if (parsed.tree && job.old && job.rows == Rows::Changed) {
+      std::uint32_t count = 0;
+      TSRange* ranges = ts_tree_get_changed_ranges(job.old.get(), parsed.tree.get(), &count);
+      out.changed.assign(ranges, ranges + count);
+      std::free(ranges);
+      job.old.reset();
+      out.fresh = std::move(parsed.tree);
+      return !job.stop.load(std::memory_order_relaxed);
+    }
     job.old.reset();
     if (!parsed.tree) return false;
     out.fresh = std::move(parsed.tree);
@@ -382,9 +457,10 @@ void Ticket::cancel() noexcept {
 }
 
 Ticket start(Language language, std::function<std::string()> source, std::uint64_t owner,
-             std::function<void()> wake, std::chrono::steady_clock::duration pause, TreePtr old) {
+             std::function<void()> wake, std::chrono::steady_clock::duration pause, TreePtr old, Rows rows) {
   auto job = std::make_shared<Job>();
   job->old = std::move(old);
+  job->rows = rows;
   job->due = Clock::now() + pause;
   job->language = language;
   job->source = std::move(source);

@@ -5,7 +5,8 @@
 // against a copy of the tree it started from (see tree_cache.cpp). Once the text has stood still
 // for the pause the caller gives, the settling thread reads it from the caller's snapshot,
 // parses it with a parser of its own and highlights every row of it, so that the tree and its
-// rows take the kept ones' place at the cost of a move. A job that is cancelled (a newer edit,
+// rows take the kept ones' place at the cost of a move; a parse against a tree with kept rows
+// gives its tree and the ranges it changed alone (`Rows::Changed`). A job that is cancelled (a newer edit,
 // the tree dropped, its owner gone) never starts, or stops as soon as the parser next calls
 // back or its highlight next looks, and its wake-up is never called after `cancel` returns.
 #pragma once
@@ -32,13 +33,21 @@ namespace quorvel_widget_text_editor_core::highlight::settle {
 struct Job;
 
 // What the settling thread gives back for one job: the fresh tree, and the highlighter's rows of
-// the text read off it whole (their spans, memos and starts, as a kept tree holds them).
+// the text read off it whole (their spans, memos and starts, as a kept tree holds them). A parse
+// against a tree that asked for `Rows::Changed` gives no rows but the ranges whose syntax changed
+// from that tree: the caller's kept rows hold the rest, so that the text's rows are never held
+// twice (for a long text, hundreds of megabytes).
 struct Result {
   TreePtr fresh{};
   std::shared_ptr<std::vector<std::vector<Span>>> spans{};
   std::vector<RowMemo> memos{};
   std::vector<std::size_t> starts{};
+  std::vector<TSRange> changed{};
 };
+
+// Which rows a job colours: every row, or none (for a parse against a tree, the caller colours
+// again those its changed ranges reach).
+enum class Rows { Whole, Changed };
 
 // Highlights every row of `text` off `tree` into `out`'s rows (highlighter.cpp). The walk looks
 // at `stop`, when given, every few thousand nodes and rows, and once it is set gives up: `out`
@@ -82,11 +91,12 @@ class Ticket {
 
 // Asks for a parse and highlight of the text `source` gives (called once, on the settling
 // thread), to start once `pause` has passed: against `old` (a tree of the thread's own, told the
-// edits up to that text) when given, else fresh. `wake` is called on the settling thread once
-// the result is ready, unless the job was cancelled first.
+// edits up to that text) when given, else fresh; `rows`, whether a parse against `old` colours
+// every row or gives the ranges that changed (a fresh parse colours every row). `wake` is called
+// on the settling thread once the result is ready, unless the job was cancelled first.
 [[nodiscard]] Ticket start(Language language, std::function<std::string()> source, std::uint64_t owner,
                            std::function<void()> wake, std::chrono::steady_clock::duration pause,
-                           TreePtr old = {});
+                           TreePtr old = {}, Rows rows = Rows::Whole);
 
 // Cancels every job of the owner: an owner that goes away is woken for none of them.
 void cancel_owner(std::uint64_t owner) noexcept;

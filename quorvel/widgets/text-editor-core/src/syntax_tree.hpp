@@ -143,6 +143,11 @@ struct Kept {
   // The rows that what a parse changed reaches but that lay off the caller's screen: they keep
   // their last colours until coloured again, ascending.
   std::vector<std::size_t> owed{};
+  // The rows coloured off the kept tree told edits it was not parsed for, while the parse of them
+  // is finished on the settling thread, ascending (`provisional_whole`: every row was): once its
+  // tree is taken, without rows of its own, they are owed with the rows its changes reach.
+  std::vector<std::size_t> provisional{};
+  bool provisional_whole{false};
   // Settlings cancelled after they had started since one last finished (see SETTLE_PAUSE_MOST).
   unsigned wasted{0};
   // When the last parse of edits ended, for the pause before the next fresh parse; none yet.
@@ -150,6 +155,9 @@ struct Kept {
   // Whether the parser gave up on the text (no tree): the keys leave their parse to the settling.
   bool gave_up{false};
 };
+
+// Adds `more` to the ascending rows `rows`, each once.
+void add_rows(std::vector<std::size_t>& rows, std::vector<std::size_t> more);
 
 // The kept spans, ready to be changed: copied first when anyone else holds them.
 [[nodiscard]] std::vector<std::vector<Span>>& own_spans(Kept& kept);

@@ -21,8 +21,12 @@
 // done again on the settling thread against a copy of the tree it started from, at once; edits
 // made meanwhile leave it running and are kept. The rows keep their last colours meanwhile, and
 // those the edits wrote are coloured off the kept tree told the edits. Once it is done, the next
-// parse takes its tree and rows as a settled parse's, tells them the edits kept, and parses
-// those within its budget as a key does.
+// parse takes its tree, tells it the edits kept, and parses those within its budget as a key
+// does. It brings no rows: the kept rows, moved along by every edit, are owed where its changed
+// ranges reach and where they were coloured off the kept tree meanwhile, and coloured as any
+// owed rows are (those on screen at once). A long text's rows are hundreds of megabytes: they
+// are never held twice for it. (A parse from scratch, which has no kept rows, colours every row
+// there, and so does a settling's fresh parse.)
 //
 // What it costs a key: the incremental parse (at most its budget), the rows it changed, a copy
 // of the tree's root (shared nodes) and a snapshot of the text handed to the settling thread.
@@ -141,6 +145,8 @@ bool point_at(const RowStarts& starts, const TextPoint& p, std::size_t byte) {
 // Drops the highlighter's rows of the kept text, to be highlighted afresh.
 void forget_rows(Kept& kept) {
   kept.owed.clear();
+  kept.provisional.clear();
+  kept.provisional_whole = false;
   kept.rows.clear();
   kept.spans.reset();
   kept.row_starts.clear();
@@ -156,9 +162,11 @@ void shift_rows(Kept& kept, const InputEdit& e) {
   const std::size_t old_last = e.old_end_point.row;
   const std::size_t new_last = e.new_end_point.row;
   // The owed rows the edit wrote are coloured with it; those after it move along.
-  std::erase_if(kept.owed, [&](std::size_t row) { return row >= first && row <= old_last; });
-  for (std::size_t& row : kept.owed)
-    if (row > old_last) row = row - old_last + new_last;
+  for (std::vector<std::size_t>* rows : {&kept.owed, &kept.provisional}) {
+    std::erase_if(*rows, [&](std::size_t row) { return row >= first && row <= old_last; });
+    for (std::size_t& row : *rows)
+      if (row > old_last) row = row - old_last + new_last;
+  }
   std::vector<std::vector<Span>>& spans = own_spans(kept);
   RowStarts& starts = kept.row_starts;
   if (first > old_last || first > new_last || old_last >= kept.rows.size() || spans.size() != kept.rows.size() ||
@@ -223,6 +231,28 @@ void carry_touched(std::vector<Touched>& touched, const InputEdit& e) {
     t.end = std::max(end, e.new_end_byte);
   }
   touched.push_back(Touched{.start = e.start_byte, .end = e.new_end_byte});
+}
+
+// A stretch of rows [first, last], carried through an edit as the rows are: one after what the
+// edit replaced moves along, and one that meets it takes in the rows it wrote.
+struct RowStretch {
+  std::size_t first{0};
+  std::size_t last{0};
+};
+
+void carry_rows(RowStretch& r, const InputEdit& e) {
+  const std::size_t start = e.start_point.row;
+  const std::size_t old_end = e.old_end_point.row;
+  const std::size_t new_end = e.new_end_point.row;
+  if (r.last < start) return;
+  if (r.first > old_end) {
+    r.first = r.first - old_end + new_end;
+    r.last = r.last - old_end + new_end;
+    return;
+  }
+  const std::size_t last = r.last > old_end ? r.last - old_end + new_end : new_end;
+  r.first = std::min(r.first, start);
+  r.last = std::max(last, new_end);
 }
 
 // The end of the text, as a range's end: the parser reads to the end of the text it is given.
@@ -440,7 +470,19 @@ void take_result(Kept& kept, settle::Result&& result) {
   kept.row_starts = RowStarts(std::move(result.starts));
   kept.rows_valid = true;
   kept.owed.clear();
+  kept.provisional.clear();
+  kept.provisional_whole = false;
   kept.gave_up = false;
+}
+
+void add_rows(std::vector<std::size_t>& rows, std::vector<std::size_t> more) {
+  if (more.empty()) return;
+  std::sort(more.begin(), more.end());
+  std::vector<std::size_t> both;
+  both.reserve(rows.size() + more.size());
+  std::set_union(rows.begin(), rows.end(), more.begin(), more.end(), std::back_inserter(both));
+  both.erase(std::unique(both.begin(), both.end()), both.end());
+  rows = std::move(both);
 }
 
 // The fresh parse the settling thread finished, with its rows, in place of the kept tree (or of
@@ -454,20 +496,48 @@ std::optional<Parsed> take_settled(Kept& kept) {
   return Parsed{.tree = kept.tree.get(), .incremental = true, .settled = true};
 }
 
-// The parse finished on the settling thread, with its rows, in place of the kept tree, told the
-// edits made since it read its text: those count as told since its parse. False while it runs.
-bool take_finished(Kept& kept) {
-  if (!kept.finishing.ready()) return false;
+// What taking a parse finished on the settling thread brought: nothing (it still runs), its tree
+// with every row coloured off it, or its tree alone, the kept rows owed where it changed them.
+enum class Taken { Nothing, WithRows, TreeAlone };
+
+// The parse finished on the settling thread in place of the kept tree, told the edits made since
+// it read its text: those count as told since its parse. With rows of its own, those replace the
+// kept ones; with none, the kept rows (moved along by every edit) stay, and those its changes
+// reach, and those coloured off the kept tree meanwhile, are owed.
+Taken take_finished(Kept& kept) {
+  if (!kept.finishing.ready()) return Taken::Nothing;
   std::optional<settle::Result> finished = kept.finishing.take();
-  if (!finished) return false;
-  take_result(kept, std::move(*finished));
+  if (!finished) return Taken::Nothing;
+  const bool with_rows = finished->spans != nullptr;
+  std::vector<RowStretch> changed;
+  if (with_rows) {
+    take_result(kept, std::move(*finished));
+  } else {
+    release(std::move(kept.tree), nullptr);
+    kept.tree = std::move(finished->fresh);
+    kept.gave_up = false;
+    for (const TSRange& r : finished->changed)
+      changed.push_back(RowStretch{.first = r.start_point.row, .last = r.end_point.row});
+  }
   kept.touched.clear();
   for (const InputEdit& e : kept.since) {
-    tell_tree(kept.tree.get(), &kept, e);
+    tell_tree(kept.tree.get(), with_rows ? &kept : nullptr, e);
     carry_touched(kept.touched, e);
+    for (RowStretch& r : changed) carry_rows(r, e);
   }
   kept.since.clear();
-  return true;
+  if (with_rows) return Taken::WithRows;
+  if (kept.provisional_whole) {
+    forget_rows(kept);
+    return Taken::TreeAlone;
+  }
+  const std::size_t n = kept.rows.size();
+  std::vector<std::size_t> owed = std::move(kept.provisional);
+  kept.provisional.clear();
+  for (const RowStretch& r : changed)
+    for (std::size_t row = r.first; row <= r.last && row < n; ++row) owed.push_back(row);
+  add_rows(kept.owed, std::move(owed));
+  return Taken::TreeAlone;
 }
 
 namespace {
@@ -535,8 +605,10 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
     kept->settling.cancel();
     kept->since.clear();
     kept->finishing_fresh = from == nullptr;
+    // With the kept rows to colour again where it changes them, the parse brings its tree alone.
+    const settle::Rows rows = kept->rows_valid && kept->spans ? settle::Rows::Changed : settle::Rows::Whole;
     kept->finishing = settle::start(language, source(), owner.id(), wake(), std::chrono::steady_clock::duration::zero(),
-                                    TreePtr(from ? ts_tree_copy(from) : nullptr));
+                                    TreePtr(from ? ts_tree_copy(from) : nullptr), rows);
     return last_colours();
   };
   // The parser gave up on the text: it keeps its last colours, and the keys after this one leave
@@ -548,7 +620,7 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
     if (retry) ask_settling(pause());
     return last_colours();
   };
-  bool taken = false;
+  Taken taken = Taken::Nothing;
   if (kept && kept->text_bytes != text.size()) {
     // Not the text the kept tree, or the parse being finished, describes: parsed afresh below.
     kept->finishing.cancel();
@@ -559,10 +631,8 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
       kept->finishing = settle::Ticket{};
       kept->since.clear();
       kept->gave_up = true;
-    } else if (!take_finished(*kept)) {
+    } else if (taken = take_finished(*kept); taken == Taken::Nothing) {
       return last_colours();
-    } else {
-      taken = true;
     }
   }
   if (kept && kept->gave_up && kept->text_bytes == text.size()) {
@@ -578,8 +648,10 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
     // Nothing was told since the last parse: the kept tree is that parse's of this very text,
     // unless a fresh parse of it has settled meanwhile.
     kept->last_use = ++c.clock;
-    if (taken) {
+    if (taken != Taken::Nothing) {
       if (!kept->finishing_fresh && ts_node_has_error(ts_tree_root_node(old))) ask_settling(pause());
+      // A tree alone leaves the rows its changes reached owed, coloured from this highlight on.
+      if (taken == Taken::TreeAlone) return Parsed{.tree = old, .incremental = true};
       return Parsed{.tree = old, .incremental = true, .settled = true};
     }
     return take_settled(*kept).value_or(Parsed{.tree = old, .incremental = true});
@@ -587,7 +659,7 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
   ParseBounds bounds;
   if (hooks && hooks->budget) bounds.halt_at = std::chrono::steady_clock::now() + *hooks->budget;
   Parsed out;
-  out.taken = taken;
+  out.taken = taken == Taken::WithRows;
   TreePtr tree;
   bool had_error = false;
   if (old) {

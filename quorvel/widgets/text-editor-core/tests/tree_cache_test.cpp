@@ -900,6 +900,50 @@ TEST(TreeCache, AKeyIntoLinesJoinedInsideBracketsHaltsAndIsFinishedOffTheKey) {
   EXPECT_TRUE(kept_tree_is_fresh_parse(owner, Language::Python, text));
 }
 
+namespace {
+
+// A snapshot of the text that the settling thread, once it reads it, waits in until the test lets
+// it go: keys told after a parse is handed off then come while it runs. Its state outlives the
+// test, for a settling still waiting when an assertion ends it.
+class HeldSnapshot {
+ public:
+  // Hooks that hand a key's parse off at once and read the text held.
+  [[nodiscard]] SettleHooks hooks(std::optional<RowWindow> on_screen = std::nullopt) const {
+    return SettleHooks{.text = [state = state_] {
+                         std::unique_lock lock(state->mutex);
+                         state->changed.wait(lock, [&] { return state->released; });
+                         return state->text;
+                       },
+                       .wake = {},
+                       .budget = std::chrono::nanoseconds(0),
+                       .on_screen = on_screen};
+  }
+  void hold(std::string text) {
+    const std::lock_guard lock(state_->mutex);
+    state_->text = std::move(text);
+  }
+  void let_go() {
+    const std::lock_guard lock(state_->mutex);
+    state_->released = true;
+    state_->changed.notify_all();
+  }
+  HeldSnapshot() = default;
+  HeldSnapshot(const HeldSnapshot&) = delete;
+  HeldSnapshot& operator=(const HeldSnapshot&) = delete;
+  ~HeldSnapshot() { let_go(); }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released{false};
+    std::string text;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace
+
 // Keys while a parse handed off runs are kept for its tree: once it is taken, told them and
 // parsed, the spans are what the library's incremental parse of the same keys gives, and once
 // settled a fresh highlight's.
@@ -908,23 +952,13 @@ TEST(TreeCache, KeysWhileAParseIsFinishedOffTheKeyReachItsTree) {
   const Highlighter rust{Language::Rust};
   const TreeOwner owner;
   ASSERT_NE(parse_cached(owner, Language::Rust, text), nullptr);
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool release = false;
-  // The first snapshot waits until the keys after it are told.
-  std::string first_text;
-  const SettleHooks held{.text = [&] {
-                           std::unique_lock lock(mutex);
-                           changed.wait(lock, [&] { return release; });
-                           return first_text;
-                         },
-                         .wake = {},
-                         .budget = std::chrono::nanoseconds(0)};
+  HeldSnapshot held;
+  const SettleHooks held_hooks = held.hooks();
   const std::size_t at = text.find("fn ", text.size() / 2);
   InputEdit e = replace(text, at, 0, "x");
-  first_text = text;
+  held.hold(text);
   apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
-  (void)rust.highlight_shared(text, owner, nullptr, &held);
+  (void)rust.highlight_shared(text, owner, nullptr, &held_hooks);
   ASSERT_TRUE(parse_handed_off(owner, Language::Rust));
   for (const char* key : {"y", "z"}) {
     e = replace(text, at + 1, 0, key);
@@ -933,17 +967,86 @@ TEST(TreeCache, KeysWhileAParseIsFinishedOffTheKeyReachItsTree) {
     (void)rust.highlight_shared(text, owner, nullptr, &copy_hooks);
     EXPECT_TRUE(parse_handed_off(owner, Language::Rust));  // the same one, still running
   }
-  {
-    std::lock_guard lock(mutex);
-    release = true;
-    changed.notify_all();
-  }
+  held.let_go();
   ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
   const SettleHooks ample{.text = {}, .wake = {}, .budget = std::chrono::hours(1)};
   (void)rust.highlight_shared(text, owner, nullptr, &ample);
   EXPECT_FALSE(parse_handed_off(owner, Language::Rust));
   EXPECT_TRUE(settled_lines(rust, owner, text, ample) == rust.highlight(text));
   EXPECT_TRUE(kept_tree_is_fresh_parse(owner, Language::Rust, text));
+}
+
+namespace {
+
+// A settled Rust module whose rows a screen of ten rows at the top shows, and ten of its
+// functions far below the screen commented out by a key (two edits, told at once): the colours
+// of a hundred rows no edit wrote change.
+struct CommentedOut {
+  std::string text = ordinary_texts::rust_module(40'000);
+  Highlighter rust{Language::Rust};
+  TreeOwner owner;
+  RowWindow top{.first = 0, .count = 10};
+  SettleHooks ample{.text = {}, .wake = {}, .budget = std::chrono::hours(1), .on_screen = top};
+  SettleHooks no_budget{.text = {}, .wake = {}, .budget = std::chrono::nanoseconds(0), .on_screen = top};
+
+  CommentedOut() { EXPECT_TRUE(settled_lines(rust, owner, text, ample) == rust.highlight(text)); }
+
+  [[nodiscard]] std::vector<InputEdit> comment_out() {
+    const std::size_t from = text.find("fn sum_60(");
+    const std::size_t to = text.find("// Sums the first values of table 70.");
+    return {replace(text, to, 0, "*/"), replace(text, from, 0, "/*")};
+  }
+
+  // The rows once the parse handed off is taken and every row owed is coloured, against a fresh
+  // highlight's.
+  void expect_fresh_once_owed_are_coloured() {
+    (void)rust.highlight_shared(text, owner, nullptr, &ample);
+    for (int i = 0; i < 100 && rows_owed(owner, Language::Rust) > 0; ++i)
+      (void)rust.highlight_shared(text, owner, nullptr, &ample);
+    EXPECT_EQ(rows_owed(owner, Language::Rust), 0u);
+    EXPECT_FALSE(parse_handed_off(owner, Language::Rust));
+    EXPECT_TRUE(*rust.highlight_shared(text, owner, nullptr, &ample) == rust.highlight(text));
+  }
+};
+
+}  // namespace
+
+// A key's parse finished on the settling thread brings its tree alone, never a second set of the
+// text's rows (for a long text, hundreds of megabytes beside the kept ones): once it is taken the
+// kept rows are coloured again in place where it changed them, those off the screen on the
+// highlights after it, and they are a fresh highlight's.
+TEST(TreeCache, AParseFinishedOffTheKeyColoursTheKeptRowsAgainInPlace) {
+  CommentedOut t;
+  const Lines* rows = t.rust.highlight_shared(t.text, t.owner, nullptr, &t.ample).get();
+  apply_pending_edits(t.owner, Language::Rust, t.comment_out());
+  (void)t.rust.highlight_shared(t.text, t.owner, nullptr, &t.no_budget);
+  ASSERT_TRUE(parse_handed_off(t.owner, Language::Rust));
+  ASSERT_TRUE(wait_for_settle(t.owner, Language::Rust, std::chrono::minutes(2)));
+  EXPECT_EQ(t.rust.highlight_shared(t.text, t.owner, nullptr, &t.no_budget).get(), rows);
+  t.expect_fresh_once_owed_are_coloured();
+  EXPECT_FALSE(settle_pending(t.owner, Language::Rust));
+  EXPECT_TRUE(kept_tree_is_fresh_parse(t.owner, Language::Rust, t.text));
+}
+
+// The rows such a parse changed are those of the text it read: keys made while it ran, which
+// add rows above them and take one away below, move them along before they are coloured again.
+TEST(TreeCache, RowsAParseFinishedOffTheKeyChangedMoveWithTheKeysMadeMeanwhile) {
+  CommentedOut t;
+  HeldSnapshot held;
+  const SettleHooks held_hooks = held.hooks(t.top);
+  const std::vector<InputEdit> edits = t.comment_out();
+  held.hold(t.text);
+  apply_pending_edits(t.owner, Language::Rust, edits);
+  (void)t.rust.highlight_shared(t.text, t.owner, nullptr, &held_hooks);
+  ASSERT_TRUE(parse_handed_off(t.owner, Language::Rust));
+  const std::size_t below = t.text.find("    total\n}\n", t.text.find("fn sum_80("));
+  const std::vector<InputEdit> meanwhile = {replace(t.text, below, 10, ""), replace(t.text, 0, 0, "\n\n")};
+  apply_pending_edits(t.owner, Language::Rust, meanwhile);
+  (void)t.rust.highlight_shared(t.text, t.owner, nullptr, &t.no_budget);
+  EXPECT_TRUE(parse_handed_off(t.owner, Language::Rust));  // the same one, still running
+  held.let_go();
+  ASSERT_TRUE(wait_for_settle(t.owner, Language::Rust, std::chrono::minutes(2)));
+  t.expect_fresh_once_owed_are_coloured();
 }
 
 // An owner destroyed, or assigned over by a copy or a move, drops its trees and rows on this

@@ -8,6 +8,8 @@
 //                          (the same edit, an incremental parse and its changed ranges), or of
 //                          the whole text when opened: the peer no editor can beat; stopped
 //                          where the editor's own parse gives up (`parser_stopped` counts those);
+//                          run on a thread of its own, so that what it frees never lands in
+//                          the heap the editor's thread allocates from;
 //   coloured               the share of the text's rows with any colour once settled;
 //   typist_cpu_ms          all threads' processor time a key, a key every 150 ms, as a window
 //                          shows each settled result when woken;
@@ -94,7 +96,8 @@ std::size_t chars_before(const std::string& text, std::size_t byte) {
 // spans asked for after each key and the rows on screen read; settled results shown when woken.
 class Editor {
  public:
-  explicit Editor(const ot::Text& t) : t_(t), s_(EditorState::with_options({.auto_pair = false})) {
+  explicit Editor(const ot::Text& t)
+      : t_(t), key_at_(chars_before(t.text, t.key_at)), s_(EditorState::with_options({.auto_pair = false})) {
     s_.settle_wake = [wake = wake_] {
       {
         const std::lock_guard lock(wake->mutex);
@@ -115,7 +118,7 @@ class Editor {
   // The key typed at its place, or taken back; the caret is put there first.
   void key() {
     if (!typed_) {
-      s_.cursor.caret = s_.buffer.offset_to_pos(chars_before(t_.text, t_.key_at));
+      s_.cursor.caret = s_.buffer.offset_to_pos(key_at_);
       s_.cursor.anchor.reset();
       (void)s_.apply_key(quorvel_entrada::KeyEvent{.key = quorvel_entrada::Character{t_.key}, .text = t_.key, .modifiers = {}});
     } else {
@@ -192,6 +195,8 @@ class Editor {
 
  private:
   const ot::Text& t_;
+  // Where the key goes, in characters: counted once, as a window knows where its caret is.
+  std::size_t key_at_;
   EditorState s_;
   struct Wake {
     std::mutex mutex;
@@ -253,6 +258,21 @@ class ParserAlone {
   bool typed_{false};
 };
 
+// Runs `f` on a thread of its own; its processor time there, in ms. The library's parses alone
+// run there so that they leave the editor's thread and its heap as they found them: a parse of a
+// long text frees hundreds of thousands of pieces, and the next allocations of the thread whose
+// heap they went back to sort them first, a cost that would show in the editor's next key.
+template <class F>
+double on_own_thread(F&& f) {
+  double ms = 0;
+  std::thread([&] {
+    const double from = thread_cpu_ms();
+    f();
+    ms = thread_cpu_ms() - from;
+  }).join();
+  return ms;
+}
+
 // Whether the row's text is opened, not typed into: the table's rows that say what opening shows.
 bool opened_row(const ot::Text& t) {
   return t.name == "python-def-without-colon-200k" || t.name.rfind("rust-unclosed-parameters", 0) == 0 ||
@@ -278,13 +298,8 @@ void BM_OrdinaryText(benchmark::State& state, ot::Text (*make)()) {
     editor.open();
     const double open_cpu_ms = thread_cpu_ms() - open_cpu_from;
     const double open_ms = Millis(Clock::now() - opened_at).count();
-    double parse_open_ms = 0;
     std::size_t parser_stopped = 0;
-    {
-      const double from = thread_cpu_ms();
-      parser_stopped += !alone.open();
-      parse_open_ms = thread_cpu_ms() - from;
-    }
+    const double parse_open_ms = on_own_thread([&] { parser_stopped += !alone.open(); });
     if (!editor.settle()) state.SkipWithError("no settling within five minutes of opening");
     const double coloured = editor.coloured();
     double key_ms = 0;
@@ -299,9 +314,7 @@ void BM_OrdinaryText(benchmark::State& state, ot::Text (*make)()) {
       const double ms = Millis(Clock::now() - from).count();
       key_ms += ms / MAIN_KEYS;
       key_max_ms = std::max(key_max_ms, ms);
-      const double parse_from = thread_cpu_ms();
-      parser_stopped += !alone.key();
-      parser_ms += (thread_cpu_ms() - parse_from) / MAIN_KEYS;
+      parser_ms += on_own_thread([&] { parser_stopped += !alone.key(); }) / MAIN_KEYS;
       if (!editor.settle()) state.SkipWithError("no settling within five minutes of a key");
     }
 

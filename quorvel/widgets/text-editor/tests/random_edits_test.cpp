@@ -1241,6 +1241,25 @@ TEST(RandomEdits, KeysPastTheirBudgetAgreeWithTheirModelsOnceTaken) {
   std::printf("random edits: %zu keys so far, %zu of them handed off\n", keys_played, keys_handed_off);
 }
 
+// Runs of keys past their budget that a long run found showing, once the parse was taken, other
+// spans than the library's incremental parse: rows coloured off the kept tree while the parse of
+// the key was finished on the settling thread kept those colours once its tree came without rows
+// of its own (the Rust run's 47th key, a Ctrl+Delete; the Python run's 26th, an undo).
+TEST(RandomEdits, KeysPastTheirBudgetOnceKeptColoursOfTheTreeBeforeThem) {
+  struct Find {
+    Language language;
+    std::uint64_t seed;
+    std::size_t keys;
+  };
+  for (const Find& find : {Find{Language::Rust, 445'249'802, 47}, Find{Language::Python, 444'766'743, 26}}) {
+    for (const Sample& sample : samples()) {
+      if (sample.language == find.language) {
+        EXPECT_TRUE(run(sample, Breaks::Lf, find.seed, find.keys, 1, Budget::Spent));
+      }
+    }
+  }
+}
+
 // Samples whose items all stand inside one top-level item: methods in one Python class and
 // functions in one Rust `impl`, so that the keys and the errors they make lie inside the class
 // body or the declaration list, not among the root's children.

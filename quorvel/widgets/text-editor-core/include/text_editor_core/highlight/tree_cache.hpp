@@ -4,9 +4,9 @@
 // A key costs the parser's incremental parse, within the caller's budget where it gives one
 // (`SettleHooks::budget`; an editor gives `KEY_PARSE_BUDGET`). A parse past its budget halts and
 // is done again on the settling thread against a copy of the tree it started from; meanwhile the
-// rows keep their last colours, moved along by the edits, and the finished tree, with the rows
-// coloured off it there, is taken at the first highlight once it is done, told the edits made
-// since. Where the tree holds an error (where it can differ from a fresh parse of the text), a
+// rows keep their last colours, moved along by the edits, and the finished tree is taken at the
+// first highlight once it is done, told the edits made since; the rows its changes reach are
+// coloured again as owed rows are (those on screen at once, see `RowWindow`). Where the tree holds an error (where it can differ from a fresh parse of the text), a
 // fresh parse settles it on the settling thread once the text has stood still for a while
 // (`SETTLE_PAUSE`): it takes the incremental tree's place at the first highlight after it is
 // done, provided no edit came in between (an edit cancels it, and the parse after the edit asks
