@@ -244,10 +244,13 @@ std::string Rope::line(std::size_t line_idx) const {
 
 std::string Rope::text() const {
   std::string out;
-  if (!root_) return out;
-  out.reserve(root_->sum.bytes);
-  append_range(root_.get(), 0, root_->sum.chars, out);
+  out.reserve(len_bytes());
+  append_text(out);
   return out;
+}
+
+void Rope::append_text(std::string& out) const {
+  if (root_) append_range(root_.get(), 0, root_->sum.chars, out);
 }
 
 tl::expected<void, Error> Rope::insert(std::size_t char_idx, std::string_view text) {

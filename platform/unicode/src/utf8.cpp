@@ -1,6 +1,8 @@
 #include "unicode/utf8.hpp"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace unicode::utf8 {
 
@@ -69,9 +71,20 @@ std::string to_valid(std::string_view bytes) {
   return out;
 }
 
+// Eight bytes at a time: a continuation byte has its top bit set and the one below it clear, and
+// each one found takes a character off the count. Long texts are counted whole (a row's length,
+// every row of a text just opened), so this runs over megabytes.
 std::size_t count_chars(std::string_view text) noexcept {
-  std::size_t n = 0;
-  for (char c : text) n += !is_continuation(c);
+  constexpr std::uint64_t TOP_BITS = 0x8080808080808080ull;
+  std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, 8);
+    // ASCII, the usual word, has no top bit set at all.
+    if (const std::uint64_t top = w & TOP_BITS; top != 0) n -= static_cast<std::size_t>(std::popcount(top & ~(w << 1)));
+  }
+  for (; i < text.size(); ++i) n -= is_continuation(text[i]);
   return n;
 }
 

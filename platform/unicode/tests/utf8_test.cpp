@@ -72,6 +72,24 @@ TEST(Utf8, DecodeStepsOverCharactersAndInvalidSubparts) {
   EXPECT_EQ(out, "a\u00e9\U0001F600\uFFFD\uFFFD");
 }
 
+// Counting, which reads eight bytes at a time, agrees with a count byte by byte for characters of
+// every length at every place around the eight-byte steps, invalid bytes included (a stray
+// continuation byte is no character; a lead byte without its continuations is one).
+TEST(Utf8, CountingAgreesWithAByteByByteCountAtEveryOffset) {
+  using namespace unicode::utf8;
+  const auto by_bytes = [](std::string_view s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !is_continuation(c); }));
+  };
+  for (const std::string piece : {"\u00e9", "\u20ac", "\U0001F600", "\x80", "\xC3", "\xFF"}) {
+    for (std::size_t before = 0; before < 20; ++before) {
+      const std::string text = std::string(before, 'a') + piece + std::string(before % 7, 'b') + piece;
+      for (std::size_t n = 0; n <= text.size(); ++n)
+        EXPECT_EQ(count_chars(std::string_view(text).substr(0, n)), by_bytes(std::string_view(text).substr(0, n)))
+            << before << " " << n;
+    }
+  }
+}
+
 // Character positions in text with characters of every length: counting, finding a character's
 // byte, telling boundaries and stepping back to one.
 TEST(Utf8, CharacterPositions) {

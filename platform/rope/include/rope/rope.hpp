@@ -91,6 +91,8 @@ class Rope {
   // Line `line_idx` with its break; empty past the last line.
   [[nodiscard]] std::string line(std::size_t line_idx) const;
   [[nodiscard]] std::string text() const;
+  // Appends the whole text to `out`: a caller that reserved room there copies it only once.
+  void append_text(std::string& out) const;
 
   // Inserts valid UTF-8 text at a character offset not above `len_chars()`.
   [[nodiscard]] tl::expected<void, Error> insert(std::size_t char_idx, std::string_view text);

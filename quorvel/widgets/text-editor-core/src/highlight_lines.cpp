@@ -29,11 +29,37 @@ std::vector<std::string_view> iterate_lines(std::string_view text) {
 
 std::size_t char_count(std::string_view text) noexcept { return rope::utf8::count_chars(text); }
 
+bool all_ascii(const SplitText& text) noexcept {
+  const std::string_view head = text.piece_at(0);
+  const std::string_view tail = text.piece_at(head.size());
+  return char_count(head) == head.size() && char_count(tail) == tail.size();
+}
+
 std::vector<std::vector<Span>> plain_lines(std::string_view text) {
   std::vector<std::vector<Span>> out;
-  for (std::string_view line : iterate_lines(text))
-    out.push_back({Span{.start = 0, .end = char_count(line), .kind = TokenKind::Plain}});
+  fill_plain_lines(text, out);
   return out;
+}
+
+void fill_plain_lines(const SplitText& text, std::vector<std::vector<Span>>& out) {
+  std::size_t lines = 1;
+  text.each('\n', [&](std::size_t) { ++lines; });
+  out.resize(lines);
+  // In ASCII text, the usual, no line's characters need counting.
+  const bool ascii = all_ascii(text);
+  std::size_t line = 0;
+  std::size_t from = 0;
+  // The line [from, to), less a CR right before its LF.
+  const auto put = [&](std::size_t to, bool at_lf) {
+    if (at_lf && to > from && text[to - 1] == '\r') --to;
+    const std::size_t chars = ascii ? to - from : char_count(text.substr(from, to - from));
+    out[line++].assign(1, Span{.start = 0, .end = chars, .kind = TokenKind::Plain});
+  };
+  text.each('\n', [&](std::size_t lf) {
+    put(lf, true);
+    from = lf + 1;
+  });
+  put(text.size(), false);
 }
 
 std::vector<Span> fill_gaps(const std::vector<Span>& spans, std::size_t line_len) {

@@ -57,8 +57,7 @@ class TextRows {
 // Where every row of `text` starts.
 std::vector<std::size_t> row_starts_of(const SplitText& text) {
   std::vector<std::size_t> out{0};
-  for (std::size_t lf = text.find('\n'); lf != SplitText::npos; lf = text.find('\n', lf + 1))
-    out.push_back(lf + 1);
+  text.each('\n', [&](std::size_t lf) { out.push_back(lf + 1); });
   return out;
 }
 
@@ -423,6 +422,27 @@ std::vector<Span> fill_covered(const std::vector<Span>& spans, std::span<const C
   return out;
 }
 
+// The rows [from, to) filled plain, one span over each row's characters, and their memos: what a
+// row shows until it is coloured, as long as the row is. In ASCII text, `ascii`, no row's
+// characters need counting.
+void fill_plain(const TextRows& lines, std::size_t from, std::size_t to, bool ascii, Lines& rows,
+                std::vector<RowMemo>& memos) {
+  for (std::size_t i = from; i < to; ++i) {
+    const std::string_view line = lines[i];
+    const std::size_t length = ascii ? line.size() : char_count(line);
+    rows[i].assign(1, Span{.start = 0, .end = length, .kind = TokenKind::Plain});
+    memos[i] = RowMemo{.chars = length, .stale = false, .partial = false};
+  }
+}
+
+// The rows [from, to) of the `rows` a text has that lie on the caller's screen, with a margin:
+// all of them without a screen.
+std::pair<std::size_t, std::size_t> screen_rows(const Parsed& parsed, std::size_t rows) {
+  if (!parsed.on_screen) return {0, rows};
+  const RowWindow& w = *parsed.on_screen;
+  return {std::min(rows, w.first - std::min(w.first, ON_SCREEN_MARGIN)), std::min(rows, w.first + w.count + ON_SCREEN_MARGIN)};
+}
+
 // The rows to highlight again after an incremental parse, marked in `marks` (one per row) and
 // listed in `wanted`, ascending: rows an edit touched and rows whose syntax changed. A row that
 // only edits within it touched is marked for a stretch. Only rows that what the edits wrote
@@ -440,13 +460,9 @@ bool rows_to_redo(Kept* kept, const Parsed& parsed, const TextRows& lines, RowMa
     if (!marks[row]) wanted.push_back(row);
     marks.set(row, m);
   };
-  // The rows on the caller's screen, with a margin: all of them without a screen.
-  std::size_t screen_from = 0;
-  std::size_t screen_to = n;
-  if (parsed.on_screen) {
-    screen_from = parsed.on_screen->first - std::min(parsed.on_screen->first, ON_SCREEN_MARGIN);
-    screen_to = std::min(n, parsed.on_screen->first + parsed.on_screen->count + ON_SCREEN_MARGIN);
-  }
+  const std::pair<std::size_t, std::size_t> screen = screen_rows(parsed, n);
+  const std::size_t screen_from = screen.first;
+  const std::size_t screen_to = screen.second;
   const auto on_screen = [&](std::size_t row) { return row >= screen_from && row < screen_to; };
   for (const Touched& t : parsed.written) {
     const std::size_t last = lines.row_of(t.end);
@@ -741,14 +757,33 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
                                         std::vector<RowMemo>* memos_out, std::vector<std::size_t>* starts_out,
                                         const std::atomic<bool>* stop) {
   const GrammarRecord* grammar = grammar_record(language);
-  if (!parsed.tree || !grammar) return std::make_shared<Lines>(plain_lines(text.whole()));
+  Kept* kept = owner ? kept_entry(*owner, language) : nullptr;
+  if (!parsed.tree || !grammar) {
+    // Without a tree every row is plain. The owner's, while its parse is finished on the settling
+    // thread or after it gave up (a text opened past its budget), are its kept rows: a key
+    // meanwhile fills them again in place, and the parse once taken frees them off this thread.
+    // They are not read row by row (no memos, no starts), which would cost a text just opened
+    // that much more memory to write.
+    if (redone) *redone = RedoneRows{};
+    std::shared_ptr<Lines> plain;
+    if (kept && grammar) {
+      kept->owed.clear();
+      kept->rows.clear();
+      kept->row_starts.clear();
+      kept->rows_valid = false;
+      (void)own_spans(*kept);
+      plain = kept->spans;
+    } else {
+      plain = std::make_shared<Lines>();
+    }
+    fill_plain_lines(text, *plain);
+    return plain;
+  }
   // A settled parse brings every row highlighted on the settling thread.
-  if (parsed.settled && owner)
-    if (Kept* kept = kept_entry(*owner, language); kept && kept->spans) return kept->spans;
+  if (parsed.settled && kept && kept->spans) return kept->spans;
   // 3. The lines, and the rows to highlight: all of them, or after an incremental parse only
   // those that may have changed (the kept rows hold the others), and of a row that only edits
   // within it changed, the stretch around them.
-  Kept* kept = owner ? kept_entry(*owner, language) : nullptr;
   std::vector<RowMemo> own_memos;
   std::vector<RowMemo>& memos = kept ? kept->rows : own_memos;
   RowStarts own_starts;
@@ -768,8 +803,7 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
   const TextRows lines(text, starts);
   RowMarks marks(lines.size());
   std::vector<std::size_t> wanted;
-  const bool all = !rows_to_redo(kept, parsed, lines, marks, wanted);
-  if (all) marks.mark_all();
+  bool all = !rows_to_redo(kept, parsed, lines, marks, wanted);
   // Room for rows to come: a key that adds a row inserts one in place, where a list without room
   // would be copied whole into new memory (for a long text, megabytes the key faults in).
   const std::size_t room = lines.size() + lines.size() / 16 + 16;
@@ -781,6 +815,28 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
     rows.reserve(room);
     rows.assign(lines.size(), {});
   }
+  // Every row is new to the caller when the kept rows do not fit the text.
+  const bool all_new = all;
+  if (all && kept && !parsed.incremental) {
+    // A text parsed afresh (opened, replaced) has its rows on the caller's screen coloured now;
+    // the others are filled plain and owed, coloured on the highlights after this one.
+    const auto [from, to] = screen_rows(parsed, lines.size());
+    if (from > 0 || to < lines.size()) {
+      const bool ascii = all_ascii(text);
+      fill_plain(lines, 0, from, ascii, rows, memos);
+      fill_plain(lines, to, lines.size(), ascii, rows, memos);
+      kept->owed.clear();
+      kept->owed.reserve(lines.size() - (to - from));
+      for (std::size_t i = 0; i < from; ++i) kept->owed.push_back(i);
+      for (std::size_t i = to; i < lines.size(); ++i) kept->owed.push_back(i);
+      for (std::size_t i = from; i < to; ++i) {
+        marks.set(i, WHOLE);
+        wanted.push_back(i);
+      }
+      all = false;
+    }
+  }
+  if (all) marks.mark_all();
   std::vector<Mend> mends;
   std::vector<std::vector<Span>> kept_spans;  // the rows of `mends`, in order, as they were
   std::vector<RowPart> parts;
@@ -810,7 +866,7 @@ std::shared_ptr<Lines> highlight_parsed(Language language, const SplitText& text
     add_rows(kept->provisional, std::move(coloured));
   }
   // Rows taken from a parse finished on the settling thread are all new to the caller.
-  if (redone) *redone = parsed.taken ? RedoneRows{} : redo.as_redone();
+  if (redone) *redone = parsed.taken || all_new ? RedoneRows{} : redo.as_redone();
   redo.each([&](std::size_t i) { rows[i].clear(); });
   // 4-5. The leaves on those rows.
   ColumnCounter columns(lines, redo);

@@ -20,17 +20,16 @@ std::string_view SplitText::substr(std::size_t from, std::size_t n) const {
   return copy.text;
 }
 
-namespace {
-
-// Room for this many bytes of keys at once before the text is laid out again.
-constexpr std::size_t GAP_ROOM = 4096;
-
-}  // namespace
-
 GapText::GapText(std::string_view text) {
-  buf_.reserve(text.size() + GAP_ROOM);
-  buf_.append(text).append(GAP_ROOM, '\0');
+  buf_.reserve(text.size() + ROOM);
+  buf_.append(text).append(ROOM, '\0');
   gap_start_ = text.size();
+  gap_end_ = buf_.size();
+}
+
+GapText::GapText(std::string&& text) : buf_(std::move(text)) {
+  gap_start_ = buf_.size();
+  buf_.append(ROOM, '\0');
   gap_end_ = buf_.size();
 }
 
@@ -52,7 +51,7 @@ bool GapText::replace(std::size_t at, std::size_t removed, std::string_view inse
   gap_end_ += removed;
   if (inserted.size() > gap_end_ - gap_start_) {
     // Laid out again with room for as much again, so that a long paste is no slower per byte.
-    const std::size_t room = std::max(GAP_ROOM, inserted.size() + size() / 8);
+    const std::size_t room = std::max(ROOM, inserted.size() + size() / 8);
     std::string grown;
     grown.reserve(size() + inserted.size() + room);
     grown.append(buf_, 0, gap_start_).append(room + inserted.size(), '\0').append(buf_, gap_end_);

@@ -1,5 +1,8 @@
 #include "text_editor_core/highlight/split_text.hpp"
 
+#include "text_editor_core/highlight/highlighter.hpp"
+#include "text_editor_core/highlight/lines.hpp"
+
 #include "bounded_parse.hpp"
 #include "settle.hpp"
 #include "syntax_tree.hpp"
@@ -36,6 +39,33 @@ TEST(SplitText, ReadsAsTheWholeTextWhereverTheGapLies) {
     for (std::string_view piece = text.piece_at(0); !piece.empty(); piece = text.piece_at(read.size())) read += piece;
     ASSERT_EQ(read, whole);
     ASSERT_NE(text.piece_at(whole.size()).data(), nullptr);
+  }
+}
+
+// The LFs found eight bytes at a time, and the plain lines filled in place from them, are the
+// whole text's wherever the gap lies: lines longer and shorter than eight bytes, CR LF, a lone
+// CR, characters of several bytes, an empty last line; a list filled before, for another text,
+// is filled again to the new one's lines.
+TEST(SplitText, TheLinesFoundAndFilledPlainAreTheWholeTextsWhereverTheGapLies) {
+  const std::string whole = "fn a() {\r\n  \"\u00e9\" // a comment of more than eight bytes\n}\n\n\rx\U0001F600\n";
+  std::vector<std::size_t> lfs;
+  for (std::size_t at = whole.find('\n'); at != std::string::npos; at = whole.find('\n', at + 1)) lfs.push_back(at);
+  Lines expected;
+  for (const std::string_view line : iterate_lines(whole))
+    expected.push_back({Span{.start = 0, .end = char_count(line), .kind = TokenKind::Plain}});
+  for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const std::string_view all(whole);
+    const SplitText text(all.substr(0, cut), all.substr(cut));
+    std::vector<std::size_t> found;
+    text.each('\n', [&](std::size_t at) { found.push_back(at); });
+    ASSERT_EQ(found, lfs);
+    Lines filled = plain_lines("a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\n");
+    fill_plain_lines(text, filled);
+    ASSERT_EQ(filled, expected);
+    Lines fewer = plain_lines("a");
+    fill_plain_lines(text, fewer);
+    ASSERT_EQ(fewer, expected);
   }
 }
 

@@ -734,15 +734,17 @@ TEST(TreeCache, ThePathToAnyByteIsTheOneAWalkOverEveryChildFinds) {
 
 namespace {
 
-// The owner's spans once nothing is pending any more: a parse finished off the key taken, and
-// the fresh parse it may ask for after it.
+// The owner's spans once nothing is pending any more: a parse finished off the key taken, the
+// fresh parse it may ask for after it, and every row owed off screen coloured.
 Lines settled_lines(const Highlighter& h, const TreeOwner& owner, const std::string& text, const SettleHooks& hooks) {
   Lines lines = *h.highlight_shared(text, owner, nullptr, &hooks);
-  for (int round = 0; round < 3 && settle_pending(owner, h.language); ++round) {
-    EXPECT_TRUE(wait_for_settle(owner, h.language, std::chrono::minutes(2)));
+  for (int round = 0; round < 10'000 && (settle_pending(owner, h.language) || rows_owed(owner, h.language) > 0);
+       ++round) {
+    if (settle_pending(owner, h.language)) EXPECT_TRUE(wait_for_settle(owner, h.language, std::chrono::minutes(2)));
     lines = *h.highlight_shared(text, owner, nullptr, &hooks);
   }
   EXPECT_FALSE(settle_pending(owner, h.language));
+  EXPECT_EQ(rows_owed(owner, h.language), 0u);
   return lines;
 }
 
@@ -1113,7 +1115,11 @@ TEST(TreeCache, RowsAChangeReachesOffScreenAreColouredAfterTheKey) {
   std::atomic<int> woken{0};
   SettleHooks hooks{.text = {}, .wake = [&] { ++woken; }, .budget = std::chrono::hours(1),
                     .on_screen = RowWindow{.first = 0, .count = 40}};
-  const Lines before = *rust.highlight_shared(text, owner, nullptr, &hooks);
+  // The text as opened, its rows off screen coloured on the highlights after the opening.
+  Lines before = *rust.highlight_shared(text, owner, nullptr, &hooks);
+  for (int i = 0; i < 1'000 && rows_owed(owner, Language::Rust) > 0; ++i)
+    before = *rust.highlight_shared(text, owner, nullptr, &hooks);
+  ASSERT_EQ(rows_owed(owner, Language::Rust), 0u);
   const InputEdit e = replace(text, 0, 0, "/*");
   apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
   const Lines fresh = rust.highlight(text);
@@ -1138,6 +1144,97 @@ TEST(TreeCache, RowsAChangeReachesOffScreenAreColouredAfterTheKey) {
   }
   EXPECT_GT(highlights, 1u);  // a share at a time
   EXPECT_TRUE(*rust.highlight_shared(text, owner, nullptr, &hooks) == fresh);
+}
+
+// A text parsed afresh within its budget (opened, replaced) has the rows on the caller's screen,
+// with their margin, coloured at once; every other row is plain over its characters and owed,
+// coloured a share at a time on the highlights after it (the caller woken for each), and then
+// the spans are a fresh highlight's.
+TEST(TreeCache, AFreshParseColoursTheRowsOnScreenAndOwesTheRest) {
+  const std::string text = ordinary_texts::rust_module(200'000);
+  const Highlighter rust{Language::Rust};
+  const Lines fresh = rust.highlight(text);
+  const Lines plain = plain_lines(text);
+  const std::size_t far = fresh.size() / 2;
+  const TreeOwner owner;
+  std::atomic<int> woken{0};
+  const SettleHooks hooks{.text = {}, .wake = [&] { ++woken; }, .budget = std::chrono::hours(1),
+                          .on_screen = RowWindow{.first = far, .count = 40}};
+  const Lines opened = *rust.highlight_shared(text, owner, nullptr, &hooks);
+  ASSERT_EQ(opened.size(), fresh.size());
+  const std::size_t from = far - ON_SCREEN_MARGIN;
+  const std::size_t to = far + 40 + ON_SCREEN_MARGIN;
+  EXPECT_TRUE(std::equal(opened.begin() + from, opened.begin() + to, fresh.begin() + from));
+  EXPECT_TRUE(std::equal(opened.begin(), opened.begin() + from, plain.begin()));
+  EXPECT_TRUE(std::equal(opened.begin() + to, opened.end(), plain.begin() + to));
+  EXPECT_EQ(rows_owed(owner, Language::Rust), fresh.size() - (to - from));
+  EXPECT_GT(woken.load(), 0);
+  std::size_t highlights = 0;
+  while (rows_owed(owner, Language::Rust) > 0 && highlights < fresh.size()) {
+    (void)rust.highlight_shared(text, owner, nullptr, &hooks);
+    ++highlights;
+  }
+  EXPECT_GT(highlights, 1u);  // a share at a time
+  EXPECT_TRUE(*rust.highlight_shared(text, owner, nullptr, &hooks) == fresh);
+}
+
+// A text opened past its budget is plain, every row as long as it is, until its parse, finished
+// on the settling thread, is taken. A key meanwhile fills its rows plain again in place (a
+// character of two bytes: a row's length is counted in characters); once the parse is taken,
+// told the key, the spans are a fresh highlight's.
+TEST(TreeCache, AKeyWhileTheOpeningIsFinishedKeepsItsRowsPlainAsLongAsTheyAre) {
+  std::string text = ordinary_texts::rust_module(40'000);
+  const std::string opened = text;
+  const Highlighter rust{Language::Rust};
+  const TreeOwner owner;
+  // The settling thread holds the opening's parse until the key has been highlighted.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  struct Release {
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& release;
+    ~Release() {
+      {
+        const std::lock_guard lock(mutex);
+        release = true;
+      }
+      changed.notify_all();
+    }
+  };
+  SettleHooks hooks{.text = [&, opened] {
+                      std::unique_lock lock(mutex);
+                      changed.wait(lock, [&] { return release; });
+                      return opened;
+                    },
+                    .wake = {},
+                    .budget = std::chrono::nanoseconds(0),
+                    .on_screen = RowWindow{.first = 0, .count = 40}};
+  {
+    const Release let_go{mutex, changed, release};
+    RedoneRows redone;
+    EXPECT_TRUE(*rust.highlight_shared(text, owner, &redone, &hooks) == plain_lines(text));
+    EXPECT_TRUE(redone.all);
+    ASSERT_TRUE(parse_handed_off(owner, Language::Rust));
+    const InputEdit e = replace(text, text.find("// Sums", text.size() / 2) + 3, 0, "\u00e9");
+    apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+    const std::shared_ptr<const Lines> keyed = rust.highlight_shared(text, owner, &redone, &hooks);
+    EXPECT_TRUE(*keyed == plain_lines(text));
+    EXPECT_TRUE(redone.all);
+    ASSERT_TRUE(parse_handed_off(owner, Language::Rust));
+  }
+  // The key told since is parsed on the highlight that takes the opening's parse.
+  hooks.budget = std::chrono::hours(1);
+  ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
+  for (int i = 0; i < 1'000 && (settle_pending(owner, Language::Rust) || rows_owed(owner, Language::Rust) > 0 ||
+                                parse_handed_off(owner, Language::Rust));
+       ++i) {
+    (void)rust.highlight_shared(text, owner, nullptr, &hooks);
+    (void)wait_for_settle(owner, Language::Rust, std::chrono::minutes(2));
+  }
+  EXPECT_TRUE(*rust.highlight_shared(text, owner, nullptr, &hooks) == rust.highlight(text));
+  EXPECT_FALSE(parse_handed_off(owner, Language::Rust));
 }
 
 // A settling that the next key cancels once it has started was work thrown away, and the pause

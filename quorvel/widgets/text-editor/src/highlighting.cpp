@@ -349,8 +349,13 @@ const hl::Lines& EditorState::highlighted_spans(hl::Language language) const {
     for (hl::Language other : hl::tree_sitter_languages())
       if (other != language) hl::invalidate_tree_cache(tree_owner, other);
   // The text as the last highlight read it, changed since as the buffer was; copied out of the
-  // buffer again only when that does not fit it.
-  if (!whole || whole->size() != buffer.line_to_byte(buffer.len_lines())) whole.emplace(text());
+  // buffer again only when that does not fit it, once, into the room the gap buffer keeps.
+  if (const std::size_t bytes = buffer.line_to_byte(buffer.len_lines()); !whole || whole->size() != bytes) {
+    std::string copy;
+    copy.reserve(bytes + hl::GapText::ROOM);
+    buffer.append_text(copy);
+    whole.emplace(std::move(copy));
+  }
   const hl::SplitText pieces = whole->pieces();
   hl::RedoneRows redone;
   // The settling thread reads the text from a copy of the buffer, which shares its rope.

@@ -285,6 +285,31 @@ TEST(SettledSpans, AKeyShowsTheIncrementalParseAndTheIdleEditorIsWokenForTheFres
   EXPECT_EQ(wakes.count, 1);
 }
 
+// A long text opened within its budget shows the rows around the caret coloured and every other
+// row plain, as long as it is; those are owed, and the idle editor is woken to colour them on
+// the calls after the opening, until the spans are a fresh highlight's.
+TEST(SettledSpans, ALongTextOpensColouredAroundTheCaretAndColoursTheRestOnTheCallsAfter) {
+  const BudgetFor ample(std::chrono::hours(1));
+  std::string items;
+  for (int i = 0; i < 3'000; ++i) items += "struct S" + std::to_string(i) + " { a: u8, b: Vec<u8> }\n";
+  EditorState s = editor(items, caret(0, 0));
+  Wakes wakes;
+  s.settle_wake = wakes.callback();
+  const hl::Lines opened = s.highlighted_spans(Language::Rust);
+  const hl::Lines whole = hl::Highlighter{Language::Rust}.highlight(s.text());
+  const hl::Lines plain = hl::plain_lines(s.text());
+  ASSERT_EQ(opened.size(), whole.size());
+  EXPECT_GT(hl::rows_owed(s.tree_owner, Language::Rust), 0u);
+  EXPECT_GE(wakes.count, 1);
+  EXPECT_EQ(opened.front(), whole.front());
+  EXPECT_EQ(opened[opened.size() - 2], plain[plain.size() - 2]);
+  EXPECT_NE(plain[plain.size() - 2], whole[whole.size() - 2]);
+  for (int i = 0; i < 100 && hl::rows_owed(s.tree_owner, Language::Rust) > 0; ++i)
+    (void)s.highlighted_spans(Language::Rust);
+  EXPECT_EQ(hl::rows_owed(s.tree_owner, Language::Rust), 0u);
+  EXPECT_TRUE(s.highlighted_spans(Language::Rust) == whole);
+}
+
 // With no budget at all, opening a text and every key hand their parse to the settling thread:
 // the text opens plain (it never had colours), the key keeps the last colours but on the row it
 // wrote, and the idle editor is woken each time the parse is done, whose next frame shows the
@@ -358,6 +383,9 @@ TEST(SettledSpans, KeysFasterThanTheSettlingEndInTheFreshSpansOfTheLastText) {
 // parse's, and once settled a fresh parse's, and so is the tree the next key parses against.
 // Found by a search over short texts of string openers, closers and comments.
 TEST(SettledSpans, AQuoteTypedAmongUnclosedStringsSettlesToTheFreshParse) {
+  // The spans right after the key are its own parse's only where that parse ends on the key: a
+  // loaded machine must not stretch it past the budget.
+  const BudgetFor ample(std::chrono::hours(1));
   EditorOptions options;
   options.auto_pair = false;
   EditorState s = editor("/**/b\"\n\"; let s = \"let s = \"/*((let t = */)fn a() { ", caret(1, 34), options);

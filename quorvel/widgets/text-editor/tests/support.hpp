@@ -57,7 +57,8 @@ inline EditorState editor(std::string_view text, Cursor c = {}, EditorOptions o 
 inline EditorOptions single_line() { return EditorOptions{.single_line = true}; }
 
 // The spans once the parse finished off the key and the fresh parse that settles an incremental
-// one have been taken: what a window shows once the keys stop. The wait is long only for a loaded machine.
+// one have been taken, and every row owed coloured: what a window shows once the keys stop. The
+// wait is long only for a loaded machine.
 inline const std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>& settled_spans(
     const EditorState& s, quorvel_widget_text_editor_core::highlight::Language language) {
   namespace hl = quorvel_widget_text_editor_core::highlight;
@@ -68,6 +69,9 @@ inline const std::vector<std::vector<quorvel_widget_text_editor_core::highlight:
     (void)s.highlighted_spans(language);
   }
   EXPECT_FALSE(hl::settle_pending(s.tree_owner, language));
+  // An idle window is woken while rows are owed, and each of its frames colours a share.
+  for (int i = 0; i < 10'000 && hl::rows_owed(s.tree_owner, language) > 0; ++i) (void)s.highlighted_spans(language);
+  EXPECT_EQ(hl::rows_owed(s.tree_owner, language), 0u);
   return s.highlighted_spans(language);
 }
 

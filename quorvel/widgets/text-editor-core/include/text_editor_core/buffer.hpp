@@ -36,6 +36,8 @@ class Buffer {
   void replace_all(std::string_view text) { set_text(text); }
 
   [[nodiscard]] std::string text() const { return nucleo_.text(); }
+  // Appends the whole text to `out`, copied once into room reserved there.
+  void append_text(std::string& out) const { nucleo_.append_text(out); }
   [[nodiscard]] std::size_t len_chars() const noexcept { return nucleo_.len_chars(); }
   [[nodiscard]] std::size_t len_lines() const noexcept { return nucleo_.len_lines(); }
   [[nodiscard]] bool is_empty() const noexcept { return nucleo_.len_chars() == 0; }

@@ -22,6 +22,7 @@ class Nucleo {
   [[nodiscard]] static Nucleo from_str(std::string_view text);
 
   [[nodiscard]] std::string text() const { return rope_.text(); }
+  void append_text(std::string& out) const { rope_.append_text(out); }
   [[nodiscard]] std::size_t len_chars() const noexcept { return rope_.len_chars(); }
   [[nodiscard]] std::size_t len_lines() const noexcept { return rope_.len_lines(); }
 

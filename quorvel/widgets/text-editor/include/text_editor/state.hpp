@@ -218,8 +218,10 @@ class EditorState {
   // is done (with no edit in between) gives the spans of that fresh parse: every row coloured
   // there. `settle_wake` is called on the settling thread when either waits. Rows a change
   // reaches far from the caret (`ROWS_ON_SCREEN`) keep their last colours on the key and are
-  // coloured on the calls after it; while any are left, `settle_wake` is called on the caller's
-  // thread after each call, so that an idle window asks again.
+  // coloured on the calls after it; so are the rows far from the caret of a text just set,
+  // plain over their characters until then (the whole text is plain while its first parse is
+  // finished off the call). While any are left, `settle_wake` is called on the caller's thread
+  // after each call, so that an idle window asks again.
   [[nodiscard]] const std::vector<std::vector<quorvel_widget_text_editor_core::highlight::Span>>& highlighted_spans(
       quorvel_widget_text_editor_core::highlight::Language language) const;
   // Replaces every match in one undoable edit; the number of replacements.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "text_editor_core/highlight/span.hpp"
+#include "text_editor_core/highlight/split_text.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -17,6 +18,10 @@ namespace quorvel_widget_text_editor_core::highlight {
 
 // One `Plain` span over each line (0 to 0 for an empty line).
 [[nodiscard]] std::vector<std::vector<Span>> plain_lines(std::string_view text);
+// The same written into `out` in place, for a text in one piece or two (split_text.hpp): a list
+// that has room already takes its line's span without allocating, and the text is read in one
+// pass besides counting its lines.
+void fill_plain_lines(const SplitText& text, std::vector<std::vector<Span>>& out);
 
 // The spans (sorted by start) with `Plain` filling every gap up to `line_len`: a span that
 // ends at or before the covered part (an empty one included) is dropped and an overlapping one
@@ -32,5 +37,8 @@ namespace quorvel_widget_text_editor_core::highlight {
 
 // The number of characters of valid UTF-8 text.
 [[nodiscard]] std::size_t char_count(std::string_view text) noexcept;
+// Whether every byte of the text is ASCII, so that its characters are its bytes: counted once
+// for a text, that costs less than counting each of its rows.
+[[nodiscard]] bool all_ascii(const SplitText& text) noexcept;
 
 }  // namespace quorvel_widget_text_editor_core::highlight

@@ -8,7 +8,10 @@
 // that spans the gap is copied out whole.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -57,8 +60,36 @@ class SplitText {
   }
   // The whole text in one piece: the text itself when it is one, else a copy kept as above.
   [[nodiscard]] std::string_view whole() const { return substr(0); }
+  // Calls `f(at)` for every byte `c` of the text, ascending, read eight bytes at a time: a text
+  // just opened has tens of thousands of rows, most of them short, and looking for each of their
+  // LFs apart costs more than reading them.
+  template <class F>
+  void each(char c, F&& f) const {
+    each_in(head_, 0, c, f);
+    each_in(tail_, head_.size(), c, f);
+  }
 
  private:
+  template <class F>
+  static void each_in(std::string_view piece, std::size_t offset, char c, F& f) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7Full;
+    std::size_t i = 0;
+    // Bytes taken in the machine's order; elsewhere than little-endian, one by one.
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 8 <= piece.size(); i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, piece.data() + i, 8);
+        // The top bit of each byte that is `c`, and of no other.
+        const std::uint64_t x = w ^ (ONES * static_cast<unsigned char>(c));
+        for (std::uint64_t hit = ~(((x & LOW_BITS) + LOW_BITS) | x | LOW_BITS); hit != 0; hit &= hit - 1)
+          f(offset + i + static_cast<std::size_t>(std::countr_zero(hit)) / 8);
+      }
+    }
+    for (; i < piece.size(); ++i)
+      if (piece[i] == c) f(offset + i);
+  }
+
   std::string_view head_;
   std::string_view tail_;
   // The stretches over the gap copied out so far, each with where it starts.
@@ -72,7 +103,13 @@ class SplitText {
 // A text with a gap at its last edit, which a next edit moves to itself.
 class GapText {
  public:
+  // Room for this many bytes of keys at once before the text is laid out again.
+  static constexpr std::size_t ROOM = 4096;
+
   explicit GapText(std::string_view text);
+  // Takes the text as it is, the room appended in place where the string has reserved it: a text
+  // read out into a string with that room is never copied again.
+  explicit GapText(std::string&& text);
 
   [[nodiscard]] std::size_t size() const { return buf_.size() - (gap_end_ - gap_start_); }
   // Replaces the `removed` bytes at `at` by `inserted`; false, changing nothing, when they reach

@@ -138,9 +138,11 @@ inline constexpr std::size_t MAX_KEPT_TREES = 32;
 // `on_screen`, the rows the caller shows: of the rows that what the parse changed reaches, only
 // those within `ON_SCREEN_MARGIN` of them are coloured at once; the rest keep their last colours
 // and are coloured on the highlights after it, those on screen then at once and
-// `OWED_ROWS_PER_HIGHLIGHT` of the others on each that parses nothing. While rows are owed,
-// `wake` is called after each highlight, on the caller's thread. Without it every row is
-// coloured at once.
+// `OWED_ROWS_PER_HIGHLIGHT` of the others on each that parses nothing. A text parsed afresh
+// (opened, replaced) has likewise only those rows coloured at once, and every other row is plain
+// over its characters and owed. While rows are owed, `wake` is called after each highlight, on
+// the caller's thread. Without it every row is coloured at once. A text with no tree yet (its
+// parse past the budget, being finished) is plain, every row as long as it is.
 struct RowWindow {
   std::size_t first{0};
   std::size_t count{0};
