@@ -51,6 +51,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quorvel_widget_text_editor_core::highlight {
@@ -620,7 +621,10 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
     tree = std::move(parsed.tree);
   }
   kept->gave_up = false;
-  kept->tree = std::move(tree);
+  // The tree parsed against goes to the settling thread to free: whatever of it the new tree did
+  // not take over (an error node's children, every one of them after a key that moved the
+  // error) costs the key as much to free as the parse took to build.
+  release(std::exchange(kept->tree, std::move(tree)), nullptr);
   if (out.incremental) out.written = std::move(kept->touched);
   kept->touched.clear();
   kept->text_bytes = text.size();
