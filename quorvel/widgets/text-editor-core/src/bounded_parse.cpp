@@ -107,9 +107,14 @@ bool halt(TSParseState* state) {
 // `CHUNK` bytes at a time, and none once a bound has passed by `CUT_GRACE`: the lexer then meets
 // the end of the text there, the parse ends within a few steps, and the tree of a text cut short
 // is not taken. The grace leaves the callback the first say, since an end of the text met with a
-// million brackets open wraps them all into one error node in a single long step.
+// million brackets open wraps them all into one error node in a single long step. A halt's grace
+// is shorter: it is spent on the main thread on top of the key's budget, and a text whose steps
+// are cheap enough to hold that many brackets open calls back within microseconds of the
+// deadline, while one whose steps are long (the joined lines) calls back not at all before the
+// cut, which the grace only delays.
 constexpr std::size_t CHUNK = 16 * 1024;
 constexpr std::chrono::milliseconds CUT_GRACE{2};
+constexpr std::chrono::microseconds HALT_CUT_GRACE{500};
 
 // Whether the reading is to be cut short now; notes why the parse ends once it is.
 bool cut_short(Progress& p) {
@@ -119,7 +124,7 @@ bool cut_short(Progress& p) {
     const ParseEnd passed = bound_passed(p, now, true);
     if (passed == ParseEnd::Done) return false;
     // A halt's grace runs from its deadline, the others' from when they are first seen.
-    p.cut_at = (passed == ParseEnd::Halted ? *p.bounds.halt_at : now) + CUT_GRACE;
+    p.cut_at = passed == ParseEnd::Halted ? *p.bounds.halt_at + HALT_CUT_GRACE : now + CUT_GRACE;
     if (p.end == ParseEnd::Done) p.end = passed;
   }
   p.cut = now >= *p.cut_at;

@@ -127,7 +127,7 @@ class Settler {
 
   // Hands what a settling left to the settling thread to free, or frees it here when that
   // thread never started.
-  void discard(Result&& result) {
+  void discard(Result&& result, Trim trim) {
     std::unique_lock lock(mutex_);
     if (!thread_.joinable() || stopping_) {
       lock.unlock();
@@ -135,6 +135,7 @@ class Settler {
       return;
     }
     discarded_.push_back(std::move(result));
+    trim_after_freeing_ = trim_after_freeing_ || trim == Trim::AfterFreeing;
     wanted_.notify_one();
   }
 
@@ -202,6 +203,7 @@ class Settler {
     if (job.state.load() == State::Done && !stopping_) {
       try {
         discarded_.push_back(std::move(job.result));
+        trim_after_freeing_ = true;
         wanted_.notify_one();
       } catch (...) {
         // Without room to hand it over, the result goes with the job.
@@ -228,12 +230,13 @@ class Settler {
         if (!discarded_.empty()) {
           std::vector<Result> gone = std::move(discarded_);
           discarded_.clear();
+          const bool trim = std::exchange(trim_after_freeing_, false);
           lock.unlock();
           gone.clear();
           // A tree of a long text is hundreds of megabytes in pieces that the allocator keeps
           // for its arenas once freed: they go back to the system, so that a kept tree replaced
           // by a settled one costs the memory of one.
-          malloc_trim(0);
+          if (trim) malloc_trim(0);
           continue;
         }
         take_cancelled(dropped);
@@ -309,6 +312,8 @@ class Settler {
   // `min` while it is awake.
   Clock::time_point sleeping_until_{Clock::time_point::min()};
   std::vector<Result> discarded_;
+  // Whether any of `discarded_` asks for the memory back once freed.
+  bool trim_after_freeing_{false};
   std::shared_ptr<Job> running_;
   bool stopping_{false};
   std::thread thread_;
@@ -478,8 +483,8 @@ bool wait_idle(std::chrono::milliseconds timeout) {
   return settler_gone.load() || Settler::get().wait_idle(timeout);
 }
 
-void discard(Result result) {
-  if (!settler_gone.load()) Settler::get().discard(std::move(result));
+void discard(Result result, Trim trim) {
+  if (!settler_gone.load()) Settler::get().discard(std::move(result), trim);
 }
 
 }  // namespace quorvel_widget_text_editor_core::highlight::settle

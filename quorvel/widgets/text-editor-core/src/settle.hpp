@@ -101,9 +101,15 @@ class Ticket {
 // Cancels every job of the owner: an owner that goes away is woken for none of them.
 void cancel_owner(std::uint64_t owner) noexcept;
 
+// Whether the memory freed goes back to the system after it: a whole tree does, the hundreds of
+// megabytes of a long text's; what a key's parse left of the tree before it does not, as handing
+// back walks every arena, tens of milliseconds holding each one's lock in a long text's heap,
+// and the next key would take the same memory again.
+enum class Trim : unsigned char { AfterFreeing, No };
+
 // Frees `result` on the settling thread: a tree of a long text takes as long to free as to build,
 // and its owner's thread is the one keys come to.
-void discard(Result result);
+void discard(Result result, Trim trim = Trim::AfterFreeing);
 
 // Blocks until the settling thread has nothing queued, running or left to free, or `timeout`
 // passes; true when it is idle. For benches that time keys of their own beside an editor's.

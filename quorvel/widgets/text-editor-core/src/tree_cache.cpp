@@ -55,6 +55,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quorvel_widget_text_editor_core::highlight {
@@ -90,8 +91,9 @@ ThreadCaches* live_caches() { return caches_gone ? nullptr : &caches(); }
 
 // Hands a tree and its rows to the settling thread to free: a tree of a long text takes as long
 // to free as to build.
-void release(TreePtr tree, std::shared_ptr<std::vector<std::vector<Span>>> spans) {
-  if (tree || spans) settle::discard(settle::Result{.fresh = std::move(tree), .spans = std::move(spans)});
+void release(TreePtr tree, std::shared_ptr<std::vector<std::vector<Span>>> spans,
+             settle::Trim trim = settle::Trim::AfterFreeing) {
+  if (tree || spans) settle::discard(settle::Result{.fresh = std::move(tree), .spans = std::move(spans)}, trim);
 }
 
 Kept* find_kept(std::uint64_t owner, Language language) {
@@ -692,7 +694,12 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
     tree = std::move(parsed.tree);
   }
   kept->gave_up = false;
-  kept->tree = std::move(tree);
+  // The tree parsed against goes to the settling thread to free: whatever of it the new tree did
+  // not take over (an error node's children, every one of them after a key that moved the
+  // error) costs the key as much to free as the parse took to build. What it frees is about
+  // what the parse built in its place, which the next key's parse takes again: it is left to
+  // the allocator, not handed back to the system.
+  release(std::exchange(kept->tree, std::move(tree)), nullptr, settle::Trim::No);
   if (out.incremental) out.written = std::move(kept->touched);
   kept->touched.clear();
   kept->text_bytes = text.size();

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <memory>
@@ -579,6 +580,68 @@ TEST(TreeCache, TheSettlingThreadIsIdleOnceTheFreshParseAskedForIsDone) {
   EXPECT_TRUE(parse_kept(owner, Language::Rust, text, &hooks).settled);
 }
 
+// The library's frees, watched for one block: whether it was freed, and whether on the thread
+// that set the watch. The allocator set for a scope forwards to the standard one, so blocks
+// allocated before or after it are freed alike; set and put back while the settling thread idles.
+class WatchedFree {
+ public:
+  explicit WatchedFree(const void* block) {
+    EXPECT_TRUE(wait_for_settling_idle(std::chrono::seconds(120)));
+    here_ = std::this_thread::get_id();
+    freed_ = false;
+    freed_here_ = false;
+    watched_ = block;
+    ts_set_allocator([](std::size_t n) { return std::malloc(n); },
+                     [](std::size_t n, std::size_t size) { return std::calloc(n, size); },
+                     [](void* block, std::size_t n) { return std::realloc(block, n); }, &watched_free);
+  }
+  WatchedFree(const WatchedFree&) = delete;
+  WatchedFree& operator=(const WatchedFree&) = delete;
+  ~WatchedFree() {
+    EXPECT_TRUE(wait_for_settling_idle(std::chrono::seconds(120)));
+    ts_set_allocator(nullptr, nullptr, nullptr, nullptr);
+    watched_ = nullptr;
+  }
+  [[nodiscard]] bool freed() const { return freed_.load(); }
+  [[nodiscard]] bool freed_here() const { return freed_here_.load(); }
+
+ private:
+  static void watched_free(void* block) {
+    if (block && block == watched_.load()) {
+      freed_here_ = std::this_thread::get_id() == here_;
+      freed_ = true;
+    }
+    std::free(block);
+  }
+  static inline std::atomic<const void*> watched_{nullptr};
+  static inline std::atomic<bool> freed_{false};
+  static inline std::atomic<bool> freed_here_{false};
+  static inline std::thread::id here_{};
+};
+
+// A key's parse leaves the tree it parsed against to the settling thread to free: of a tree whose
+// error the key moves (a call opened in front of thousands of arguments), the key's tree takes
+// over nothing, and freeing the old one would cost the key as much as its parse.
+TEST(TreeCache, AKeyLeavesTheTreeItParsedAgainstToTheSettlingThreadToFree) {
+  const TreeOwner owner;
+  std::string text = depth_shapes::repeated("a", "1j", 2'000);
+  ASSERT_NE(parse_cached(owner, Language::Python, text), nullptr);
+  // The call opened: a tree with an error, which the settling thread (started now, as an editor's
+  // opening starts it) settles.
+  const InputEdit open = replace(text, 1, 0, "(");
+  apply_pending_edits(owner, Language::Python, std::span(&open, 1));
+  const TSTree* before = settled_parse(owner, Language::Python, text);
+  ASSERT_NE(before, nullptr);
+  const WatchedFree watch(before);
+  const InputEdit close = replace(text, 1, 1, "");
+  apply_pending_edits(owner, Language::Python, std::span(&close, 1));
+  ASSERT_NE(parse_cached(owner, Language::Python, text), nullptr);
+  EXPECT_FALSE(watch.freed_here());
+  EXPECT_TRUE(wait_for_settling_idle(std::chrono::seconds(120)));
+  EXPECT_TRUE(watch.freed());
+  EXPECT_FALSE(watch.freed_here());
+}
+
 // Sets the parse limits for a scope, and puts the ones before back after it.
 class LimitsFor {
  public:
@@ -740,7 +803,9 @@ Lines settled_lines(const Highlighter& h, const TreeOwner& owner, const std::str
   Lines lines = *h.highlight_shared(text, owner, nullptr, &hooks);
   for (int round = 0; round < 10'000 && (settle_pending(owner, h.language) || rows_owed(owner, h.language) > 0);
        ++round) {
-    if (settle_pending(owner, h.language)) EXPECT_TRUE(wait_for_settle(owner, h.language, std::chrono::minutes(2)));
+    if (settle_pending(owner, h.language)) {
+      EXPECT_TRUE(wait_for_settle(owner, h.language, std::chrono::minutes(2)));
+    }
     lines = *h.highlight_shared(text, owner, nullptr, &hooks);
   }
   EXPECT_FALSE(settle_pending(owner, h.language));

@@ -3,13 +3,14 @@
 //   key_ms, key_max_ms     the key's time on the main thread (the key, the spans asked for, the
 //                          rows on screen read), each key typed into a settled text, and the
 //                          most of them; for a text that is opened, the opening; `key_cpu_ms`
-//                          the main thread's processor time for it, apart from the machine's load;
+//                          the main thread's processor time for it, apart from the machine's load,
+//                          and `key_cpu_max_ms` the most of that of one key, the bar each key
+//                          must keep;
 //   parser_ms              the parser library's own parse of the same key to its finished tree
 //                          (the same edit, an incremental parse and its changed ranges), or of
-//                          the whole text when opened: the peer no editor can beat; stopped
+//                          the whole text when opened, on a thread of its own (its memory apart
+//                          from the editor's): the peer no editor can beat; stopped
 //                          where the editor's own parse gives up (`parser_stopped` counts those);
-//                          run on a thread of its own, so that what it frees never lands in
-//                          the heap the editor's thread allocates from;
 //   coloured               the share of the text's rows with any colour once settled;
 //   typist_cpu_ms          all threads' processor time a key, a key every 150 ms, as a window
 //                          shows each settled result when woken;
@@ -75,6 +76,21 @@ double cpu_ms(clockid_t clock) {
 }
 double thread_cpu_ms() { return cpu_ms(CLOCK_THREAD_CPUTIME_ID); }
 double process_cpu_ms() { return cpu_ms(CLOCK_PROCESS_CPUTIME_ID); }
+
+// Runs `f` on a thread of its own, and its processor time there. The library's parses alone run
+// so: the allocator gives that thread memory of its own, and the gigabytes that a parse given up
+// on takes and frees stay there, not in pieces in the main thread's memory, where the editor's
+// next key would pay milliseconds to sort through them.
+template <class F>
+double cpu_ms_apart(F&& f) {
+  double ms = 0;
+  std::thread([&] {
+    const double from = thread_cpu_ms();
+    f();
+    ms = thread_cpu_ms() - from;
+  }).join();
+  return ms;
+}
 
 double resident_mb() {
   long pages = 0;
@@ -258,21 +274,6 @@ class ParserAlone {
   bool typed_{false};
 };
 
-// Runs `f` on a thread of its own; its processor time there, in ms. The library's parses alone
-// run there so that they leave the editor's thread and its heap as they found them: a parse of a
-// long text frees hundreds of thousands of pieces, and the next allocations of the thread whose
-// heap they went back to sort them first, a cost that would show in the editor's next key.
-template <class F>
-double on_own_thread(F&& f) {
-  double ms = 0;
-  std::thread([&] {
-    const double from = thread_cpu_ms();
-    f();
-    ms = thread_cpu_ms() - from;
-  }).join();
-  return ms;
-}
-
 // Whether the row's text is opened, not typed into: the table's rows that say what opening shows.
 bool opened_row(const ot::Text& t) {
   return t.name == "python-def-without-colon-200k" || t.name.rfind("rust-unclosed-parameters", 0) == 0 ||
@@ -290,7 +291,8 @@ void BM_OrdinaryText(benchmark::State& state, ot::Text (*make)()) {
   const ot::Text t = make();
   for (auto _ : state) {
     Editor editor(t);
-    ParserAlone alone(t);
+    std::optional<ParserAlone> alone;
+    (void)cpu_ms_apart([&] { alone.emplace(t); });
 
     // Opening, then the keys on the main thread, each into a settled text.
     const auto opened_at = Clock::now();
@@ -299,22 +301,25 @@ void BM_OrdinaryText(benchmark::State& state, ot::Text (*make)()) {
     const double open_cpu_ms = thread_cpu_ms() - open_cpu_from;
     const double open_ms = Millis(Clock::now() - opened_at).count();
     std::size_t parser_stopped = 0;
-    const double parse_open_ms = on_own_thread([&] { parser_stopped += !alone.open(); });
+    const double parse_open_ms = cpu_ms_apart([&] { parser_stopped += !alone->open(); });
     if (!editor.settle()) state.SkipWithError("no settling within five minutes of opening");
     const double coloured = editor.coloured();
     double key_ms = 0;
     double key_max_ms = 0;
     double key_cpu_ms = 0;
+    double key_cpu_max_ms = 0;
     double parser_ms = 0;
     for (std::size_t k = 0; k < MAIN_KEYS; ++k) {
       const auto from = Clock::now();
       const double cpu_from = thread_cpu_ms();
       editor.key();
-      key_cpu_ms += (thread_cpu_ms() - cpu_from) / MAIN_KEYS;
+      const double cpu = thread_cpu_ms() - cpu_from;
+      key_cpu_ms += cpu / MAIN_KEYS;
+      key_cpu_max_ms = std::max(key_cpu_max_ms, cpu);
       const double ms = Millis(Clock::now() - from).count();
       key_ms += ms / MAIN_KEYS;
       key_max_ms = std::max(key_max_ms, ms);
-      parser_ms += on_own_thread([&] { parser_stopped += !alone.key(); }) / MAIN_KEYS;
+      parser_ms += cpu_ms_apart([&] { parser_stopped += !alone->key(); }) / MAIN_KEYS;
       if (!editor.settle()) state.SkipWithError("no settling within five minutes of a key");
     }
 
@@ -345,6 +350,7 @@ void BM_OrdinaryText(benchmark::State& state, ot::Text (*make)()) {
     state.counters["key_ms"] = opened ? open_ms : key_ms;
     state.counters["key_max_ms"] = opened ? open_ms : key_max_ms;
     state.counters["key_cpu_ms"] = opened ? open_cpu_ms : key_cpu_ms;
+    state.counters["key_cpu_max_ms"] = opened ? open_cpu_ms : key_cpu_max_ms;
     state.counters["parser_ms"] = opened ? parse_open_ms : parser_ms;
     state.counters["coloured"] = coloured;
     state.counters["typist_cpu_ms"] = typist_cpu;
@@ -354,6 +360,7 @@ void BM_OrdinaryText(benchmark::State& state, ot::Text (*make)()) {
     state.counters["parser_stopped"] = static_cast<double>(parser_stopped);
     state.counters["settle_ms"] = settle_ms;
     state.counters["bytes"] = static_cast<double>(t.text.size());
+    (void)cpu_ms_apart([&] { alone.reset(); });
   }
 }
 
