@@ -405,7 +405,7 @@ constexpr unsigned char PART = 2;
 // Rows that only a change of syntax reaches and that lie off the caller's screen are owed
 // (`Kept::owed`), not coloured: they keep their last colours until a highlight colours them,
 // at once once they come on screen, and `OWED_ROWS_PER_HIGHLIGHT` of the others on each
-// highlight that parses nothing.
+// highlight that parses nothing, unless a fresh parse that brings every row is on its way.
 bool rows_to_redo(Kept* kept, const Parsed& parsed, const TextRows& lines, std::vector<unsigned char>& marks,
                   std::vector<std::size_t>& wanted) {
   const std::size_t n = lines.size();
@@ -456,8 +456,10 @@ bool rows_to_redo(Kept* kept, const Parsed& parsed, const TextRows& lines, std::
     std::set_union(kept_owed.begin(), kept_owed.end(), owed.begin(), owed.end(), std::back_inserter(both));
     kept_owed = std::move(both);
   }
-  // The owed rows on screen now, and a share of the rest when this highlight parsed nothing.
-  std::size_t share = parsed.changed.empty() && parsed.written.empty() ? OWED_ROWS_PER_HIGHLIGHT : 0;
+  // The owed rows on screen now, and a share of the rest when this highlight parsed nothing and
+  // no fresh parse is asked for, which brings every row.
+  std::size_t share =
+      parsed.changed.empty() && parsed.written.empty() && !owed_rows_wait(*kept) ? OWED_ROWS_PER_HIGHLIGHT : 0;
   std::erase_if(kept_owed, [&](std::size_t row) {
     if (row >= n) return true;
     if (marks[row]) return true;  // coloured anyway
@@ -710,7 +712,9 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, cons
   }
   std::shared_ptr<Lines> lines = highlight_parsed(language, text, classify, owner, redone, parsed);
   // Rows owed wait for the next highlight: an idle caller is asked for it.
-  if (owner && hooks && hooks->wake && rows_owed(*owner, language) > 0) hooks->wake();
+  if (owner && hooks && hooks->wake)
+    if (const Kept* kept = kept_entry(*owner, language); kept && !kept->owed.empty() && !owed_rows_wait(*kept))
+      hooks->wake();
   return lines;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -27,6 +28,8 @@ struct Job {
   std::function<void()> wake;
   // The tree the parse is made against, or none for a fresh one; let go once parsed.
   TreePtr old;
+  // What it colours: `Changed` only against `old`.
+  Rows rows{Rows::Whole};
   // Set once the job is cancelled: the parse reads no more of the text.
   std::atomic<bool> stop{false};
   std::atomic<State> state{State::Queued};
@@ -202,7 +205,9 @@ class Settler {
       ParserPtr& parser = parsers[job->language];
       if (!parser) parser = make_ts_parser(job->language);
       Result result;
+      const auto started = Clock::now();
       const bool done = parser && run(*job, parser.get(), result);
+      result.took = Clock::now() - started;
       std::lock_guard lock(mutex_);
       running_.reset();
       if (job->state.load() == State::Cancelled) continue;
@@ -218,6 +223,16 @@ class Settler {
     const std::string text = job.source();
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
     BoundedParse parsed = parse_bounded(parser, job.old.get(), text, ParseBounds{.stop = &job.stop});
+    // Against the caller's tree, whose rows the caller holds: where the parse changed it.
+    if (parsed.tree && job.old && job.rows == Rows::Changed) {
+      std::uint32_t count = 0;
+      TSRange* ranges = ts_tree_get_changed_ranges(job.old.get(), parsed.tree.get(), &count);
+      out.changed.assign(ranges, ranges + count);
+      std::free(ranges);
+      job.old.reset();
+      out.fresh = std::move(parsed.tree);
+      return !job.stop.load(std::memory_order_relaxed);
+    }
     job.old.reset();
     if (!parsed.tree) return false;
     out.fresh = std::move(parsed.tree);
@@ -382,8 +397,9 @@ void Ticket::cancel() noexcept {
 }
 
 Ticket start(Language language, std::function<std::string()> source, std::uint64_t owner,
-             std::function<void()> wake, std::chrono::steady_clock::duration pause, TreePtr old) {
+             std::function<void()> wake, std::chrono::steady_clock::duration pause, TreePtr old, Rows rows) {
   auto job = std::make_shared<Job>();
+  job->rows = old ? rows : Rows::Whole;
   job->old = std::move(old);
   job->due = Clock::now() + pause;
   job->language = language;

@@ -5,7 +5,8 @@
 // against a copy of the tree it started from (see tree_cache.cpp). Once the text has stood still
 // for the pause the caller gives, the settling thread reads it from the caller's snapshot,
 // parses it with a parser of its own and highlights every row of it, so that the tree and its
-// rows take the kept ones' place at the cost of a move. A job that is cancelled (a newer edit,
+// rows take the kept ones' place at the cost of a move; a key's parse done again there leaves
+// the rows to the caller, who colours only what it changed. A job that is cancelled (a newer edit,
 // the tree dropped, its owner gone) never starts, or stops as soon as the parser next calls
 // back or its highlight next looks, and its wake-up is never called after `cancel` returns.
 #pragma once
@@ -31,13 +32,24 @@ namespace quorvel_widget_text_editor_core::highlight::settle {
 
 struct Job;
 
+// What a job colours: every row of the text it parsed, or none, for a caller that holds the rows
+// of the tree the job parsed against and colours again only what the parse changed (a whole
+// text coloured anew costs as much as the parse, for a change of a few rows).
+enum class Rows : unsigned char { Whole, Changed };
+
 // What the settling thread gives back for one job: the fresh tree, and the highlighter's rows of
-// the text read off it whole (their spans, memos and starts, as a kept tree holds them).
+// the text read off it whole (their spans, memos and starts, as a kept tree holds them); or, for
+// a job that colours only what changed, no rows but the ranges whose syntax the library reports
+// changed from the tree it parsed against.
 struct Result {
   TreePtr fresh{};
   std::shared_ptr<std::vector<std::vector<Span>>> spans{};
   std::vector<RowMemo> memos{};
   std::vector<std::size_t> starts{};
+  std::vector<TSRange> changed{};
+  // How long the job ran, from its start to its result: what the next settling of the text is
+  // likely to take.
+  std::chrono::steady_clock::duration took{};
 };
 
 // Highlights every row of `text` off `tree` into `out`'s rows (highlighter.cpp). The walk looks
@@ -82,11 +94,12 @@ class Ticket {
 
 // Asks for a parse and highlight of the text `source` gives (called once, on the settling
 // thread), to start once `pause` has passed: against `old` (a tree of the thread's own, told the
-// edits up to that text) when given, else fresh. `wake` is called on the settling thread once
-// the result is ready, unless the job was cancelled first.
+// edits up to that text) when given, else fresh. `rows` says what it colours: `Changed` only
+// with `old` (it is `Whole` without). `wake` is called on the settling thread once the result is
+// ready, unless the job was cancelled first.
 [[nodiscard]] Ticket start(Language language, std::function<std::string()> source, std::uint64_t owner,
                            std::function<void()> wake, std::chrono::steady_clock::duration pause,
-                           TreePtr old = {});
+                           TreePtr old = {}, Rows rows = Rows::Whole);
 
 // Cancels every job of the owner: an owner that goes away is woken for none of them.
 void cancel_owner(std::uint64_t owner) noexcept;

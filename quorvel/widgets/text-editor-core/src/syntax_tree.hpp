@@ -138,6 +138,9 @@ struct Kept {
   // told since it read its text, for its tree once taken. Edits leave it running.
   settle::Ticket finishing{};
   std::vector<InputEdit> since{};
+  // What the edits before that parse wrote, in the text it read: coloured meanwhile off the kept
+  // tree, and again off its tree once taken, where it brings no rows of its own.
+  std::vector<Touched> handed{};
   // Whether that parse is one from scratch, exact once done.
   bool finishing_fresh{false};
   // The rows that what a parse changed reaches but that lay off the caller's screen: they keep
@@ -145,11 +148,24 @@ struct Kept {
   std::vector<std::size_t> owed{};
   // Settlings cancelled after they had started since one last finished (see SETTLE_PAUSE_MOST).
   unsigned wasted{0};
+  // How long the last settling taken ran, from its start to its result, or the opening parsed
+  // from scratch on the settling thread, which costs as much; none yet.
+  std::optional<std::chrono::steady_clock::duration> settle_took{};
   // When the last parse of edits ended, for the pause before the next fresh parse; none yet.
   std::optional<std::chrono::steady_clock::time_point> parsed_at{};
+  // When the last edits were told, from which the text stands still; none yet.
+  std::optional<std::chrono::steady_clock::time_point> told_at{};
   // Whether the parser gave up on the text (no tree): the keys leave their parse to the settling.
   bool gave_up{false};
 };
+
+// Whether the rows owed off screen wait: for the fresh parse asked for, which brings every row of
+// the text coloured, or for the parse being finished on the settling thread, which owes again
+// those it changes. Coloured here first, they would be coloured twice, and at a typist's pace
+// each key owes them again.
+[[nodiscard]] inline bool owed_rows_wait(const Kept& kept) noexcept {
+  return kept.settling.pending() || kept.finishing.pending();
+}
 
 // The kept spans, ready to be changed: copied first when anyone else holds them.
 [[nodiscard]] std::vector<std::vector<Span>>& own_spans(Kept& kept);
@@ -165,8 +181,9 @@ struct Parsed {
   // Whether the tree is a settled fresh parse that took the incremental one's place, with its
   // rows: every row counts as highlighted again.
   bool settled{false};
-  // Whether a parse finished on the settling thread was taken first, with its rows: every row
-  // counts as highlighted again, besides those the parse after it changed.
+  // Whether a parse finished on the settling thread was taken first with rows of its own (a
+  // parse from scratch): every row counts as highlighted again, besides those the parse after it
+  // changed. One taken without rows owes those its changes reach instead.
   bool taken{false};
   // Whether the parse halted and was handed off, or gave up: the tree is the kept one told the
   // edits, off which only the rows the edits wrote are coloured.
@@ -175,6 +192,16 @@ struct Parsed {
   std::optional<RowWindow> on_screen{};
 };
 
+
+// How long a text stands still before its fresh parse starts, `gap` after the parse before it
+// (none for a text's first): twice that gap, within `SETTLE_PAUSE_LEAST` and `SETTLE_PAUSE`
+// (`SETTLE_PAUSE` with none), doubled for each of the `wasted` settlings that keys cancelled
+// once started, up to `SETTLE_PAUSE_MOST`. Where the last settling, `last_took` long, started
+// after that pause would still run when the next key at the same pace comes, it waits until
+// that key is half a gap late (within `SETTLE_PAUSE_MOST`): keys at a steady pace start none.
+[[nodiscard]] std::chrono::steady_clock::duration settle_pause(std::optional<std::chrono::steady_clock::duration> gap,
+                                                               unsigned wasted,
+                                                               std::optional<std::chrono::steady_clock::duration> last_took);
 
 // The owner's kept entry of `language` on this thread, or null. Valid until the next call of
 // this module on this thread.

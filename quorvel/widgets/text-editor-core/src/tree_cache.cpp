@@ -9,9 +9,10 @@
 // parse a fresh parse of the whole text is asked of the settling thread (settle.hpp), with a
 // parser of its own, and the key goes on without it. It starts once the text has stood still
 // for twice the time between the last two parses (within SETTLE_PAUSE_LEAST and SETTLE_PAUSE,
-// doubled for each one the keys cancelled after it had started, up to SETTLE_PAUSE_MOST), so
-// keys that come as fast never run beside it; the next edit cancels it, whether it has started
-// or not. Once it is done it waits for the next parse of the very text it read (no edit told
+// doubled for each one the keys cancelled after it had started, up to SETTLE_PAUSE_MOST, and
+// longer where the last one took longer than the keys leave it: settle_pause), so keys that
+// come as fast never run beside it; the next edit cancels it, whether it has started or not.
+// Once it is done it waits for the next parse of the very text it read (no edit told
 // since); that parse takes the fresh tree, with every row the settling thread coloured off it,
 // in place of the incremental tree and its rows, and reports every row as coloured again. The
 // caller's wake-up asks for that parse, so a window that stays idle after the last key shows
@@ -21,8 +22,11 @@
 // done again on the settling thread against a copy of the tree it started from, at once; edits
 // made meanwhile leave it running and are kept. The rows keep their last colours meanwhile, and
 // those the edits wrote are coloured off the kept tree told the edits. Once it is done, the next
-// parse takes its tree and rows as a settled parse's, tells them the edits kept, and parses
-// those within its budget as a key does.
+// parse takes its tree, tells it the edits kept, and parses those within its budget as a key
+// does. The settling thread colours no row of it: the kept rows stay, and those that the
+// library reports changed by that parse, or that the edits since its start wrote, are owed and
+// coloured off the new tree as a key's changes off screen are. A parse from scratch handed off
+// (an opening) brings every row, coloured there.
 //
 // What it costs a key: the incremental parse (at most its budget), the rows it changed, a copy
 // of the tree's root (shared nodes) and a snapshot of the text handed to the settling thread.
@@ -47,6 +51,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
@@ -418,6 +423,19 @@ const TSTree* parse_cached(const TreeOwner& owner, Language language, std::strin
   return parse_kept(owner, language, text).tree;
 }
 
+std::chrono::steady_clock::duration settle_pause(std::optional<std::chrono::steady_clock::duration> gap,
+                                                 unsigned wasted,
+                                                 std::optional<std::chrono::steady_clock::duration> last_took) {
+  using Duration = std::chrono::steady_clock::duration;
+  const Duration base = gap ? std::clamp<Duration>(2 * *gap, SETTLE_PAUSE_LEAST, SETTLE_PAUSE) : Duration(SETTLE_PAUSE);
+  Duration pause = std::min<Duration>(base * (1u << std::min(wasted, 8u)), SETTLE_PAUSE_MOST);
+  // A settling that would still run when the next key at this pace comes would be thrown away:
+  // it waits until that key is half a gap late instead, when the keys have likely stopped.
+  if (gap && last_took && pause + *last_took > *gap)
+    pause = std::max(pause, std::min<Duration>(*gap + *gap / 2, SETTLE_PAUSE_MOST));
+  return pause;
+}
+
 // A new kept entry of the owner's, in place of the one used longest ago once there are enough.
 Kept& new_entry(const TreeOwner& owner, Language language) {
   ThreadCaches& c = caches();
@@ -449,25 +467,71 @@ std::optional<Parsed> take_settled(Kept& kept) {
   if (!kept.settling.ready()) return std::nullopt;
   std::optional<settle::Result> settled = kept.settling.take();
   if (!settled) return std::nullopt;
+  kept.settle_took = settled->took;
   take_result(kept, std::move(*settled));
   kept.wasted = 0;
   return Parsed{.tree = kept.tree.get(), .incremental = true, .settled = true};
 }
 
-// The parse finished on the settling thread, with its rows, in place of the kept tree, told the
-// edits made since it read its text: those count as told since its parse. False while it runs.
-bool take_finished(Kept& kept) {
-  if (!kept.finishing.ready()) return false;
+// Owes the rows that the stretches reach (bytes of the kept text), to be coloured again off the
+// kept tree: those on screen at the next highlight, the others a share at a time after it.
+void owe_rows(Kept& kept, std::span<const Touched> stretches) {
+  if (!kept.rows_valid) return;  // every row is coloured anyway
+  const RowStarts& starts = kept.row_starts;
+  const std::size_t n = kept.rows.size();
+  const auto row_at = [&](std::size_t byte) { return std::max<std::size_t>(starts.first_past(byte), 1) - 1; };
+  std::vector<std::size_t> rows;
+  for (const Touched& t : stretches)
+    for (std::size_t row = row_at(t.start), last = std::min(row_at(t.end), n - 1); row <= last; ++row)
+      rows.push_back(row);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  std::vector<std::size_t> both;
+  both.reserve(kept.owed.size() + rows.size());
+  std::set_union(kept.owed.begin(), kept.owed.end(), rows.begin(), rows.end(), std::back_inserter(both));
+  kept.owed = std::move(both);
+}
+
+// How the parse finished on the settling thread was taken, if it was.
+enum class Finished : unsigned char { Running, WithRows, WithoutRows };
+
+// The parse finished on the settling thread in place of the kept tree, told the edits made since
+// it read its text: those count as told since its parse. With rows of its own (a parse from
+// scratch) they replace the kept ones; without, the kept rows stay, moved along by the edits as
+// they came, and those that its changes, the edits handed off with it and the edits since reach
+// are owed, to be coloured off its tree.
+Finished take_finished(Kept& kept) {
+  if (!kept.finishing.ready()) return Finished::Running;
   std::optional<settle::Result> finished = kept.finishing.take();
-  if (!finished) return false;
-  take_result(kept, std::move(*finished));
+  if (!finished) return Finished::Running;
+  if (finished->spans) {
+    // A parse from scratch and the colouring of every row: what a settling of the text costs.
+    if (kept.finishing_fresh) kept.settle_took = finished->took;
+    take_result(kept, std::move(*finished));
+    kept.touched.clear();
+    for (const InputEdit& e : kept.since) {
+      tell_tree(kept.tree.get(), &kept, e);
+      carry_touched(kept.touched, e);
+    }
+    kept.since.clear();
+    kept.handed.clear();
+    return Finished::WithRows;
+  }
+  release(std::move(kept.tree), nullptr);
+  kept.tree = std::move(finished->fresh);
+  kept.gave_up = false;
+  std::vector<Touched> redo = std::move(kept.handed);
+  kept.handed.clear();
+  for (const TSRange& r : finished->changed) redo.push_back(Touched{.start = r.start_byte, .end = r.end_byte});
   kept.touched.clear();
   for (const InputEdit& e : kept.since) {
-    tell_tree(kept.tree.get(), &kept, e);
+    tell_tree(kept.tree.get(), nullptr, e);
+    carry_touched(redo, e);
     carry_touched(kept.touched, e);
   }
   kept.since.clear();
-  return true;
+  owe_rows(kept, redo);
+  return Finished::WithoutRows;
 }
 
 namespace {
@@ -497,24 +561,28 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
     drop_kept(owner.id(), language);
     kept = nullptr;
   }
-  // How long the text must stand still before the settling thread parses it afresh: twice the
-  // time between this parse and the last (see SETTLE_PAUSE), longer after settlings thrown away.
+  // How long the text must stand still before the settling thread parses it afresh, from the
+  // time between this parse and the last (see settle_pause).
   const auto pause = [&] {
     const auto now = std::chrono::steady_clock::now();
-    const std::chrono::steady_clock::duration gap = kept->parsed_at ? now - *kept->parsed_at : SETTLE_PAUSE;
+    std::optional<std::chrono::steady_clock::duration> gap;
+    if (kept->parsed_at) gap = now - *kept->parsed_at;
     kept->parsed_at = now;
-    const std::chrono::steady_clock::duration base =
-        std::clamp<std::chrono::steady_clock::duration>(2 * gap, SETTLE_PAUSE_LEAST, SETTLE_PAUSE);
-    return std::min<std::chrono::steady_clock::duration>(base * (1u << std::min(kept->wasted, 8u)), SETTLE_PAUSE_MOST);
+    return settle_pause(gap, kept->wasted, kept->settle_took);
   };
   const auto source = [&]() -> std::function<std::string()> {
     if (hooks && hooks->text) return hooks->text;
     return [copy = std::string(text.whole())] { return copy; };
   };
   const auto wake = [&]() -> std::function<void()> { return hooks ? hooks->wake : nullptr; };
-  // A fresh parse of the text asked of the settling thread, to start after `wait`.
+  // A fresh parse of the text asked of the settling thread, to start once the text has stood
+  // still for `wait` since its last edit (a parse taken from the settling thread comes a while
+  // after the key).
   const auto ask_settling = [&](std::chrono::steady_clock::duration wait) {
-    kept->settling = settle::start(language, source(), owner.id(), wake(), wait);
+    const std::chrono::steady_clock::duration still =
+        kept->told_at ? std::chrono::steady_clock::now() - *kept->told_at : std::chrono::steady_clock::duration::zero();
+    kept->settling = settle::start(language, source(), owner.id(), wake(),
+                                   std::max(wait - still, std::chrono::steady_clock::duration::zero()));
   };
   // The text as it was last coloured, the edits told since moved into it: the rows they wrote
   // are coloured off the kept tree told the same edits, where there is one.
@@ -530,13 +598,16 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
     return out;
   };
   // The parse on this thread halted at its budget: it is done again on the settling thread
-  // against a copy of the tree it started from, and taken once done.
+  // against a copy of the tree it started from, and taken once done. Done against the kept tree,
+  // it leaves the rows to this thread, which holds them: only what it changes is coloured again.
   const auto hand_off = [&](const TSTree* from) {
     kept->settling.cancel();
     kept->since.clear();
+    kept->handed = kept->touched;
     kept->finishing_fresh = from == nullptr;
+    const settle::Rows rows = from && kept->rows_valid ? settle::Rows::Changed : settle::Rows::Whole;
     kept->finishing = settle::start(language, source(), owner.id(), wake(), std::chrono::steady_clock::duration::zero(),
-                                    TreePtr(from ? ts_tree_copy(from) : nullptr));
+                                    TreePtr(from ? ts_tree_copy(from) : nullptr), rows);
     return last_colours();
   };
   // The parser gave up on the text: it keeps its last colours, and the keys after this one leave
@@ -548,21 +619,21 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
     if (retry) ask_settling(pause());
     return last_colours();
   };
-  bool taken = false;
+  Finished taken = Finished::Running;
   if (kept && kept->text_bytes != text.size()) {
     // Not the text the kept tree, or the parse being finished, describes: parsed afresh below.
     kept->finishing.cancel();
     kept->since.clear();
+    kept->handed.clear();
   }
   if (kept && (kept->finishing.pending() || kept->finishing.failed())) {
     if (kept->finishing.failed()) {
       kept->finishing = settle::Ticket{};
       kept->since.clear();
+      kept->handed.clear();
       kept->gave_up = true;
-    } else if (!take_finished(*kept)) {
+    } else if (taken = take_finished(*kept); taken == Finished::Running) {
       return last_colours();
-    } else {
-      taken = true;
     }
   }
   if (kept && kept->gave_up && kept->text_bytes == text.size()) {
@@ -578,16 +649,17 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
     // Nothing was told since the last parse: the kept tree is that parse's of this very text,
     // unless a fresh parse of it has settled meanwhile.
     kept->last_use = ++c.clock;
-    if (taken) {
+    if (taken != Finished::Running) {
       if (!kept->finishing_fresh && ts_node_has_error(ts_tree_root_node(old))) ask_settling(pause());
-      return Parsed{.tree = old, .incremental = true, .settled = true};
+      // Without rows of its own, the rows its changes reach are owed.
+      return Parsed{.tree = old, .incremental = true, .settled = taken == Finished::WithRows};
     }
     return take_settled(*kept).value_or(Parsed{.tree = old, .incremental = true});
   }
   ParseBounds bounds;
   if (hooks && hooks->budget) bounds.halt_at = std::chrono::steady_clock::now() + *hooks->budget;
   Parsed out;
-  out.taken = taken;
+  out.taken = taken == Finished::WithRows;
   TreePtr tree;
   bool had_error = false;
   if (old) {
@@ -649,6 +721,7 @@ void apply_pending_edits(const TreeOwner& owner, Language language,
     return;
   }
   kept->changes = before + 1;
+  kept->told_at = std::chrono::steady_clock::now();
   // A fresh parse under way read the text before these edits; one that had started was work
   // thrown away, and the pause before the next grows.
   if (kept->settling.started()) ++kept->wasted;

@@ -979,6 +979,164 @@ TEST(TreeCache, SettlingsCancelledOnceStartedLengthenThePauseUntilOneFinishes) {
   EXPECT_EQ(settlings_wasted(owner, Language::Rust), 0u);
 }
 
+// The pause before a settling, from the gap between the last two parses, the settlings thrown
+// away since one finished and how long the last one took: keys at a steady pace that a settling
+// would outlast start none, and one that fits between them starts after the short pause.
+TEST(TreeCache, TheSettlingPauseWaitsOutKeysThatASettlingWouldOutlast) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::optional<milliseconds> gap;
+    unsigned wasted;
+    std::optional<milliseconds> took;
+    milliseconds pause;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0, std::nullopt, SETTLE_PAUSE},      // a text's first parse
+      {milliseconds(1), 0, std::nullopt, SETTLE_PAUSE_LEAST},
+      {milliseconds(20), 0, std::nullopt, milliseconds(40)},
+      {milliseconds(1'000), 0, std::nullopt, SETTLE_PAUSE},
+      {milliseconds(1'000), 1, std::nullopt, 2 * SETTLE_PAUSE},
+      {milliseconds(1'000), 5, std::nullopt, SETTLE_PAUSE_MOST},
+      {milliseconds(1'000), 200, std::nullopt, SETTLE_PAUSE_MOST},
+      // Fits between two keys 150 ms apart: it starts after the short pause.
+      {milliseconds(150), 0, milliseconds(60), SETTLE_PAUSE},
+      // Would outlast the next key: it waits for that key to be half a gap late.
+      {milliseconds(150), 0, milliseconds(400), milliseconds(225)},
+      {milliseconds(150), 1, milliseconds(60), milliseconds(225)},
+      {milliseconds(150), 3, milliseconds(400), SETTLE_PAUSE_MOST},
+      {milliseconds(400), 0, milliseconds(400), SETTLE_PAUSE_MOST},
+      // Keys seldom enough for it: the short pause again.
+      {milliseconds(2'000), 0, milliseconds(400), SETTLE_PAUSE},
+      {std::nullopt, 0, milliseconds(400), SETTLE_PAUSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "gap " << (c.gap ? c.gap->count() : -1) << " ms, wasted " << c.wasted
+                                    << ", took " << (c.took ? c.took->count() : -1) << " ms");
+    std::optional<std::chrono::steady_clock::duration> gap;
+    std::optional<std::chrono::steady_clock::duration> took;
+    if (c.gap) gap = *c.gap;
+    if (c.took) took = *c.took;
+    EXPECT_EQ(settle_pause(gap, c.wasted, took), std::chrono::steady_clock::duration(c.pause));
+  }
+}
+
+namespace {
+
+// Counts the looks at the stop flag of the settling thread's colouring of a whole text while it
+// stands (none of another test's settling: it waits for the thread to be idle first).
+class ColouringLooks {
+ public:
+  ColouringLooks() {
+    EXPECT_TRUE(settle::wait_idle(std::chrono::minutes(2)));
+    settle::set_stop_probe([looks = looks_] { looks->fetch_add(1); });
+  }
+  ~ColouringLooks() {
+    EXPECT_TRUE(settle::wait_idle(std::chrono::minutes(2)));
+    settle::set_stop_probe({});
+  }
+  ColouringLooks(const ColouringLooks&) = delete;
+  ColouringLooks& operator=(const ColouringLooks&) = delete;
+  [[nodiscard]] int count() const { return looks_->load(); }
+
+ private:
+  std::shared_ptr<std::atomic<int>> looks_ = std::make_shared<std::atomic<int>>(0);
+};
+
+}  // namespace
+
+// A key past its budget is parsed again on the settling thread, which colours no row of the text:
+// once taken, the rows its change reaches on the caller's screen are coloured off its tree, the
+// others keep their last colours and are owed, coloured on the highlights after it, and the spans
+// end as a fresh highlight's. An opening finished there brings its rows, coloured there.
+TEST(TreeCache, AKeyFinishedOffTheKeyIsColouredWhereItChangedTheText) {
+  std::string text = ordinary_texts::rust_module(400'000) + "// */\n";
+  const Highlighter rust{Language::Rust};
+  const TreeOwner owner;
+  ColouringLooks looks;
+  SettleHooks hooks{.text = {}, .wake = {}, .budget = std::chrono::nanoseconds(0),
+                    .on_screen = RowWindow{.first = 0, .count = 40}};
+  const Lines before = settled_lines(rust, owner, text, hooks);
+  ASSERT_TRUE(before == rust.highlight(text));
+  EXPECT_GT(looks.count(), 0);  // the opening, parsed from scratch there
+  const int opening_looks = looks.count();
+  // A comment opened at the top, which the `*/` at the end closes: a change of every row.
+  const InputEdit e = replace(text, 0, 0, "/*");
+  apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+  (void)rust.highlight_shared(text, owner, nullptr, &hooks);
+  ASSERT_TRUE(parse_handed_off(owner, Language::Rust));
+  ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
+  const Lines taken = *rust.highlight_shared(text, owner, nullptr, &hooks);
+  EXPECT_FALSE(parse_handed_off(owner, Language::Rust));
+  EXPECT_EQ(looks.count(), opening_looks);
+  const Lines fresh = rust.highlight(text);
+  ASSERT_EQ(taken.size(), fresh.size());
+  // The highlight that takes it parses nothing: it colours a share of the rows off screen too.
+  const std::size_t coloured = 40 + ON_SCREEN_MARGIN + OWED_ROWS_PER_HIGHLIGHT;
+  ASSERT_LT(coloured, taken.size() / 2);
+  EXPECT_TRUE(std::equal(taken.begin(), taken.begin() + coloured, fresh.begin()));
+  EXPECT_TRUE(std::equal(taken.begin() + coloured, taken.end() - 2, before.begin() + coloured));
+  EXPECT_EQ(rows_owed(owner, Language::Rust), taken.size() - coloured - 1);  // all but the closing row
+  for (std::size_t i = 0; i < taken.size() && rows_owed(owner, Language::Rust) > 0; ++i)
+    (void)rust.highlight_shared(text, owner, nullptr, &hooks);
+  EXPECT_TRUE(*rust.highlight_shared(text, owner, nullptr, &hooks) == fresh);
+  EXPECT_TRUE(kept_tree_is_fresh_parse(owner, Language::Rust, text));
+  EXPECT_EQ(looks.count(), opening_looks);
+}
+
+// Where the text holds an error, the rows off screen that a key's change reaches wait for the
+// settling asked after it, which brings every row: the highlights before it colour none of them
+// and wake no one for them, and once it is taken none is owed and the spans are a fresh
+// highlight's.
+TEST(TreeCache, RowsOwedOffScreenWaitForTheSettlingThatBringsThemAll) {
+  std::string text = ordinary_texts::rust_module(200'000) + "// */\nfn broken( {\n";
+  const Highlighter rust{Language::Rust};
+  const TreeOwner owner;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  std::atomic<int> woken{0};
+  // The settling waits in its snapshot until let go.
+  const SettleHooks hooks{.text = [&] {
+                            std::unique_lock lock(mutex);
+                            changed.wait(lock, [&] { return release; });
+                            return text;
+                          },
+                          .wake = [&] { ++woken; },
+                          .budget = std::chrono::hours(1),
+                          .on_screen = RowWindow{.first = 0, .count = 40}};
+  struct Release {
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& release;
+    void operator()() {
+      std::lock_guard lock(mutex);
+      release = true;
+      changed.notify_all();
+    }
+    ~Release() { (*this)(); }
+  } let_go{mutex, changed, release};
+  (void)rust.highlight_shared(text, owner, nullptr, &hooks);  // from scratch: nothing to settle
+  ASSERT_FALSE(settle_pending(owner, Language::Rust));
+  const InputEdit e = replace(text, 0, 0, "/*");
+  apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+  const Lines keyed = *rust.highlight_shared(text, owner, nullptr, &hooks);
+  ASSERT_TRUE(settle_pending(owner, Language::Rust));
+  const std::size_t owed = rows_owed(owner, Language::Rust);
+  ASSERT_GT(owed, OWED_ROWS_PER_HIGHLIGHT);
+  for (int i = 0; i < 3; ++i) {
+    const Lines again = *rust.highlight_shared(text, owner, nullptr, &hooks);
+    EXPECT_EQ(rows_owed(owner, Language::Rust), owed);
+    EXPECT_TRUE(again == keyed);
+  }
+  EXPECT_EQ(woken.load(), 0);
+  let_go();
+  ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
+  EXPECT_EQ(woken.load(), 1);
+  EXPECT_TRUE(*rust.highlight_shared(text, owner, nullptr, &hooks) == rust.highlight(text));
+  EXPECT_EQ(rows_owed(owner, Language::Rust), 0u);
+  EXPECT_FALSE(settle_pending(owner, Language::Rust));
+}
+
 namespace {
 
 // A settling left alone looks at its stop flag many times while it colours the text and is woken
