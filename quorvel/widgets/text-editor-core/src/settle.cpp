@@ -261,6 +261,7 @@ class Settler {
       if (!parser) parser = make_ts_parser(job->language);
       Result result;
       bool done = false;
+      const auto started = Clock::now();
       if (parser && !job->old) {
         std::unique_ptr<Lane>& lane = lanes[next_lane];
         next_lane = (next_lane + 1) % lanes.size();
@@ -269,6 +270,7 @@ class Settler {
       } else {
         done = parser && run(*job, parser.get(), result);
       }
+      result.took = Clock::now() - started;
       std::lock_guard lock(mutex_);
       running_.reset();
       if (job->state.load() == State::Cancelled) continue;

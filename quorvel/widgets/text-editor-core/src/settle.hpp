@@ -43,6 +43,9 @@ struct Result {
   std::vector<RowMemo> memos{};
   std::vector<std::size_t> starts{};
   std::vector<TSRange> changed{};
+  // How long the job ran, from its start to its result: what the next settling of the text is
+  // likely to take.
+  std::chrono::steady_clock::duration took{};
 };
 
 // Which rows a job colours: every row, or none (for a parse against a tree, the caller colours
