@@ -108,8 +108,9 @@ void cancel_owner(std::uint64_t owner) noexcept;
 // and its owner's thread is the one keys come to.
 void discard(Result result);
 
-// Blocks until the settling thread has nothing queued, running or left to free, or `timeout`
-// passes; true when it is idle. For benches that time keys of their own beside an editor's.
+// Blocks until the settling thread has nothing queued, running or left to free, and the memory
+// it freed has gone back to the system (`TRIM_AFTER` after the last free), or `timeout` passes;
+// true when it is idle. For benches that time keys of their own beside an editor's.
 bool wait_idle(std::chrono::milliseconds timeout);
 
 // Where two trees of one text differ, for the highlighter: the stretches where their nodes'
