@@ -451,7 +451,8 @@ std::pair<std::size_t, std::size_t> screen_rows(const Parsed& parsed, std::size_
 // Rows that only a change of syntax reaches and that lie off the caller's screen are owed
 // (`Kept::owed`), not coloured: they keep their last colours until a highlight colours them,
 // at once once they come on screen, and `OWED_ROWS_PER_HIGHLIGHT` of the others on each
-// highlight that parses nothing.
+// highlight that parses nothing, unless a parse that brings them again is on its way
+// (`owed_rows_wait`).
 bool rows_to_redo(Kept* kept, const Parsed& parsed, const TextRows& lines, RowMarks& marks,
                   std::vector<std::size_t>& wanted) {
   const std::size_t n = lines.size();
@@ -492,8 +493,10 @@ bool rows_to_redo(Kept* kept, const Parsed& parsed, const TextRows& lines, RowMa
   }
   std::vector<std::size_t>& kept_owed = kept->owed;
   add_rows(kept_owed, std::move(owed));
-  // The owed rows on screen now, and a share of the rest when this highlight parsed nothing.
-  std::size_t share = parsed.changed.empty() && parsed.written.empty() ? OWED_ROWS_PER_HIGHLIGHT : 0;
+  // The owed rows on screen now, and a share of the rest when this highlight parsed nothing and
+  // none waits for a parse on its way.
+  std::size_t share =
+      parsed.changed.empty() && parsed.written.empty() && !owed_rows_wait(*kept) ? OWED_ROWS_PER_HIGHLIGHT : 0;
   std::erase_if(kept_owed, [&](std::size_t row) {
     if (row >= n) return true;
     if (marks[row]) return true;  // coloured anyway
@@ -745,8 +748,11 @@ std::shared_ptr<Lines> Highlighter::highlight_treesitter(Language language, cons
     parsed.tree = fresh.get();
   }
   std::shared_ptr<Lines> lines = highlight_parsed(language, text, classify, owner, redone, parsed);
-  // Rows owed wait for the next highlight: an idle caller is asked for it.
-  if (owner && hooks && hooks->wake && rows_owed(*owner, language) > 0) hooks->wake();
+  // Rows owed wait for the next highlight: an idle caller is asked for it, unless they wait for a
+  // parse on its way, whose own wake-up asks.
+  if (owner && hooks && hooks->wake)
+    if (const Kept* kept = kept_entry(*owner, language); kept && !kept->owed.empty() && !owed_rows_wait(*kept))
+      hooks->wake();
   return lines;
 }
 

@@ -47,6 +47,12 @@ using Clock = std::chrono::steady_clock;
 // by objects of static storage) have no job left to cancel.
 std::atomic<bool> settler_gone{false};
 
+// How long after the last tree freed here its memory goes back to the system. A trim walks every
+// arena under its lock, holding up every thread's allocations (the key's on the main thread
+// too) while it runs; at a typist's pace a tree is freed after every key, and the pages a trim
+// gives back would be taken again by the next key's trees.
+constexpr std::chrono::milliseconds TRIM_AFTER{400};
+
 // A thread that runs one task at a time for the settling thread, which waits for each. The
 // allocator gives every thread an arena of its own (while it has some to spare, eight a core): a
 // fresh parse builds its tree and colours its rows on one of two lanes in turn, so that the trees
@@ -221,6 +227,8 @@ class Settler {
     // The lanes fresh parses take in turn, started on first use.
     std::array<std::unique_ptr<Lane>, 2> lanes;
     std::size_t next_lane = 0;
+    // When the memory freed last goes back to the system: `max` with none waiting to.
+    Clock::time_point trim_at = Clock::time_point::max();
     for (;;) {
       std::shared_ptr<Job> job;
       std::vector<std::shared_ptr<Job>> dropped;
@@ -235,12 +243,13 @@ class Settler {
           gone.clear();
           // A tree of a long text is hundreds of megabytes in pieces that the allocator keeps
           // for its arenas once freed: they go back to the system, so that a kept tree replaced
-          // by a settled one costs the memory of one.
-          if (trim) malloc_trim(0);
+          // by a settled one costs the memory of one; once no tree has been freed for a while
+          // (a key's old tree, freed without asking for it, still puts a waiting one off).
+          if (trim || trim_at != Clock::time_point::max()) trim_at = Clock::now() + TRIM_AFTER;
           continue;
         }
         take_cancelled(dropped);
-        if (queue_.empty()) {
+        if (queue_.empty() && trim_at == Clock::time_point::max()) {
           sleeping_until_ = Clock::time_point::max();
           finished_.notify_all();  // idle now, for `wait_idle`
           wanted_.wait(lock);
@@ -249,10 +258,18 @@ class Settler {
         }
         const auto next = std::min_element(queue_.begin(), queue_.end(),
                                            [](const auto& a, const auto& b) { return a->due < b->due; });
-        if (Clock::now() < (*next)->due) {
-          sleeping_until_ = (*next)->due;
+        const Clock::time_point job_due = next == queue_.end() ? Clock::time_point::max() : (*next)->due;
+        if (Clock::now() < std::min(job_due, trim_at)) {
+          sleeping_until_ = std::min(job_due, trim_at);
           wanted_.wait_until(lock, sleeping_until_);
           sleeping_until_ = Clock::time_point::min();
+          continue;
+        }
+        if (Clock::now() < job_due) {
+          // No job due yet: the memory freed goes back now, off the lock.
+          lock.unlock();
+          malloc_trim(0);
+          trim_at = Clock::time_point::max();
           continue;
         }
         job = std::move(*next);
@@ -264,6 +281,7 @@ class Settler {
       if (!parser) parser = make_ts_parser(job->language);
       Result result;
       bool done = false;
+      const auto started = Clock::now();
       if (parser && !job->old) {
         std::unique_ptr<Lane>& lane = lanes[next_lane];
         next_lane = (next_lane + 1) % lanes.size();
@@ -272,6 +290,7 @@ class Settler {
       } else {
         done = parser && run(*job, parser.get(), result);
       }
+      result.took = Clock::now() - started;
       std::lock_guard lock(mutex_);
       running_.reset();
       if (job->state.load() == State::Cancelled) continue;

@@ -43,6 +43,9 @@ struct Result {
   std::vector<RowMemo> memos{};
   std::vector<std::size_t> starts{};
   std::vector<TSRange> changed{};
+  // How long the job ran, from its start to its result: what the next settling of the text is
+  // likely to take.
+  std::chrono::steady_clock::duration took{};
 };
 
 // Which rows a job colours: every row, or none (for a parse against a tree, the caller colours
@@ -111,8 +114,9 @@ enum class Trim : unsigned char { AfterFreeing, No };
 // and its owner's thread is the one keys come to.
 void discard(Result result, Trim trim = Trim::AfterFreeing);
 
-// Blocks until the settling thread has nothing queued, running or left to free, or `timeout`
-// passes; true when it is idle. For benches that time keys of their own beside an editor's.
+// Blocks until the settling thread has nothing queued, running or left to free, and the memory
+// it freed has gone back to the system (`TRIM_AFTER` after the last free), or `timeout` passes;
+// true when it is idle. For benches that time keys of their own beside an editor's.
 bool wait_idle(std::chrono::milliseconds timeout);
 
 // Where two trees of one text differ, for the highlighter: the stretches where their nodes'

@@ -150,14 +150,27 @@ struct Kept {
   bool provisional_whole{false};
   // Settlings cancelled after they had started since one last finished (see SETTLE_PAUSE_MOST).
   unsigned wasted{0};
+  // How long the last settling taken ran, from its start to its result, or the opening parsed
+  // from scratch on the settling thread, which costs as much; none yet.
+  std::optional<std::chrono::steady_clock::duration> settle_took{};
   // When the last parse of edits ended, for the pause before the next fresh parse; none yet.
   std::optional<std::chrono::steady_clock::time_point> parsed_at{};
+  // When the last edits were told, from which the text stands still; none yet.
+  std::optional<std::chrono::steady_clock::time_point> told_at{};
   // Whether the parser gave up on the text (no tree): the keys leave their parse to the settling.
   bool gave_up{false};
 };
 
 // Adds `more` to the ascending rows `rows`, each once.
 void add_rows(std::vector<std::size_t>& rows, std::vector<std::size_t> more);
+
+// Whether the rows owed off screen wait: for the fresh parse asked for, which brings every row of
+// the text coloured, or for the parse being finished on the settling thread, which owes again
+// those it changes. Coloured here first, they would be coloured twice, and at a typist's pace
+// each key owes them again.
+[[nodiscard]] inline bool owed_rows_wait(const Kept& kept) noexcept {
+  return kept.settling.pending() || kept.finishing.pending();
+}
 
 // The kept spans, ready to be changed: copied first when anyone else holds them.
 [[nodiscard]] std::vector<std::vector<Span>>& own_spans(Kept& kept);
@@ -183,6 +196,15 @@ struct Parsed {
   std::optional<RowWindow> on_screen{};
 };
 
+// How long a text stands still before its fresh parse starts, `gap` after the parse before it
+// (none for a text's first): twice that gap, within `SETTLE_PAUSE_LEAST` and `SETTLE_PAUSE`
+// (`SETTLE_PAUSE` with none), doubled for each of the `wasted` settlings that keys cancelled
+// once started, up to `SETTLE_PAUSE_MOST`. Where the last settling, `last_took` long, started
+// after that pause would still run when the next key at the same pace comes, it waits until
+// that key is half a gap late (within `SETTLE_PAUSE_MOST`): keys at a steady pace start none.
+[[nodiscard]] std::chrono::steady_clock::duration settle_pause(
+    std::optional<std::chrono::steady_clock::duration> gap, unsigned wasted,
+    std::optional<std::chrono::steady_clock::duration> last_took);
 
 // The owner's kept entry of `language` on this thread, or null. Valid until the next call of
 // this module on this thread.

@@ -9,13 +9,15 @@
 // parse a fresh parse of the whole text is asked of the settling thread (settle.hpp), with a
 // parser of its own, and the key goes on without it. It starts once the text has stood still
 // for twice the time between the last two parses (within SETTLE_PAUSE_LEAST and SETTLE_PAUSE,
-// doubled for each one the keys cancelled after it had started, up to SETTLE_PAUSE_MOST), so
-// keys that come as fast never run beside it; the next edit cancels it, whether it has started
-// or not. Once it is done it waits for the next parse of the very text it read (no edit told
-// since); that parse takes the fresh tree, with every row the settling thread coloured off it,
-// in place of the incremental tree and its rows, and reports every row as coloured again. The
-// caller's wake-up asks for that parse, so a window that stays idle after the last key shows
-// the settled colours too.
+// doubled for each one the keys cancelled after it had started, up to SETTLE_PAUSE_MOST, and
+// longer where the last one took longer than the keys leave it: settle_pause), counted from the
+// last edit, so keys that come as fast never run beside it; the next edit cancels it, whether it
+// has started or not. Once it is done it waits for the next parse of the very text it read (no
+// edit told since); that parse takes the fresh tree, with every row the settling thread coloured
+// off it, in place of the incremental tree and its rows, and reports every row as coloured
+// again. The caller's wake-up asks for that parse, so a window that stays idle after the last
+// key shows the settled colours too. Rows owed off screen meanwhile wait for it (it brings them
+// all), and so do those owed while a parse is finished off the key (it owes them again).
 //
 // A parse given a budget (a key's, an editor's opening) halts past it, and the same parse is
 // done again on the settling thread against a copy of the tree it started from, at once; edits
@@ -450,6 +452,19 @@ const TSTree* parse_cached(const TreeOwner& owner, Language language, std::strin
   return parse_kept(owner, language, text).tree;
 }
 
+std::chrono::steady_clock::duration settle_pause(std::optional<std::chrono::steady_clock::duration> gap,
+                                                 unsigned wasted,
+                                                 std::optional<std::chrono::steady_clock::duration> last_took) {
+  using Duration = std::chrono::steady_clock::duration;
+  const Duration base = gap ? std::clamp<Duration>(2 * *gap, SETTLE_PAUSE_LEAST, SETTLE_PAUSE) : Duration(SETTLE_PAUSE);
+  Duration pause = std::min<Duration>(base * (1u << std::min(wasted, 8u)), SETTLE_PAUSE_MOST);
+  // A settling that would still run when the next key at this pace comes would be thrown away:
+  // it waits until that key is half a gap late instead, when the keys have likely stopped.
+  if (gap && last_took && pause + *last_took > *gap)
+    pause = std::max(pause, std::min<Duration>(*gap + *gap / 2, SETTLE_PAUSE_MOST));
+  return pause;
+}
+
 // A new kept entry of the owner's, in place of the one used longest ago once there are enough.
 Kept& new_entry(const TreeOwner& owner, Language language) {
   ThreadCaches& c = caches();
@@ -493,6 +508,7 @@ std::optional<Parsed> take_settled(Kept& kept) {
   if (!kept.settling.ready()) return std::nullopt;
   std::optional<settle::Result> settled = kept.settling.take();
   if (!settled) return std::nullopt;
+  kept.settle_took = settled->took;
   take_result(kept, std::move(*settled));
   kept.wasted = 0;
   return Parsed{.tree = kept.tree.get(), .incremental = true, .settled = true};
@@ -513,6 +529,8 @@ Taken take_finished(Kept& kept) {
   const bool with_rows = finished->spans != nullptr;
   std::vector<RowStretch> changed;
   if (with_rows) {
+    // A parse from scratch and the colouring of every row: what a settling of the text costs.
+    if (kept.finishing_fresh) kept.settle_took = finished->took;
     take_result(kept, std::move(*finished));
   } else {
     release(std::move(kept.tree), nullptr);
@@ -569,24 +587,28 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
     drop_kept(owner.id(), language);
     kept = nullptr;
   }
-  // How long the text must stand still before the settling thread parses it afresh: twice the
-  // time between this parse and the last (see SETTLE_PAUSE), longer after settlings thrown away.
+  // How long the text must stand still before the settling thread parses it afresh, from the
+  // time between this parse and the last (see settle_pause).
   const auto pause = [&] {
     const auto now = std::chrono::steady_clock::now();
-    const std::chrono::steady_clock::duration gap = kept->parsed_at ? now - *kept->parsed_at : SETTLE_PAUSE;
+    std::optional<std::chrono::steady_clock::duration> gap;
+    if (kept->parsed_at) gap = now - *kept->parsed_at;
     kept->parsed_at = now;
-    const std::chrono::steady_clock::duration base =
-        std::clamp<std::chrono::steady_clock::duration>(2 * gap, SETTLE_PAUSE_LEAST, SETTLE_PAUSE);
-    return std::min<std::chrono::steady_clock::duration>(base * (1u << std::min(kept->wasted, 8u)), SETTLE_PAUSE_MOST);
+    return settle_pause(gap, kept->wasted, kept->settle_took);
   };
   const auto source = [&]() -> std::function<std::string()> {
     if (hooks && hooks->text) return hooks->text;
     return [copy = std::string(text.whole())] { return copy; };
   };
   const auto wake = [&]() -> std::function<void()> { return hooks ? hooks->wake : nullptr; };
-  // A fresh parse of the text asked of the settling thread, to start after `wait`.
+  // A fresh parse of the text asked of the settling thread, to start once the text has stood
+  // still for `wait` since its last edit (a parse taken from the settling thread comes a while
+  // after the key).
   const auto ask_settling = [&](std::chrono::steady_clock::duration wait) {
-    kept->settling = settle::start(language, source(), owner.id(), wake(), wait);
+    const std::chrono::steady_clock::duration still =
+        kept->told_at ? std::chrono::steady_clock::now() - *kept->told_at : std::chrono::steady_clock::duration::zero();
+    kept->settling = settle::start(language, source(), owner.id(), wake(),
+                                   std::max(wait - still, std::chrono::steady_clock::duration::zero()));
   };
   // The text as it was last coloured, the edits told since moved into it: the rows they wrote
   // are coloured off the kept tree told the same edits, where there is one.
@@ -728,6 +750,7 @@ void apply_pending_edits(const TreeOwner& owner, Language language,
     return;
   }
   kept->changes = before + 1;
+  kept->told_at = std::chrono::steady_clock::now();
   // A fresh parse under way read the text before these edits; one that had started was work
   // thrown away, and the pause before the next grows.
   if (kept->settling.started()) ++kept->wasted;

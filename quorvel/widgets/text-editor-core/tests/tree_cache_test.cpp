@@ -1345,6 +1345,86 @@ TEST(TreeCache, SettlingsCancelledOnceStartedLengthenThePauseUntilOneFinishes) {
   EXPECT_EQ(settlings_wasted(owner, Language::Rust), 0u);
 }
 
+// The pause before a settling, from the gap between the last two parses, the settlings thrown
+// away since one finished and how long the last one took: keys at a steady pace that a settling
+// would outlast start none, and one that fits between them starts after the short pause.
+TEST(TreeCache, TheSettlingPauseWaitsOutKeysThatASettlingWouldOutlast) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::optional<milliseconds> gap;
+    unsigned wasted;
+    std::optional<milliseconds> took;
+    milliseconds pause;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0, std::nullopt, SETTLE_PAUSE},      // a text's first parse
+      {milliseconds(1), 0, std::nullopt, SETTLE_PAUSE_LEAST},
+      {milliseconds(20), 0, std::nullopt, milliseconds(40)},
+      {milliseconds(1'000), 0, std::nullopt, SETTLE_PAUSE},
+      {milliseconds(1'000), 1, std::nullopt, 2 * SETTLE_PAUSE},
+      {milliseconds(1'000), 5, std::nullopt, SETTLE_PAUSE_MOST},
+      {milliseconds(1'000), 200, std::nullopt, SETTLE_PAUSE_MOST},
+      // Fits between two keys 150 ms apart: it starts after the short pause.
+      {milliseconds(150), 0, milliseconds(60), SETTLE_PAUSE},
+      // Would outlast the next key: it waits for that key to be half a gap late.
+      {milliseconds(150), 0, milliseconds(400), milliseconds(225)},
+      {milliseconds(150), 1, milliseconds(60), milliseconds(225)},
+      {milliseconds(150), 3, milliseconds(400), SETTLE_PAUSE_MOST},
+      {milliseconds(400), 0, milliseconds(400), SETTLE_PAUSE_MOST},
+      // Keys seldom enough for it: the short pause again.
+      {milliseconds(2'000), 0, milliseconds(400), SETTLE_PAUSE},
+      {std::nullopt, 0, milliseconds(400), SETTLE_PAUSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "gap " << (c.gap ? c.gap->count() : -1) << " ms, wasted " << c.wasted
+                                    << ", took " << (c.took ? c.took->count() : -1) << " ms");
+    std::optional<std::chrono::steady_clock::duration> gap;
+    std::optional<std::chrono::steady_clock::duration> took;
+    if (c.gap) gap = *c.gap;
+    if (c.took) took = *c.took;
+    EXPECT_EQ(settle_pause(gap, c.wasted, took), std::chrono::steady_clock::duration(c.pause));
+  }
+}
+
+// Where the text holds an error, the rows off screen that a key's change reaches wait for the
+// settling asked after it, which brings every row: the highlights before it colour none of them
+// and wake no one for them, and once it is taken none is owed and the spans are a fresh
+// highlight's.
+TEST(TreeCache, RowsOwedOffScreenWaitForTheSettlingThatBringsThemAll) {
+  std::string text = ordinary_texts::rust_module(200'000) + "// */\nfn broken( {\n";
+  const Highlighter rust{Language::Rust};
+  std::atomic<int> woken{0};
+  // The settling waits in its snapshot until let go.
+  HeldSnapshot held;
+  const TreeOwner owner;
+  SettleHooks hooks = held.hooks(RowWindow{.first = 0, .count = 40});
+  hooks.wake = [&] { ++woken; };
+  hooks.budget = std::chrono::hours(1);
+  // From scratch: nothing to settle, and the rows off screen that the opening owes coloured.
+  (void)settled_lines(rust, owner, text, hooks);
+  ASSERT_FALSE(settle_pending(owner, Language::Rust));
+  woken = 0;
+  const InputEdit e = replace(text, 0, 0, "/*");
+  held.hold(text);
+  apply_pending_edits(owner, Language::Rust, std::span(&e, 1));
+  const Lines keyed = *rust.highlight_shared(text, owner, nullptr, &hooks);
+  ASSERT_TRUE(settle_pending(owner, Language::Rust));
+  const std::size_t owed = rows_owed(owner, Language::Rust);
+  ASSERT_GT(owed, OWED_ROWS_PER_HIGHLIGHT);
+  for (int i = 0; i < 3; ++i) {
+    const Lines again = *rust.highlight_shared(text, owner, nullptr, &hooks);
+    EXPECT_EQ(rows_owed(owner, Language::Rust), owed);
+    EXPECT_TRUE(again == keyed);
+  }
+  EXPECT_EQ(woken.load(), 0);
+  held.let_go();
+  ASSERT_TRUE(wait_for_settle(owner, Language::Rust, std::chrono::minutes(2)));
+  EXPECT_EQ(woken.load(), 1);
+  EXPECT_TRUE(*rust.highlight_shared(text, owner, nullptr, &hooks) == rust.highlight(text));
+  EXPECT_EQ(rows_owed(owner, Language::Rust), 0u);
+  EXPECT_FALSE(settle_pending(owner, Language::Rust));
+}
+
 namespace {
 
 // A settling left alone looks at its stop flag many times while it colours the text and is woken

@@ -573,8 +573,9 @@ enum class Budget { Ample, Spent };
 // The spans of a highlight once its parse is taken: a parse handed off to the settling thread
 // is waited for and taken by the highlight after it. False when it did not finish in time.
 // Rows off the screen around the caret that a change reached are coloured on the highlights
-// after it, until none is owed.
-bool highlight_taken(const EditorState& s, Language language, bool& handed_off) {
+// after it, until none is owed; or, where a fresh parse is asked for, they wait for it
+// (`owed_wait`), which brings them all.
+bool highlight_taken(const EditorState& s, Language language, bool& handed_off, bool& owed_wait) {
   (void)s.highlighted_spans(language);
   handed_off = hl::parse_handed_off(s.tree_owner, language);
   if (handed_off) {
@@ -582,8 +583,11 @@ bool highlight_taken(const EditorState& s, Language language, bool& handed_off) 
     (void)s.highlighted_spans(language);
     if (hl::parse_handed_off(s.tree_owner, language)) return false;
   }
-  for (int i = 0; i < 1'000 && hl::rows_owed(s.tree_owner, language) > 0; ++i) (void)s.highlighted_spans(language);
-  return hl::rows_owed(s.tree_owner, language) == 0;
+  const auto owed = [&] { return hl::rows_owed(s.tree_owner, language) > 0; };
+  for (int i = 0; i < 1'000 && owed() && !hl::settle_pending(s.tree_owner, language); ++i)
+    (void)s.highlighted_spans(language);
+  owed_wait = owed() && hl::settle_pending(s.tree_owner, language);
+  return !owed() || owed_wait;
 }
 
 bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t count, std::size_t frame = 1,
@@ -609,7 +613,8 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
   std::mt19937_64 settling(seed ^ 0x5e77'1e5e77'1eULL);
   (void)reference.parse(s.text());
   bool handed_off = false;
-  if (!highlight_taken(s, sample.language, handed_off)) {
+  bool owed_wait = false;
+  if (!highlight_taken(s, sample.language, handed_off, owed_wait)) {
     ADD_FAILURE() << where << ": the opening parse was not finished within two minutes";
     return false;
   }
@@ -851,13 +856,21 @@ bool run(const Sample& sample, Breaks breaks, std::uint64_t seed, std::size_t co
     // may be now. The settled tree may look like the incremental one node for node and still
     // lead the next incremental parse elsewhere (what the parser kept of its states differs), so
     // once taken it is the reference's too.
-    const bool may_settle = s.pending_edits.empty() && hl::settle_pending(s.tree_owner, sample.language);
+    bool may_settle = s.pending_edits.empty() && hl::settle_pending(s.tree_owner, sample.language);
     reference.edit(s.pending_edits);
     const hl::Lines rows = reference.parse(text);
     // A key past its budget shows its last colours until its parse, finished off the key, is
     // taken; from then on it is the library's incremental parse as any other key's.
-    if (!highlight_taken(s, sample.language, handed_off)) return fail("a parse handed off not finished in two minutes");
+    if (!highlight_taken(s, sample.language, handed_off, owed_wait))
+      return fail("a parse handed off not finished in two minutes");
     if (handed_off) ++keys_handed_off;
+    if (owed_wait) {
+      // Rows off screen wait for the settling: the spans are a fresh highlight's once it is taken.
+      log += "settle for owed rows\n";
+      if (!hl::wait_for_settle(s.tree_owner, sample.language, std::chrono::seconds(120)))
+        return fail("no settled parse for owed rows within two minutes");
+      may_settle = true;
+    }
     const hl::Lines& spans = s.highlighted_spans(sample.language);
     if (may_settle && !hl::settle_pending(s.tree_owner, sample.language)) {
       if (spans != fresh_spans(text, sample.language)) return fail("spans differ from the settled ones");

@@ -53,7 +53,11 @@ inline constexpr std::chrono::milliseconds SETTLE_PAUSE{50};
 inline constexpr std::chrono::milliseconds SETTLE_PAUSE_LEAST{10};
 // A settling that the next key cancels once it has started was work thrown away: each such one
 // doubles the pause before the next, up to `SETTLE_PAUSE_MOST`, so that keys at a typist's pace
-// soon come faster than it; one that finishes brings the pause back.
+// soon come faster than it; one that finishes brings the pause back. Where the last settling
+// took longer than the time the keys leave one after its pause, the next waits until a key at
+// their pace is half a gap late, within `SETTLE_PAUSE_MOST`: keys at a steady pace faster than a
+// fresh parse of the text start none, and once they stop it starts half a gap after the key
+// that did not come.
 inline constexpr std::chrono::milliseconds SETTLE_PAUSE_MOST{400};
 
 // The real time a key's parse may hold the thread it runs on; past it the parse halts and is
@@ -138,11 +142,13 @@ inline constexpr std::size_t MAX_KEPT_TREES = 32;
 // `on_screen`, the rows the caller shows: of the rows that what the parse changed reaches, only
 // those within `ON_SCREEN_MARGIN` of them are coloured at once; the rest keep their last colours
 // and are coloured on the highlights after it, those on screen then at once and
-// `OWED_ROWS_PER_HIGHLIGHT` of the others on each that parses nothing. A text parsed afresh
-// (opened, replaced) has likewise only those rows coloured at once, and every other row is plain
-// over its characters and owed. While rows are owed, `wake` is called after each highlight, on
-// the caller's thread. Without it every row is coloured at once. A text with no tree yet (its
-// parse past the budget, being finished) is plain, every row as long as it is.
+// `OWED_ROWS_PER_HIGHLIGHT` of the others on each that parses nothing, unless a fresh parse is
+// asked for, which brings every row coloured, or a parse is being finished off the key, which
+// owes again those it changes (`settle_pending`): then the others wait for it. A text parsed
+// afresh (opened, replaced) has likewise only those rows coloured at once, and every other row is
+// plain over its characters and owed. While rows are owed and none waits so, `wake` is called
+// after each highlight, on the caller's thread. Without it every row is coloured at once. A text
+// with no tree yet (its parse past the budget, being finished) is plain, every row as long as it is.
 struct RowWindow {
   std::size_t first{0};
   std::size_t count{0};
