@@ -258,7 +258,9 @@ TEST_F(Fuentes, FacesChosenWithTheListPutOffAreThoseChosenWithItMadeAtOnce) {
       SCOPED_TRACE(testing::Message() << "text \"" << casos[i].text << "\"");
       const auto esperado = disponer(temprano, casos[i]);
       ASSERT_EQ(disponer(tardio, casos[i]), esperado);
-      if (antes) ASSERT_EQ(disponer(*antes, casos[i]), esperado);
+      if (antes) {
+        ASSERT_EQ(disponer(*antes, casos[i]), esperado);
+      }
     }
     EXPECT_TRUE(tardio.fonts().system_fonts_pending()) << "a text of the game's screens needed the system's fonts";
   }
