@@ -70,6 +70,9 @@ struct Progress {
   // When the text's reading is cut short: a grace past the moment a bound was first seen passed.
   std::optional<std::chrono::steady_clock::time_point> cut_at{};
   bool cut{false};
+  // Whether the probe was called: at the first read, which comes before any step of the parse,
+  // however slow the thread, so that a stop there always falls early in it.
+  bool probed{false};
 };
 
 // The bound that has passed, or `Done` while none has: the stop flag, the halt deadline, and,
@@ -89,8 +92,6 @@ std::function<void()>& parse_probe() {
 
 bool halt(TSParseState* state) {
   auto& p = *static_cast<Progress*>(state->payload);
-  if (p.calls == 0)
-    if (const std::function<void()>& probe = parse_probe()) probe();
   // An end already noted (by the reading cut short) stands.
   if (const ParseEnd passed = bound_passed(p, std::chrono::steady_clock::now(), ++p.calls % THREAD_TIME_EVERY == 0);
       passed != ParseEnd::Done) {
@@ -141,6 +142,10 @@ struct TextRead {
 
 const char* read_text(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* read) {
   auto& r = *static_cast<TextRead*>(payload);
+  if (!r.progress.probed) {
+    r.progress.probed = true;
+    if (const std::function<void()>& probe = parse_probe()) probe();
+  }
   const std::size_t at = std::min<std::size_t>(byte, r.text.size());
   std::string_view piece = r.text.piece_at(at);
   if (!piece.empty() && cut_short(r.progress)) {

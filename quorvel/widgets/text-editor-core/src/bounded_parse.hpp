@@ -50,8 +50,8 @@ struct BoundedParse {
 [[nodiscard]] BoundedParse parse_bounded(TSParser* parser, const TSTree* old, const SplitText& text,
                                          ParseBounds bounds = {});
 
-// Calls `probe` once in every parse, on the thread that parses, at the first call back of the
-// library's, before the parse looks at its bounds; an empty function calls nothing. For tests and
+// Calls `probe` once in every parse, on the thread that parses, at the library's first read of
+// the text, before the parse looks at its bounds; an empty function calls nothing. For tests and
 // benches that stop a thread early in a parse, as a suspended process or a slow load does: set it
 // while no parse runs on any thread.
 void set_parse_probe(std::function<void()> probe);

@@ -445,7 +445,7 @@ void BM_ResidentAfterEditorsDestroyed(benchmark::State& state) {
 }
 BENCHMARK(BM_ResidentAfterEditorsDestroyed)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// 30 KB of Rust opened while the process stops for 0.8 s at the first call back of a parse (a
+// 30 KB of Rust opened while the process stops for 0.8 s at its first read of the text (a
 // suspend, a page of the program read from a slow disk): the main thread's parse, or the
 // settling thread's that finishes it. Settled with no key: the window shows a frame only when
 // the settling wakes it.
