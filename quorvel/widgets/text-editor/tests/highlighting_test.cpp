@@ -383,9 +383,6 @@ TEST(SettledSpans, KeysFasterThanTheSettlingEndInTheFreshSpansOfTheLastText) {
 // parse's, and once settled a fresh parse's, and so is the tree the next key parses against.
 // Found by a search over short texts of string openers, closers and comments.
 TEST(SettledSpans, AQuoteTypedAmongUnclosedStringsSettlesToTheFreshParse) {
-  // The spans right after the key are its own parse's only where that parse ends on the key: a
-  // loaded machine must not stretch it past the budget.
-  const BudgetFor ample(std::chrono::hours(1));
   EditorOptions options;
   options.auto_pair = false;
   EditorState s = editor("/**/b\"\n\"; let s = \"let s = \"/*((let t = */)fn a() { ", caret(1, 34), options);
