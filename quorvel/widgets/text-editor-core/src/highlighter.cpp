@@ -1011,12 +1011,9 @@ Lines IncrementalParse::parse(std::string_view text) {
   Lines whole = std::move(*highlight_parsed(state_->language, text, grammar->classify, nullptr, nullptr, parsed));
   auto& rows = state_->rows;
   if (state_->tree && rows.size() == whole.size()) {
-    std::uint32_t count = 0;
-    TSRange* changed = ts_tree_get_changed_ranges(state_->tree.get(), next.get(), &count);
-    for (std::uint32_t i = 0; i < count; ++i)
-      for (std::size_t row = changed[i].start_point.row; row <= changed[i].end_point.row && row < rows.size(); ++row)
+    for (const TSRange& changed : changed_ranges(state_->tree.get(), next.get()))
+      for (std::size_t row = changed.start_point.row; row <= changed.end_point.row && row < rows.size(); ++row)
         rows[row].reset();
-    free(changed);
     for (std::size_t row = 0; row < rows.size(); ++row)
       if (rows[row]) whole[row] = std::move(*rows[row]);
   }

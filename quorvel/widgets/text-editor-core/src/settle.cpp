@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -133,7 +132,7 @@ class Settler {
 
   // Hands what a settling left to the settling thread to free, or frees it here when that
   // thread never started.
-  void discard(Result&& result, Trim trim) {
+  void discard(Result&& result) {
     std::unique_lock lock(mutex_);
     if (!thread_.joinable() || stopping_) {
       lock.unlock();
@@ -141,7 +140,6 @@ class Settler {
       return;
     }
     discarded_.push_back(std::move(result));
-    trim_after_freeing_ = trim_after_freeing_ || trim == Trim::AfterFreeing;
     wanted_.notify_one();
   }
 
@@ -209,7 +207,6 @@ class Settler {
     if (job.state.load() == State::Done && !stopping_) {
       try {
         discarded_.push_back(std::move(job.result));
-        trim_after_freeing_ = true;
         wanted_.notify_one();
       } catch (...) {
         // Without room to hand it over, the result goes with the job.
@@ -238,14 +235,12 @@ class Settler {
         if (!discarded_.empty()) {
           std::vector<Result> gone = std::move(discarded_);
           discarded_.clear();
-          const bool trim = std::exchange(trim_after_freeing_, false);
           lock.unlock();
           gone.clear();
           // A tree of a long text is hundreds of megabytes in pieces that the allocator keeps
           // for its arenas once freed: they go back to the system, so that a kept tree replaced
-          // by a settled one costs the memory of one; once no tree has been freed for a while
-          // (a key's old tree, freed without asking for it, still puts a waiting one off).
-          if (trim || trim_at != Clock::time_point::max()) trim_at = Clock::now() + TRIM_AFTER;
+          // by a settled one costs the memory of one; once no tree has been freed for a while.
+          trim_at = Clock::now() + TRIM_AFTER;
           continue;
         }
         take_cancelled(dropped);
@@ -307,10 +302,7 @@ class Settler {
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
     BoundedParse parsed = parse_bounded(parser, job.old.get(), text, ParseBounds{.stop = &job.stop});
     if (parsed.tree && job.old && job.rows == Rows::Changed) {
-      std::uint32_t count = 0;
-      TSRange* ranges = ts_tree_get_changed_ranges(job.old.get(), parsed.tree.get(), &count);
-      out.changed.assign(ranges, ranges + count);
-      std::free(ranges);
+      out.changed = changed_ranges(job.old.get(), parsed.tree.get());
       job.old.reset();
       out.fresh = std::move(parsed.tree);
       return !job.stop.load(std::memory_order_relaxed);
@@ -331,8 +323,6 @@ class Settler {
   // `min` while it is awake.
   Clock::time_point sleeping_until_{Clock::time_point::min()};
   std::vector<Result> discarded_;
-  // Whether any of `discarded_` asks for the memory back once freed.
-  bool trim_after_freeing_{false};
   std::shared_ptr<Job> running_;
   bool stopping_{false};
   std::thread thread_;
@@ -502,8 +492,8 @@ bool wait_idle(std::chrono::milliseconds timeout) {
   return settler_gone.load() || Settler::get().wait_idle(timeout);
 }
 
-void discard(Result result, Trim trim) {
-  if (!settler_gone.load()) Settler::get().discard(std::move(result), trim);
+void discard(Result result) {
+  if (!settler_gone.load()) Settler::get().discard(std::move(result));
 }
 
 }  // namespace quorvel_widget_text_editor_core::highlight::settle

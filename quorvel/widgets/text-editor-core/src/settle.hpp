@@ -104,15 +104,11 @@ class Ticket {
 // Cancels every job of the owner: an owner that goes away is woken for none of them.
 void cancel_owner(std::uint64_t owner) noexcept;
 
-// Whether the memory freed goes back to the system after it: a whole tree does, the hundreds of
-// megabytes of a long text's; what a key's parse left of the tree before it does not, as handing
-// back walks every arena, tens of milliseconds holding each one's lock in a long text's heap,
-// and the next key would take the same memory again.
-enum class Trim : unsigned char { AfterFreeing, No };
-
 // Frees `result` on the settling thread: a tree of a long text takes as long to free as to build,
-// and its owner's thread is the one keys come to.
-void discard(Result result, Trim trim = Trim::AfterFreeing);
+// and its owner's thread is the one keys come to. The memory goes back to the system once nothing
+// has been freed there for a while (`TRIM_AFTER`), so that keys, each of which frees the tree it
+// parsed against, never wait on a trim's arena locks.
+void discard(Result result);
 
 // Blocks until the settling thread has nothing queued, running or left to free, and the memory
 // it freed has gone back to the system (`TRIM_AFTER` after the last free), or `timeout` passes;

@@ -93,9 +93,8 @@ ThreadCaches* live_caches() { return caches_gone ? nullptr : &caches(); }
 
 // Hands a tree and its rows to the settling thread to free: a tree of a long text takes as long
 // to free as to build.
-void release(TreePtr tree, std::shared_ptr<std::vector<std::vector<Span>>> spans,
-             settle::Trim trim = settle::Trim::AfterFreeing) {
-  if (tree || spans) settle::discard(settle::Result{.fresh = std::move(tree), .spans = std::move(spans)}, trim);
+void release(TreePtr tree, std::shared_ptr<std::vector<std::vector<Span>>> spans) {
+  if (tree || spans) settle::discard(settle::Result{.fresh = std::move(tree), .spans = std::move(spans)});
 }
 
 Kept* find_kept(std::uint64_t owner, Language language) {
@@ -695,10 +694,7 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
     if (!parsed.tree) return give_up(true);
     tree = std::move(parsed.tree);
     out.incremental = true;
-    std::uint32_t count = 0;
-    TSRange* ranges = ts_tree_get_changed_ranges(old, tree.get(), &count);
-    out.changed.assign(ranges, ranges + count);
-    free(ranges);
+    out.changed = changed_ranges(old, tree.get());
   } else {
     if (kept) {
       // The kept rows were of another text.
@@ -718,10 +714,8 @@ Parsed parse_for(const TreeOwner& owner, Language language, const SplitText& tex
   kept->gave_up = false;
   // The tree parsed against goes to the settling thread to free: whatever of it the new tree did
   // not take over (an error node's children, every one of them after a key that moved the
-  // error) costs the key as much to free as the parse took to build. What it frees is about
-  // what the parse built in its place, which the next key's parse takes again: it is left to
-  // the allocator, not handed back to the system.
-  release(std::exchange(kept->tree, std::move(tree)), nullptr, settle::Trim::No);
+  // error) costs the key as much to free as the parse took to build.
+  release(std::exchange(kept->tree, std::move(tree)), nullptr);
   if (out.incremental) out.written = std::move(kept->touched);
   kept->touched.clear();
   kept->text_bytes = text.size();

@@ -1,9 +1,12 @@
-// Owning handles of the parser library's parsers and trees.
+// Owning handles of the parser library's parsers and trees, and the ranges two trees differ in.
 #pragma once
 
 #include <tree_sitter/api.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace quorvel_widget_text_editor_core::highlight {
 
@@ -15,5 +18,15 @@ struct TreeDeleter {
 };
 using ParserPtr = std::unique_ptr<TSParser, ParserDeleter>;
 using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
+
+// The ranges whose syntax differs between `old`, told the edits since, and `fresh`, parsed
+// against it: the library's list, copied out of the memory it hands over to free.
+inline std::vector<TSRange> changed_ranges(const TSTree* old, const TSTree* fresh) {
+  std::uint32_t count = 0;
+  TSRange* ranges = ts_tree_get_changed_ranges(old, fresh, &count);
+  std::vector<TSRange> out(ranges, ranges + count);
+  std::free(ranges);
+  return out;
+}
 
 }  // namespace quorvel_widget_text_editor_core::highlight
